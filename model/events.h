@@ -1,0 +1,201 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+class ByteBuffer;
+struct ControllerIndexEntry;
+
+// Status bytes (without channel) that tell the event classes apart.
+enum : int {
+  kStatusNote = 0x90,
+  kStatusKeyPressure = 0xA0,
+  kStatusControlChange = 0xB0,
+  kStatusProgramChange = 0xC0,
+  kStatusChannelPressure = 0xD0,
+  kStatusPitchBend = 0xE0,
+  kStatusMeta = 0xFF,
+};
+
+// Meta types of the meta events.
+enum : int {
+  kMetaText = 0x01,
+  kMetaCopyright = 0x02,
+  kMetaTrackName = 0x03,
+  kMetaLyric = 0x05,
+  kMetaMarker = 0x06,
+  kMetaCuePoint = 0x07,
+  kMetaTempo = 0x51,
+  kMetaTimeSignature = 0x58,
+};
+
+// Longest text a text event keeps, in bytes (no terminator).
+constexpr int kMaxTextLength = 255;
+
+// Base of every MIDI event the song holds. `GetStatus` is the one type tag.
+class CObjectEvent {
+public:
+  virtual ~CObjectEvent() = default;
+  // Status byte without channel: 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0 or 0xFF.
+  virtual int GetStatus() const = 0;
+  // Writes the event's native-file record (little-endian words). 1 when every write
+  // succeeded, 0 otherwise (also for a null file).
+  virtual int WriteToFile(std::FILE* file) const = 0;
+  // Appends the event's Standard MIDI File bytes and returns their number.
+  // `arg`: note-off flag for notes, volume scale / pan override for control changes.
+  // `channel`: only its low 4 bits are used. `runningStatus` may be null.
+  virtual int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const = 0;
+
+  int32_t tick = 0;              // absolute tick from the start of the song
+  CObjectEvent* next = nullptr;  // links of the owning list
+  CObjectEvent* prev = nullptr;
+
+protected:
+  CObjectEvent() = default;
+  CObjectEvent(const CObjectEvent&) = default;
+  CObjectEvent& operator=(const CObjectEvent&) = default;
+};
+
+// Note with its end: sounds from `tick` to `endTick`.
+class CObjectEventNote final : public CObjectEvent {
+public:
+  int GetStatus() const override { return kStatusNote; }
+  int WriteToFile(std::FILE* file) const override;
+  // Non-zero `arg` encodes the note-off as a note-on with velocity 0.
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+
+  int32_t note = 0;
+  int32_t velocity = 80;
+  int32_t endTick = 0;
+  int32_t open = 0;      // 1 while waiting for its note-off (recording, import)
+  int32_t selected = 0;  // selected in the matrix editor
+};
+
+// Polyphonic key pressure.
+class CObjectEventKeyAfterTouch final : public CObjectEvent {
+public:
+  int GetStatus() const override { return kStatusKeyPressure; }
+  int WriteToFile(std::FILE* file) const override;
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+
+  int32_t note = 0;
+  int32_t pressure = 0;
+  int32_t mark = 0;  // always 0 when created; carried through the native file
+};
+
+// Control change. Volume (7) is scaled by `arg` / 100; pan (10) is replaced by
+// `arg` − 256 when `arg` ≥ 256.
+class CObjectEventControlChange final : public CObjectEvent {
+public:
+  int GetStatus() const override { return kStatusControlChange; }
+  int WriteToFile(std::FILE* file) const override;
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+
+  int32_t controller = 7;
+  int32_t value = 100;
+  int32_t mark = 0;
+  ControllerIndexEntry* indexEntry = nullptr;  // non-owning; null when not indexed
+};
+
+// Program change.
+class CObjectEventProgramChange final : public CObjectEvent {
+public:
+  int GetStatus() const override { return kStatusProgramChange; }
+  int WriteToFile(std::FILE* file) const override;
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+
+  int32_t program = 0;
+  int32_t mark = 0;
+  ControllerIndexEntry* indexEntry = nullptr;  // non-owning; null when not indexed
+};
+
+// Channel pressure.
+class CObjectEventChannelPressure final : public CObjectEvent {
+public:
+  int GetStatus() const override { return kStatusChannelPressure; }
+  int WriteToFile(std::FILE* file) const override;
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+
+  int32_t pressure = 0;
+  int32_t mark = 0;
+};
+
+// Pitch bend; lsb 0 / msb 64 is the centre.
+class CObjectEventPitchBend final : public CObjectEvent {
+public:
+  int GetStatus() const override { return kStatusPitchBend; }
+  int WriteToFile(std::FILE* file) const override;
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+
+  int32_t lsb = 0;
+  int32_t msb = 64;
+  int32_t mark = 0;
+};
+
+// Base of tempo, time-signature and text events. The subclasses own `data`.
+class CObjectMetaEvent : public CObjectEvent {
+public:
+  CObjectMetaEvent(const CObjectMetaEvent&) = delete;
+  CObjectMetaEvent& operator=(const CObjectMetaEvent&) = delete;
+
+  int GetStatus() const override { return kStatusMeta; }
+  // 0x51 tempo, 0x58 time signature, the kind for text events.
+  virtual int GetMetaType() const = 0;
+  // Appends 0xFF, the meta type, the length (variable-length quantity) and the data,
+  // and sets the running status to 0. Appends nothing and answers 0 without data.
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+
+  int32_t length = 0;      // number of data bytes
+  uint8_t* data = nullptr;  // owned by the subclass, or null
+
+protected:
+  CObjectMetaEvent() = default;
+};
+
+// Tempo point in whole beats per minute (30–250).
+class CObjectMetaEventTempo final : public CObjectMetaEvent {
+public:
+  CObjectMetaEventTempo();
+  ~CObjectMetaEventTempo() override;
+  int GetMetaType() const override { return kMetaTempo; }
+  // Record: tick, bpm.
+  int WriteToFile(std::FILE* file) const override;
+  // Clamps to 30–250, stores it and rewrites the 3 data bytes (µs per quarter, MSB first).
+  void SetBpm(int value);
+
+  int32_t bpm = 120;
+  int32_t selected = 0;  // selected in the tempo editor
+};
+
+// Time signature starting at bar `bar`; data: numerator, denominator power,
+// MIDI clocks per click, 32nd notes per quarter.
+class CObjectMetaEventTimeSignature final : public CObjectMetaEvent {
+public:
+  CObjectMetaEventTimeSignature();
+  ~CObjectMetaEventTimeSignature() override;
+  int GetMetaType() const override { return kMetaTimeSignature; }
+  // Record: tick, then the 4 data bytes.
+  int WriteToFile(std::FILE* file) const override;
+  // Stores the 4 bytes, allocating the array first when it is missing.
+  void SetSignature(uint8_t numerator, uint8_t denominatorPower, uint8_t clocksPerClick,
+                    uint8_t thirtySecondsPerQuarter);
+  // Copies the 4 bytes into `out`; does nothing when `out` or the data is null.
+  void GetSignature(uint8_t* out) const;
+
+  int32_t bar = 0;  // zero-based bar index; authoritative over `tick`
+};
+
+// Text of one meta kind (1 text, 2 copyright, 3 track name, 5 lyric, 6 marker, 7 cue).
+class CObjectMetaEventText final : public CObjectMetaEvent {
+public:
+  explicit CObjectMetaEventText(int textKind);
+  ~CObjectMetaEventText() override;
+  int GetMetaType() const override { return kind; }
+  // Record: kind, tick, the text bytes; nothing at all without data.
+  int WriteToFile(std::FILE* file) const override;
+  // Replaces the text by the first min(count, 255) bytes; ignored for a null pointer.
+  void SetText(const char* text, int count);
+  // Copies the text and a terminating zero into `out` (at least 256 bytes).
+  void GetText(char* out) const;
+
+  uint8_t kind = 0;
+};

@@ -1,0 +1,250 @@
+// What the arrangement editor's tools do to sequences: pointer, pencil, glue, scissors.
+// Coordinates are the editor's window coordinates: tick 0 at x = 10 + scrollX, zoom
+// pixels per quarter note, track t from y = t × trackHeight + scrollY.
+#include <cstring>
+#include <new>
+
+#include "model/event_clone.h"
+#include "model/intrusive_list.h"
+#include "model/song.h"
+
+namespace {
+int Positive(int value) { return value > 0 ? value : 1; }
+}  // namespace
+
+int CSong::XToTick(int x) const {
+  const int64_t pixels = static_cast<int64_t>(x) - params.scrollX - 10;
+  const int64_t tick = pixels * params.ticksPerQuarter / Positive(params.zoom);
+  if (tick > INT32_MAX) return INT32_MAX;
+  if (tick < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(tick);
+}
+
+int CSong::YToTrack(int y) const {
+  const int64_t track = (static_cast<int64_t>(y) - params.scrollY) / Positive(params.trackHeight);
+  const int count = params.trackCount < kTrackCount ? params.trackCount : kTrackCount;
+  if (track < 0 || track >= count) return -1;
+  return static_cast<int>(track);
+}
+
+CSequence* CSong::HitTestSequence(int x, int y, int* part) const {
+  if (part != nullptr) *part = kHitNothing;
+  const int tick = XToTick(x);
+  const int track = YToTrack(y);
+  if (tick < 0 || track < 0) return nullptr;
+  const int handle = params.ticksPerQuarter / 3;
+  for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
+    if (s->track != track || s->startTick > tick || tick > s->endTick) continue;
+    if (part != nullptr) *part = tick < static_cast<int64_t>(s->endTick) - handle ? kHitBody : kHitRightEnd;
+    return s;
+  }
+  return nullptr;
+}
+
+CSequence* CSong::SelectSequenceAt(int x, int y, int add, int* part) {
+  anchorX = x;
+  anchorY = y;
+  CSequence* hit = HitTestSequence(x, y, part);
+  if (hit != nullptr) {
+    if (hit->selected == 0 && add == 0) DeselectAll();
+    hit->selected = 1;
+  } else if (add == 0) {
+    DeselectAll();
+  }
+  currentSequence = hit;
+  return hit;
+}
+
+int CSong::CreateSequenceAt(int x, int y) {
+  const int tick = XToTick(x);
+  const int track = YToTrack(y);
+  const int64_t wholeNote = 4LL * params.ticksPerQuarter;
+  if (tick < 0 || track < 0 || wholeNote <= 0) return 0;
+  const int64_t start = tick / wholeNote * wholeNote;
+  if (start + wholeNote > INT32_MAX) return 0;
+  auto* sequence = new (std::nothrow) CSequence();
+  if (sequence == nullptr) return 0;
+  DeselectAll();
+  sequence->track = track;
+  sequence->startTick = static_cast<int32_t>(start);
+  sequence->endTick = static_cast<int32_t>(start + wholeNote);
+  sequence->selected = 1;
+  std::strcpy(sequence->name, "Nouveau");
+  ListAppend(lists.sequenceHead, lists.sequenceTail, sequence);
+  SetModified();
+  return 1;
+}
+
+int CSong::HasEventsFrom(const CSequence* sequence, int tick) const {
+  if (sequence == nullptr) return 0;
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (e->tick >= tick) return 1;
+    if (e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->endTick >= tick) return 1;
+  }
+  return 0;
+}
+
+int CSong::ResizeSelected(int x) {
+  const int tick = XToTick(x);
+  const int q = params.ticksPerQuarter;
+  if (currentSequence == nullptr || tick < 0 || q <= 0) return 0;
+  const int64_t end = currentSequence->endTick;
+  int changed = 0;
+  if (tick >= end + q / 2) {
+    for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
+      if (s->selected == 0 || static_cast<int64_t>(s->endTick) + q > INT32_MAX) continue;
+      s->endTick += q;
+      changed = 1;
+    }
+  } else if (tick <= end - q / 2 && !HasEventsFrom(currentSequence, tick)) {
+    for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
+      if (s->selected == 0) continue;
+      if (static_cast<int64_t>(s->startTick) + q >= s->endTick) continue;
+      if (HasEventsFrom(s, s->endTick - q)) continue;
+      s->endTick -= q;
+      changed = 1;
+    }
+  }
+  if (changed) SetModified();
+  return changed;
+}
+
+int CSong::MoveSelected(int x, int y) {
+  const int targetTrack = YToTrack(y);
+  const int q = params.ticksPerQuarter;
+  if (currentSequence == nullptr || targetTrack < 0 || q <= 0) return 0;
+  const int trackDelta = targetTrack - currentSequence->track;
+  const int64_t d = static_cast<int64_t>(XToTick(x)) - XToTick(anchorX);
+  int step = 0;
+  if (d >= q) {
+    step = q;
+    anchorX = x;
+  } else if (d <= -q) {
+    step = -q;
+    anchorX = x;
+  }
+  if (step == 0 && trackDelta == 0) return 0;
+  int changed = 0;
+  for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
+    if (s->selected == 0) continue;
+    const int64_t start = static_cast<int64_t>(s->startTick) + step;
+    const int64_t end = static_cast<int64_t>(s->endTick) + step;
+    const int track = s->track + trackDelta;
+    if (start < 0 || end > INT32_MAX || track < 0 || track >= kTrackCount) continue;
+    s->startTick = static_cast<int32_t>(start);
+    s->endTick = static_cast<int32_t>(end);
+    s->track = track;
+    for (CObjectEvent* e = s->firstEvent; e != nullptr; e = e->next) {
+      e->tick += step;
+      if (e->GetStatus() == kStatusNote) static_cast<CObjectEventNote*>(e)->endTick += step;
+      if (ControllerIndexEntry* entry = IndexEntryOf(e)) {
+        entry->tick += step;
+        entry->track = static_cast<uint8_t>(track);
+      }
+    }
+    changed = 1;
+  }
+  if (changed) SetModified();
+  return changed;
+}
+
+int CSong::DuplicateSelected() {
+  CSequence* firstCopy = nullptr;
+  for (CSequence* s = lists.sequenceHead; s != nullptr && s != firstCopy; s = s->next) {
+    if (s->selected == 0) continue;
+    CSequence* copy = DuplicateSequence(s);
+    if (copy == nullptr) break;
+    if (firstCopy == nullptr) firstCopy = copy;
+    s->selected = 0;
+    if (currentSequence == s) currentSequence = copy;
+  }
+  if (firstCopy == nullptr) return 0;
+  SetModified();
+  return 1;
+}
+
+int CSong::DeleteSelected() {
+  int deleted = 0;
+  for (CSequence* s = lists.sequenceHead; s != nullptr;) {
+    CSequence* following = s->next;
+    if (s->selected != 0) {
+      DeleteSequence(s, 1);
+      deleted = 1;
+    }
+    s = following;
+  }
+  if (deleted) SetModified();
+  return deleted;
+}
+
+int CSong::MergeWithNext(CSequence* sequence) {
+  if (sequence == nullptr) return 0;
+  CSequence* neighbour = nullptr;
+  for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
+    if (s == sequence || s->track != sequence->track || s->startTick < sequence->startTick) continue;
+    if (neighbour == nullptr || s->startTick < neighbour->startTick) neighbour = s;
+  }
+  if (neighbour == nullptr) return 0;
+  if (neighbour->firstEvent != nullptr) {
+    if (sequence->lastEvent != nullptr) {
+      sequence->lastEvent->next = neighbour->firstEvent;
+      neighbour->firstEvent->prev = sequence->lastEvent;
+    } else {
+      sequence->firstEvent = neighbour->firstEvent;
+    }
+    sequence->lastEvent = neighbour->lastEvent;
+  }
+  neighbour->firstEvent = nullptr;
+  neighbour->lastEvent = nullptr;
+  if (neighbour->endTick > sequence->endTick) sequence->endTick = neighbour->endTick;
+  DeleteSequence(neighbour, 0);
+  // The absorbed sequence is gone from the list: the song differs from its file.
+  SetModified();
+  return 1;
+}
+
+int CSong::MergeSelected() {
+  for (;;) {
+    CSequence* rightmost = nullptr;
+    for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
+      if (s->selected != 0 && (rightmost == nullptr || s->startTick >= rightmost->startTick)) rightmost = s;
+    }
+    if (rightmost == nullptr) break;
+    MergeWithNext(rightmost);
+    rightmost->selected = 0;
+  }
+  return 1;
+}
+
+int CSong::SplitSequence(CSequence* sequence, int tick) {
+  if (sequence == nullptr || sequence->selected == 0) return 0;
+  if (!(sequence->startTick < tick && tick < sequence->endTick)) return 0;
+  SequenceHeader header = static_cast<const SequenceHeader&>(*sequence);
+  header.startTick = tick;
+  header.selected = 0;
+  header.takeFlag = 0;
+  CSequence* right = AddSequence(header);
+  if (right == nullptr) return 0;
+  SetModified();
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    if (e->tick > tick) {
+      CObjectEvent* copy = CloneChannelEvent(e);
+      if (copy == nullptr) return 0;
+      ListAppend(right->firstEvent, right->lastEvent, copy);
+      IndexControllerEvent(copy, right->track);
+      DeleteEvent(e, sequence);
+    }
+    e = following;
+  }
+  sequence->endTick = tick;
+  return 1;
+}
+
+int CSong::SplitSelectedAt(int x) {
+  const int tick = XToTick(x);
+  for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
+    if (s->selected != 0 && s->startTick < tick && tick < s->endTick) SplitSequence(s, tick);
+  }
+  return 1;
+}

@@ -1,0 +1,276 @@
+#pragma once
+#include <cstdint>
+
+#include "model/channel_state.h"
+#include "model/events.h"
+#include "model/sequence.h"
+#include "model/settings.h"
+#include "model/song_lists.h"
+#include "model/song_observer.h"
+#include "model/song_parameters.h"
+#include "model/time_base.h"
+
+constexpr int kMaxPathLength = 260;  // paths, with the terminating zero
+
+// What a press on the arrangement hit (HitTestSequence, SelectSequenceAt).
+enum : int { kHitNothing = 0, kHitRightEnd = 1, kHitBody = 2 };
+
+// The open song: tracks, sequences, tempo and signature lists, information texts,
+// parameters, and the tick arithmetic and editing operations the views call.
+// Results are 1/0 or a pointer/null; nothing throws. Every track, note, program,
+// controller or band index is checked: out of range is refused (or the fallback
+// answered), never used to index an array. Implemented in song.cpp (life cycle,
+// accessors, texts, tempo and signature lists, activity), track_events.cpp,
+// sequence_list.cpp, time_base.cpp and sequence_editing.cpp.
+class CSong {
+public:
+  // A song with default settings; `settings` (may be null) is read at Reset and
+  // outlives the song.
+  CSong();
+  explicit CSong(Settings* settings);
+  ~CSong();  // Clear
+  CSong(const CSong&) = delete;
+  CSong& operator=(const CSong&) = delete;
+
+  // ---- Life cycle ---------------------------------------------------------------
+  // Makes the song a new, untitled song (tempo 120, 4/4, default track events,
+  // the kind-1 text); `modified` 0 and the observer told.
+  void Reset();
+  // Destroys all content and zeroes the list block (projectOpen and modified too);
+  // closes the sequences' editor windows.
+  void Clear();
+  // Installs the observer told about menu state and editor windows (may be null).
+  void SetObserver(SongObserver* observer);
+  // Links the settings record read at Reset (null: built-in defaults).
+  void SetSettings(Settings* settings);
+  Settings* GetSettings() const { return settings_; }
+
+  // ---- Project flags ------------------------------------------------------------
+  // Non-zero: marks the song modified and, when it was not, tells the observer.
+  // 0 (after a save): clears the flag and always tells the observer.
+  void SetModified(int value = 1);
+  int GetModified() const;  // atomic read: a recording pass may set the flag on its thread
+  // The shell's project-open flag; the observer is told when it changes.
+  void SetProjectOpen(int value);
+  int GetProjectOpen() const { return lists.projectOpen; }
+  SongLists* GetLists() { return &lists; }
+  const SongLists* GetLists() const { return &lists; }
+
+  // ---- Parameters ---------------------------------------------------------------
+  int GetTicksPerQuarter() const { return params.ticksPerQuarter; }
+  // Refuses (0) a resolution ≤ 0.
+  int SetTicksPerQuarter(int value);
+  int GetZoom() const { return params.zoom; }
+  void ChangeZoom(int delta);          // kept in 1–25
+  int GetTrackHeight() const { return params.trackHeight; }
+  void ChangeTrackHeight(int delta);   // kept in 20–100
+  int GetScrollX() const { return params.scrollX; }
+  int GetScrollY() const { return params.scrollY; }
+  void SetScrollX(int value);          // a positive value becomes 0
+  void SetScrollY(int value);
+  void ChangeScrollX(int delta);
+  void ChangeScrollY(int delta);
+  // The stored grid exponent, read as 0–6 whatever the file gave.
+  int GetNoteGrid() const;
+  void SetNoteGrid(int value);         // clamped to 0–6
+  int GetLocatorStart() const { return params.locatorStart; }
+  int GetLocatorEnd() const { return params.locatorEnd; }
+  void ChangeLocatorStart(int delta);  // no clamping
+  void ChangeLocatorEnd(int delta);
+  int GetStartPosition() const { return params.startPosition; }
+  int GetSongEnd() const { return params.songEnd; }
+  void SetSongEnd(int tick);           // negative becomes 0
+  int GetTrackCount() const { return params.trackCount; }
+  int GetSelectedTrack() const { return params.selectedTrack; }
+  int SetSelectedTrack(int track);     // −1 or 0–15, else refused (0)
+  int GetGridVisible() const { return params.gridVisible; }
+  void ToggleGridVisible();
+  int GetWhiteBackground() const { return params.whiteBackground; }
+  void ToggleWhiteBackground();
+  int GetChildrenMaximized() const { return params.childrenMaximized; }
+  void SetChildrenMaximized(int value);
+  int GetTransportOption() const { return params.transportOption; }
+  void SetTransportOption(int value);
+  int GetMetronomeOn() const;          // read by playback on its timer thread
+  void SetMetronomeOn(int value);
+  // The click settings, word by word atomically: the metronome dialog writes them
+  // while playback reads them.
+  MetronomeSettings GetMetronome() const;
+  void SetMetronome(const MetronomeSettings& settings);
+  int GetIncludeInfo() const { return params.includeInfo; }
+  void SetIncludeInfo(int value);
+  int GetImportTargetTrack() const { return importTargetTrack; }
+  int SetImportTargetTrack(int track); // −1 or 0–15, else refused (0)
+
+  // ---- Tracks and mixer (read by playback on its timer thread) ------------------
+  // Out-of-range tracks answer the reset value (100, 63, 0, 0, the index) and are
+  // not changed.
+  int GetTrackVolume(int track) const;
+  void ChangeTrackVolume(int track, int delta);   // 0–127, raises volumeChanged
+  int GetTrackBalance(int track) const;
+  void ChangeTrackBalance(int track, int delta);  // 0–127, raises balanceChanged
+  int GetTrackBalanceOn(int track) const;
+  void ToggleTrackBalanceOn(int track);           // raises balanceChanged
+  int GetTrackMute(int track) const;
+  void ToggleTrackMute(int track);
+  int GetTrackChannel(int track) const;
+  // The track's playback output state, null outside 0–15.
+  ChannelOutputState* GetChannelOutput(int track);
+
+  // ---- Paths (Windows-1252, at most 259 characters) -----------------------------
+  const char* GetFilePath() const { return filePath; }
+  void SetFilePath(const char* path);    // null empties it
+  const char* GetImportPath() const { return importPath; }
+  void SetImportPath(const char* path);
+
+  // ---- Current sequence ---------------------------------------------------------
+  CSequence* GetCurrentSequence() const { return currentSequence; }
+  void SetCurrentSequence(CSequence* sequence);
+
+  // ---- Information texts --------------------------------------------------------
+  // Replaces the text of `kind`, or removes it when `text` is null or `length` ≤ 0
+  // (both mark the song modified); creates it at tick 0 when missing and the text is
+  // non-empty. Returns 1 when the list changed.
+  int SetInfoText(int kind, const char* text, int length);
+  // The text of `kind` into `out` (≥ 256 bytes), empty when there is none.
+  void GetInfoText(int kind, char* out) const;
+
+  // ---- Tempo list ---------------------------------------------------------------
+  // BPM of the last tempo point at or before `tick`; 120 when there is none.
+  int GetTempoAt(int tick) const;
+  // Sets (or creates) the point at `tick` (BPM clamped to 30–250) and makes it the
+  // only selected one. Returns 1; 0 for a negative tick or when it could not be allocated.
+  int SetTempo(int tick, int bpm);
+  // Removes every selected tempo point (the one at tick 0 too). 1 when any was removed.
+  int DeleteSelectedTempos();
+
+  // ---- Time-signature list ------------------------------------------------------
+  // The 4 bytes of the signature in effect at `tick` (4, 2, 24, 8 when none).
+  void GetTimeSignatureAt(int tick, uint8_t out[4]) const;
+  // Sets or inserts the signature of the bar holding `tick` and recomputes the
+  // signature ticks. Refuses (0) a numerator of 0, a denominator power above 6 or a
+  // negative tick.
+  int SetTimeSignature(int tick, const uint8_t bytes[4]);
+
+  // ---- Track-event lists and controller index -----------------------------------
+  // Sets the track's program at `tick` (clamped to 0–127), replacing one at that tick.
+  // A track outside 0–15 or a negative tick is refused (0) and marks nothing.
+  int SetTrackProgram(int track, int tick, int program);
+  // Sets the track's controller at `tick` (value clamped to 0–127); `controller` is
+  // refused outside 0–127, like a bad track or a negative tick.
+  int SetTrackController(int controller, int track, int tick, int value);
+  // Indexes a control or program change for `track`; 0 for other events or tracks.
+  int IndexControllerEvent(CObjectEvent* event, int track);
+  // Unlinks and frees one index entry (null ignored).
+  void UnindexControllerEvent(ControllerIndexEntry* entry);
+  // Program in effect on `track` at `tick` from the index; 0 when none.
+  int GetProgramAt(int track, int tick) const;
+
+  // ---- Sequence list ------------------------------------------------------------
+  // Appends a sequence made from the header (name cut to 255); null for a track
+  // outside 0–15 or when it cannot be allocated. Does not mark the song modified.
+  CSequence* AddSequence(const SequenceHeader& header);
+  // Appends a copy with its events, named "Copie <name>" unless the name already
+  // begins with "Copie"; no editor windows. Null on failure.
+  CSequence* DuplicateSequence(CSequence* sequence);
+  // Unlinks and frees the sequence, closing its editor windows; frees its events
+  // when `freeEvents` is non-zero.
+  void DeleteSequence(CSequence* sequence, int freeEvents);
+  void DeselectAll();
+  // Selects exactly the sequences of `track`; the last becomes current.
+  void SelectTrackSequences(int track);
+  CSequence* FirstSelectedSequence() const;
+  // A child window with this identifier closed: higher stored identifiers drop by one.
+  void OnEditorClosed(int windowId);
+
+  // ---- Events of a sequence (appended at the tail; null on failure) -------------
+  CObjectEventNote* AddNote(CSequence* sequence);
+  CObjectEventKeyAfterTouch* AddKeyPressure(CSequence* sequence);
+  CObjectEventControlChange* AddControlChange(CSequence* sequence);
+  CObjectEventProgramChange* AddProgramChange(CSequence* sequence);
+  CObjectEventChannelPressure* AddChannelPressure(CSequence* sequence);
+  CObjectEventPitchBend* AddPitchBend(CSequence* sequence);
+  // Unlinks, unindexes and destroys one event of the sequence.
+  void DeleteEvent(CObjectEvent* event, CSequence* sequence);
+  // Destroys all events of a sequence that is being deleted.
+  void FreeSequenceEvents(CSequence* sequence);
+  // Appends copies of the source's channel events, indexed for the destination's
+  // track. 1 when at least one was copied and none failed.
+  int CopyEvents(CSequence* destination, const CSequence* source);
+
+  // ---- Instruments and note activity --------------------------------------------
+  // Name of the program in effect on `track` at `tick` into `out` (≥ 32 bytes).
+  void GetInstrumentName(int track, int tick, char* out) const;
+  // The song's name for `program`, empty outside 0–127.
+  const char* GetProgramName(int program) const;
+  void ClearNoteActivity(int track);
+  // Stores `note` (1–127) in the band of `velocity` (1–127); 0 is no note.
+  void AddNoteActivity(int track, int note, int velocity);
+  void RemoveNoteActivity(int track, int note);
+  // The track's activity bands, null outside 0–15.
+  const NoteActivity* GetNoteActivity(int track) const;
+
+  // ---- Time base ----------------------------------------------------------------
+  int TickToBar(int tick) const;                 // zero-based bar index
+  // "%04i.%02i.%03i" (bar, beat, tick within the beat) into `out` (≥ 16 bytes).
+  void FormatPosition(int tick, char* out) const;
+  void RecomputeSignatureTicks();                // signature ticks from their bars
+  int NextBarTick(int tick) const;               // start of the following bar
+  int PreviousBarTick(int tick) const;           // start of this bar, or the previous one on a bar start; ≥ 0
+  // 2 when a bar began since the last call, 1 a beat, else 0 (quarter-note boundaries).
+  int CheckBeat(int tick);
+  int TickToMs(int tick) const;                  // through the tempo list; 0 when Q is 0
+  int MsToTick(int ms) const;
+
+  // ---- Arrangement editing (window coordinates of the arrangement editor) -------
+  int XToTick(int x) const;                      // may be negative left of the margin
+  int YToTrack(int y) const;                     // −1 outside the tracks
+  // The first sequence under the point; `part` (may be null) gets kHit*.
+  CSequence* HitTestSequence(int x, int y, int* part) const;
+  // Press of the pointer tool; `add` non-zero adds to the selection.
+  CSequence* SelectSequenceAt(int x, int y, int add, int* part);
+  // A whole-note sequence "Nouveau" at the point, the only selected one.
+  int CreateSequenceAt(int x, int y);
+  // Drag of the current sequence's right end: grows or shrinks the selection by a quarter.
+  int ResizeSelected(int x);
+  // Drag of a body: moves the selection by one quarter and/or by tracks.
+  int MoveSelected(int x, int y);
+  // Copies every selected sequence; the copies become the selection.
+  int DuplicateSelected();
+  // Deletes every selected sequence with its events.
+  int DeleteSelected();
+  // Absorbs the nearest sequence starting at or after this one on its track.
+  int MergeWithNext(CSequence* sequence);
+  // Merges the selected sequences from right to left; none stays selected.
+  int MergeSelected();
+  // Splits a selected sequence at `tick`; events after `tick` go to the new right part.
+  int SplitSequence(CSequence* sequence, int tick);
+  // Splits every selected sequence at the point's tick.
+  int SplitSelectedAt(int x);
+  // 1 when a note of the sequence ends at or after `tick` or an event starts there or later.
+  int HasEventsFrom(const CSequence* sequence, int tick) const;
+
+  // ---- Data (public for the file code, the engine and the views) ----------------
+  int32_t anchorX = 0;  // last press handed to a selection operation
+  int32_t anchorY = 0;
+  TrackInfo tracks[kTrackCount];
+  char filePath[kMaxPathLength] = {};
+  char importPath[kMaxPathLength] = {};
+  CSequence* currentSequence = nullptr;
+  char instrumentNames[128][32] = {};
+  ChannelOutputState channelOutput[kTrackCount];
+  NoteActivity noteActivity[kTrackCount];
+  SongParameters params{};
+  MetronomeSettings metronome{};
+  int32_t importTargetTrack = -1;  // −1: by channel; 0–15: all imported events there
+  SongLists lists{};
+
+private:
+  void NotifyMenuState();
+  void FreeAllLists();
+  int HasTrack(int track) const { return track >= 0 && track < kTrackCount; }
+
+  Settings* settings_ = nullptr;
+  SongObserver* observer_ = nullptr;
+  BeatDetectorState beat_;
+};

@@ -1,0 +1,93 @@
+// Track-level control and program changes, and the song-wide controller index.
+#include <new>
+
+#include "model/intrusive_list.h"
+#include "model/song.h"
+
+namespace {
+int ClampData(int value) { return value < 0 ? 0 : (value > 127 ? 127 : value); }
+}  // namespace
+
+int CSong::SetTrackProgram(int track, int tick, int program) {
+  if (!HasTrack(track) || tick < 0) return 0;
+  SetModified();
+  program = ClampData(program);
+  for (CObjectEvent* e = lists.trackEventHead[track]; e != nullptr; e = e->next) {
+    if (e->GetStatus() == kStatusProgramChange && e->tick == tick) {
+      auto* change = static_cast<CObjectEventProgramChange*>(e);
+      change->program = program;
+      if (change->indexEntry != nullptr) change->indexEntry->data1 = static_cast<uint8_t>(program);
+      return 1;
+    }
+  }
+  auto* created = new (std::nothrow) CObjectEventProgramChange();
+  if (created == nullptr) return 0;
+  created->tick = tick;
+  created->program = program;
+  IndexControllerEvent(created, track);
+  ListInsertByTick(lists.trackEventHead[track], lists.trackEventTail[track], created);
+  return 1;
+}
+
+int CSong::SetTrackController(int controller, int track, int tick, int value) {
+  if (!HasTrack(track) || tick < 0 || controller < 0 || controller > 127) return 0;
+  SetModified();
+  value = ClampData(value);
+  for (CObjectEvent* e = lists.trackEventHead[track]; e != nullptr; e = e->next) {
+    if (e->GetStatus() != kStatusControlChange || e->tick != tick) continue;
+    auto* change = static_cast<CObjectEventControlChange*>(e);
+    if ((change->controller & 0xFF) == controller) {
+      change->value = value;
+      return 1;
+    }
+  }
+  auto* created = new (std::nothrow) CObjectEventControlChange();
+  if (created == nullptr) return 0;
+  created->tick = tick;
+  created->controller = controller;
+  created->value = value;
+  ListInsertByTick(lists.trackEventHead[track], lists.trackEventTail[track], created);
+  return 1;
+}
+
+int CSong::IndexControllerEvent(CObjectEvent* event, int track) {
+  if (event == nullptr || !HasTrack(track)) return 0;
+  const int status = event->GetStatus();
+  if (status != kStatusControlChange && status != kStatusProgramChange) return 0;
+  auto* entry = new (std::nothrow) ControllerIndexEntry();
+  if (entry == nullptr) return 0;
+  entry->tick = event->tick;
+  entry->track = static_cast<uint8_t>(track);
+  entry->status = static_cast<uint8_t>(status);
+  if (status == kStatusControlChange) {
+    auto* change = static_cast<CObjectEventControlChange*>(event);
+    if (change->indexEntry != nullptr) UnindexControllerEvent(change->indexEntry);
+    entry->data1 = static_cast<uint8_t>(ClampData(change->controller));
+    entry->data2 = static_cast<uint8_t>(ClampData(change->value));
+    change->indexEntry = entry;
+  } else {
+    auto* change = static_cast<CObjectEventProgramChange*>(event);
+    if (change->indexEntry != nullptr) UnindexControllerEvent(change->indexEntry);
+    entry->data1 = static_cast<uint8_t>(ClampData(change->program));
+    entry->data2 = 0;
+    change->indexEntry = entry;
+  }
+  ListAppend(lists.indexHead, lists.indexTail, entry);
+  return 1;
+}
+
+void CSong::UnindexControllerEvent(ControllerIndexEntry* entry) {
+  if (entry == nullptr) return;
+  ListUnlink(lists.indexHead, lists.indexTail, entry);
+  delete entry;
+}
+
+int CSong::GetProgramAt(int track, int tick) const {
+  if (!HasTrack(track)) return 0;
+  const ControllerIndexEntry* best = nullptr;
+  for (const ControllerIndexEntry* e = lists.indexHead; e != nullptr; e = e->next) {
+    if (e->status != kStatusProgramChange || e->track != track || e->tick > tick) continue;
+    if (best == nullptr || e->tick >= best->tick) best = e;
+  }
+  return best != nullptr ? best->data1 : 0;
+}
