@@ -1,0 +1,185 @@
+// The editing tools of the arrangement's editor box: what each mouse button and key does with
+// the pointer, scissors, glue, eraser and rename tools, and the cursors they show.
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "engine/midi_engine.h"
+#include "model/song.h"
+#include "shell/app_objects.h"
+#include "shell/shell_handles.h"
+#include "views/arrangement/arr_editor_box.h"
+#include "views/arrangement/arrangement_window.h"
+#include "views/editors/value_tip.h"
+
+namespace {
+
+QCursor OpenHandCursor() { return TheShellHandles().cursors[kCursorOpenHand]; }
+
+// The position text under x, for the scissors' tip. Left of tick 0 the text would not be a
+// position of the song, so the tip shows the start instead.
+QString PositionTextAt(int x) {
+  CSong& song = TheSong();
+  char text[32] = {};
+  song.FormatPosition(std::max(0, song.XToTick(x)), text);
+  return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+void ArrEditorBox::ApplyToolCursor() {
+  switch (view.currentTool) {
+    case kToolScissors: setCursor(TheShellHandles().cursors[kCursorScissors]); break;
+    case kToolGlue: setCursor(TheShellHandles().cursors[kCursorGlue]); break;
+    case kToolEraser: setCursor(TheShellHandles().cursors[kCursorEraser]); break;
+    case kToolRename: setCursor(Qt::IBeamCursor); break;
+    default: setCursor(Qt::ArrowCursor); break;
+  }
+}
+
+QPoint ArrEditorBox::Confine(QPoint point) {
+  if (!confined) return point;
+  const QPoint inside(std::clamp(point.x(), 0, std::max(0, width() - 1)),
+                      std::clamp(point.y(), 0, std::max(0, height() - 1)));
+  // Keep the pointer itself inside the box too, as long as the press lasts.
+  if (inside != point) QCursor::setPos(mapToGlobal(inside));
+  return inside;
+}
+
+void ArrEditorBox::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    LeftButtonDown(event->position().toPoint(), event->modifiers());
+  } else {
+    QWidget::mousePressEvent(event);
+  }
+}
+
+// The second press of a double-click is not a press of any tool.
+void ArrEditorBox::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
+void ArrEditorBox::mouseMoveEvent(QMouseEvent* event) {
+  // A release this box never saw (the grab was taken away) also ends the confinement.
+  if (!(event->buttons() & Qt::LeftButton)) confined = false;
+  PointerMove(Confine(event->position().toPoint()), event->buttons(), event->modifiers());
+}
+
+void ArrEditorBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    LeftButtonUp(Confine(event->position().toPoint()));
+  } else if (event->button() == Qt::RightButton) {
+    RightButtonUp(event->position().toPoint());
+  } else {
+    QWidget::mouseReleaseEvent(event);
+  }
+}
+
+void ArrEditorBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Delete) {
+    TheSong().DeleteSelected();
+    update();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ArrEditorBox::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers) {
+  CSong& song = TheSong();
+  ArrangementDragState& drag = TheArrangementDragState();
+  setFocus(Qt::MouseFocusReason);
+  // The pointer stays in the box and every move comes here until the release (Qt grabs the
+  // mouse for the pressed widget).
+  confined = true;
+  const int add = (modifiers & Qt::ShiftModifier) ? 1 : 0;
+  switch (view.currentTool) {
+    case kToolPointer: {
+      int hit = kHitNothing;
+      song.SelectSequenceAt(point.x(), point.y(), add, &hit);
+      if (hit == kHitRightEnd) {
+        setCursor(Qt::PointingHandCursor);
+        drag.resizing = 1;
+      } else if (hit == kHitBody) {
+        setCursor(OpenHandCursor());
+        drag.moving = 1;
+      } else {
+        // The margin left of tick 0 belongs to the start of the song, not to a negative tick.
+        TheEngine().SetPosition(std::max(0, song.XToTick(point.x())));
+      }
+      break;
+    }
+    case kToolGlue:
+    case kToolEraser:
+      song.SelectSequenceAt(point.x(), point.y(), add, nullptr);
+      break;
+    case kToolScissors:
+      song.SelectSequenceAt(point.x(), point.y(), add, nullptr);
+      TheValueTip().ShowTip(this, point.x(), point.y(), PositionTextAt(point.x()));
+      break;
+    case kToolRename:
+      song.SelectSequenceAt(point.x(), point.y(), 0, nullptr);
+      break;
+    default: break;
+  }
+  update();
+}
+
+void ArrEditorBox::PointerMove(QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  CSong& song = TheSong();
+  ArrangementDragState& drag = TheArrangementDragState();
+  const bool leftHeld = (buttons & Qt::LeftButton) != 0;
+  if (view.currentTool == kToolPointer) {
+    if (leftHeld && (modifiers & Qt::ControlModifier) && drag.moving == 1 && drag.duplicated == 0) {
+      // The first move of a Ctrl-drag makes the copies; the following moves drag them.
+      setCursor(OpenHandCursor());
+      drag.duplicated = 1;
+      if (song.DuplicateSelected() == 1) update();
+    } else if (leftHeld && drag.moving == 1) {
+      setCursor(OpenHandCursor());
+      if (song.MoveSelected(point.x(), point.y()) == 1) update();
+    } else if (leftHeld && drag.resizing == 1) {
+      setCursor(Qt::PointingHandCursor);
+      if (song.ResizeSelected(point.x()) == 1) update();
+    } else if (drag.moving == 1 || drag.resizing == 1) {
+      // The button came up where this box did not see it.
+      drag.moving = 0;
+      drag.resizing = 0;
+      ApplyToolCursor();
+    }
+  } else if (view.currentTool == kToolScissors && leftHeld) {
+    TheValueTip().UpdateTip(PositionTextAt(point.x()));
+  }
+}
+
+void ArrEditorBox::LeftButtonUp(QPoint point) {
+  CSong& song = TheSong();
+  ArrangementDragState& drag = TheArrangementDragState();
+  switch (view.currentTool) {
+    case kToolPointer:
+      drag.moving = 0;
+      drag.resizing = 0;
+      drag.duplicated = 0;
+      ApplyToolCursor();
+      break;
+    case kToolGlue:
+      song.MergeSelected();
+      update();
+      break;
+    case kToolEraser:
+      song.DeleteSelected();
+      update();
+      break;
+    case kToolScissors:
+      song.SplitSelectedAt(point.x());
+      update();
+      break;
+    default: break;
+  }
+  // The tip is left to expire by itself.
+  confined = false;
+}
+
+void ArrEditorBox::RightButtonUp(QPoint point) {
+  setFocus(Qt::MouseFocusReason);
+  if (view.currentTool != kToolPointer) return;
+  if (TheSong().CreateSequenceAt(point.x(), point.y()) == 1) update();
+}
