@@ -1,0 +1,239 @@
+#include "views/arrangement/track_column.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+
+#include "dialogs/instrument_dialog.h"
+#include "engine/midi_engine.h"
+#include "model/song.h"
+#include "resources/level_meter_picture.h"
+#include "resources/mute_button_picture.h"
+#include "shell/app_objects.h"
+#include "shell/commands.h"
+#include "shell/shell_handles.h"
+#include "shell/text_encoding.h"
+
+namespace {
+
+const QColor kBackground(0, 80, 130);
+const QColor kSelectedLane(64, 64, 64);
+const QColor kLaneFrame(192, 192, 192);
+const QColor kText(250, 220, 200);
+
+// A meter falls one level after this many silent ticks (9 ticks of 16 ms, about 144 ms).
+constexpr int kDecayTicks = 8;
+
+// The meter level of the loudest band holding a note, 0 when every band is empty. A band holds
+// a note when its first slot does (removal moves the later slots down).
+int32_t LevelOf(const CSong& song, int track) {
+  const NoteActivity* activity = song.GetNoteActivity(track);
+  if (!activity) return 0;
+  for (int band = 3; band >= 0; --band) {
+    if (activity->bands[band][0].load(std::memory_order_relaxed) != 0) return band + 1;
+  }
+  return 0;
+}
+
+// Copies part of a program picture: the one the frame loaded when there is one, else our own drawing.
+void DrawPicture(QPainter& p, QPoint at, int resourceId, const QImage& own, const QRect& source) {
+  const QPixmap& loaded = TheShellHandles().Bitmap(resourceId);
+  if (!loaded.isNull()) {
+    p.drawPixmap(at, loaded, source);
+  } else {
+    p.drawImage(at, own, source);
+  }
+}
+
+}  // namespace
+
+TrackColumn::~TrackColumn() { delete window.data(); }
+
+CSong& TrackColumn::Song() const { return song ? *song : TheSong(); }
+CMidiEngine& TrackColumn::Engine() const { return engine ? *engine : TheEngine(); }
+
+int TrackColumn::Create(QWidget* parent) {
+  decayCounters.fill(0);
+  levels.fill(0);
+  delete window.data();
+  window = new ColumnTrackWndClass(parent, *this);
+  return window ? 1 : 0;
+}
+
+TrackColumn& TheTrackColumnState() {
+  static TrackColumn state;
+  return state;
+}
+
+ColumnTrackWndClass::ColumnTrackWndClass(QWidget* parent, TrackColumn& column)
+    : QFrame(parent), column(column) {
+  setObjectName("ColumnTrackWndClass");
+  setProperty("childId", kChildId);
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(1);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, kBackground);
+  colours.setColor(QPalette::WindowText, Qt::black);
+  setPalette(colours);
+  setAutoFillBackground(true);
+  setCursor(Qt::ArrowCursor);
+  setGeometry(0, 0, 0, 0);
+  for (auto& name : column.names) name.fill(0);
+  FillNames();
+  timer.setInterval(kTimerPeriodMs);
+  connect(&timer, &QTimer::timeout, this, &ColumnTrackWndClass::TimerTick);
+  timer.start();
+  show();
+}
+
+ColumnTrackWndClass::~ColumnTrackWndClass() { timer.stop(); }
+
+void ColumnTrackWndClass::FillNames() {
+  CSong& song = column.Song();
+  const int position = static_cast<int>(column.Engine().positionTick.load());
+  const int count = std::min<int>(song.GetTrackCount(), TrackColumn::kTracks);
+  for (int track = 0; track < count; ++track) {
+    song.GetInstrumentName(track, position, column.names[track].data());
+    column.names[track].back() = 0;
+  }
+}
+
+QRect ColumnTrackWndClass::LaneRect(int track) const {
+  const CSong& song = column.Song();
+  const int height = song.GetTrackHeight();
+  const int top = song.GetScrollY() + height * track;
+  return QRect(0, top, contentsRect().width(), height + 1);
+}
+
+int ColumnTrackWndClass::ButtonTop(int track) const {
+  const int height = column.Song().GetTrackHeight();
+  return LaneRect(track).top() + (height - kMuteButtonSize) / 2;
+}
+
+void ColumnTrackWndClass::UpdateClient(const QRect& clientRect) {
+  update(clientRect.translated(ClientOrigin()) & contentsRect());
+}
+
+void ColumnTrackWndClass::TimerTick() {
+  CSong& song = column.Song();
+  const int count = std::min<int>(song.GetTrackCount(), TrackColumn::kTracks);
+  const int height = song.GetTrackHeight();
+  const int scrollY = song.GetScrollY();
+
+  bool metersChanged = false;
+  for (int track = 0; track < TrackColumn::kTracks; ++track) {
+    const int32_t level = LevelOf(song, track);
+    if (level > 0) {
+      column.decayCounters[track] = 0;
+      if (level != column.levels[track]) {
+        column.levels[track] = level;
+        metersChanged = true;
+      }
+    } else if (column.levels[track] > 0) {
+      if (++column.decayCounters[track] > kDecayTicks) {
+        --column.levels[track];
+        column.decayCounters[track] = 0;
+      }
+      metersChanged = true;
+    }
+  }
+  if (metersChanged) UpdateClient(QRect(kMuteX, scrollY, 82 - kMuteX, count * height));
+
+  bool namesChanged = false;
+  const int position = static_cast<int>(column.Engine().positionTick.load());
+  for (int track = 0; track < count; ++track) {
+    char name[TrackColumn::kNameLength + 1] = {};
+    song.GetInstrumentName(track, position, name);
+    name[TrackColumn::kNameLength - 1] = 0;
+    if (std::strncmp(name, column.names[track].data(), TrackColumn::kNameLength) != 0) {
+      std::memcpy(column.names[track].data(), name, TrackColumn::kNameLength);
+      namesChanged = true;
+    }
+  }
+  if (namesChanged) {
+    UpdateClient(QRect(kNameX, scrollY, contentsRect().width() - kNameX, count * height));
+  }
+}
+
+void ColumnTrackWndClass::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  const CSong& song = column.Song();
+
+  QPainter p(this);
+  p.setClipRect(contentsRect());
+  p.translate(ClientOrigin());
+  p.setBackgroundMode(Qt::TransparentMode);
+  p.setPen(kText);
+  const int count = std::min<int>(song.GetTrackCount(), TrackColumn::kTracks);
+  for (int track = 0; track < count; ++track) {
+    const QRect lane = LaneRect(track);
+    if (track == song.GetSelectedTrack()) p.fillRect(lane, kSelectedLane);
+    p.setPen(kLaneFrame);
+    p.drawRect(lane.adjusted(0, 0, -1, -1));
+
+    const int y0 = ButtonTop(track);
+    const int stateY = song.GetTrackMute(track) ? kMuteButtonMutedY : kMuteButtonPlayingY;
+    DrawPicture(p, QPoint(kMuteX, y0), 106, MuteButtonPicture(),
+                QRect(0, stateY, kMuteButtonSize, kMuteButtonSize));
+    const int level = std::clamp<int>(column.levels[track], 0, kLevelMeterLevels - 1);
+    DrawPicture(p, QPoint(kMeterX, y0 + 4), 111, LevelMeterPicture(),
+                QRect(kLevelMeterBarColumnX, level * kLevelMeterHeight, kLevelMeterWidth, kLevelMeterHeight));
+
+    p.setPen(kText);
+    p.drawText(QRect(0, lane.top(), kNumberRight, lane.height()),
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, QString::number(track + 1));
+    p.drawText(QRect(kNameX, lane.top(), lane.width() - kNameX, lane.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               FromWindows1252(column.names[track].data(), -1));
+  }
+}
+
+void ColumnTrackWndClass::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QFrame::mousePressEvent(event);
+    return;
+  }
+  CSong& song = column.Song();
+  const QPoint point = event->position().toPoint() - ClientOrigin();
+  const int count = std::min<int>(song.GetTrackCount(), TrackColumn::kTracks);
+  for (int track = 0; track < count; ++track) {
+    const int y0 = ButtonTop(track);
+    const QRect muteButton(kMuteX, y0, kMuteButtonSize, kMuteButtonSize);
+    if (muteButton.contains(point)) {
+      song.ToggleTrackMute(track);
+      UpdateClient(LaneRect(track));
+      return;
+    }
+    if (LaneRect(track).contains(point)) {
+      song.SetSelectedTrack(track);
+      update();
+      song.SelectTrackSequences(track);
+      SendRefresh(parentWidget());
+      return;
+    }
+    song.SetSelectedTrack(-1);
+    update();
+  }
+}
+
+void ColumnTrackWndClass::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint point = event->position().toPoint() - ClientOrigin();
+  const int count = std::min<int>(column.Song().GetTrackCount(), TrackColumn::kTracks);
+  for (int track = 0; track < count; ++track) {
+    if (LaneRect(track).contains(point)) {
+      // The pause lets the button release of the double click end before the dialog appears.
+      QTimer::singleShot(kDoubleClickDelayMs, this, [this, track] { OpenInstrumentDialog(track); });
+      return;
+    }
+  }
+}
+
+void ColumnTrackWndClass::OpenInstrumentDialog(int track) {
+  CSong& song = column.Song();
+  const int program = song.GetProgramAt(track, 0);
+  RunInstrumentDialog(this, column.instrumentDialog, song, column.Engine(), track, program);
+  UpdateClient(LaneRect(track));
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The track column of the arrangement window: one lane per track with its number, mute button,
+// activity meter and the instrument in effect at the play position.
+//
+// The arrangement window owns one TrackColumn (with its ArrangementView) and calls Create with
+// itself as parent; the column window (child 230) is then column.window, laid out by the
+// arrangement at (40, 25, 240, H - 25). After vertical scrolling or a lane height change the
+// arrangement repaints it with column.window->update(). A click that selects a track sends the
+// refresh request (SendRefresh, shell/commands.h) to the parent window.
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+
+class CSong;
+class CMidiEngine;
+class ColumnTrackWndClass;
+
+// What the instrument selection dialog works on: the track and its chosen program.
+struct InstrumentSelection {
+  int32_t program = 0;
+  int32_t track = 0;
+};
+
+struct TrackColumn {
+  static constexpr int kTracks = 16;
+  static constexpr int kNameLength = 32;
+
+  TrackColumn() = default;
+  // A column of another song and engine (tests); the default one uses TheSong() and TheEngine().
+  TrackColumn(CSong& song, CMidiEngine& engine) : song(&song), engine(&engine) {}
+  ~TrackColumn();
+  TrackColumn(const TrackColumn&) = delete;
+  TrackColumn& operator=(const TrackColumn&) = delete;
+
+  // Zeroes the meters and creates the column window as a child of parent. 1 when it exists.
+  int Create(QWidget* parent);
+
+  QPointer<ColumnTrackWndClass> window;
+  std::array<int32_t, kTracks> decayCounters{};
+  std::array<int32_t, kTracks> levels{};  // 0 dark .. 4 full
+  InstrumentSelection instrumentDialog;
+  std::array<std::array<char, kNameLength>, kTracks> names{};  // Windows-1252, zero-terminated
+
+  CSong* song = nullptr;          // null: TheSong()
+  CMidiEngine* engine = nullptr;  // null: TheEngine()
+  CSong& Song() const;
+  CMidiEngine& Engine() const;
+};
+
+// The process-wide column state that exists from start to exit (it owns no window).
+TrackColumn& TheTrackColumnState();
+
+class ColumnTrackWndClass : public QFrame {
+  Q_OBJECT
+public:
+  static constexpr int kChildId = 230;
+  static constexpr int kTimerPeriodMs = 16;
+  static constexpr int kDoubleClickDelayMs = 200;
+  static constexpr int kMuteX = 30;
+  static constexpr int kMeterX = 58;
+  static constexpr int kNameX = 100;
+  static constexpr int kNumberRight = 20;
+
+  ColumnTrackWndClass(QWidget* parent, TrackColumn& column);
+  ~ColumnTrackWndClass() override;
+
+  // One run of the 16 ms timer: meters, then names. Public so tests can step it.
+  void TimerTick();
+
+  // Geometry of lane i in client coordinates (inside the border): top..top + H + 1.
+  QRect LaneRect(int track) const;
+  // Top of the mute button and the meter's row reference in lane i: lane top + (H - 15) / 2.
+  int ButtonTop(int track) const;
+  // The client-area origin inside the widget (the border's width).
+  QPoint ClientOrigin() const { return contentsRect().topLeft(); }
+
+  TrackColumn& Column() const { return column; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+  void OpenInstrumentDialog(int track);
+  void UpdateClient(const QRect& clientRect);
+  void FillNames();
+
+  TrackColumn& column;
+  QTimer timer;
+};
