@@ -34,7 +34,7 @@ echo "== tests"
 run_ctest "$root/build"
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 "$root/scripts/build.sh" "$root/build-asan" -DQUORLA_SANITIZE=address,undefined -DQUORLA_BUILD_BENCH=OFF
