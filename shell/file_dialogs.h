@@ -1,0 +1,21 @@
+#pragma once
+// The program's five file dialogs. Each returns the chosen full path, or an empty string when
+// the user cancelled. They run through Platform(), so tests script the answer.
+#include <QString>
+
+#include "shell/platform_services.h"
+
+class QWidget;
+
+// The request each dialog makes (title, filter, default extension, open or save).
+FileDialogRequest SequenceToOpenRequest();
+FileDialogRequest MidiToImportRequest();
+FileDialogRequest SequenceToSaveRequest();
+FileDialogRequest MidiToExportRequest();
+FileDialogRequest WaveFileRequest();
+
+QString ChooseSequenceToOpen(QWidget* owner);  // "Ouvrir un fichier Sequence Quorla..."
+QString ChooseMidiToImport(QWidget* owner);    // "Importer un fichier Midi..."
+QString ChooseSequenceToSave(QWidget* owner);  // "Enregistrer sous..."
+QString ChooseMidiToExport(QWidget* owner);    // "Exporter en fichier MIDI sous..."
+QString ChooseWaveFile(QWidget* owner);        // "Convertir sous..."

@@ -1,0 +1,175 @@
+// The frame's command dispatch: every menu command becomes a call on the song, the file code,
+// the engine, a dialog or a window opener.
+#include <QAction>
+#include <QMdiArea>
+
+#include "dialogs/metronome_dialog.h"
+#include "engine/midi_engine.h"
+#include "model/song.h"
+#include "shell/about_box.h"
+#include "shell/app_objects.h"
+#include "shell/commands.h"
+#include "shell/file_dialogs.h"
+#include "shell/main_frame.h"
+#include "shell/midi_format_dialog.h"
+#include "shell/path_text.h"
+#include "shell/platform_services.h"
+#include "shell/project.h"
+#include "shell/shell_handles.h"
+#include "shell/song_files.h"
+#include "views/arrangement/arrangement_window.h"
+#include "views/arrangement/command_block.h"
+
+void MainFrame::OnCommand(int commandId) {
+  switch (commandId) {
+    case kCommandNew: OnNew(); break;
+    case kCommandOpen: OnOpen(); break;
+    case kCommandSave: OnSave(); break;
+    case kCommandSaveAs: OnSaveAs(); break;
+    case kCommandCloseProject:
+      if (ConfirmDiscard(this)) CloseProject();
+      break;
+    case kCommandImport: OnImport(); break;
+    case kCommandExportMidi: OnExportMidi(); break;
+    case kCommandConvertToWave: OnConvertToWave(); break;
+    case kCommandQuit: close(); break;
+    case kCommandTempoEditor:
+      // Tempo editor opener (views/editors/): its owner adds the call here, given client.
+      break;
+    case kCommandMetronome:
+      RunMetronomeDialog(this, TheSong(), TheSettings());
+      break;
+    case kCommandSequenceInfo:
+      // Sequence information dialog (dialogs/): its owner adds the call here, given TheSong().
+      break;
+    case kCommandMidiDevices:
+      // MIDI devices dialog (dialogs/): its owner adds the call here, given TheEngine().
+      break;
+    case kCommandRecordingOptions:
+      // Recording options dialog (dialogs/): its owner adds the call here, given TheEngine().
+      break;
+    case kCommandShowGrid:
+    case kCommandWhiteBackground: OnToggleView(commandId); break;
+    case kCommandOpenArrangement:
+      OpenArrangementWindow(client);
+      break;
+    case kCommandOpenCommandBlock:
+      OpenCommandBlock(this);
+      break;
+    case kCommandOpenEventList:
+      // Event list opener (views/editors/): its owner adds the call here, given client.
+      break;
+    case kCommandOpenMatrix:
+      // Matrix editor opener (views/editors/): its owner adds the call here, given client.
+      break;
+    case kCommandOpenMixer:
+      // Mixer opener (views/mixer/): its owner adds the call here, given client.
+      break;
+    case kCommandHelp:
+      // Help dialog (dialogs/): its owner adds the call here, owned by this frame.
+      break;
+    case kCommandAbout: ShowAbout(this); break;
+    case kCommandCloseProjectNow: CloseProject(); break;
+    default: break;  // 40010-40012, 40020, 40023, 40024, 40032 and unknown numbers do nothing
+  }
+}
+
+void MainFrame::OpenProjectWindows(QWidget* commandBlockOwner) {
+  ActivateProject();
+  OpenCommandBlock(commandBlockOwner);
+  OpenArrangementWindow(client);
+}
+
+void MainFrame::ShowCannotOpen() {
+  ShowProgramMessage(this, QStringLiteral("  On ne peut pas ouvrir ce fichier .   "));
+}
+
+void MainFrame::OnNew() {
+  if (!ConfirmDiscard(this)) return;
+  if (TheSong().GetProjectOpen()) OnCommand(kCommandCloseProjectNow);
+  TheSong().Reset();
+  OpenProjectWindows(this);
+}
+
+void MainFrame::OnOpen() {
+  if (!ConfirmDiscard(this)) return;
+  if (TheSong().GetProjectOpen()) OnCommand(kCommandCloseProjectNow);
+  TheSong().Reset();
+  const QString path = ChooseSequenceToOpen(this);
+  if (path.isEmpty()) return;
+  if (LoadSong(path)) {
+    OpenProjectWindows(this);
+  } else {
+    ShowCannotOpen();
+  }
+}
+
+void MainFrame::OnSave() {
+  if (TheSong().GetFilePath()[0]) {
+    SaveSong(SongFilePath());
+  } else {
+    OnCommand(kCommandSaveAs);
+  }
+}
+
+void MainFrame::OnSaveAs() {
+  const QString path = ChooseSequenceToSave(this);
+  if (!path.isEmpty() && SaveSong(path)) UpdateTitle();
+}
+
+void MainFrame::OnImport() {
+  CSong& song = TheSong();
+  if (!song.GetLists()->sequenceHead) {
+    song.Reset();
+  } else {
+    ComputeImportTarget(song);
+  }
+  const QString path = ChooseMidiToImport(this);
+  if (path.isEmpty()) return;
+  if (ImportSong(path)) {
+    OpenProjectWindows(client);
+  } else {
+    ShowCannotOpen();
+  }
+}
+
+void MainFrame::OnExportMidi() {
+  const QString path = ChooseMidiToExport(this);
+  if (path.isEmpty()) return;
+  const int kind = ChooseMidiFormat(this);
+  if (kind && ExportSong(path, kind)) Platform().Beep();
+}
+
+void MainFrame::OnConvertToWave() {
+  const QString path = ChooseWaveFile(this);
+  if (path.isEmpty()) return;
+  QWidget* commandBlock = TheShellHandles().commandBlock;
+  if (commandBlock) commandBlock->hide();
+  // The WAVE converter (capture/dialog/) goes here: run it with this frame, TheEngine() and
+  // path; it returns when its dialog closes.
+  if (QWidget* still = TheShellHandles().commandBlock) still->show();
+}
+
+void MainFrame::OnToggleView(int commandId) {
+  CSong& song = TheSong();
+  if (commandId == kCommandShowGrid) {
+    song.ToggleGridVisible();
+    menu.Command(kCommandShowGrid)->setChecked(song.GetGridVisible() == 1);
+  } else {
+    song.ToggleWhiteBackground();
+    menu.Command(kCommandWhiteBackground)->setChecked(song.GetWhiteBackground() == 1);
+  }
+  if (QWidget* arrangement = TheShellHandles().arrangementWindow) {
+    if (auto* box = arrangement->findChild<QWidget*>(QStringLiteral("ArrEditorBoxClass32"))) box->update();
+  }
+}
+
+void OpenCommandLineFile(MainFrame& frame, const QString& path) {
+  // A ".mid" file that fails to import is not loaded as a native file (wrong ending).
+  if ((HasExtension(path, QStringLiteral(".mid")) && ImportSong(path)) ||
+      (HasExtension(path, QStringLiteral(".qrl")) && LoadSong(path))) {
+    frame.OpenProjectWindows(&frame);
+    return;
+  }
+  frame.ShowCannotOpen();
+}

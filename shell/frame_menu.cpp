@@ -1,0 +1,89 @@
+#include "shell/frame_menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "shell/commands.h"
+
+namespace {
+
+enum ItemState { kEnabled, kGrayed, kChecked };
+
+struct MenuItem {
+  int popup;
+  int id;
+  const char* text;
+  ItemState state = kEnabled;
+};
+
+constexpr const char* kPopupTexts[kPopupCount] = {" Fichier ", " Edition ", " Options ",
+                                                  " Vue ", " Fenêtre ", " Aide "};
+
+// Menu order; the texts keep their blanks.
+const MenuItem kItems[] = {
+    {kPopupFile, kCommandNew, " Nouveau"},
+    {kPopupFile, kCommandOpen, " Ouvrir"},
+    {kPopupFile, kCommandSave, " Enregistrer "},
+    {kPopupFile, kCommandSaveAs, " Enregistrer sous ..."},
+    {kPopupFile, kCommandCloseProject, " Fermer projet"},
+    {kPopupFile, kCommandImport, " Importer"},
+    {kPopupFile, kCommandExportMidi, " Exporter en fichier MIDI "},
+    {kPopupFile, kCommandConvertToWave, " Convertir en temps réel en fichier WAVE  "},
+    {kPopupFile, kCommandQuit, " Quitter "},
+    {kPopupEdit, kCommandUndo, " Annuler ", kGrayed},
+    {kPopupEdit, kCommandRedo, " Répéter ", kGrayed},
+    {kPopupEdit, kCommandSelectAll, " Séléctionner tout "},
+    {kPopupOptions, kCommandTimeSignature, " Changement signature "},
+    {kPopupOptions, kCommandTempoEditor, " Réglage tempo "},
+    {kPopupOptions, kCommandMetronome, " Réglage métronome "},
+    {kPopupOptions, kCommandInsertTrack, " Inserer une piste ", kGrayed},
+    {kPopupOptions, kCommandDeleteTrack, " Supprimer piste ", kGrayed},
+    {kPopupOptions, kCommandSequenceInfo, " Informations séquence "},
+    {kPopupOptions, kCommandMidiDevices, " Périphériques MIDI "},
+    {kPopupOptions, kCommandRecordingOptions, " Options d'enregistrement "},
+    {kPopupView, kCommandShowGrid, " Afficher grille ", kChecked},
+    {kPopupView, kCommandWhiteBackground, " Fond blanc "},
+    {kPopupView, kCommandObjectColour, " Couleur objet "},
+    {kPopupWindow, kCommandOpenArrangement, " Ouvrir fenêtre arrangement "},
+    {kPopupWindow, kCommandOpenCommandBlock, " Ouvrir bloc de commande "},
+    {kPopupWindow, kCommandOpenEventList, " Ouvrir fenêtre liste d'évenement  "},
+    {kPopupWindow, kCommandOpenMatrix, " Ouvrir fenêtre matricielle "},
+    {kPopupWindow, kCommandOpenMixer, " Ouvrir fenêtre mixeur "},
+    {kPopupHelp, kCommandHelp, " Rubrique d'aide "},
+    {kPopupHelp, kCommandAbout, " A propos de ... "},
+};
+
+// Menu texts are shown as they are: an '&' would otherwise mark a shortcut letter.
+QString MenuText(const char* text) {
+  return QString::fromUtf8(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
+QAction* FrameMenu::Command(int id) const {
+  const auto found = commands.find(id);
+  return found == commands.end() ? nullptr : found->second;
+}
+
+FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
+  FrameMenu menu;
+  for (const char* text : kPopupTexts) {
+    QMenu* popup = bar->addMenu(MenuText(text));
+    popup->setObjectName(QString::fromUtf8(text).trimmed());
+    menu.popups.append(popup);
+  }
+  for (const MenuItem& item : kItems) {
+    QAction* action = menu.popups[item.popup]->addAction(MenuText(item.text));
+    action->setData(item.id);
+    action->setObjectName(QString::number(item.id));
+    // 40030 and 40031 are checkable and offered only while the arrangement window is active.
+    const bool viewItem = item.id == kCommandShowGrid || item.id == kCommandWhiteBackground;
+    action->setCheckable(viewItem);
+    action->setChecked(item.state == kChecked);
+    action->setEnabled(item.state != kGrayed && !viewItem);
+    QObject::connect(action, &QAction::triggered, action, [onCommand, id = item.id] { onCommand(id); });
+    menu.commands[item.id] = action;
+  }
+  return menu;
+}

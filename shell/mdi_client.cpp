@@ -1,0 +1,186 @@
+#include "shell/mdi_client.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
+
+#include "model/song.h"
+#include "shell/app_objects.h"
+
+namespace {
+
+// The children of one client in number order; lives as a child object of the client.
+class MdiChildList : public QObject {
+public:
+  explicit MdiChildList(QMdiArea* client) : QObject(client) { setObjectName(kName); }
+  static constexpr const char* kName = "quorlaMdiChildList";
+
+  static MdiChildList* Of(const QMdiArea* client, bool create) {
+    if (!client) return nullptr;
+    auto* list = client->findChild<MdiChildList*>(kName, Qt::FindDirectChildrenOnly);
+    if (!list && create) list = new MdiChildList(const_cast<QMdiArea*>(client));
+    return list;
+  }
+
+  void Add(QMdiSubWindow* child) {
+    children.push_back({child, child});
+    connect(child, &QObject::destroyed, this, [this](QObject* gone) { Forget(gone); });
+  }
+  // Removes a child: the children above it move down one number. Compared as the QObject it
+  // was when added, since a child being destroyed is no longer a QMdiSubWindow.
+  void Forget(const QObject* child) {
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [child](const Entry& entry) { return entry.object == child; }),
+                   children.end());
+  }
+  int IdOf(const QMdiSubWindow* child) const {
+    for (size_t i = 0; i < children.size(); ++i) {
+      if (children[i].window == child) return kFirstMdiChildId + static_cast<int>(i);
+    }
+    return 0;
+  }
+  QMdiSubWindow* At(int id) const {
+    const int index = id - kFirstMdiChildId;
+    if (index < 0 || index >= static_cast<int>(children.size())) return nullptr;
+    return children[static_cast<size_t>(index)].window;
+  }
+  QList<QMdiSubWindow*> All() const {
+    QList<QMdiSubWindow*> all;
+    for (const Entry& child : children) all.append(child.window);
+    return all;
+  }
+
+private:
+  // Only live children are listed: each leaves at its accepted close or its destruction.
+  struct Entry {
+    const QObject* object;
+    QMdiSubWindow* window;
+  };
+  std::vector<Entry> children;
+};
+
+// A child window that leaves the numbering as soon as its close is accepted and reports
+// maximise and restore to the song.
+class MdiChildWindow : public QMdiSubWindow {
+public:
+  explicit MdiChildWindow(QMdiArea* area) : client(area) { setAttribute(Qt::WA_DeleteOnClose); }
+
+protected:
+  void changeEvent(QEvent* event) override {
+    QMdiSubWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isMaximized()) {
+      TheSong().SetChildrenMaximized(1);
+    } else if (!isMinimized() && !closing) {
+      TheSong().SetChildrenMaximized(0);
+    }
+  }
+
+  void closeEvent(QCloseEvent* event) override {
+    closing = true;
+    QMdiSubWindow::closeEvent(event);
+    if (!event->isAccepted()) {
+      closing = false;
+      return;
+    }
+    if (auto* list = MdiChildList::Of(client, false)) list->Forget(static_cast<QObject*>(this));
+  }
+
+private:
+  QPointer<QMdiArea> client;
+  bool closing = false;
+};
+
+QMdiSubWindow* ChildWindowOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* child = qobject_cast<const QMdiSubWindow*>(w)) return const_cast<QMdiSubWindow*>(child);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MdiClient::MdiClient(QWidget* parent) : QMdiArea(parent) {
+  setObjectName(QStringLiteral("mdiclient"));
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  MdiChildList::Of(this, true);
+}
+
+QMdiSubWindow* AddMdiChild(QMdiArea* client, QWidget* widget) {
+  if (!client || !widget) return nullptr;
+  auto* child = new MdiChildWindow(client);
+  child->setWidget(widget);
+  client->addSubWindow(child);
+  MdiChildList::Of(client, true)->Add(child);
+  if (TheSong().GetChildrenMaximized()) {
+    child->showMaximized();
+  } else {
+    child->show();
+  }
+  return child;
+}
+
+int MdiChildId(const QWidget* widget) {
+  QMdiSubWindow* child = ChildWindowOf(widget);
+  if (!child) return 0;
+  const auto* list = MdiChildList::Of(child->mdiArea(), false);
+  return list ? list->IdOf(child) : 0;
+}
+
+QMdiSubWindow* FindMdiChild(QMdiArea* client, int id) {
+  const auto* list = MdiChildList::Of(client, false);
+  return list ? list->At(id) : nullptr;
+}
+
+QWidget* FindMdiChildWidget(QMdiArea* client, int id) {
+  QMdiSubWindow* child = FindMdiChild(client, id);
+  return child ? child->widget() : nullptr;
+}
+
+int CloseMdiChild(QWidget* widget) {
+  QMdiSubWindow* child = ChildWindowOf(widget);
+  if (!child) return 0;
+  if (!child->close()) return 0;
+  delete child;  // at once, so the numbering and the song's stored numbers agree on return
+  return 1;
+}
+
+QList<QMdiSubWindow*> MdiChildren(QMdiArea* client) {
+  const auto* list = MdiChildList::Of(client, false);
+  return list ? list->All() : QList<QMdiSubWindow*>();
+}
+
+void AttachWindowList(QMenu* menu, QMdiArea* client) {
+  if (!menu || !client) return;
+  auto* entries = new QActionGroup(menu);
+  entries->setExclusive(true);
+  QAction* separator = nullptr;
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, client = QPointer<QMdiArea>(client),
+                                                      entries, separator]() mutable {
+    for (QAction* entry : entries->actions()) delete entry;
+    delete separator;
+    separator = nullptr;
+    if (!client) return;
+    const QList<QMdiSubWindow*> children = MdiChildren(client);
+    if (children.isEmpty()) return;
+    separator = menu->addSeparator();
+    int number = 1;
+    for (QMdiSubWindow* child : children) {
+      QString title = child->windowTitle();
+      title.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a name is shown as it is
+      QAction* entry = menu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(title));
+      entry->setCheckable(true);
+      entry->setChecked(child == client->activeSubWindow());
+      entries->addAction(entry);
+      QObject::connect(entry, &QAction::triggered, client,
+                       [client, child = QPointer<QMdiSubWindow>(child)] {
+                         if (client && child) client->setActiveSubWindow(child);
+                       });
+    }
+  });
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The program's life from start to exit.
+
+// Runs the program: settings defaults and file, a new song, the engine, the maximised frame,
+// the command-line file, the event loop, then stop, engine shutdown and the settings file.
+// Returns the exit code; 1 when there is no display to show the frame on.
+int RunProgram(int argc, char* argv[]);
+
+// The start before the frame exists: settings defaults, then the settings file over them, a new
+// song (which takes the metronome defaults of the settings), the engine on that song.
+void PrepareProgram();
+
+// The end of the run, after the event loop: playback stopped, engine shut down, settings written.
+void ShutDownProgram();

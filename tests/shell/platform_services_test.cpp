@@ -1,0 +1,133 @@
+// The desktop services behind Platform(): what the real file dialogs and message boxes offer,
+// checked by answering them from a timer while they run modally.
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "shell/file_dialogs.h"
+#include "shell/platform_services.h"
+
+namespace {
+// Runs act on the modal window once it is up.
+void WhenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(modal);
+    }
+  });
+  timer->start();
+}
+}  // namespace
+
+class PlatformServicesTest : public QObject {
+  Q_OBJECT
+private slots:
+  void fileDialogsOfferOneFilterAndAnExtension_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open song") << 0 << "Ouvrir un fichier Sequence Quorla..." << "Fichier Sequence Quorla (*.qrl)" << "qrl" << false;
+    QTest::newRow("import") << 1 << "Importer un fichier Midi..." << "Fichier Midi (*.mid)" << "mid" << false;
+    QTest::newRow("save as") << 2 << "Enregistrer sous..." << "Fichier Sequence Quorla (*.qrl)" << "qrl" << true;
+    QTest::newRow("export") << 3 << "Exporter en fichier MIDI sous..." << "Fichier Midi (*.mid)" << "mid" << true;
+    QTest::newRow("wave") << 4 << "Convertir sous..." << "Fichier Wave (*.wav)" << "wav" << true;
+  }
+  void fileDialogsOfferOneFilterAndAnExtension() {
+    QFETCH(int, which);
+    QFETCH(QString, title);
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    QFETCH(bool, save);
+    const FileDialogRequest requests[] = {SequenceToOpenRequest(), MidiToImportRequest(), SequenceToSaveRequest(),
+                                          MidiToExportRequest(), WaveFileRequest()};
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("present.") + suffix);
+    QFile(existing).open(QIODevice::WriteOnly);
+
+    QString seenTitle;
+    QStringList seenFilters;
+    QString seenSuffix;
+    bool native = true;
+    bool saveMode = false;
+    bool mustExist = false;
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) return;
+      seenTitle = dialog->windowTitle();
+      seenFilters = dialog->nameFilters();
+      seenSuffix = dialog->defaultSuffix();
+      native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+      saveMode = dialog->acceptMode() == QFileDialog::AcceptSave;
+      mustExist = dialog->fileMode() == QFileDialog::ExistingFile;
+      dialog->setDirectory(dir.path());
+      // A bare name: save dialogs add the extension.
+      dialog->selectFile(save ? QStringLiteral("nouveau") : QStringLiteral("present.") + suffix);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QString chosen = DesktopPlatform().ChooseFile(nullptr, requests[which]);
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenFilters, QStringList{filter});
+    QCOMPARE(seenSuffix, suffix);
+    QVERIFY(!native);
+    QCOMPARE(saveMode, save);
+    QCOMPARE(mustExist, !save);
+    QCOMPARE(chosen, save ? dir.filePath(QStringLiteral("nouveau.") + suffix) : existing);
+  }
+
+  void cancelledFileDialogGivesNoPath() {
+    WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    QCOMPARE(DesktopPlatform().ChooseFile(nullptr, MidiToImportRequest()), QString());
+  }
+
+  void questionOffersOuiNonAnnuler_data() {
+    QTest::addColumn<QString>("press");  // button text, or empty for Escape
+    QTest::addColumn<int>("answer");
+    QTest::newRow("oui") << "&Oui" << int(MessageAnswer::Yes);
+    QTest::newRow("non") << "&Non" << int(MessageAnswer::No);
+    QTest::newRow("annuler") << "Annuler" << int(MessageAnswer::Cancel);
+    QTest::newRow("escape") << "" << int(MessageAnswer::Cancel);
+  }
+  void questionOffersOuiNonAnnuler() {
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+    QString text;
+    QString caption;
+    QStringList buttons;
+    WhenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return;
+      text = box->text();
+      caption = box->windowTitle();
+      for (QAbstractButton* button : box->buttons()) buttons << button->text();
+      if (press.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+      }
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == press) button->click();
+      }
+    });
+    const MessageAnswer got = DesktopPlatform().ShowMessage(nullptr, QStringLiteral("  Question ?  "),
+                                                            QStringLiteral("Quorla 1.0"), MessageButtons::YesNoCancel,
+                                                            MessageIcon::Warning);
+    QCOMPARE(int(got), answer);
+    QCOMPARE(text, QStringLiteral("  Question ?  "));  // blanks kept
+    QCOMPARE(caption, QStringLiteral("Quorla 1.0"));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"&Non", "&Oui", "Annuler"}));
+  }
+};
+
+QTEST_MAIN(PlatformServicesTest)
+#include "platform_services_test.moc"

@@ -1,0 +1,147 @@
+// The settings file: its exact line, damaged records, values written back, other lines kept.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+
+#include "model/settings.h"
+#include "shell/profile_text.h"
+#include "shell/settings_file.h"
+
+namespace {
+
+const char kDefaultLine[] =
+    "General=FFFFFFFF0000000001000000000000000000000000000000070000003F000000010000000100000028"
+    "0000002500000009000000090000006E0000006400000076";
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+Settings Defaults() {
+  Settings settings;
+  SetDefaultSettings(settings);
+  return settings;
+}
+
+bool Same(const Settings& a, const Settings& b) { return std::memcmp(&a, &b, sizeof(Settings)) == 0; }
+
+}  // namespace
+
+class SettingsFileTest : public QObject {
+  Q_OBJECT
+private slots:
+  void defaultsWriteTheKnownLine() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quorla/quorla.ini"));  // folder made on demand
+    QCOMPARE(SaveSettings(Defaults(), path), 1);
+    QCOMPARE(ReadFile(path), QByteArray("[Options]\n") + kDefaultLine + "\n");
+    // Written through a temporary file: nothing but the settings file is left in the folder.
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("quorla"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("quorla.ini")});
+  }
+
+  void valuesComeBackAndOtherLinesStay() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quorla.ini"));
+    WriteFile(path, "; kept\r\n[Other]\r\nGeneral=1234\r\n[options]\r\nName=x\r\nGeneral=00\r\n\r\n[Last]\r\nA=b");
+    Settings changed = Defaults();
+    changed.outputDevice = 3;
+    changed.inputDevice = 2;
+    changed.quantizeOn = 1;
+    changed.quantizeDivision = 4;
+    changed.inputFilter = 127;
+    changed.metronomeDefaults[6] = 127;
+    changed.metronomeDefaults[4] = -2;
+    QCOMPARE(SaveSettings(changed, path), 1);
+
+    const QByteArray text = ReadFile(path);
+    QVERIFY(text.startsWith("; kept\r\n[Other]\r\nGeneral=1234\r\n[options]\r\nName=x\r\nGeneral="));
+    QVERIFY(text.endsWith("\r\n\r\n[Last]\r\nA=b"));
+    QCOMPARE(text.count("General="), 2);
+
+    Settings loaded = Defaults();
+    QCOMPARE(LoadSettings(loaded, path), 1);
+    QVERIFY(Same(loaded, changed));
+
+    // Saving again over its own output changes nothing.
+    QCOMPARE(SaveSettings(changed, path), 1);
+    QCOMPARE(ReadFile(path), text);
+  }
+
+  void sectionAndKeyAreAddedWhereMissing() {
+    QCOMPARE(SetProfileValue("[A]\nx=1", "Options", "General", "V"), std::string("[A]\nx=1\n[Options]\nGeneral=V\n"));
+    QCOMPARE(SetProfileValue("[Options]\nx=1\n\n[B]\n", "Options", "General", "V"),
+             std::string("[Options]\nx=1\nGeneral=V\n\n[B]\n"));
+    QCOMPARE(SetProfileValue("[Options]\nx=1", "Options", "General", "V"), std::string("[Options]\nx=1\nGeneral=V\n"));
+    QCOMPARE(SetProfileValue("", "Options", "General", "V"), std::string("[Options]\nGeneral=V\n"));
+  }
+
+  // Any single changed digit, a wrong length, a non-hexadecimal character or a missing key or
+  // section leaves every value as it was.
+  void damagedRecordsAreIgnoredAsAWhole() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quorla.ini"));
+    const QByteArray value = QByteArray(kDefaultLine).mid(8);
+    QCOMPARE(value.size(), 130);
+
+    Settings marker = Defaults();
+    marker.outputDevice = 7;  // any change would show
+    std::vector<QByteArray> damaged;
+    for (int i = 0; i < value.size(); ++i) {
+      QByteArray copy = value;
+      copy[i] = copy[i] == '0' ? '1' : '0';
+      damaged.push_back("[Options]\nGeneral=" + copy + "\n");
+    }
+    damaged.push_back("[Options]\nGeneral=" + value.left(128) + "\n");
+    damaged.push_back("[Options]\nGeneral=" + value + "00\n");
+    damaged.push_back("[Options]\nGeneral=" + value.left(129) + "G\n");
+    damaged.push_back("[Options]\nGeneral=\n");
+    damaged.push_back("[Options]\nOther=" + value + "\n");
+    damaged.push_back("[Elsewhere]\nGeneral=" + value + "\n");
+    damaged.push_back("General=" + value + "\n");
+    damaged.push_back(QByteArray());
+    for (const QByteArray& text : damaged) {
+      WriteFile(path, text);
+      Settings settings = marker;
+      QCOMPARE(LoadSettings(settings, path), 0);
+      QVERIFY2(Same(settings, marker), text.constData());
+    }
+
+    // No file at all keeps them too; the undamaged value, in any letter case, is read.
+    Settings settings = marker;
+    QCOMPARE(LoadSettings(settings, dir.filePath(QStringLiteral("missing.ini"))), 0);
+    QVERIFY(Same(settings, marker));
+    WriteFile(path, "[OPTIONS]\n  general = " + value.toLower() + "  \n");
+    QCOMPARE(LoadSettings(settings, path), 1);
+    QVERIFY(Same(settings, Defaults()));
+  }
+
+  void fileLivesInTheUsersConfigFolder() {
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/tmp/some config");
+    QCOMPARE(SettingsFilePath(), QStringLiteral("/tmp/some config/quorla/quorla.ini"));
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(SettingsFilePath(), QDir::homePath() + QStringLiteral("/.config/quorla/quorla.ini"));
+    if (!saved.isNull()) qputenv("XDG_CONFIG_HOME", saved);
+  }
+
+  void unwritablePlaceFailsQuietly() {
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("file"));
+    WriteFile(blocker, "x");
+    QCOMPARE(SaveSettings(Defaults(), blocker + QStringLiteral("/quorla/quorla.ini")), 0);
+    QCOMPARE(ReadFile(blocker), QByteArray("x"));
+  }
+};
+
+QTEST_GUILESS_MAIN(SettingsFileTest)
+#include "settings_file_test.moc"

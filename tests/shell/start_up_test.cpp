@@ -1,0 +1,111 @@
+// The program's start and end: the settings file read before the first song is made and
+// written back at exit, and the refusal to start without a display.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+
+#include "model/settings.h"
+#include "model/song.h"
+#include "shell/app_objects.h"
+#include "shell/settings_file.h"
+#include "shell/start_up.h"
+
+namespace {
+
+const QByteArray kDefaultFile =
+    "[Options]\nGeneral=FFFFFFFF0000000001000000000000000000000000000000070000003F00000001000000010000"
+    "00280000002500000009000000090000006E0000006400000076\n";
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class StartUpTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir config;
+  QString SettingsPath() const { return config.filePath(QStringLiteral("quorla/quorla.ini")); }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QCOMPARE(SettingsFilePath(), SettingsPath());
+  }
+  void init() { QFile::remove(SettingsPath()); }
+
+  void firstStartRunsWithDefaultsAndWritesThemBack() {
+    TheSettings().inputFilter = 1;  // whatever was in memory before the start is replaced
+    PrepareProgram();
+    Settings defaults;
+    SetDefaultSettings(defaults);
+    QVERIFY(std::memcmp(&TheSettings(), &defaults, sizeof defaults) == 0);
+    const MetronomeSettings& clicks = TheSong().metronome;
+    QCOMPARE((QList<int>{clicks.barClickOn, clicks.beatClickOn, clicks.barNote, clicks.beatNote, clicks.barChannel,
+                         clicks.beatChannel, clicks.barVelocity, clicks.beatVelocity}),
+             (QList<int>{1, 1, 40, 37, 9, 9, 110, 100}));
+    ShutDownProgram();
+    QCOMPARE(ReadFile(SettingsPath()), kDefaultFile);
+  }
+
+  void savedValuesReachTheNewSongAndTheNextFile() {
+    Settings saved;
+    SetDefaultSettings(saved);
+    saved.outputDevice = 2;
+    saved.metronomeDefaults[2] = 50;  // bar note
+    QCOMPARE(SaveSettings(saved, SettingsPath()), 1);
+    const QByteArray written = ReadFile(SettingsPath());
+
+    PrepareProgram();
+    QCOMPARE(TheSettings().outputDevice, 2);
+    QCOMPARE(TheSong().metronome.barNote, 50);  // the file was read before the song was reset
+    TheSettings().quantizeOn = 1;               // as a dialog would
+    ShutDownProgram();
+    Settings reread;
+    SetDefaultSettings(reread);
+    QCOMPARE(LoadSettings(reread, SettingsPath()), 1);
+    QCOMPARE(reread.outputDevice, 2);
+    QCOMPARE(reread.quantizeOn, 1);
+    QVERIFY(ReadFile(SettingsPath()) != written);
+  }
+
+  void damagedFileGivesDefaultsAndIsRepaired() {
+    QByteArray damaged = kDefaultFile;
+    damaged[30] = 'E';  // one digit of the record changed
+    QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("quorla"))));
+    QVERIFY(WriteFile(SettingsPath(), damaged));
+    PrepareProgram();
+    QCOMPARE(TheSettings().outputDevice, -1);
+    QCOMPARE(TheSettings().keepInputChannels, 1);
+    ShutDownProgram();
+    QCOMPARE(ReadFile(SettingsPath()), kDefaultFile);
+  }
+
+  void noDisplayEndsWithAnError() {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../../quorla");
+    if (!QFile::exists(program)) QSKIP("the quorla program is not built in this tree");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("aucun affichage"));
+    QVERIFY(!QFile::exists(SettingsPath()));  // it stopped before anything else
+  }
+};
+
+QTEST_MAIN(StartUpTest)
+#include "start_up_test.moc"
