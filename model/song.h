@@ -3,6 +3,7 @@
 
 #include "model/channel_state.h"
 #include "model/events.h"
+#include "model/matrix_view.h"
 #include "model/sequence.h"
 #include "model/settings.h"
 #include "model/song_lists.h"
@@ -249,6 +250,37 @@ public:
   int SplitSelectedAt(int x);
   // 1 when a note of the sequence ends at or after `tick` or an event starts there or later.
   int HasEventsFrom(const CSequence* sequence, int tick) const;
+
+  // ---- Note editing (window coordinates of a matrix editor's note grid) ---------
+  // Every operation works on view->sequence and refuses (0, null, nothing) a null view
+  // or sequence; moves and resizes go in grid steps of a whole note / 2^noteGrid.
+  // The tick under x; −1 left of tick 0 or when the view or the song has no time axis
+  // (zoom or ticks per quarter ≤ 0).
+  int MatrixXToTick(int x, const MatrixView* view) const;
+  // The pitch of the row under y; −1 below pitch 0 or above 127.
+  int MatrixYToNote(int y, const MatrixView* view) const;
+  // The first note in list order under the point; `part` (may be null) gets kHit*:
+  // the last twelfth of a quarter note up to the end is the length handle.
+  CObjectEventNote* HitTestNote(int x, int y, const MatrixView* view, int* part) const;
+  // Press in the grid: without `add` only the hit note stays selected.
+  CObjectEventNote* SelectNoteAt(int x, int y, const MatrixView* view, int add, int* part);
+  // Selects exactly the notes of `pitch` (none outside 0–127). 1 when any was selected.
+  int SelectNotesOfPitch(int pitch, const MatrixView* view);
+  void DeselectNotes(const MatrixView* view);
+  // A sixteenth note at the point, its start snapped down to the grid, velocity 100,
+  // the only selected one; refused outside the sequence's span.
+  int CreateNoteAt(int x, int y, const MatrixView* view);
+  // Drag of the dragged note's end: lengthens or shortens every selected note by one
+  // grid step. `dragged` must be a note of the view's sequence.
+  int ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view);
+  // Drag of a body: moves the selection by one grid step and/or by semitones.
+  // `dragged` must be a note of the view's sequence.
+  int MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view);
+  // Deletes every selected note of the sequence. 1 when any was deleted.
+  int DeleteSelectedNotes(CSequence* sequence);
+  // Deletes a note of the sequence with the key pressures of its pitch within its span.
+  // 0 when the note is not in the sequence.
+  int DeleteNote(CObjectEventNote* note, CSequence* sequence);
 
   // ---- Data (public for the file code, the engine and the views) ----------------
   int32_t anchorX = 0;  // last press handed to a selection operation

@@ -1,0 +1,247 @@
+// What the matrix editor does to the notes of one sequence: hit test, selection,
+// creation on the grid, moving, resizing and deleting. Coordinates are the note
+// grid's window coordinates (see MatrixView); steps are the song's note grid.
+#include <cstdint>
+
+#include "model/intrusive_list.h"
+#include "model/song.h"
+
+namespace {
+
+constexpr int kRowHeight = 10;      // pixels per pitch
+constexpr int kOctaveHeight = 120;  // pixels per octave band
+constexpr int kNewNoteVelocity = 100;
+
+CObjectEventNote* AsNote(CObjectEvent* event) {
+  return event->GetStatus() == kStatusNote ? static_cast<CObjectEventNote*>(event) : nullptr;
+}
+
+CSequence* SequenceOf(const MatrixView* view) { return view != nullptr ? view->sequence : nullptr; }
+
+// Whether `note` is linked in the sequence: a drag may outlive its note (deleted with
+// the Delete key while the button is held), so its pointer is only compared, never
+// read, until it is found here.
+bool Contains(const CSequence* sequence, const CObjectEventNote* note) {
+  if (sequence == nullptr || note == nullptr) return false;
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (e == note) return true;
+  }
+  return false;
+}
+
+int ClampPitch(int64_t pitch) { return pitch < 0 ? 0 : pitch > 127 ? 127 : static_cast<int>(pitch); }
+
+// `quarters` quarter notes / 2^noteGrid in ticks, at least one: below 16 ticks per
+// quarter the finest grids would be shorter than a tick, and a step of 0 would
+// report a change on every pointer move.
+int GridTicks(int quarters, int ticksPerQuarter, int noteGrid) {
+  const int64_t ticks = static_cast<int64_t>(quarters) * ticksPerQuarter >> noteGrid;
+  return ticks >= 1 ? static_cast<int>(ticks) : 1;
+}
+
+}  // namespace
+
+int CSong::MatrixXToTick(int x, const MatrixView* view) const {
+  if (view == nullptr || view->pixelsPerQuarter <= 0 || params.ticksPerQuarter <= 0) return -1;
+  const int64_t r = static_cast<int64_t>(x) - 10 - view->offsetX;
+  if (r < 0) return -1;
+  const int64_t tick = r * params.ticksPerQuarter / view->pixelsPerQuarter;
+  return tick > INT32_MAX ? INT32_MAX : static_cast<int>(tick);
+}
+
+int CSong::MatrixYToNote(int y, const MatrixView* view) const {
+  if (view == nullptr) return -1;
+  // C++ division and remainder truncate toward zero, which the row arithmetic relies
+  // on just above the top row.
+  const int64_t r = static_cast<int64_t>(y) - view->offsetY;
+  const int64_t octave = 9 - r / kOctaveHeight;
+  const int64_t pitch = 12 * octave + 11 - (r % kOctaveHeight) / kRowHeight;
+  if (octave < 0 || pitch > 127) return -1;
+  return static_cast<int>(pitch);
+}
+
+CObjectEventNote* CSong::HitTestNote(int x, int y, const MatrixView* view, int* part) const {
+  if (part != nullptr) *part = kHitNothing;
+  const CSequence* sequence = SequenceOf(view);
+  if (sequence == nullptr) return nullptr;
+  const int tick = MatrixXToTick(x, view);
+  const int pitch = MatrixYToNote(y, view);
+  if (tick < 0 || pitch < 0) return nullptr;
+  const int handle = params.ticksPerQuarter / 12;
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    CObjectEventNote* note = AsNote(e);
+    if (note == nullptr || note->note != pitch || note->tick > tick || tick > note->endTick) continue;
+    if (part != nullptr) *part = tick < static_cast<int64_t>(note->endTick) - handle ? kHitBody : kHitRightEnd;
+    return note;
+  }
+  return nullptr;
+}
+
+CObjectEventNote* CSong::SelectNoteAt(int x, int y, const MatrixView* view, int add, int* part) {
+  if (part != nullptr) *part = kHitNothing;
+  if (SequenceOf(view) == nullptr) return nullptr;
+  if (add == 0) DeselectNotes(view);
+  anchorX = x;
+  anchorY = y;
+  CObjectEventNote* hit = HitTestNote(x, y, view, part);
+  if (hit != nullptr) hit->selected = 1;
+  return hit;
+}
+
+int CSong::SelectNotesOfPitch(int pitch, const MatrixView* view) {
+  CSequence* sequence = SequenceOf(view);
+  if (sequence == nullptr) return 0;
+  DeselectNotes(view);
+  if (pitch < 0 || pitch > 127) return 0;
+  int any = 0;
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    CObjectEventNote* note = AsNote(e);
+    if (note != nullptr && note->note == pitch) {
+      note->selected = 1;
+      any = 1;
+    }
+  }
+  return any;
+}
+
+void CSong::DeselectNotes(const MatrixView* view) {
+  CSequence* sequence = SequenceOf(view);
+  if (sequence == nullptr) return;
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (CObjectEventNote* note = AsNote(e)) note->selected = 0;
+  }
+}
+
+int CSong::CreateNoteAt(int x, int y, const MatrixView* view) {
+  CSequence* sequence = SequenceOf(view);
+  if (sequence == nullptr) return 0;
+  const int tick = MatrixXToTick(x, view);
+  const int pitch = MatrixYToNote(y, view);
+  if (tick < 0 || pitch < 0 || tick < sequence->startTick || tick > sequence->endTick) return 0;
+  const int q = params.ticksPerQuarter;
+  const int grid = GetNoteGrid();
+  const int64_t wholeNote = 4LL * q;
+  // Down to the grid: the grid index counted in the whole note, times the step. A grid
+  // finer than a tick leaves the tick as it is.
+  int64_t start = tick;
+  if ((wholeNote >> grid) >= 1) start = (static_cast<int64_t>(tick) << grid) / wholeNote * (wholeNote >> grid);
+  const int64_t end = start + q / 4;
+  if (end > INT32_MAX) return 0;
+  CObjectEventNote* note = AddNote(sequence);
+  if (note == nullptr) return 0;
+  DeselectNotes(view);
+  note->tick = static_cast<int32_t>(start);
+  note->endTick = static_cast<int32_t>(end);
+  note->selected = 1;
+  note->note = pitch;
+  note->velocity = kNewNoteVelocity;
+  SetModified();
+  return 1;
+}
+
+int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view) {
+  CSequence* sequence = SequenceOf(view);
+  const int tick = MatrixXToTick(x, view);
+  if (tick < 0 || !Contains(sequence, dragged)) return 0;
+  const int step = GridTicks(4, params.ticksPerQuarter, GetNoteGrid());
+  const int half = GridTicks(2, params.ticksPerQuarter, GetNoteGrid());
+  const int64_t end = dragged->endTick;
+  int changed = 0;
+  if (tick >= end + half) {
+    for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+      CObjectEventNote* note = AsNote(e);
+      if (note == nullptr || note->selected == 0 || static_cast<int64_t>(note->endTick) + step > INT32_MAX) continue;
+      note->endTick += step;
+      changed = 1;
+    }
+  } else if (tick <= end - half) {
+    for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+      CObjectEventNote* note = AsNote(e);
+      // A note keeps more than one grid step: it never shrinks to nothing.
+      if (note == nullptr || note->selected == 0 || static_cast<int64_t>(note->tick) + step >= note->endTick) continue;
+      note->endTick -= step;
+      changed = 1;
+    }
+  }
+  if (changed) SetModified();
+  return changed;
+}
+
+int CSong::MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view) {
+  CSequence* sequence = SequenceOf(view);
+  const int pitch = MatrixYToNote(y, view);
+  if (pitch < 0 || !Contains(sequence, dragged)) return 0;
+  const int64_t pitchDelta = static_cast<int64_t>(pitch) - dragged->note;
+  const int64_t d = static_cast<int64_t>(MatrixXToTick(x, view)) - MatrixXToTick(anchorX, view);
+  const int grid = GridTicks(4, params.ticksPerQuarter, GetNoteGrid());
+  int step = 0;
+  if (d >= grid) {
+    step = grid;
+    anchorX = x;
+  } else if (d <= -grid) {
+    step = -grid;
+    anchorX = x;
+  }
+  if (step == 0 && pitchDelta == 0) return 0;
+  int changed = 0;
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    CObjectEventNote* note = AsNote(e);
+    if (note == nullptr || note->selected == 0) continue;
+    const int64_t start = static_cast<int64_t>(note->tick) + step;
+    const int64_t end = static_cast<int64_t>(note->endTick) + step;
+    if (start < 0 || end > INT32_MAX) continue;
+    const int moved = ClampPitch(note->note + pitchDelta);
+    if (step == 0 && moved == note->note) continue;  // already at the edge of the range
+    note->tick = static_cast<int32_t>(start);
+    note->endTick = static_cast<int32_t>(end);
+    note->note = moved;
+    changed = 1;
+  }
+  if (changed) SetModified();
+  return changed;
+}
+
+namespace {
+// Unlinks and destroys `note` after its key pressures; answers the event that followed
+// the note, which a walk over the list continues with (a deleted key pressure may have
+// been that follower).
+CObjectEvent* RemoveNoteAndPressures(CSong& song, CObjectEventNote* note, CSequence* sequence) {
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    if (e->GetStatus() == kStatusKeyPressure) {
+      const auto* pressure = static_cast<const CObjectEventKeyAfterTouch*>(e);
+      if (pressure->note == note->note && pressure->tick >= note->tick && pressure->tick <= note->endTick) {
+        song.DeleteEvent(e, sequence);
+      }
+    }
+    e = following;
+  }
+  CObjectEvent* following = note->next;
+  ListUnlink(sequence->firstEvent, sequence->lastEvent, note);
+  delete note;
+  return following;
+}
+}  // namespace
+
+int CSong::DeleteNote(CObjectEventNote* note, CSequence* sequence) {
+  if (!Contains(sequence, note)) return 0;
+  RemoveNoteAndPressures(*this, note, sequence);
+  SetModified();
+  return 1;
+}
+
+int CSong::DeleteSelectedNotes(CSequence* sequence) {
+  if (sequence == nullptr) return 0;
+  int deleted = 0;
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
+    CObjectEventNote* note = AsNote(e);
+    if (note == nullptr || note->selected == 0) {
+      e = e->next;
+      continue;
+    }
+    e = RemoveNoteAndPressures(*this, note, sequence);
+    deleted = 1;
+  }
+  if (deleted) SetModified();
+  return deleted;
+}
