@@ -1,0 +1,207 @@
+// Engine benchmarks: building and seeking the play lists of a large song, and the timing of
+// real playback on the timer thread (with and without real-time priority, into a recording
+// port and over JACK to a receiving client).
+#include <benchmark/benchmark.h>
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/midi_engine.h"
+#include "engine/midi_message.h"
+#include "engine/platform/manual_timer_service.h"
+#include "engine/platform/recording_ports.h"
+#include "engine/platform/system_midi_ports.h"
+#include "engine/platform/thread_timer_service.h"
+#include "model/settings.h"
+#include "model/song.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct BenchSong {
+  Settings settings{};
+  CSong song;
+  explicit BenchSong(long notes, int spacingTicks, int lengthTicks) {
+    SetDefaultSettings(settings);
+    song.SetSettings(&settings);
+    song.Reset();
+    song.SetTempo(0, 120);
+    CSequence* tracks[16];
+    for (int t = 0; t < 16; ++t) {
+      SequenceHeader h;
+      h.track = t;
+      h.endTick = static_cast<int32_t>(notes / 16 + 1) * spacingTicks * 16;
+      tracks[t] = song.AddSequence(h);
+    }
+    for (long i = 0; i < notes; ++i) {
+      CObjectEventNote* n = song.AddNote(tracks[i % 16]);
+      n->tick = static_cast<int32_t>(i * spacingTicks);
+      n->endTick = n->tick + lengthTicks;
+      n->note = 36 + static_cast<int>(i % 48);
+      n->velocity = 90;
+    }
+    song.SetSongEnd(static_cast<int32_t>(notes * spacingTicks + 480));
+  }
+};
+
+void BM_BuildAndSeekPlayLists(benchmark::State& state) {
+  static BenchSong big(1000000, 4, 3);
+  CMidiEngine engine(&big.settings, std::make_unique<RecordingMidiPorts>(), std::make_unique<ManualTimerService>());
+  engine.Init(&big.song);
+  for (auto _ : state) {
+    engine.BuildPlayLists();
+    engine.SeekPlayLists(16, big.song.GetSongEnd() / 2);
+    benchmark::DoNotOptimize(engine.GetPlayList(0).cursor);
+  }
+  long entries = 0, capacity = 0;
+  for (int t = 0; t < 16; ++t) {
+    entries += engine.GetPlayList(t).count;
+    capacity += engine.GetPlayList(t).capacity;
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["bytes_per_entry"] = static_cast<double>(capacity * sizeof(PlayEntry)) / static_cast<double>(entries);
+  engine.Shutdown();
+}
+BENCHMARK(BM_BuildAndSeekPlayLists)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Lateness of each note-on relative to its due time, and the drift from the first to the last.
+struct Timing {
+  std::mutex mutex;
+  std::vector<std::pair<double, int>> arrivals;  // ms since the start, key
+  Clock::time_point start;
+  void Note(uint32_t message) {
+    if ((message & 0xF0) != 0x90 || MessageData2(message) == 0) return;
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::lock_guard<std::mutex> lock(mutex);
+    arrivals.push_back({ms, static_cast<int>(MessageData1(message))});
+  }
+  void Report(benchmark::State& state, const CSong& song, int spacing, long expected) {
+    std::lock_guard<std::mutex> lock(mutex);
+    // Each arrival belongs to the latest note of its key that was due before it (notes of one key
+    // are 48 notes apart), so a message lost on the way does not shift the others.
+    std::vector<double> late;
+    for (const auto& [ms, key] : arrivals) {
+      long best = -1;
+      for (long i = key - 36; i < expected; i += 48)
+        if (song.TickToMs(static_cast<int>(i * spacing)) <= ms + 1.0) best = i;
+      if (best >= 0) late.push_back(ms - song.TickToMs(static_cast<int>(best * spacing)));
+    }
+    state.counters["lost"] = static_cast<double>(expected - static_cast<long>(arrivals.size()));
+    if (late.empty()) {
+      state.SkipWithError("no note arrived");
+      return;
+    }
+    std::vector<double> sorted = late;
+    std::sort(sorted.begin(), sorted.end());
+    auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()))]; };
+    state.counters["notes"] = static_cast<double>(late.size());
+    state.counters["late_p50_ms"] = at(0.50);
+    state.counters["late_p99_ms"] = at(0.99);
+    state.counters["late_max_ms"] = sorted.back();
+    // Drift: the mean lateness of the last tenth of the notes against that of the first tenth
+    // (single notes land anywhere in the 10 ms tick, so their own difference says nothing).
+    size_t tenth = std::max<size_t>(1, late.size() / 10);
+    double first = 0, last = 0;
+    for (size_t i = 0; i < tenth; ++i) {
+      first += late[i];
+      last += late[late.size() - 1 - i];
+    }
+    state.counters["drift_ms"] = (last - first) / static_cast<double>(tenth);
+    state.counters["first_to_last_ms"] = late.back() - late.front();
+  }
+};
+
+constexpr long kTimingNotes = 4000;
+constexpr int kTimingSpacing = 14;  // ticks: 4000 notes in just under a minute at 120 BPM
+
+long TimingNotes() {
+  const char* v = std::getenv("QUORLA_BENCH_TIMING_NOTES");
+  return v ? std::max(16L, std::atol(v)) : kTimingNotes;
+}
+
+void WaitForEnd(CMidiEngine& engine) {
+  while (engine.playing.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// Hand-off to the port: the moment the playback tick gives the message to the output.
+void BM_PlaybackLateness(benchmark::State& state) {
+  const bool realTime = state.range(0) != 0;
+  BenchSong song(TimingNotes(), kTimingSpacing, 10);
+  for (auto _ : state) {
+    Timing timing;
+    auto timers = std::make_unique<ThreadTimerService>(realTime ? ThreadTimerService::Priority::RealTime
+                                                                : ThreadTimerService::Priority::Normal);
+    ThreadTimerService* service = timers.get();
+    auto factory = std::make_unique<RecordingMidiPorts>();
+    factory->SetSendHook([&](uint32_t m) { timing.Note(m); });
+    song.settings.outputDevice = 0;
+    song.settings.inputDevice = -1;
+    CMidiEngine engine(&song.settings, std::move(factory), std::move(timers));
+    engine.Init(&song.song);
+    engine.SetPosition(0);
+    timing.start = Clock::now();
+    engine.Play(0);
+    WaitForEnd(engine);
+    engine.Shutdown();
+    timing.Report(state, song.song, kTimingSpacing, TimingNotes());
+    state.counters["realtime_granted"] = service->RealTimeGranted();
+  }
+}
+BENCHMARK(BM_PlaybackLateness)->ArgName("ask_realtime")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Over a JACK port to a client of its own: arrival in the client's callback.
+void BM_JackPlaybackLateness(benchmark::State& state) {
+  if (!std::getenv("QUORLA_TEST_JACK")) {
+    state.SkipWithError("no JACK server (start scripts/test-servers.sh and source its env)");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  const bool realTime = state.range(0) != 0;
+  BenchSong song(TimingNotes(), kTimingSpacing, 10);
+  for (auto _ : state) {
+    Timing timing;
+    RtMidiIn probe(RtMidi::UNIX_JACK, "bench-probe");
+    probe.setCallback(
+        [](double, std::vector<unsigned char>* bytes, void* context) {
+          uint32_t m = 0;
+          for (size_t i = 0; i < bytes->size() && i < 3; ++i) m |= static_cast<uint32_t>((*bytes)[i]) << (8 * i);
+          static_cast<Timing*>(context)->Note(m);
+        },
+        &timing);
+    probe.openVirtualPort("in");
+    auto timers = std::make_unique<ThreadTimerService>(realTime ? ThreadTimerService::Priority::RealTime
+                                                                : ThreadTimerService::Priority::Normal);
+    ThreadTimerService* service = timers.get();
+    song.settings.inputDevice = -1;
+    song.settings.outputDevice = -2;
+    CMidiEngine engine(&song.settings, std::make_unique<SystemMidiPorts>(), std::move(timers));
+    engine.Init(&song.song);
+    int device = -2;
+    for (const MidiDeviceInfo& d : engine.GetOutputDevices())
+      if (d.name.find("bench-probe") != std::string::npos) device = d.index;
+    if (engine.OpenOutput(device) != 1) {
+      state.SkipWithError("the probe's JACK port did not open");
+      break;
+    }
+    engine.SetPosition(0);
+    timing.start = Clock::now();
+    engine.Play(0);
+    WaitForEnd(engine);
+    engine.Shutdown();
+    timing.Report(state, song.song, kTimingSpacing, TimingNotes());
+    state.counters["realtime_granted"] = service->RealTimeGranted();
+  }
+}
+BENCHMARK(BM_JackPlaybackLateness)->ArgName("ask_realtime")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,176 @@
+#include "engine/midi_engine.h"
+
+#include "engine/midi_message.h"
+#include "engine/platform/system_midi_ports.h"
+#include "engine/platform/thread_timer_service.h"
+#include "model/settings.h"
+#include "model/song.h"
+
+const uint8_t DefaultPrograms[16] = {0, 33, 3, 4, 48, 50, 11, 28, 16, 0, 7, 45, 61, 73, 83, 97};
+
+CMidiEngine::CMidiEngine(Settings* settings)
+    : CMidiEngine(settings, std::make_unique<SystemMidiPorts>(), std::make_unique<ThreadTimerService>()) {}
+
+CMidiEngine::CMidiEngine(Settings* settings, std::unique_ptr<MidiPortFactory> ports,
+                         std::unique_ptr<TimerService> timers)
+    : settings(settings), ports(std::move(ports)), timers(std::move(timers)) {}
+
+CMidiEngine::~CMidiEngine() {
+  Stop();
+  Shutdown();
+}
+
+void CMidiEngine::Init(CSong* s) {
+  song = s;
+  if (song) {
+    uint8_t sig[4];
+    song->GetTimeSignatureAt(0, sig);
+    for (int i = 0; i < 4; ++i) signature[i] = sig[i];
+    tempo = song->GetTempoAt(0);
+  }
+  if (settings) {
+    OpenInput(settings->inputDevice);
+    OpenOutput(settings->outputDevice);
+  }
+}
+
+void CMidiEngine::Shutdown() {
+  if (playing.load()) Stop();
+  FreePlayLists();
+  recordBuffer.Close();
+  recordBuffer.Free();
+  CloseOutput();
+  CloseInput();
+}
+
+int CMidiEngine::OpenInput(int device) {
+  CloseInput();
+  std::unique_ptr<MidiInPort> opened;
+  if (ports) opened = ports->OpenInput(device, [this](uint32_t kind, uint32_t message) { OnMidiInput(kind, message); });
+  std::lock_guard<std::mutex> lock(inputMutex);
+  input = std::move(opened);
+  return input ? 1 : 0;
+}
+
+int CMidiEngine::OpenOutput(int device) {
+  CloseOutput();
+  std::unique_ptr<MidiOutPort> opened;
+  if (ports) opened = ports->OpenOutput(device);
+  std::lock_guard<std::mutex> lock(outputMutex);
+  output = std::move(opened);
+  return output ? 1 : 0;
+}
+
+void CMidiEngine::CloseInput() {
+  std::unique_ptr<MidiInPort> closing;
+  {
+    std::lock_guard<std::mutex> lock(inputMutex);
+    closing = std::move(input);
+  }
+  // Closed outside the lock: the port waits for a running callback, which may send thru.
+  closing.reset();
+}
+
+void CMidiEngine::CloseOutput() {
+  std::unique_ptr<MidiOutPort> closing;
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    closing = std::move(output);
+  }
+  closing.reset();
+}
+
+int CMidiEngine::HasInput() const {
+  std::lock_guard<std::mutex> lock(inputMutex);
+  return input ? 1 : 0;
+}
+
+int CMidiEngine::HasOutput() const {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  return output ? 1 : 0;
+}
+
+int CMidiEngine::WaitForOutput() {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  return output ? output->WaitUntilReady() : 0;
+}
+
+void CMidiEngine::StartInput() {
+  std::lock_guard<std::mutex> lock(inputMutex);
+  if (input) input->Start();
+}
+
+void CMidiEngine::ResetInput() {
+  std::lock_guard<std::mutex> lock(inputMutex);
+  if (input) input->Reset();
+}
+
+std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
+  return ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
+}
+
+std::vector<MidiDeviceInfo> CMidiEngine::GetInputDevices() {
+  return ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
+}
+
+void CMidiEngine::SendOut(uint32_t message) {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  if (output) output->Send(message);
+}
+
+void CMidiEngine::SendShortMessage(uint32_t message) { SendOut(message); }
+
+void CMidiEngine::SendDefaultPrograms(int count) {
+  if (count > 16) count = 16;
+  for (int c = 0; c < count; ++c) SendOut(PackMessage(0xC0 + c, DefaultPrograms[c]));
+}
+
+void CMidiEngine::SendTrackProgram(int track, int program) {
+  if (!song) return;
+  int channel = song->GetTrackChannel(track);
+  if (channel < 0 || channel > 15) return;
+  SendOut(PackMessage(0xC0 + channel, program));
+}
+
+void CMidiEngine::PreviewNoteOn(int channel, int key) {
+  previewChannel = static_cast<uint8_t>(channel);
+  previewKey = static_cast<uint8_t>(key);
+  SendOut(PackMessage(0x90 + (channel & 0x0F), key, 127));
+}
+
+void CMidiEngine::PreviewNoteOff() {
+  uint8_t channel = previewChannel;
+  uint8_t key = previewKey;
+  if (channel <= 127 && key <= 127) SendOut(PackMessage(0x80 + (channel & 0x0F), key, 0));
+}
+
+uint32_t CMidiEngine::FilterInput(uint32_t message) const {
+  static const uint32_t kFilterBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0};
+  uint32_t kind = MessageKind(message) >> 4;
+  if (kind < 8 || kind == 0xF) return message;
+  uint32_t filter = settings ? static_cast<uint32_t>(settings->inputFilter) : 0x3F;
+  return (filter & kFilterBits[kind]) ? message : 0;
+}
+
+void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message) {
+  if (kind != kMidiInputData || !settings) return;
+  // System messages belong to no channel: they are never moved onto a track.
+  if (!IsSystemMessage(message) && settings->keepInputChannels == 0) {
+    int track = song ? song->GetSelectedTrack() : -1;
+    if (track < 0) {
+      message = 0;
+    } else {
+      uint32_t channel = static_cast<uint32_t>(song->GetTrackChannel(track)) & 0xFF;
+      message = (message & 0xFFFFF0) | channel;
+    }
+  }
+  message = FilterInput(message);
+  if (message == 0) return;
+  SendOut(message);
+  // A take keeps channel messages only: a system message would make no event anyway.
+  if (recording.load() && !IsSystemMessage(message)) {
+    uint32_t c = MessageChannel(message);
+    int32_t tick = static_cast<int32_t>(positionTick.load());
+    if (recordBuffer.Append(tick, message)) recordSpan[c].lastTick = tick;
+  }
+}

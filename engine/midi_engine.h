@@ -1,0 +1,187 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/play_list.h"
+#include "engine/record_buffer.h"
+#include "engine/platform/midi_port.h"
+#include "engine/platform/timer_service.h"
+
+class CSong;
+struct Settings;
+
+// Program numbers sent by SendDefaultPrograms, one per channel 0-15.
+extern const uint8_t DefaultPrograms[16];
+
+// The part of a take one channel covers, polled by the arrangement editor while it grows.
+struct RecordSpan {
+  std::atomic<int32_t> startTick{0};
+  std::atomic<int32_t> lastTick{0};
+};
+
+// The one object that talks to MIDI devices: outputs messages for the views, echoes the input
+// to the output, plays the song from time-sorted play lists on the timer thread, records the
+// input into a take and sounds the metronome. The shell makes the one instance; views read the
+// published atomic fields below on their own timers, the engine never calls them.
+class CMidiEngine {
+public:
+  // The program's engine: system MIDI ports with the built-in synthesizer as output -1, and the
+  // real timer thread. The settings record stays linked for the engine's whole life.
+  explicit CMidiEngine(Settings* settings);
+  // An engine on the given platform pieces (tests pass a manual timer and a recording port).
+  CMidiEngine(Settings* settings, std::unique_ptr<MidiPortFactory> ports,
+              std::unique_ptr<TimerService> timers);
+  ~CMidiEngine();
+  CMidiEngine(const CMidiEngine&) = delete;
+  CMidiEngine& operator=(const CMidiEngine&) = delete;
+
+  // The settings record linked at construction (the device and recording dialogs edit it).
+  Settings* GetSettings() const { return settings; }
+  // The song bound by Init, or null before.
+  CSong* GetSong() const { return song; }
+
+  // ---- devices --------------------------------------------------------------------------
+  // Binds the song (for good), reads tempo and signature at tick 0, opens the input named by
+  // Settings::inputDevice (not started) and the output Settings::outputDevice. Failed opens
+  // leave the device empty.
+  void Init(CSong* song);
+  // Frees the play lists and the take, closes the output, then the input. Stop first.
+  void Shutdown();
+  // Closes the open input (if any) and opens input `device` with the engine's callback.
+  // 1 when the device opened, 0 otherwise.
+  int OpenInput(int device);
+  // Closes the open output (if any) and opens output `device` (-1: built-in synthesizer).
+  // 1 when the device opened, 0 otherwise.
+  int OpenOutput(int device);
+  void CloseInput();
+  void CloseOutput();
+  int HasInput() const;
+  int HasOutput() const;
+  // Waits until the open output makes sound (the built-in synthesizer loads its soundfont in the
+  // background). 1 when ready, 0 without output or when it never will be.
+  int WaitForOutput();
+  // Starts delivery of input messages, if an input is open.
+  void StartInput();
+  // Stops input delivery and drops pending input, if an input is open.
+  void ResetInput();
+  // Devices for the devices dialog: outputs with -1 (built-in synthesizer) first, then inputs.
+  std::vector<MidiDeviceInfo> GetOutputDevices();
+  std::vector<MidiDeviceInfo> GetInputDevices();
+
+  // ---- sends outside playback (nothing is sent while no output is open) ------------------
+  // One packed short message to the output.
+  void SendShortMessage(uint32_t message);
+  // Program change DefaultPrograms[c] on channels 0..count-1.
+  void SendDefaultPrograms(int count);
+  // Program change on the track's channel.
+  void SendTrackProgram(int track, int program);
+  // Note on (velocity 127) while a key of the matrix keyboard is held; remembered for the off.
+  void PreviewNoteOn(int channel, int key);
+  // Note off of the last preview note; a second call sends the same note off again.
+  void PreviewNoteOff();
+
+  // ---- input (called on the input port's thread) ------------------------------------------
+  // Maps, filters, echoes and, while recording, stores one input message.
+  void OnMidiInput(uint32_t kind, uint32_t message);
+  // The message, or 0 when Settings::inputFilter rejects its kind.
+  uint32_t FilterInput(uint32_t message) const;
+
+  // ---- playback ---------------------------------------------------------------------------
+  // Starts playback (record 0) or playback with recording (record 1) at positionTick.
+  // 1 when started, 0 when already playing or a timer could not be created.
+  int Play(int record);
+  // Ends playback: timers killed, all channels silenced, output reset, a take converted into
+  // sequences. Safe from the interface thread and from the timer callbacks.
+  void Stop();
+  // Moves the position. While playing, the play lists are re-sought at the new position and the
+  // notes that were sounding are ended, so nothing bursts out and nothing goes silent.
+  void SetPosition(int32_t tick);
+  // Rebuilds the 16 play lists from the song. Does nothing while playing.
+  void BuildPlayLists();
+  // Sets each list's cursor to its first entry not before `tick`. Does nothing while playing.
+  void SeekPlayLists(int trackCount, int32_t tick);
+  // Frees the 16 play lists. Does nothing while playing.
+  void FreePlayLists();
+  // The two timer callbacks.
+  void OnPlaybackTick();
+  void OnPositionTick();
+  // A play list, for inspection.
+  const PlayList& GetPlayList(int track) const { return playLists[track]; }
+
+  // ---- recording --------------------------------------------------------------------------
+  // Turns the take into new sequences, one per channel used. 1 on success, 0 when nothing was
+  // recorded or the song refused a sequence or event.
+  int ConvertRecording(int division);
+  // Rounds a tick to the grid of a whole note / 2^division (0-6; other values: unchanged).
+  int32_t QuantizeTick(int32_t tick, int division) const;
+
+  // ---- published state (read by the views without a call) --------------------------------
+  std::atomic<int32_t> playing{0};       // 1 from a successful Play until Stop
+  std::atomic<int32_t> recording{0};     // 1 while a take is recorded
+  std::atomic<int32_t> stopped{0};       // 1 after Stop or a failed start: timer runs end
+  std::atomic<uint32_t> positionTick{0}; // position in ticks
+  std::atomic<uint32_t> positionMs{0};   // position in ms, the playback clock
+  std::atomic<int32_t> tempo{120};       // BPM at the position (the command block may write it)
+  // Time signature at the position: numerator, denominator power, clocks per click, 32nds per
+  // quarter (the command block may write the first two).
+  std::atomic<uint8_t> signature[4] = {4, 2, 24, 8};
+  std::atomic<int32_t> beatEvent{0};     // 0, 1 (a beat began) or 2 (a bar began)
+  RecordSpan recordSpan[16];             // per channel, the ticks the take covers
+
+  // Timer period and tick delay, for inspection.
+  uint32_t timerPeriod = 0;
+  std::atomic<uint32_t> tickInterval{16};
+
+private:
+  void SendOut(uint32_t message);
+  void StopLocked(bool fromCallback);
+  void PlaybackTick();
+  void PositionTick();
+  void ApplyPendingSeek();
+  void ClickStep();
+  void SilenceAll();
+  // 1 when called from one of this engine's timer callbacks.
+  int InTimerCallback() const;
+  // A take added sequences: the song is modified (the observer is told only off the timer thread).
+  void MarkTakeModified();
+
+  Settings* settings;
+  CSong* song = nullptr;
+  std::unique_ptr<MidiPortFactory> ports;
+  std::unique_ptr<TimerService> timers;
+
+  // The output is used from the interface, input and timer threads: every send and every
+  // open or close of a device holds the mutex for that one call.
+  mutable std::mutex outputMutex;
+  std::unique_ptr<MidiOutPort> output;
+  mutable std::mutex inputMutex;
+  std::unique_ptr<MidiInPort> input;
+
+  std::atomic<uint8_t> previewChannel{0};
+  std::atomic<uint8_t> previewKey{0};
+
+  PlayList playLists[16];
+  std::atomic<TimerId> playbackTimer{0};
+  std::atomic<TimerId> positionTimer{0};
+  std::atomic<uint32_t> lastTime{0};
+  int32_t periodHeld = 0;
+  // Play and Stop exclude each other; a timer callback that finds it taken only sets stopped.
+  std::mutex transportMutex;
+  // Held by every timer callback run, so a stop from the interface can wait out a running tick.
+  std::mutex callbackMutex;
+  // A jump requested by SetPosition while playing, taken over by the next playback tick.
+  std::mutex seekMutex;
+  std::atomic<int32_t> seekPending{0};
+  int32_t pendingCursor[16] = {};
+  uint32_t pendingMs = 0;
+  uint32_t pendingTick = 0;
+
+  RecordBuffer recordBuffer;
+  int32_t savedMetronomeOn = 0;
+
+  std::atomic<int32_t> clickOffPending{0};
+  std::atomic<uint32_t> clickOffMessage{0};
+};

@@ -1,0 +1,62 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/platform/midi_port.h"
+#include "engine/platform/sounding_notes.h"
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
+
+// How the built-in synthesizer starts.
+struct BuiltinSynthOptions {
+  // Soundfont to load; empty: the system's General MIDI soundfont.
+  std::string soundFont;
+  // Audio driver to use ("pulseaudio", "alsa", "jack"); empty: the first of those that opens.
+  std::string audioDriver;
+};
+
+// The system's General MIDI soundfont: default-GM.sf2, else the first .sf2 in the system folder;
+// empty when there is none.
+std::string FindSystemSoundFont();
+
+// Output -1: a General MIDI synthesizer in the process. The soundfont is loaded and the audio
+// output opened on a thread of its own, so opening returns at once; messages sent before that are
+// taken by the synthesizer all the same (programs are re-applied once the soundfont is in).
+// Without soundfont or audio output it still opens and takes every message, silently.
+class BuiltinSynthPort : public MidiOutPort {
+public:
+  explicit BuiltinSynthPort(const BuiltinSynthOptions& options);
+  ~BuiltinSynthPort() override;
+  // Null when the synthesizer itself cannot be made.
+  static std::unique_ptr<BuiltinSynthPort> Open(const BuiltinSynthOptions& options);
+
+  void Send(uint32_t message) override;
+  void Reset() override;
+
+  // Waits until the soundfont and the audio output were tried. 1 when both are in place.
+  int WaitUntilReady() override;
+  // The audio driver that opened, empty when none did (valid after WaitUntilReady).
+  std::string AudioDriver() const;
+  int HasSoundFont() const { return soundFontId.load() >= 0; }
+  // Renders frames of stereo 16-bit audio straight from the synthesizer (for checks without an
+  // audio server; do not use while an audio driver plays).
+  int Render(int16_t* interleaved, int frames);
+
+private:
+  void Start(BuiltinSynthOptions options);
+  void Deliver(uint32_t message);
+
+  fluid_settings_t* fluidSettings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  fluid_audio_driver_t* driver = nullptr;
+  std::string driverName;
+  std::atomic<int> soundFontId{-1};
+  std::thread loader;
+  std::mutex mutex;
+  SoundingNotes notes;
+};

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What an input port hands to its callback as the message kind.
+constexpr uint32_t kMidiInputData = 963;      // one short message (status and up to two data bytes)
+constexpr uint32_t kMidiInputLongData = 964;  // anything longer (system exclusive); never requested
+
+// Called on the port's own thread with the kind and, for short data, the packed message:
+// status in bits 0-7, first data byte in bits 8-15, second in bits 16-23.
+using MidiInputCallback = std::function<void(uint32_t kind, uint32_t message)>;
+
+// An open output device. Destroying it closes the device. Send and Reset may be called from
+// several threads at once.
+class MidiOutPort {
+public:
+  virtual ~MidiOutPort() = default;
+  // Sends one packed short message.
+  virtual void Send(uint32_t message) = 0;
+  // Ends every note still sounding on the port with its own note-off, then sustain off,
+  // all sound off and all notes off on every channel.
+  virtual void Reset() = 0;
+  // Waits until the device makes sound (a synthesizer still loading its instruments). 1 when
+  // ready, 0 when it never will be.
+  virtual int WaitUntilReady() { return 1; }
+};
+
+// An open input device. It delivers nothing until Start; destroying it closes the device and
+// returns only once no callback runs any more.
+class MidiInPort {
+public:
+  virtual ~MidiInPort() = default;
+  // Starts delivery of input messages to the callback. 1 on success.
+  virtual int Start() = 0;
+  // Stops delivery and drops what is pending. 1 on success.
+  virtual int Reset() = 0;
+};
+
+// One entry of a device list: the number the engine opens it by, and its name as shown.
+struct MidiDeviceInfo {
+  int index;
+  std::string name;
+};
+
+// Enumerates and opens devices. Output -1 is the built-in synthesizer; outputs and inputs from 0
+// on are the system's ports in a stable order. Nothing throws: a device that cannot be opened
+// gives a null port.
+class MidiPortFactory {
+public:
+  virtual ~MidiPortFactory() = default;
+  // Outputs that can be opened, -1 first when there is one.
+  virtual std::vector<MidiDeviceInfo> ListOutputs() = 0;
+  // Inputs that can be opened, from 0.
+  virtual std::vector<MidiDeviceInfo> ListInputs() = 0;
+  virtual std::unique_ptr<MidiOutPort> OpenOutput(int device) = 0;
+  virtual std::unique_ptr<MidiInPort> OpenInput(int device, MidiInputCallback callback) = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+// One ready-to-send message of a play list: milliseconds from the start of the song and the
+// packed short message.
+struct PlayEntry {
+  uint32_t timeMs;
+  uint32_t message;
+};
+
+// True when a must be sent before b: earlier time first; at equal times program changes, then
+// control changes, then note offs, then the other kinds.
+bool ComparePlayEntries(const PlayEntry& a, const PlayEntry& b);
+
+// The time-sorted messages of one track. Grows by 100 entries; an entry that cannot be stored
+// is dropped. Not copyable: it owns its array.
+class PlayList {
+public:
+  PlayList() = default;
+  ~PlayList();
+  PlayList(const PlayList&) = delete;
+  PlayList& operator=(const PlayList&) = delete;
+
+  // Makes room for at least n entries in all (rounded up to a multiple of 100). 1 on success.
+  int Reserve(int32_t n);
+  // Appends one entry; 0 when it had to be dropped.
+  int Append(uint32_t timeMs, uint32_t message);
+  void Sort();
+  void Free();
+  // Index of the first entry whose time is not before timeMs (count when all are earlier).
+  int32_t FirstIndexAt(uint32_t timeMs) const;
+
+  PlayEntry* entries = nullptr;
+  int32_t capacity = 0;
+  int32_t count = 0;
+  int32_t cursor = 0;
+};

@@ -1,0 +1,89 @@
+#include "engine_fixture.h"
+
+TEST_F(EngineTest, InitOpensTheDevicesOfTheSettingsAndShutdownClosesThem) {
+  EXPECT_EQ(ports->OpenOutputs(), 1);
+  EXPECT_EQ(ports->OpenInputs(), 1);
+  EXPECT_EQ(engine->HasOutput(), 1);
+  EXPECT_EQ(engine->HasInput(), 1);
+  EXPECT_EQ(engine->tempo.load(), 120);
+  EXPECT_EQ(engine->signature[0].load(), 4);
+  auto outputs = engine->GetOutputDevices();
+  ASSERT_FALSE(outputs.empty());
+  EXPECT_EQ(outputs.front().index, -1) << "the built-in synthesizer leads the list";
+  engine->Shutdown();
+  EXPECT_EQ(ports->OpenOutputs(), 0);
+  EXPECT_EQ(ports->OpenInputs(), 0);
+  EXPECT_EQ(engine->HasOutput(), 0);
+}
+
+TEST_F(EngineTest, OutsidePlaybackSends) {
+  ports->ClearSent();
+  engine->SendDefaultPrograms(16);
+  auto sent = Sent();
+  ASSERT_EQ(sent.size(), 16u);
+  for (uint32_t c = 0; c < 16; ++c) EXPECT_EQ(sent[c].message, PackMessage(0xC0 + c, DefaultPrograms[c]));
+
+  ports->ClearSent();
+  engine->PreviewNoteOff();  // nothing held yet: channel 0, key 0
+  engine->SendTrackProgram(5, 20);
+  engine->PreviewNoteOn(3, 60);
+  engine->PreviewNoteOff();
+  engine->PreviewNoteOff();  // the same note-off again
+  std::vector<uint32_t> messages;
+  for (const SentMessage& m : Sent()) messages.push_back(m.message);
+  EXPECT_EQ(messages, (std::vector<uint32_t>{PackMessage(0x80, 0, 0), PackMessage(0xC5, 20), PackMessage(0x93, 60, 127),
+                                             PackMessage(0x83, 60, 0), PackMessage(0x83, 60, 0)}));
+}
+
+TEST_F(EngineTest, InputIsEchoedOnlyWhileStarted) {
+  ports->ClearSent();
+  engine->ResetInput();
+  EXPECT_EQ(ports->Inject(PackMessage(0x90, 60, 90)), 0);
+  engine->StartInput();
+  EXPECT_EQ(ports->Inject(PackMessage(0x90, 60, 90)), 1);
+  engine->OnMidiInput(kMidiInputLongData, PackMessage(0x90, 61, 90));  // not a short message
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].message, PackMessage(0x90, 60, 90));
+}
+
+TEST_F(EngineTest, ReopeningDevicesAndRefusedDevices) {
+  EXPECT_EQ(engine->OpenOutput(1), 1);
+  EXPECT_EQ(ports->OpenOutputs(), 1) << "the old output was closed";
+  EXPECT_EQ(engine->OpenInput(1), 1);
+  EXPECT_EQ(ports->OpenInputs(), 1);
+  EXPECT_EQ(engine->OpenInput(7), 0);
+  EXPECT_EQ(engine->HasInput(), 0);
+  ports->RefuseInput(0);
+  EXPECT_EQ(engine->OpenInput(0), 0);
+  ports->RefuseOutput(0);
+  EXPECT_EQ(engine->OpenOutput(0), 0);
+  EXPECT_EQ(engine->HasOutput(), 0);
+}
+
+// Without devices nothing is sent and nothing fails; playback still runs its clock.
+TEST(EngineWithoutDevices, EverythingRunsAndNothingIsSent) {
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.outputDevice = 5;
+  settings.inputDevice = 5;
+  CSong song(&settings);
+  song.Reset();
+  auto timers = std::make_unique<ManualTimerService>();
+  ManualTimerService* clock = timers.get();
+  auto factory = std::make_unique<RecordingMidiPorts>(clock, 1, 1);
+  RecordingMidiPorts* ports = factory.get();
+  CMidiEngine engine(&settings, std::move(factory), std::move(timers));
+  engine.Init(&song);
+  engine.StartInput();
+  EXPECT_EQ(engine.HasOutput(), 0);
+  EXPECT_EQ(engine.HasInput(), 0);
+  engine.SendDefaultPrograms(16);
+  engine.PreviewNoteOn(0, 60);
+  engine.PreviewNoteOff();
+  ASSERT_EQ(engine.Play(0), 1);
+  clock->Advance(1000);
+  EXPECT_GT(engine.positionTick.load(), 900u);
+  engine.Stop();
+  engine.Shutdown();
+  EXPECT_TRUE(ports->Sent().empty());
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/midi_message.h"
+#include "engine/platform/builtin_synth.h"
+#include "engine/platform/recording_ports.h"
+#include "engine/platform/sounding_notes.h"
+#include "engine/platform/thread_timer_service.h"
+
+using namespace std::chrono_literals;
+
+TEST(SoundingNotes, EachStartedNoteGetsItsOwnNoteOff) {
+  SoundingNotes notes;
+  notes.Track(PackMessage(0x90, 60, 100));
+  notes.Track(PackMessage(0x90, 60, 100));  // the same key struck twice
+  notes.Track(PackMessage(0x95, 61, 100));
+  notes.Track(PackMessage(0x92, 62, 100));
+  notes.Track(PackMessage(0x82, 62, 0));    // ended by a note-off
+  notes.Track(PackMessage(0x93, 63, 100));
+  notes.Track(PackMessage(0x93, 63, 0));    // ended by velocity 0
+  notes.Track(PackMessage(0x84, 64, 0));    // an off without an on changes nothing
+  auto offs = notes.TakeNoteOffs();
+  EXPECT_EQ(offs, (std::vector<uint32_t>{PackMessage(0x80, 60), PackMessage(0x80, 60), PackMessage(0x85, 61)}));
+  EXPECT_TRUE(notes.TakeNoteOffs().empty());
+}
+
+TEST(RecordingPorts, ResetEndsSoundingNotesThenSilencesEveryChannel) {
+  RecordingMidiPorts ports;
+  auto out = ports.OpenOutput(0);
+  ASSERT_TRUE(out);
+  out->Send(PackMessage(0x91, 40, 90));
+  out->Reset();
+  auto sent = ports.Sent();
+  ASSERT_EQ(sent.size(), 1u + 1u + 1u + 48u);
+  EXPECT_TRUE(sent[1].reset);
+  EXPECT_EQ(sent[2].message, PackMessage(0x81, 40));
+  for (uint32_t c = 0; c < 16; ++c) {
+    EXPECT_EQ(sent[3 + 3 * c].message, PackMessage(0xB0 + c, 64, 0));
+    EXPECT_EQ(sent[4 + 3 * c].message, PackMessage(0xB0 + c, 120, 0));
+    EXPECT_EQ(sent[5 + 3 * c].message, PackMessage(0xB0 + c, 123, 0));
+  }
+}
+
+TEST(ThreadTimerService, CallbacksRunOneAtATimeOnAbsoluteDeadlines) {
+  ThreadTimerService timers(ThreadTimerService::Priority::Normal);
+  std::atomic<int> inside{0}, overlap{0}, periodic{0}, oneShot{0};
+  auto guard = [&](std::atomic<int>& counter) {
+    if (inside.fetch_add(1) != 0) ++overlap;
+    std::this_thread::sleep_for(200us);
+    ++counter;
+    inside.fetch_sub(1);
+  };
+  auto start = std::chrono::steady_clock::now();
+  TimerId a = timers.StartPeriodic(5, 1, [&] { guard(periodic); });
+  TimerId b = timers.StartPeriodic(5, 1, [&] { guard(periodic); });
+  TimerId c = timers.StartOneShot(20, 1, [&] { guard(oneShot); });
+  ASSERT_TRUE(a && b && c);
+  std::this_thread::sleep_for(500ms);
+  timers.Kill(a);
+  timers.Kill(b);
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(overlap.load(), 0);
+  EXPECT_EQ(oneShot.load(), 1);
+  // Two timers of 5 ms: the count follows the elapsed time (a loaded machine may make the
+  // thread skip a few periods, never run extra ones).
+  int expected = static_cast<int>(2 * elapsed / 5);
+  EXPECT_GE(periodic.load(), expected * 8 / 10);
+  EXPECT_LE(periodic.load(), expected + 2);
+  int after = periodic.load();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(periodic.load(), after) << "killed timers do not run";
+}
+
+TEST(ThreadTimerService, KillWaitsForTheRunningCallbackAndReArmKeepsTheGrid) {
+  ThreadTimerService timers(ThreadTimerService::Priority::Normal);
+  std::atomic<bool> entered{false}, finished{false};
+  TimerId id = timers.StartOneShot(1, 1, [&] {
+    entered = true;
+    std::this_thread::sleep_for(40ms);
+    finished = true;
+  });
+  while (!entered.load()) std::this_thread::sleep_for(1ms);
+  timers.Kill(id);
+  EXPECT_TRUE(finished.load());
+
+  // A one-shot re-armed from its own callback keeps 10 ms steps even though each run takes 3 ms.
+  std::vector<std::chrono::steady_clock::time_point> runs;
+  std::atomic<int> count{0};
+  std::function<void()> tick = [&] {
+    runs.push_back(std::chrono::steady_clock::now());
+    std::this_thread::sleep_for(3ms);
+    if (++count < 30) timers.StartOneShot(10, 1, tick);
+  };
+  timers.StartOneShot(10, 1, tick);
+  while (count.load() < 30) std::this_thread::sleep_for(5ms);
+  auto span = std::chrono::duration_cast<std::chrono::microseconds>(runs.back() - runs.front()).count() / 1000.0;
+  // Relative re-arming would take 29 x 13 = 377 ms.
+  EXPECT_GE(span, 289.0);
+  EXPECT_LT(span, 330.0);
+}
+
+TEST(BuiltinSynth, RendersANoteAndIsSilentAfterReset) {
+  BuiltinSynthOptions options;
+  options.soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  options.audioDriver = "no-such-driver";  // render by hand, without an audio server
+  auto synth = BuiltinSynthPort::Open(options);
+  ASSERT_TRUE(synth);
+  synth->WaitUntilReady();
+  ASSERT_EQ(synth->HasSoundFont(), 1);
+  EXPECT_EQ(synth->AudioDriver(), "");
+  auto peak = [&](int frames) {
+    std::vector<int16_t> samples(2 * frames);
+    EXPECT_EQ(synth->Render(samples.data(), frames), 1);
+    int best = 0;
+    for (int16_t s : samples) best = std::max(best, std::abs(static_cast<int>(s)));
+    return best;
+  };
+  constexpr int kDither = 8;  // the 16-bit output is dithered: silence is a few units
+  EXPECT_LT(peak(4410), kDither);
+  synth->Send(PackMessage(0xC0, 0));
+  synth->Send(PackMessage(0x90, 60, 110));
+  EXPECT_GT(peak(8820), 1000);
+  synth->Reset();
+  peak(44100);  // voices stop at once; let the reverb tail die away
+  EXPECT_LT(peak(4410), kDither);
+
+  // Without a soundfont it still takes every message, silently.
+  options.soundFont = "/nonexistent/none.sf2";
+  auto mute = BuiltinSynthPort::Open(options);
+  ASSERT_TRUE(mute);
+  mute->WaitUntilReady();
+  EXPECT_EQ(mute->HasSoundFont(), 0);
+  mute->Send(PackMessage(0x90, 60, 110));
+  std::vector<int16_t> samples(2 * 4410);
+  mute->Render(samples.data(), 4410);
+  EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](int16_t s) { return std::abs(s) < kDither; }));
+}
+
+TEST(ThreadTimerService, TimersAddedWhileTheThreadSleepsAllRunInDeadlineOrder) {
+  ThreadTimerService timers(ThreadTimerService::Priority::Normal);
+  std::mutex mutex;
+  std::vector<int> order;
+  auto record = [&](int n) {
+    std::lock_guard<std::mutex> lock(mutex);
+    order.push_back(n);
+  };
+  timers.StartOneShot(150, 1, [&] { record(1000); });  // the thread now sleeps towards 150 ms
+  std::this_thread::sleep_for(5ms);
+  for (int i = 0; i < 64; ++i) timers.StartOneShot(static_cast<uint32_t>(10 + i), 1, [&, i] { record(i); });
+  std::this_thread::sleep_for(250ms);
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(order.size(), 65u);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_EQ(order.back(), 1000);
+}
