@@ -35,7 +35,7 @@ void CMidiEngine::Init(CSong* s) {
 }
 
 void CMidiEngine::Shutdown() {
-  if (playing.load()) Stop();
+  Stop();  // also converts a take that ended on the timer thread
   FreePlayLists();
   recordBuffer.Close();
   recordBuffer.Free();

@@ -115,6 +115,11 @@ public:
   // Turns the take into new sequences, one per channel used. 1 on success, 0 when nothing was
   // recorded or the song refused a sequence or event.
   int ConvertRecording(int division);
+  // A take that ended on the timer thread (playback reached the song end) is kept until the
+  // interface thread converts it here, since the views read the sequence list meanwhile. The
+  // command block calls it from its polling timer; Play, Stop and Shutdown call it too.
+  // 1 when a pending take was converted.
+  int FinishPendingTake();
   // Rounds a tick to the grid of a whole note / 2^division (0-6; other values: unchanged).
   int32_t QuantizeTick(int32_t tick, int division) const;
 
@@ -122,6 +127,7 @@ public:
   std::atomic<int32_t> playing{0};       // 1 from a successful Play until Stop
   std::atomic<int32_t> recording{0};     // 1 while a take is recorded
   std::atomic<int32_t> stopped{0};       // 1 after Stop or a failed start: timer runs end
+  std::atomic<int32_t> takePending{0};   // 1 while a finished take waits for FinishPendingTake
   std::atomic<uint32_t> positionTick{0}; // position in ticks
   std::atomic<uint32_t> positionMs{0};   // position in ms, the playback clock
   std::atomic<int32_t> tempo{120};       // BPM at the position (the command block may write it)
@@ -138,6 +144,7 @@ public:
 private:
   void SendOut(uint32_t message);
   void StopLocked(bool fromCallback);
+  int FinishPendingTakeLocked();
   void PlaybackTick();
   void PositionTick();
   void ApplyPendingSeek();

@@ -239,15 +239,28 @@ void CMidiEngine::StopLocked(bool fromCallback) {
     if (recording.load()) {
       recording = 0;
       recordBuffer.Close();
-      if (song) {
-        song->SetMetronomeOn(savedMetronomeOn);
-        int quantize = settings && settings->quantizeOn ? settings->quantizeDivision : -1;
-        ConvertRecording(quantize);
-      }
-      recordBuffer.Free();
+      if (song) song->SetMetronomeOn(savedMetronomeOn);
+      takePending = 1;
     }
   }
   stopped = 1;
+  if (!fromCallback) FinishPendingTakeLocked();
+}
+
+int CMidiEngine::FinishPendingTake() {
+  if (!takePending.load()) return 0;
+  std::lock_guard<std::mutex> lock(transportMutex);
+  return FinishPendingTakeLocked();
+}
+
+int CMidiEngine::FinishPendingTakeLocked() {
+  if (!takePending.exchange(0)) return 0;
+  if (song) {
+    int quantize = settings && settings->quantizeOn ? settings->quantizeDivision : -1;
+    ConvertRecording(quantize);
+  }
+  recordBuffer.Free();
+  return 1;
 }
 
 void CMidiEngine::SilenceAll() {

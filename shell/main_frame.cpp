@@ -6,12 +6,14 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
 #include "shell/mdi_client.h"
 #include "shell/project.h"
 #include "shell/shell_handles.h"
+#include "views/arrangement/arrangement_window.h"
 
 MainFrame::MainFrame() : client(new MdiClient(this)) {
   setObjectName(QStringLiteral("WindowsAppQuorla"));
@@ -30,6 +32,10 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
   song.SetObserver(this);
   song.SetModified(0);
   UpdateMenuState();
+  connect(&takeTimer, &QTimer::timeout, this, [] {
+    if (TheEngine().FinishPendingTake()) RefreshArrangementWindow();
+  });
+  takeTimer.start(40);
   setFocus();
 }
 

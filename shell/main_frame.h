@@ -2,6 +2,7 @@
 // The program's one top-level window (objectName "WindowsAppQuorla"): the menu, the
 // multiple-document client as central widget, and the dispatch of every menu command.
 #include <QMainWindow>
+#include <QTimer>
 
 #include "model/song_observer.h"
 #include "shell/frame_menu.h"
@@ -51,6 +52,8 @@ private:
 
   QMdiArea* client;
   FrameMenu menu;
+  // Converts, on this thread, a take that ended at the song end on the timer thread.
+  QTimer takeTimer;
 
   friend void OpenCommandLineFile(MainFrame& frame, const QString& path);
 };

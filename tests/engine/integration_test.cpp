@@ -248,9 +248,9 @@ TEST(PulseIntegration, BuiltInSynthesizerSoundsANote) {
   RealEngine real(options);
   ASSERT_EQ(real.engine->OpenOutput(-1), 1);
 
-  pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+  pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, 44100, 2};
   int error = 0;
-  pa_simple* capture = pa_simple_new(nullptr, "quorla-test", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "capture", &spec,
+  pa_simple* capture = pa_simple_new(nullptr, "quorla-test", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "capture", &sampleFormat,
                                      nullptr, nullptr, &error);
   ASSERT_TRUE(capture) << pa_strerror(error);
   auto peakOf = [&](int ms) {

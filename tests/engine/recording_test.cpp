@@ -248,3 +248,24 @@ TEST_F(RecordingTest, InputThreadAppendsWhileTheTimerRunsAndTheTakeEnds) {
   EXPECT_GT(notes, 0);
   EXPECT_LE(notes, sent.load());
 }
+
+TEST_F(RecordingTest, TakeEndingAtTheSongEndWaitsForTheInterfaceThread) {
+  song->SetSongEnd(960);  // half a second at 120 BPM
+  size_t before = Sequences(*song).size();
+  ASSERT_EQ(engine->Play(1), 1);
+  Run(100);
+  ports->Inject(PackMessage(0x90, 60, 90));
+  Run(100);
+  ports->Inject(PackMessage(0x80, 60, 0));
+  Run(1000);  // the position tick passes the song end and stops on the timer thread
+  ASSERT_EQ(engine->playing.load(), 0);
+  EXPECT_EQ(engine->takePending.load(), 1);
+  EXPECT_EQ(Sequences(*song).size(), before) << "the timer thread must not change the sequence list";
+
+  EXPECT_EQ(engine->FinishPendingTake(), 1);
+  EXPECT_EQ(engine->takePending.load(), 0);
+  ASSERT_EQ(Sequences(*song).size(), before + 1);
+  EXPECT_EQ(Notes(Named(*song, "MIDI 1")).size(), 1u);
+  EXPECT_EQ(song->GetModified(), 1);
+  EXPECT_EQ(engine->FinishPendingTake(), 0);
+}
