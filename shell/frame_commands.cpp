@@ -4,6 +4,8 @@
 #include <QMdiArea>
 
 #include "dialogs/metronome_dialog.h"
+#include "dialogs/midi_devices_dialog.h"
+#include "dialogs/recording_options_dialog.h"
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/about_box.h"
@@ -43,10 +45,10 @@ void MainFrame::OnCommand(int commandId) {
       // Sequence information dialog (dialogs/): its owner adds the call here, given TheSong().
       break;
     case kCommandMidiDevices:
-      // MIDI devices dialog (dialogs/): its owner adds the call here, given TheEngine().
+      RunMidiDevicesDialog(this, TheEngine());
       break;
     case kCommandRecordingOptions:
-      // Recording options dialog (dialogs/): its owner adds the call here, given TheEngine().
+      RunRecordingOptionsDialog(this, TheEngine());
       break;
     case kCommandShowGrid:
     case kCommandWhiteBackground: OnToggleView(commandId); break;

@@ -1,0 +1,187 @@
+#include "dialogs/recording_options_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+
+#include "engine/midi_engine.h"
+#include "model/settings.h"
+#include "shell/platform_services.h"
+
+namespace {
+
+// Dialog units to pixels through the dialog font: a quarter of the average character width
+// horizontally, an eighth of the line height vertically.
+class DialogUnits {
+public:
+  explicit DialogUnits(const QFont& font) : metrics(font) {}
+  QRect Rect(int x, int y, int width, int height) const {
+    return QRect(X(x), Y(y), X(width), Y(height));
+  }
+
+private:
+  int X(int units) const { return (units * metrics.averageCharWidth() + 2) / 4; }
+  int Y(int units) const { return (units * metrics.height() + 4) / 8; }
+  QFontMetrics metrics;
+};
+
+const char* const kQuantizeEntries[kQuantizeEntryCount] = {"1", "2", "4", "8", "16", "32", "64", "off"};
+
+// The input filter's check boxes, top to bottom; box i stands for bit 1 << i.
+const char* const kFilterTexts[7] = {" Note",           " Key Pressure", " Controllers", " Program Change",
+                                     " Channel Pressure", " Pitch Bend", " SysEx"};
+
+QString ControlName(int id) { return QStringLiteral("control%1").arg(id); }
+
+// Stands in when the engine has no settings record, so the dialog never writes through null.
+Settings& FallbackSettings() {
+  static Settings fallback = [] {
+    Settings s;
+    SetDefaultSettings(s);
+    return s;
+  }();
+  return fallback;
+}
+
+}  // namespace
+
+RecordingOptionsDialog::RecordingOptionsDialog(QWidget* owner, CMidiEngine& engine)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      settings(engine.GetSettings() ? engine.GetSettings() : &FallbackSettings()) {
+  setObjectName(QStringLiteral("RecordingOptionsDialog"));
+  setWindowTitle(QStringLiteral("Options d'enregistrement"));
+  setFont(QApplication::font());
+  const DialogUnits units(font());
+  setFixedSize(units.Rect(0, 0, kWidthDialogUnits, kHeightDialogUnits).size());
+
+  // The frame and the group boxes only draw; they stay beneath the controls they surround so
+  // that clicks reach those controls.
+  auto group = [&](const char* title, int x, int y, int width, int height) {
+    auto* box = new QGroupBox(QString::fromUtf8(title), this);
+    box->setGeometry(units.Rect(x, y, width, height));
+    box->lower();
+    return box;
+  };
+  // The layout's widths were made for a narrower font than the desktop's: a button whose text
+  // is wider than its place grows towards the right, up to the inner edge of its group box.
+  auto fitText = [&](int id, int rightEdge) {
+    QAbstractButton* button = Button(id);
+    const int limit = rightEdge - units.Rect(0, 0, 4, 0).width() - button->x();
+    button->resize(std::max(button->width(), std::min(button->sizeHint().width(), limit)), button->height());
+  };
+  auto place = [&](QAbstractButton* button, int id, int x, int y, int width, int height) {
+    button->setObjectName(ControlName(id));
+    button->setProperty("childId", id);
+    const QRect rect = units.Rect(x, y, width, height);
+    button->setGeometry(rect.x(), rect.y(), rect.width(), std::max(rect.height(), button->sizeHint().height()));
+  };
+  auto checkBox = [&](int id, const char* text, int x, int y, int width, int32_t value) {
+    auto* box = new QCheckBox(QString::fromUtf8(text), this);
+    place(box, id, x, y, width, 10);
+    box->setChecked(value != 0);
+    return box;
+  };
+
+  auto* selectedTrack = new QRadioButton(QString::fromUtf8(" Enregistrement sur une seule piste séléctionnée"), this);
+  place(selectedTrack, kRecordingSelectedTrack, 20, 20, 180, 10);
+  auto* demix = new QRadioButton(QString::fromUtf8(" Démixage automatique sur une ou plusieures pistes"), this);
+  place(demix, kRecordingDemix, 20, 35, 180, 10);
+  // The engine keeps the incoming channels for any nonzero value.
+  (settings->keepInputChannels != 0 ? demix : selectedTrack)->setChecked(true);
+
+  checkBox(kRecordingMetronome, " Activer le métronome en enregistrement", 20, 70, 180,
+           settings->metronomeWhileRecording);
+  checkBox(kRecordingMerge, " Fusionner le nouvel enregistrement avec la séquence écrasée", 20, 85, 210,
+           settings->mergeRecording);
+
+  QCheckBox* quantize = checkBox(kRecordingQuantizeOn, "Quantiser  ", 70, 122, 50, settings->quantizeOn);
+  // The text stands left of the box, from the control's left edge.
+  quantize->setLayoutDirection(Qt::RightToLeft);
+
+  auto* divisions = new QComboBox(this);
+  divisions->setObjectName(ControlName(kRecordingQuantizeList));
+  divisions->setProperty("childId", int(kRecordingQuantizeList));
+  const QRect listPlace = units.Rect(135, 120, 35, 10);
+  divisions->setGeometry(listPlace.x(), listPlace.y(), listPlace.width(),
+                         std::max(listPlace.height(), divisions->sizeHint().height()));
+  divisions->setMaxVisibleItems(kQuantizeEntryCount);
+  for (const char* entry : kQuantizeEntries) divisions->addItem(QString::fromLatin1(entry));
+  // A division outside the list (a damaged settings file) selects nothing; OK then keeps it.
+  const int division = settings->quantizeDivision;
+  divisions->setCurrentIndex(division >= 0 && division < kQuantizeEntryCount ? division : -1);
+  divisions->setEnabled(settings->quantizeOn != 0);
+  connect(quantize, &QCheckBox::clicked, this, &RecordingOptionsDialog::QuantizeClicked);
+
+  for (int bit = 0; bit < 7; ++bit)
+    checkBox(kRecordingFilterNote + bit, kFilterTexts[bit], 255, 25 + 15 * bit, 70, settings->inputFilter & (1 << bit));
+
+  // Created last and lowered in turn, so the frame ends up beneath the group boxes.
+  const int tracksRight = group(" Pistes ", 12, 10, 230, 45)->geometry().right();
+  const int othersRight = group(" Autres ", 12, 60, 230, 45)->geometry().right();
+  group(" Quantisation ", 12, 110, 230, 30);
+  const int filtersRight = group(" Filtres ", 245, 10, 93, 130)->geometry().right();
+  fitText(kRecordingSelectedTrack, tracksRight);
+  fitText(kRecordingDemix, tracksRight);
+  fitText(kRecordingMetronome, othersRight);
+  fitText(kRecordingMerge, othersRight);
+  for (int id = kRecordingFilterNote; id <= kRecordingFilterSysEx; ++id) fitText(id, filtersRight);
+  // "Quantiser  " is exactly as wide as its text and box, so the text starts at its left edge;
+  // it stops short of the list beside it.
+  quantize->resize(std::min(quantize->sizeHint().width(), divisions->x() - quantize->x() - 2), quantize->height());
+  auto* panel = new QFrame(this);
+  panel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  panel->setGeometry(units.Rect(5, 5, 340, 140));
+  panel->lower();
+
+  auto button = [&](int id, const char* text, int x) {
+    auto* item = new QPushButton(QString::fromUtf8(text), this);
+    item->setObjectName(ControlName(id));
+    item->setProperty("childId", id);
+    item->setGeometry(units.Rect(x, 150, 70, 14));
+    return item;
+  };
+  okButton = button(1, "OK", 190);
+  okButton->setDefault(true);
+  okButton->setAutoDefault(true);
+  cancelButton = button(2, "Annuler", 265);
+  cancelButton->setAutoDefault(false);
+  connect(okButton, &QPushButton::clicked, this, &RecordingOptionsDialog::Accept);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QAbstractButton* RecordingOptionsDialog::Button(int id) const {
+  return findChild<QAbstractButton*>(ControlName(id), Qt::FindDirectChildrenOnly);
+}
+
+QComboBox* RecordingOptionsDialog::QuantizeList() const {
+  return findChild<QComboBox*>(ControlName(kRecordingQuantizeList), Qt::FindDirectChildrenOnly);
+}
+
+void RecordingOptionsDialog::QuantizeClicked(bool checked) {
+  settings->quantizeOn = checked ? 1 : 0;
+  QuantizeList()->setEnabled(checked);
+}
+
+void RecordingOptionsDialog::Accept() {
+  const int division = QuantizeList()->currentIndex();
+  if (division >= 0) settings->quantizeDivision = division;
+  settings->keepInputChannels = Button(kRecordingDemix)->isChecked() ? 1 : 0;
+  settings->metronomeWhileRecording = Button(kRecordingMetronome)->isChecked() ? 1 : 0;
+  settings->mergeRecording = Button(kRecordingMerge)->isChecked() ? 1 : 0;
+  int32_t filter = 0;
+  for (int bit = 0; bit < 7; ++bit)
+    if (Button(kRecordingFilterNote + bit)->isChecked()) filter |= 1 << bit;
+  settings->inputFilter = filter;
+  done(1);
+}
+
+int RunRecordingOptionsDialog(QWidget* owner, CMidiEngine& engine) {
+  RecordingOptionsDialog dialog(owner, engine);
+  return Platform().RunModal(dialog);
+}
