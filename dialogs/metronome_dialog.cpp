@@ -1,4 +1,5 @@
 #include "dialogs/metronome_dialog.h"
+#include "dialogs/dialog_units.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,21 +17,6 @@
 namespace {
 
 const char* const kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-
-// Dialog units to pixels through the dialog font: a quarter of the average character width
-// horizontally, an eighth of the line height vertically.
-class DialogUnits {
-public:
-  explicit DialogUnits(const QFont& font) : metrics(font) {}
-  QRect Rect(int x, int y, int width, int height) const {
-    return QRect(X(x), Y(y), X(width), Y(height));
-  }
-
-private:
-  int X(int units) const { return (units * metrics.averageCharWidth() + 2) / 4; }
-  int Y(int units) const { return (units * metrics.height() + 4) / 8; }
-  QFontMetrics metrics;
-};
 
 // The word of MetronomeSettings a control edits.
 int32_t* ValueOf(MetronomeSettings& values, int id) {

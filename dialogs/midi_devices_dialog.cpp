@@ -1,4 +1,5 @@
 #include "dialogs/midi_devices_dialog.h"
+#include "dialogs/dialog_units.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,21 +17,6 @@ const char* const kMidiDevicesBusyText =
     " Avant de réinitier le périphérique MIDI, vous  \n devez d'arreter la lecture ou l'enregistrement. ";
 
 namespace {
-
-// Dialog units to pixels through the dialog font: a quarter of the average character width
-// horizontally, an eighth of the line height vertically.
-class DialogUnits {
-public:
-  explicit DialogUnits(const QFont& font) : metrics(font) {}
-  QRect Rect(int x, int y, int width, int height) const {
-    return QRect(X(x), Y(y), X(width), Y(height));
-  }
-
-private:
-  int X(int units) const { return (units * metrics.averageCharWidth() + 2) / 4; }
-  int Y(int units) const { return (units * metrics.height() + 4) / 8; }
-  QFontMetrics metrics;
-};
 
 // Fills a list with the devices' names and a table with their numbers, and selects the entry
 // of `wanted`, else the first.

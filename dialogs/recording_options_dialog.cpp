@@ -1,4 +1,5 @@
 #include "dialogs/recording_options_dialog.h"
+#include "dialogs/dialog_units.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,21 +16,6 @@
 #include "shell/platform_services.h"
 
 namespace {
-
-// Dialog units to pixels through the dialog font: a quarter of the average character width
-// horizontally, an eighth of the line height vertically.
-class DialogUnits {
-public:
-  explicit DialogUnits(const QFont& font) : metrics(font) {}
-  QRect Rect(int x, int y, int width, int height) const {
-    return QRect(X(x), Y(y), X(width), Y(height));
-  }
-
-private:
-  int X(int units) const { return (units * metrics.averageCharWidth() + 2) / 4; }
-  int Y(int units) const { return (units * metrics.height() + 4) / 8; }
-  QFontMetrics metrics;
-};
 
 const char* const kQuantizeEntries[kQuantizeEntryCount] = {"1", "2", "4", "8", "16", "32", "64", "off"};
 
