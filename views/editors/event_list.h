@@ -1,0 +1,80 @@
+#pragma once
+// The event list: a read-only report of every event of one sequence (position, duration, kind,
+// channel, two data values and a program or controller name), built once when the window opens.
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CObjectEvent;
+class CSequence;
+class CSong;
+class QCloseEvent;
+class QMdiArea;
+class QTableWidget;
+
+// The state of one open event list.
+struct EventListView {
+  CSequence* sequence = nullptr;  // the sequence shown; not owned
+  int closing = 0;                // set when the window is asked to close
+  int childId = 0;                // multiple-document number, kept when the close is requested
+};
+
+// The values of one listed event, copied when the list is filled.
+struct EventListRow {
+  const CObjectEvent* event = nullptr;  // not used after filling
+  uint32_t position = 0;                // the event's tick
+  int32_t duration = 0;                 // notes only: endTick - tick
+  uint8_t kind = 0;                     // GetStatus of the event
+  uint8_t channel = 0;                  // channel of the sequence's track, 0..15
+  uint8_t data1 = 0;
+  uint8_t data2 = 0;
+};
+
+// Columns of the report, in order.
+enum EventListColumn : int {
+  kColumnPosition = 0,
+  kColumnDuration = 1,
+  kColumnStatus = 2,
+  kColumnChannel = 3,
+  kColumnNumber = 4,
+  kColumnValue = 5,
+  kColumnInformation = 6,
+};
+inline constexpr int kEventListColumnCount = 7;
+inline constexpr int kEventListControlId = 100;
+
+// The row for event on a track playing on channel.
+EventListRow MakeEventListRow(const CObjectEvent& event, int channel);
+// The text of one cell of row, with the song's ticks per quarter note and positions.
+QString EventListCellText(const CSong& song, const EventListRow& row, int column);
+// "C3" for pitch 60: the note's name and its octave, pitch / 12 - 2.
+QString NoteNameText(int pitch);
+
+// The window (objectName "MdiListClass") titled "Liste d'évenement: <name>".
+class MdiListClass final : public QWidget {
+  Q_OBJECT
+public:
+  explicit MdiListClass(std::unique_ptr<EventListView> view, QWidget* parent = nullptr);
+  ~MdiListClass() override;
+
+  EventListView& View() { return *view; }
+  const std::vector<EventListRow>& Rows() const { return rows; }
+  // The report control (objectName "SysListView32", child id 100).
+  QTableWidget* List() const { return list; }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void Fill();
+
+  std::unique_ptr<EventListView> view;
+  std::vector<EventListRow> rows;  // in display order after sorting
+  QTableWidget* list = nullptr;
+};
+
+// Opens the event list of the song's first selected sequence in client, or activates the one
+// already open for it. Without a selected sequence it says so in a message box and answers null.
+MdiListClass* OpenEventList(QMdiArea* client);
