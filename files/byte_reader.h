@@ -1,0 +1,62 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// A bounds-checked cursor over bytes held in memory. Every read either succeeds whole or
+// fails without moving and without touching memory past the end; the file readers stop at
+// the first failure.
+class ByteReader {
+public:
+  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  size_t Position() const { return pos_; }
+  size_t Remaining() const { return size_ - pos_; }
+  const uint8_t* Here() const { return data_ + pos_; }
+
+  int Skip(size_t count) {
+    if (count > Remaining()) return 0;
+    pos_ += count;
+    return 1;
+  }
+  int ReadBytes(void* out, size_t count) {
+    if (count > Remaining()) return 0;
+    if (count) std::memcpy(out, data_ + pos_, count);
+    pos_ += count;
+    return 1;
+  }
+  int ReadU8(uint8_t* out) {
+    if (Remaining() < 1) return 0;
+    *out = data_[pos_++];
+    return 1;
+  }
+  // Little-endian 32-bit two's-complement word (the native song file).
+  int ReadLe32(int32_t* out) {
+    if (Remaining() < 4) return 0;
+    const uint8_t* p = data_ + pos_;
+    *out = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
+    pos_ += 4;
+    return 1;
+  }
+  // Big-endian numbers (Standard MIDI Files).
+  int ReadBe16(uint16_t* out) {
+    if (Remaining() < 2) return 0;
+    const uint8_t* p = data_ + pos_;
+    *out = static_cast<uint16_t>(p[0] << 8 | p[1]);
+    pos_ += 2;
+    return 1;
+  }
+  int ReadBe32(uint32_t* out) {
+    if (Remaining() < 4) return 0;
+    const uint8_t* p = data_ + pos_;
+    *out = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    pos_ += 4;
+    return 1;
+  }
+
+private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class CSong;
+
+// The native song file (.qrl): magic "QUORLA  ", version, parameters, metronome, tracks,
+// tempo and signature lists, track-event lists and sequences, little-endian words.
+
+// Writes the whole song. The file is written beside the target and renamed over it only
+// when every write succeeded, so a failed save answers 0 and leaves the previous file. On
+// success the song's file path becomes `path` and it is no longer modified.
+int Save(CSong& song, const char* path);
+
+// Reads a song file into a song that has just been reset, through the song's setters.
+// Answers 0 and leaves the song alone when the file cannot be read or is not a song file
+// (magic, version); answers 0 and clears the song when the file is damaged after that
+// (truncated, a count larger than the rest of the file, a track, channel or MIDI data value
+// out of range). On success the song's file path becomes `path`.
+int Load(CSong& song, const char* path);
+
+// The same from bytes in memory; `path` (may be null) becomes the file path on success.
+int LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path);
+
+// The file's first bytes and its version word.
+constexpr char kSongFileMagic[9] = "QUORLA  ";
+constexpr int32_t kSongFileVersion = 0x01000000;

@@ -1,0 +1,293 @@
+#include "files/smf_export.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "files/file_bytes.h"
+#include "files/vlq.h"
+#include "model/byte_buffer.h"
+#include "model/song.h"
+
+namespace {
+
+// One occurrence of an event in a chunk (a note occurs twice: at its tick and at its end),
+// packed in one word so that sorting moves little memory:
+//   bits 27-58  tick, offset so that signed ticks sort
+//   bit  26     0 for a note's end, which goes before anything else at its tick
+//   bits 24-25  number of bytes of a channel event (2 or 3), 0 for a meta event
+//   bits 0-23   the channel event's bytes, first in the low byte; for a meta event the index
+//               of the event in the list's meta array
+// A channel event is encoded while it is collected, walking the song's lists in their own
+// order, so that writing the sorted chunk reads memory in sequence; running status is applied
+// as the chunk is written. Meta events keep a link and encode themselves then.
+using ExportItem = uint64_t;
+constexpr int kKeyShift = 26;  // the sort key is bits 26-58
+constexpr int kKeyBits = 33;
+
+ExportItem PackItem(int32_t tick, int noteEnd, int length, uint32_t payload) {
+  return uint64_t(static_cast<uint32_t>(tick) ^ 0x80000000u) << 27 | uint64_t(noteEnd ? 0 : 1) << 26 |
+         uint64_t(length) << 24 | (payload & 0xFFFFFFu);
+}
+int32_t TickOf(ExportItem item) { return static_cast<int32_t>(static_cast<uint32_t>(item >> 27) ^ 0x80000000u); }
+int LengthOf(ExportItem item) { return static_cast<int>(item >> 24) & 3; }
+uint32_t PayloadOf(ExportItem item) { return static_cast<uint32_t>(item) & 0xFFFFFFu; }
+
+// The items of one chunk. Filled in two passes over the song, the first only counting, so
+// the arrays are allocated once at their final size.
+struct ExportList {
+  std::vector<ExportItem> items;
+  std::vector<const CObjectEvent*> metas;
+  size_t count = 0;
+  int write = 0;
+};
+
+constexpr int kSharedList = kTrackCount;  // lists 0-15 are the tracks' in format 1
+constexpr size_t kMaxMetas = 0xFFFFFF;
+
+struct CountingSink {
+  static constexpr bool kNeedsValues = false;
+  ExportList* lists;
+  void Add(int list, int32_t, const CObjectEvent*, int, int, int) { ++lists[list].count; }
+  void Flag(int list) { lists[list].write = 1; }
+};
+
+struct FillingSink {
+  static constexpr bool kNeedsValues = true;
+  ExportList* lists;
+  ByteBuffer scratch;
+  void Add(int list, int32_t tick, const CObjectEvent* event, int channel, int extra, int noteEnd) {
+    ExportList& l = lists[list];
+    if (event->GetStatus() == kStatusMeta) {
+      if (l.metas.size() >= kMaxMetas) return;
+      l.items.push_back(PackItem(tick, noteEnd, 0, static_cast<uint32_t>(l.metas.size())));
+      l.metas.push_back(event);
+      return;
+    }
+    scratch.length = 0;
+    event->EncodeSmf(scratch, extra, channel, nullptr);
+    if (scratch.length < 2 || scratch.length > 3) return;  // not a channel message
+    uint32_t payload = 0;
+    for (int i = 0; i < scratch.length; ++i) payload |= uint32_t(scratch.data[i]) << (8 * i);
+    l.items.push_back(PackItem(tick, noteEnd, scratch.length, payload));
+  }
+  void Flag(int) {}
+};
+
+// The encoder argument of a channel event on track t.
+int ExtraFor(const CSong& song, const CObjectEvent* event, int track) {
+  if (event->GetStatus() != kStatusControlChange) return 0;
+  const auto* cc = static_cast<const CObjectEventControlChange*>(event);
+  if (cc->controller == 7) return song.GetTrackVolume(track);
+  if (cc->controller == 10) return song.GetTrackBalanceOn(track) ? 256 + song.GetTrackBalance(track) : 0;
+  return 0;
+}
+
+bool IsChannelStatus(int status) { return status >= kStatusNote && status <= kStatusPitchBend; }
+
+bool IsInformationKind(int kind) {
+  return kind == kMetaText || kind == kMetaCopyright || kind == kMetaLyric || kind == kMetaMarker ||
+         kind == kMetaCuePoint;
+}
+
+void FreeTrackNames(SongLists& lists) {
+  for (CObjectMetaEventText*& slot : lists.trackNames) {
+    delete slot;
+    slot = nullptr;
+  }
+}
+
+// Gives each track the name of its last named sequence.
+void FillTrackNames(CSong& song) {
+  SongLists& lists = song.lists;
+  FreeTrackNames(lists);
+  for (const CSequence* s = lists.sequenceHead; s; s = s->next) {
+    if (!s->name[0] || s->track < 0 || s->track >= kTrackCount) continue;
+    CObjectMetaEventText*& slot = lists.trackNames[s->track];
+    if (!slot) {
+      slot = new (std::nothrow) CObjectMetaEventText(kMetaTrackName);
+      if (!slot) continue;
+      slot->tick = 0;
+    }
+    slot->SetText(s->name, static_cast<int>(strnlen(s->name, kMaxSequenceNameLength)));
+  }
+}
+
+// What goes into which list: per track (format 1) or all in the shared one (format 0) the
+// track names, the track events and the sequences of tracks not muted, both ends of every
+// note; the tempo map, the signatures and the texts in the shared list. A list is written
+// when it received a note (the shared one: a tempo, signature or text).
+template <class Sink>
+void Collect(const CSong& song, int kind, Sink& sink) {
+  const SongLists& lists = song.lists;
+  auto extra = [&song](const CObjectEvent* e, int t) { return Sink::kNeedsValues ? ExtraFor(song, e, t) : 0; };
+  const int trackCount = std::clamp(song.GetTrackCount(), 0, kTrackCount);
+  auto destination = [kind](int t) { return kind == kExportFormat1 ? t : kSharedList; };
+
+  for (int t = 0; t < trackCount; ++t) {
+    if (lists.trackNames[t]) sink.Add(destination(t), 0, lists.trackNames[t], song.GetTrackChannel(t), 0, 0);
+  }
+  for (int t = 0; t < trackCount; ++t) {
+    for (const CObjectEvent* e = lists.trackEventHead[t]; e; e = e->next) {
+      if (IsChannelStatus(e->GetStatus())) sink.Add(destination(t), e->tick, e, song.GetTrackChannel(t), extra(e, t), 0);
+    }
+  }
+  for (const CSequence* s = lists.sequenceHead; s; s = s->next) {
+    const int t = s->track;
+    if (t < 0 || t >= trackCount || song.GetTrackMute(t)) continue;
+    const int list = destination(t);
+    const int channel = song.GetTrackChannel(t);
+    for (const CObjectEvent* e = s->firstEvent; e; e = e->next) {
+      const int status = e->GetStatus();
+      if (!IsChannelStatus(status)) continue;
+      sink.Add(list, e->tick, e, channel, extra(e, t), 0);
+      if (status == kStatusNote) {
+        sink.Add(list, static_cast<const CObjectEventNote*>(e)->endTick, e, channel, 1, 1);
+        sink.Flag(list);
+      }
+    }
+  }
+  for (const CObjectEvent* e = lists.tempoHead; e; e = e->next) {
+    sink.Add(kSharedList, e->tick, e, 0, 0, 0);
+    sink.Flag(kSharedList);
+  }
+  for (const CObjectEvent* e = lists.signatureHead; e; e = e->next) {
+    sink.Add(kSharedList, e->tick, e, 0, 0, 0);
+    sink.Flag(kSharedList);
+  }
+  const int includeInfo = song.GetIncludeInfo();
+  for (const CObjectMetaEventText* e = lists.infoTextHead; e; e = static_cast<const CObjectMetaEventText*>(e->next)) {
+    if (!includeInfo && IsInformationKind(e->kind)) continue;
+    sink.Add(kSharedList, e->tick, e, 0, 0, 0);
+    sink.Flag(kSharedList);
+  }
+}
+
+// Puts a list in writing order: by tick, a note's end before anything else at its tick,
+// otherwise in collection order. A stable radix sort on the 33 key bits: the lists hold two
+// items per note, too many for a comparison sort to be cheap.
+void SortItems(std::vector<ExportItem>& items) {
+  std::vector<ExportItem> scratch(items.size());
+  constexpr int kDigitBits = 8;
+  constexpr size_t kBuckets = size_t(1) << kDigitBits;
+  size_t count[kBuckets];
+  for (int bit = 0; bit < kKeyBits; bit += kDigitBits) {
+    const int shift = kKeyShift + bit;
+    std::fill(count, count + kBuckets, 0);
+    for (const ExportItem item : items) ++count[(item >> shift) & (kBuckets - 1)];
+    if (std::find(count, count + kBuckets, items.size()) != count + kBuckets) continue;  // one digit everywhere
+    size_t sum = 0;
+    for (size_t& c : count) {
+      const size_t n = c;
+      c = sum;
+      sum += n;
+    }
+    for (const ExportItem item : items) scratch[count[(item >> shift) & (kBuckets - 1)]++] = item;
+    items.swap(scratch);
+  }
+}
+
+// Appends one "MTrk" chunk of the sorted list to `out`, which has room reserved for it.
+void AppendChunk(const ExportList& list, ByteBuffer& scratch, std::vector<uint8_t>& out) {
+  out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+  const size_t bodyStart = out.size();
+  uint16_t runningStatus = 0;
+  int64_t previous = 0;
+  uint8_t channelBytes[3];
+  for (const ExportItem item : list.items) {
+    const uint8_t* bytes = channelBytes;
+    int count = LengthOf(item);
+    const uint32_t payload = PayloadOf(item);
+    if (count == 0) {  // a meta event: it encodes itself and clears the running status
+      scratch.length = 0;
+      list.metas[payload]->EncodeSmf(scratch, 0, 0, &runningStatus);
+      if (scratch.length <= 0) continue;  // a text without data: nothing, not even a delta
+      bytes = scratch.data;
+      count = scratch.length;
+    } else {
+      for (int i = 0; i < count; ++i) channelBytes[i] = static_cast<uint8_t>(payload >> (8 * i));
+      if (channelBytes[0] == runningStatus) {
+        ++bytes;  // the same status as the previous channel message: data bytes only
+        --count;
+      } else {
+        runningStatus = channelBytes[0];
+      }
+    }
+    // Ticks before the previous one (negative ticks) are written at the previous tick; a
+    // gap beyond what four bytes can hold is cut to the largest one.
+    int64_t delta = TickOf(item) - previous;
+    if (delta < 0) delta = 0;
+    if (delta > vlq::kMaxValue) delta = vlq::kMaxValue;
+    previous += delta;
+    uint8_t quantity[vlq::kMaxBytes];
+    const int n = vlq::Encode(static_cast<uint32_t>(delta), quantity);
+    out.insert(out.end(), quantity, quantity + n);
+    out.insert(out.end(), bytes, bytes + count);
+  }
+  out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
+  const uint32_t length = static_cast<uint32_t>(out.size() - bodyStart);
+  for (int i = 0; i < 4; ++i) out[bodyStart - 4 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+}
+
+int WriteAll(const char* path, const std::vector<uint8_t>& bytes) {
+  ReplacingFileWriter writer;
+  if (!writer.Open(path)) return 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), writer.File()) != bytes.size()) return 0;
+  return writer.Commit();
+}
+
+int Export(CSong& song, const char* path, int kind) {
+  ExportList lists[kTrackCount + 1];
+  CountingSink counting{lists};
+  Collect(song, kind, counting);
+  size_t estimate = 14;
+  for (ExportList& list : lists) {
+    list.items.reserve(list.count);
+    // Channel events take at most 4 delta bytes and 3 event bytes.
+    estimate += list.write ? 12 + 7 * list.count : 0;
+  }
+  FillingSink filling{lists, {}};
+  Collect(song, kind, filling);
+
+  int chunks = 0;
+  for (const ExportList& list : lists) chunks += list.write;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(estimate);
+  const int ticksPerQuarter = song.GetTicksPerQuarter();
+  const uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6,
+                              0, static_cast<uint8_t>(kind == kExportFormat1 ? 1 : 0),
+                              static_cast<uint8_t>(chunks >> 8), static_cast<uint8_t>(chunks),
+                              static_cast<uint8_t>(ticksPerQuarter >> 8), static_cast<uint8_t>(ticksPerQuarter)};
+  bytes.insert(bytes.end(), header, header + sizeof header);
+  ByteBuffer scratch;
+  // The shared chunk first, then the tracks' in track order.
+  const int order[kTrackCount + 1] = {kSharedList, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  for (int index : order) {
+    ExportList& list = lists[index];
+    if (!list.write) continue;
+    SortItems(list.items);
+    AppendChunk(list, scratch, bytes);
+    std::vector<ExportItem>().swap(list.items);  // written: give the memory back at once
+  }
+  return WriteAll(path, bytes);
+}
+
+}  // namespace
+
+int ExportMidiFile(CSong& song, const char* path, int kind) {
+  if (!path || !*path || (kind != kExportFormat0 && kind != kExportFormat1)) return 0;
+  // The header holds the resolution in 16 bits.
+  if (song.GetTicksPerQuarter() <= 0 || song.GetTicksPerQuarter() > 0xFFFF) return 0;
+  int ok = 0;
+  try {
+    FillTrackNames(song);
+    ok = Export(song, path, kind);
+  } catch (...) {  // out of memory for the lists or the file image: nothing is written
+    ok = 0;
+  }
+  FreeTrackNames(song.lists);
+  return ok;
+}

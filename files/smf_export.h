@@ -1,0 +1,15 @@
+#pragma once
+
+class CSong;
+
+// Kinds of ExportMidiFile: the "Format midi" dialog's answers.
+constexpr int kExportFormat0 = 1;
+constexpr int kExportFormat1 = 2;
+
+// Writes the song as a Standard MIDI File: kind 1 = format 0 (one chunk), kind 2 = format 1
+// (a chunk with the tempo map, signatures and texts, then one per track that has notes).
+// Volume controllers are scaled by the mixer volume, pan replaced by the mixer balance where
+// that is switched on, muted tracks' sequences left out. The file is put in place only when
+// complete. Answers 1 when written, 0 for no path, another kind, a resolution beyond the 16
+// bits of the file's header, or a file that could not be written (the previous one then stays).
+int ExportMidiFile(CSong& song, const char* path, int kind);

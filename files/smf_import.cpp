@@ -1,0 +1,336 @@
+#include "files/smf_import.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "files/byte_reader.h"
+#include "files/file_bytes.h"
+#include "files/song_list_appender.h"
+#include "files/vlq.h"
+#include "model/song.h"
+
+namespace {
+
+// Last tick an imported event may reach, its note end included.
+constexpr int64_t kLastTick = INT32_MAX;
+
+struct ImportState {
+  explicit ImportState(CSong& s) : song(s), lists(s) {}
+
+  CSong& song;
+  SongListAppender lists;  // tempo map, signatures and track programs
+  const char* fileName = "";  // the import path after its last folder separator
+  int32_t quarterOver24 = 0;
+  int64_t endTick = 0;
+  // The first sequence of each track, found or made once: sequences are only ever added
+  // during an import, so the first one of a track never changes.
+  CSequence* destination[kTrackCount] = {};
+  int destinationSearched[kTrackCount] = {};
+  // Open notes per track and key, latest on top: the note a note-off closes is the last
+  // open note of its key in list order, and notes are only appended.
+  std::vector<CObjectEventNote*> openNotes[kTrackCount][128];
+};
+
+// What the chunk parser keeps between events.
+struct ChunkState {
+  int64_t tick = 0;
+  int runningStatus = 0;  // 0x80..0xE0 after a channel message, 0xFF after a meta, 0 after SysEx
+  CSequence* current = nullptr;
+  char trackName[kMaxSequenceNameLength + 1] = {};
+};
+
+const char* AfterLastSeparator(const char* path) {
+  if (!path) return "";
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  return name;
+}
+
+void CopyName(char* out, const uint8_t* text, size_t length) {
+  if (length > static_cast<size_t>(kMaxSequenceNameLength)) length = kMaxSequenceNameLength;
+  if (length) std::memcpy(out, text, length);
+  out[length] = '\0';
+}
+
+CSequence* FindOrAddDestination(ImportState& state, const ChunkState& chunk, int track) {
+  if (track < 0 || track >= kTrackCount) return nullptr;
+  if (!state.destinationSearched[track]) {
+    state.destinationSearched[track] = 1;
+    for (CSequence* s = state.song.lists.sequenceHead; s; s = s->next) {
+      if (s->track == track) {
+        state.destination[track] = s;
+        break;
+      }
+    }
+  }
+  if (state.destination[track]) return state.destination[track];
+  SequenceHeader header;
+  header.track = track;
+  header.startTick = static_cast<int32_t>(chunk.tick);
+  header.endTick = static_cast<int32_t>(chunk.tick);
+  const char* name = chunk.trackName[0] ? chunk.trackName : state.fileName;
+  CopyName(header.name, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
+  state.destination[track] = state.song.AddSequence(header);
+  return state.destination[track];
+}
+
+void RaiseEnd(ImportState& state, CSequence* sequence, int32_t tick) {
+  if (sequence->endTick < tick) sequence->endTick = tick;
+  if (state.endTick < tick) state.endTick = tick;
+}
+
+void LowerStart(CSequence* sequence, int32_t tick) {
+  if (sequence->startTick > tick) sequence->startTick = tick;
+}
+
+// One channel message for `sequence`; kind is the status without channel.
+void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int data1, int data2,
+                          int32_t tick) {
+  CSong& song = state.song;
+  const int track = sequence->track;
+  if (track < 0 || track >= kTrackCount) return;
+  switch (kind) {
+    case 0x90:
+      if (data2 != 0) {
+        const int32_t end = tick + state.quarterOver24;
+        CObjectEventNote* note = song.AddNote(sequence);
+        if (!note) return;
+        note->tick = tick;
+        note->endTick = end;
+        note->note = data1;
+        note->velocity = data2;
+        note->open = 1;
+        if (sequence->endTick < end) sequence->endTick = end;
+        LowerStart(sequence, tick);
+        if (state.endTick < end) state.endTick = end;
+        try {
+          state.openNotes[track][data1].push_back(note);
+        } catch (...) {
+          note->open = 0;  // cannot wait for its note-off: keeps its default length
+        }
+        return;
+      }
+      [[fallthrough]];
+    case 0x80: {
+      std::vector<CObjectEventNote*>& open = state.openNotes[track][data1];
+      if (open.empty()) return;
+      CObjectEventNote* note = open.back();
+      open.pop_back();
+      note->endTick = tick == note->tick ? tick + 1 : tick;
+      note->open = 0;
+      RaiseEnd(state, sequence, tick);
+      return;
+    }
+    case 0xA0: {
+      CObjectEventKeyAfterTouch* e = song.AddKeyPressure(sequence);
+      if (!e) return;
+      e->tick = tick;
+      e->note = data1;
+      e->pressure = data2;
+      e->mark = 0;
+      break;
+    }
+    case 0xB0: {
+      CObjectEventControlChange* e = song.AddControlChange(sequence);
+      if (!e) return;
+      e->tick = tick;
+      e->controller = data1;
+      e->value = data2;
+      e->mark = 0;
+      e->indexEntry = nullptr;
+      song.IndexControllerEvent(e, track);
+      LowerStart(sequence, tick);
+      break;
+    }
+    case 0xC0: {
+      CObjectEventProgramChange* e = song.AddProgramChange(sequence);
+      if (!e) return;
+      e->tick = tick;
+      e->program = data1;
+      e->mark = 0;
+      e->indexEntry = nullptr;
+      if (tick == 0) state.lists.SetTrackProgram(track, 0, data1);
+      song.IndexControllerEvent(e, track);
+      LowerStart(sequence, tick);
+      break;
+    }
+    case 0xD0: {
+      CObjectEventChannelPressure* e = song.AddChannelPressure(sequence);
+      if (!e) return;
+      e->tick = tick;
+      e->pressure = data1;
+      e->mark = 0;
+      break;
+    }
+    case 0xE0: {
+      CObjectEventPitchBend* e = song.AddPitchBend(sequence);
+      if (!e) return;
+      e->tick = tick;
+      e->lsb = data1;
+      e->msb = data2;
+      e->mark = 0;
+      break;
+    }
+    default:
+      return;
+  }
+  RaiseEnd(state, sequence, tick);
+}
+
+void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* data, size_t length) {
+  CSong& song = state.song;
+  const int32_t tick = static_cast<int32_t>(chunk.tick);
+  switch (type) {
+    case kMetaText:
+    case kMetaCopyright:
+    case kMetaLyric:
+    case kMetaMarker:
+    case kMetaCuePoint: {
+      const int count = length > static_cast<size_t>(kMaxTextLength) ? kMaxTextLength : static_cast<int>(length);
+      song.SetInfoText(type, reinterpret_cast<const char*>(data), count);
+      break;
+    }
+    case kMetaTrackName:
+      CopyName(chunk.trackName, data, length);
+      if (chunk.current && std::strncmp(chunk.current->name, "MIDI", 4) == 0) {
+        CopyName(chunk.current->name, data, length);
+      }
+      break;
+    case kMetaTempo:
+      if (length >= 3) {
+        const uint32_t microseconds = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
+        state.lists.SetTempo(tick, microseconds ? static_cast<int>(60000000u / microseconds) : 120);
+      }
+      break;
+    case kMetaTimeSignature:
+      if (length >= 4) state.lists.SetTimeSignature(tick, data);  // refused when the song cannot count it
+      break;
+    default:
+      break;
+  }
+}
+
+int DataBytesOf(int kind) { return kind == 0xC0 || kind == 0xD0 ? 1 : 2; }
+
+// Parses one chunk's events. Every read is bounded by the chunk: a truncated event, an
+// over-long quantity or a tick past the last one ends the chunk.
+void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
+  ChunkState chunk;
+  size_t pos = 0;
+  while (pos < size) {
+    uint32_t delta = 0;
+    if (!vlq::Read(body, size, &pos, &delta)) return;
+    chunk.tick += delta;
+    // Room for the note's default length, and for the one tick a note closed at its own
+    // tick gets.
+    if (chunk.tick + (state.quarterOver24 > 0 ? state.quarterOver24 : 1) > kLastTick) return;
+    if (pos >= size) return;
+    const uint8_t b = body[pos++];
+
+    if (b == 0xFF) {
+      if (pos >= size) return;
+      const int type = body[pos++];
+      uint32_t length = 0;
+      if (!vlq::Read(body, size, &pos, &length)) return;
+      if (length > size - pos) return;
+      HandleMeta(state, chunk, type, body + pos, length);
+      pos += length;
+      chunk.runningStatus = 0xFF;
+      continue;
+    }
+    if (b >= 0xF0) {  // system exclusive and the rest: skipped through the next 0xF7
+      const void* end = std::memchr(body + pos, 0xF7, size - pos);
+      if (!end) return;
+      pos = static_cast<size_t>(static_cast<const uint8_t*>(end) - body) + 1;
+      chunk.runningStatus = 0;
+      continue;
+    }
+
+    int kind;
+    int data1;
+    CSequence* sequence;
+    if (b >= 0x80) {
+      kind = b & 0xF0;
+      const int needed = DataBytesOf(kind);
+      if (size - pos < static_cast<size_t>(needed)) return;
+      data1 = body[pos++];
+      chunk.runningStatus = kind;
+      const int target = state.song.importTargetTrack;
+      sequence = FindOrAddDestination(state, chunk, target >= 0 ? target : (b & 0x0F));
+      chunk.current = sequence;
+    } else {
+      if (chunk.runningStatus < 0x80 || chunk.runningStatus > 0xE0) continue;  // a stray data byte
+      kind = chunk.runningStatus;
+      data1 = b;
+      if (DataBytesOf(kind) == 2 && pos >= size) return;
+      sequence = chunk.current;
+    }
+    int data2 = 0;
+    if (DataBytesOf(kind) == 2) data2 = body[pos++];
+    // Data bytes are seven bits; a stray high bit must not become a key or value above 127.
+    if (sequence) HandleChannelMessage(state, sequence, kind, data1 & 0x7F, data2 & 0x7F,
+                                       static_cast<int32_t>(chunk.tick));
+  }
+}
+
+// Notes never closed keep their default length; none stays waiting once the import is over
+// (a later recording pass would otherwise close them).
+void CloseOpenNotes(ImportState& state) {
+  for (auto& track : state.openNotes) {
+    for (auto& key : track) {
+      for (CObjectEventNote* note : key) note->open = 0;
+      key.clear();
+    }
+  }
+}
+
+}  // namespace
+
+int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path) {
+  if (!data && size) return 0;
+  ByteReader reader(data, size);
+  char tag[4];
+  uint32_t headerLength = 0;
+  uint16_t format = 0;
+  uint16_t trackCount = 0;
+  uint16_t division = 0;
+  if (!reader.ReadBytes(tag, 4) || std::memcmp(tag, "MThd", 4) != 0) return 0;
+  if (!reader.ReadBe32(&headerLength) || headerLength != 6) return 0;
+  if (!reader.ReadBe16(&format) || !reader.ReadBe16(&trackCount) || !reader.ReadBe16(&division)) return 0;
+  if (format > 1 || trackCount == 0 || division == 0) return 0;
+
+  // The state is large (per track and key); keep it off the stack.
+  std::unique_ptr<ImportState> holder(new (std::nothrow) ImportState(song));
+  if (!holder) return 0;
+  ImportState& state = *holder;
+  song.SetTicksPerQuarter(division);
+  song.SetImportPath(path ? path : "");
+  state.fileName = AfterLastSeparator(song.GetImportPath());
+  state.quarterOver24 = division / 24;
+
+  int ok = 1;
+  for (unsigned i = 0; i < trackCount; ++i) {
+    uint32_t length = 0;
+    if (!reader.ReadBytes(tag, 4) || std::memcmp(tag, "MTrk", 4) != 0 || !reader.ReadBe32(&length) ||
+        length > reader.Remaining()) {
+      ok = 0;
+      break;
+    }
+    ParseChunk(state, reader.Here(), length);
+    reader.Skip(length);
+  }
+  CloseOpenNotes(state);
+  if (ok) song.SetSongEnd(static_cast<int32_t>(state.endTick));
+  return ok;
+}
+
+int ImportMidiFile(CSong& song, const char* path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes)) return 0;
+  return ImportMidiBytes(song, bytes.data(), bytes.size(), path);
+}

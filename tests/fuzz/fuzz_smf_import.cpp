@@ -1,0 +1,25 @@
+// Any bytes as a Standard MIDI File imported into a new song; then the song's time arithmetic
+// runs over what the file gave it (resolution, signatures, tempos, song end).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "files/smf_import.h"
+#include "model/song.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto song = std::make_unique<CSong>();
+  song->Reset();
+  if (size > 0 && (data[0] & 1)) song->importTargetTrack = data[size - 1] % 16;
+  if (ImportMidiBytes(*song, data, size, "/fuzz/input.mid")) {
+    char position[64];
+    const int end = song->GetSongEnd();
+    song->FormatPosition(end, position);
+    song->TickToMs(end);
+    song->MsToTick(song->TickToMs(end / 2));
+    song->NextBarTick(end);
+    song->PreviousBarTick(end);
+    for (int t = 0; t < 16; ++t) song->GetProgramAt(t, end);
+  }
+  return 0;
+}
