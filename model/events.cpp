@@ -19,9 +19,21 @@ int WriteWord(std::FILE* file, int32_t value) {
 
 int WriteWords(std::FILE* file, std::initializer_list<int32_t> words) {
   if (file == nullptr) return 0;
-  int ok = 1;
-  for (int32_t w : words) ok &= WriteWord(file, w);
-  return ok;
+  // One write per record: songs hold millions of them.
+  unsigned char bytes[4 * 8];
+  size_t count = 0;
+  for (int32_t w : words) {
+    if (count + 4 > sizeof bytes) {
+      if (std::fwrite(bytes, 1, count, file) != count) return 0;
+      count = 0;
+    }
+    const uint32_t v = static_cast<uint32_t>(w);
+    bytes[count++] = static_cast<unsigned char>(v);
+    bytes[count++] = static_cast<unsigned char>(v >> 8);
+    bytes[count++] = static_cast<unsigned char>(v >> 16);
+    bytes[count++] = static_cast<unsigned char>(v >> 24);
+  }
+  return std::fwrite(bytes, 1, count, file) == count ? 1 : 0;
 }
 
 // Appends status (or nothing under running status) and the data bytes of a channel event.
