@@ -1,0 +1,255 @@
+#include "views/editors/matrix_box.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimerEvent>
+#include <algorithm>
+#include <limits>
+
+#include "engine/midi_engine.h"
+#include "model/events.h"
+#include "model/matrix_view.h"
+#include "model/sequence.h"
+#include "model/song.h"
+#include "shell/app_objects.h"
+#include "shell/platform_services.h"
+#include "shell/shell_handles.h"
+
+namespace {
+
+const QColor kBeatGrey(164, 164, 164);
+const QColor kSixteenthGrey(194, 194, 194);
+const QColor kCursorColour(127, 127, 0);
+const QColor kSelectedNote(0, 0, 0);
+const QColor kNote(128, 128, 128);
+
+// Light grey rows of an octave band, on the borders of the keyboard's white keys.
+constexpr int kWhiteKeyRows[6] = {15, 34, 54, 70, 85, 104};
+constexpr int kEFBorderRow = 70;
+constexpr int kSixteenthsPerWhole = 16;
+constexpr int kHiddenSixteenthZoom = 20;  // at this zoom and below sixteenths are not drawn
+
+// Sixteenths in one beat of a signature whose denominator is 2^exponent (0 past sixteenths).
+int SixteenthsPerBeat(int exponent) { return exponent < 0 || exponent > 4 ? 0 : kSixteenthsPerWhole >> exponent; }
+
+QRect StripRect(const MatrixRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+MatrixRect ToMatrixRect(const QRect& r) { return MatrixRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace
+
+MatrixDragState& TheMatrixDragState() {
+  static MatrixDragState state;
+  return state;
+}
+
+MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine& midi, QWidget* parent)
+    : QWidget(parent), view(record), song(owner), engine(midi) {
+  setObjectName(QStringLiteral("MatrixBoxClass32"));
+  setProperty("childId", kChildId);
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills everything
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);  // a drag whose button came up elsewhere ends at the next move
+  setCursor(Qt::ArrowCursor);
+  const int left = CursorLeft() + 1;
+  view.cursorStrip = MatrixRect{left, 0, left + 3, height()};
+  timerId = startTimer(kTimerPeriodMs, Qt::PreciseTimer);
+}
+
+MatrixBoxClass32::~MatrixBoxClass32() {
+  if (timerId != 0) killTimer(timerId);
+  // The remembered note may belong to this box's sequence: no later move may touch it.
+  TheMatrixDragState() = MatrixDragState{};
+}
+
+int MatrixBoxClass32::TickToX(int64_t tick) const {
+  const int ppq = std::max(1, song.GetTicksPerQuarter());
+  const int64_t x = int64_t{view.offsetX} + tick * view.pixelsPerQuarter / ppq + kMargin;
+  constexpr int64_t kFar = std::numeric_limits<int>::max() / 4;
+  return static_cast<int>(std::clamp<int64_t>(x, -kFar, kFar));
+}
+
+int MatrixBoxClass32::CursorLeft() const { return TickToX(engine.positionTick.load()) - 2; }
+
+void MatrixBoxClass32::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == timerId) {
+    TimerTick();
+  } else {
+    QWidget::timerEvent(event);
+  }
+}
+
+void MatrixBoxClass32::TimerTick() {
+  const int w = width();
+  const int h = height();
+  const int left = CursorLeft();
+  const int64_t position = engine.positionTick.load();
+  if (left > w - 1 && parentWidget() != nullptr && engine.playing.load() != 0 && view.sequence != nullptr &&
+      position < view.sequence->endTick) {
+    emit PageRightRequested();
+    view.cursorStrip = MatrixRect{0, 0, w, h};
+    return;
+  }
+  const QRect strip(left, 0, 4, h);
+  const QRect kept = StripRect(view.cursorStrip);
+  if (strip == kept) return;
+  update(strip.united(kept));
+  view.cursorStrip = ToMatrixRect(strip);
+}
+
+void MatrixBoxClass32::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(rect(), Qt::white);
+  PaintVerticalLines(painter);
+  PaintHorizontalLines(painter);
+  PaintNotes(painter);
+  PaintPlayCursor(painter);
+}
+
+void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
+  const int zoom = view.pixelsPerQuarter;
+  if (zoom <= 0) return;
+  const int ppq = song.GetTicksPerQuarter();
+  const int right = width();
+  const int bottom = height();
+  const float step = static_cast<float>(zoom) / 4.0f;
+  const QPen barPen(Qt::black, 1);
+  QPen beatPen(kBeatGrey, 1);
+  beatPen.setDashPattern({1.0, 1.0});  // every other pixel
+  const QPen sixteenthPen(kSixteenthGrey, 1);
+
+  int beatsLeft = 0;
+  int sixteenthsLeft = 0;
+  int perBeat = 4;
+  for (int64_t i = 0;; ++i) {
+    const float offset = static_cast<float>(i) * step;
+    const int64_t x = static_cast<int64_t>(offset) + view.offsetX + kMargin;
+    if (x >= right) break;
+    const QPen* pen = nullptr;
+    if (beatsLeft <= 0 && sixteenthsLeft <= 0) {
+      uint8_t signature[4] = {4, 2, 24, 8};
+      const int tick = static_cast<int>(static_cast<double>(ppq) * static_cast<double>(offset) / zoom);
+      song.GetTimeSignatureAt(tick, signature);
+      perBeat = SixteenthsPerBeat(signature[1]);
+      beatsLeft = signature[0] - 1;
+      sixteenthsLeft = perBeat - 1;
+      pen = &barPen;
+    } else if (sixteenthsLeft <= 0) {
+      --beatsLeft;
+      sixteenthsLeft = perBeat - 1;
+      pen = &beatPen;
+    } else {
+      --sixteenthsLeft;
+      if (zoom > kHiddenSixteenthZoom) pen = &sixteenthPen;
+    }
+    if (pen != nullptr && x >= 0) {
+      painter.setPen(*pen);
+      painter.drawLine(static_cast<int>(x), 0, static_cast<int>(x), bottom);
+    }
+  }
+}
+
+void MatrixBoxClass32::PaintHorizontalLines(QPainter& painter) {
+  const int right = width();
+  const int bottom = height();
+  for (int64_t top = view.offsetY; top < bottom; top += kBandHeight) {
+    const int y = static_cast<int>(top);
+    painter.setPen(QPen(kSixteenthGrey, 1));
+    for (const int row : kWhiteKeyRows) painter.drawLine(0, y + row, right, y + row);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(0, y, right, y);
+    painter.drawLine(0, y + kEFBorderRow, right, y + kEFBorderRow);
+  }
+}
+
+void MatrixBoxClass32::PaintNotes(QPainter& painter) {
+  if (view.sequence == nullptr) return;
+  for (const CObjectEvent* e = view.sequence->firstEvent; e; e = e->next) {
+    if (e->GetStatus() != 0x90) continue;
+    const auto* note = static_cast<const CObjectEventNote*>(e);
+    const int left = TickToX(note->tick);
+    const int right = TickToX(note->endTick) - 1;  // exclusive
+    const int top = view.offsetY + (kTopPitch - note->note) * kRowHeight + 1;
+    if (right <= left) continue;
+    painter.fillRect(QRect(left, top, right - left, kRowHeight - 1), note->selected ? kSelectedNote : kNote);
+  }
+}
+
+void MatrixBoxClass32::PaintPlayCursor(QPainter& painter) {
+  const int x = TickToX(engine.positionTick.load());
+  painter.setPen(QPen(kCursorColour, 3, Qt::SolidLine, Qt::FlatCap));
+  painter.drawLine(x, 0, x, height());
+}
+
+void MatrixBoxClass32::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  const QPoint at = event->position().toPoint();
+  const int add = (event->modifiers() & Qt::ShiftModifier) ? 1 : 0;
+  int part = 0;
+  MatrixDragState& drag = TheMatrixDragState();
+  drag.note = song.SelectNoteAt(at.x(), at.y(), &view, add, &part);
+  if (part == 1) {
+    setCursor(Qt::PointingHandCursor);
+    drag.resizing = 1;
+  } else if (part == 2) {
+    setCursor(TheShellHandles().cursors[kCursorOpenHand]);
+    drag.moving = 1;
+  }
+  update();
+}
+
+void MatrixBoxClass32::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click is not a button press: it neither selects nor drags.
+  event->accept();
+}
+
+void MatrixBoxClass32::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const bool held = (event->buttons() & Qt::LeftButton) != 0;
+  MatrixDragState& drag = TheMatrixDragState();
+  if (held && drag.moving) {
+    setCursor(TheShellHandles().cursors[kCursorOpenHand]);
+    if (song.MoveSelectedNotes(at.x(), at.y(), drag.note, &view)) update();
+  } else if (held && drag.resizing) {
+    setCursor(Qt::PointingHandCursor);
+    if (song.ResizeSelectedNotes(at.x(), drag.note, &view)) update();
+  } else if (drag.moving || drag.resizing) {
+    setCursor(Qt::ArrowCursor);
+    drag.moving = 0;
+    drag.resizing = 0;
+  }
+}
+
+void MatrixBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    setCursor(Qt::ArrowCursor);
+    TheMatrixDragState() = MatrixDragState{};
+  } else if (event->button() == Qt::RightButton) {
+    setFocus(Qt::MouseFocusReason);
+    if (song.CreateNoteAt(at.x(), at.y(), &view)) {
+      update();
+    } else {
+      Platform().Beep();
+    }
+  } else {
+    QWidget::mouseReleaseEvent(event);
+  }
+}
+
+void MatrixBoxClass32::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Delete) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  // The remembered note may be one of those deleted.
+  TheMatrixDragState() = MatrixDragState{};
+  song.DeleteSelectedNotes(view.sequence);
+  update();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The note grid of a matrix editor (objectName "MatrixBoxClass32", child 151): the notes of one
+// sequence as bars on a time-by-pitch grid, the play cursor moved by a 30 ms timer (paging the
+// editor right while the song plays), and note editing with the mouse and the Delete key through
+// the song's note editing operations. The widget is the client area: the editor draws its border.
+#include <QWidget>
+#include <cstdint>
+
+struct MatrixView;
+class CMidiEngine;
+class CObjectEventNote;
+class CSong;
+class QPainter;
+
+// The running note drag, one for the process: at most one drag is under way in any editor.
+struct MatrixDragState {
+  CObjectEventNote* note = nullptr;  // the note under the pointer at the button press
+  int moving = 0;
+  int resizing = 0;
+};
+MatrixDragState& TheMatrixDragState();
+
+class MatrixBoxClass32 final : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kChildId = 151;
+  static constexpr int kTimerId = 2;
+  static constexpr int kTimerPeriodMs = 30;
+  static constexpr int kMargin = 10;      // tick 0 lies 10 pixels right of offsetX
+  static constexpr int kRowHeight = 10;   // one semitone
+  static constexpr int kBandHeight = 120; // one octave
+  static constexpr int kTopPitch = 119;   // the row at offsetY
+
+  MatrixBoxClass32(MatrixView& view, CSong& song, CMidiEngine& engine, QWidget* parent);
+  ~MatrixBoxClass32() override;
+
+  MatrixView& View() const { return view; }
+  // x of tick t: offsetX + t * zoom / ticksPerQuarter + 10 (wide arithmetic, clamped).
+  int TickToX(int64_t tick) const;
+  // One step of the 30 ms timer: page right while playing past the edge, else move the cursor.
+  void TimerTick();
+
+signals:
+  // The cursor left the view while playing: the editor scrolls one page right.
+  void PageRightRequested();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  void PaintVerticalLines(QPainter& painter);
+  void PaintHorizontalLines(QPainter& painter);
+  void PaintNotes(QPainter& painter);
+  void PaintPlayCursor(QPainter& painter);
+  int CursorLeft() const;  // offsetX + positionTick * zoom / ticksPerQuarter + 8
+
+  MatrixView& view;
+  CSong& song;
+  CMidiEngine& engine;
+  int timerId = 0;
+};

@@ -1,0 +1,407 @@
+#include "views/editors/matrix_editor.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "engine/midi_engine.h"
+#include "model/sequence.h"
+#include "model/song.h"
+#include "resources/piano_keyboard_picture.h"
+#include "shell/app_objects.h"
+#include "shell/commands.h"
+#include "shell/mdi_client.h"
+#include "shell/platform_services.h"
+#include "shell/shell_handles.h"
+#include "shell/text_encoding.h"
+#include "views/arrangement/position_bar_ex.h"
+#include "views/editors/matrix_box.h"
+
+namespace {
+
+const QColor kEditorBackground(192, 192, 192);
+constexpr int kBandHeight = 120;
+constexpr int kOctaveBands = 10;
+constexpr int kBlackKeyZoneRight = 40;
+constexpr int kWhiteKeyHeight = 17;
+constexpr int kLabelX = 42;
+constexpr int kLabelRow = 104;
+constexpr int kInitialZoom = 100;
+constexpr int kInitialOffsetY = -400;
+// Semitone of each 17-pixel white key from the top of a band; the band's last row is C too.
+constexpr int kWhiteKeySemitones[8] = {11, 9, 7, 5, 4, 2, 0, 0};
+
+QPixmap KeyboardPixmap() {
+  const QPixmap& loaded = TheShellHandles().Bitmap(103);
+  if (!loaded.isNull()) return loaded;
+  static const QPixmap own = QPixmap::fromImage(MakePianoKeyboardPicture());
+  return own;
+}
+
+// Win32-style bar setting: range 0..content-1 with a page; the bar stays shown, disabled when
+// everything fits. Qt's maximum is the last page position.
+void SetBar(QScrollBar* bar, int content, int page, int position) {
+  const QSignalBlocker quiet(bar);
+  bar->setRange(0, std::max(0, content - page));
+  bar->setPageStep(std::max(1, page));
+  bar->setValue(position);
+  bar->setEnabled(page < content);
+}
+
+int ClampToInt(int64_t value) {
+  constexpr int64_t kFar = std::numeric_limits<int>::max() / 2;
+  return static_cast<int>(std::clamp<int64_t>(value, -kFar, kFar));
+}
+
+bool SequenceInSong(const CSong& song, const CSequence* sequence) {
+  for (const CSequence* s = song.GetLists()->sequenceHead; s; s = s->next) {
+    if (s == sequence) return true;
+  }
+  return false;
+}
+
+// The rectangle one pixel larger on every side: the border drawn around a bordered child.
+QRect BorderOf(const QWidget* child) { return child->geometry().adjusted(-1, -1, 0, 0); }
+
+}  // namespace
+
+// ---- Keyboard column -------------------------------------------------------------------------
+
+KeyboardBoxClass32::KeyboardBoxClass32(MatrixView& record, CSong& owner, CMidiEngine& midi, QWidget* parent)
+    : QWidget(parent), view(record), song(owner), engine(midi) {
+  setObjectName(QStringLiteral("KeyboardBoxClass32"));
+  setProperty("childId", kMatrixChildKeyboard);
+  setCursor(Qt::PointingHandCursor);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, Qt::white);
+  colours.setColor(QPalette::WindowText, Qt::black);
+  setPalette(colours);
+  setAutoFillBackground(true);
+}
+
+int KeyboardBoxClass32::KeyAt(QPoint point) const {
+  const int d = point.y() - view.offsetY;
+  const int octave = 9 - d / kBandHeight;
+  if (octave < 0 || d < 0) return -1;
+  const int row = d % kBandHeight;
+  const int semitone =
+      point.x() <= kBlackKeyZoneRight ? 11 - row / MatrixBoxClass32::kRowHeight : kWhiteKeySemitones[row / kWhiteKeyHeight];
+  return octave * 12 + semitone;
+}
+
+void KeyboardBoxClass32::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPixmap picture = KeyboardPixmap();
+  painter.setPen(Qt::black);
+  painter.setBackgroundMode(Qt::TransparentMode);
+  for (int i = 0; i < kOctaveBands && view.offsetY + kBandHeight * i < height(); ++i) {
+    const int top = view.offsetY + kBandHeight * i;
+    painter.drawPixmap(0, top, picture);
+    painter.drawText(QRect(kLabelX, top + kLabelRow, width(), kBandHeight), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("c %1").arg(7 - i));
+  }
+}
+
+void KeyboardBoxClass32::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  // The press grabs the pointer until the release, so the note off always arrives here.
+  const int key = KeyAt(event->position().toPoint());
+  if (key < 0 || view.sequence == nullptr) return;
+  engine.PreviewNoteOn(song.GetTrackChannel(view.sequence->track), key);
+  song.SelectNotesOfPitch(key, &view);
+  emit RefreshRequested();
+}
+
+void KeyboardBoxClass32::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click sounds nothing; its release still ends the note.
+  event->accept();
+}
+
+void KeyboardBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  engine.PreviewNoteOff();
+}
+
+// ---- Editor window ---------------------------------------------------------------------------
+
+MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, CSong& owner, CMidiEngine& midi, QWidget* parent)
+    : QWidget(parent), view(std::move(record)), song(owner), engine(midi) {
+  setObjectName(QStringLiteral("MdiEditorClass"));
+  const char* name = view->sequence ? view->sequence->name : "";
+  setWindowTitle(QStringLiteral("Editeur: ") + FromWindows1252(name));
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, kEditorBackground);
+  setPalette(colours);
+  setAutoFillBackground(true);
+  setCursor(Qt::ArrowCursor);
+
+  keyboard = new KeyboardBoxClass32(*view, song, engine, this);
+  box = new MatrixBoxClass32(*view, song, engine, this);
+  positionBar = new PosBarExBoxClass32(this, song, view.get());
+
+  gridList = new QComboBox(this);
+  gridList->setObjectName(QStringLiteral("Combobox"));
+  gridList->setProperty("childId", kMatrixChildGridList);
+  for (const int division : {1, 2, 4, 8, 16, 32, 64}) gridList->addItem(QStringLiteral(" %1").arg(division));
+  gridList->setCurrentIndex(song.GetNoteGrid());
+  gridList->setGeometry(60, 5, 50, gridList->sizeHint().height());
+  connect(gridList, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0) song.SetNoteGrid(index);
+  });
+
+  horizontalBar = new QScrollBar(Qt::Horizontal, this);
+  verticalBar = new QScrollBar(Qt::Vertical, this);
+  for (auto [bar, id, line] : {std::tuple{horizontalBar, kMatrixChildHorizontalBar, kHorizontalLine},
+                               std::tuple{verticalBar, kMatrixChildVerticalBar, kVerticalLine}}) {
+    bar->setObjectName(QStringLiteral("ScrollBar"));
+    bar->setProperty("childId", id);
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->setSingleStep(line);
+    const Qt::Orientation orientation = bar->orientation();
+    connect(bar, &QAbstractSlider::actionTriggered, this,
+            [this, orientation](int action) { OnScrollAction(orientation, action); });
+  }
+  for (auto [id, text, direction] : {std::tuple{kMatrixChildZoomOut, "-", -1}, std::tuple{kMatrixChildZoomIn, "+", 1}}) {
+    auto* button = new QPushButton(QString::fromLatin1(text), this);
+    button->setProperty("childId", id);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(0, 0, 0, 0);
+    connect(button, &QPushButton::clicked, this, [this, direction = direction] { ChangeZoom(direction); });
+  }
+  for (QWidget* child : {static_cast<QWidget*>(keyboard), static_cast<QWidget*>(box),
+                         static_cast<QWidget*>(positionBar), static_cast<QWidget*>(horizontalBar),
+                         static_cast<QWidget*>(verticalBar)}) {
+    child->setGeometry(0, 0, 0, 0);
+  }
+  connect(keyboard, &KeyboardBoxClass32::RefreshRequested, this, [this] { SendRefresh(this); });
+  connect(box, &MatrixBoxClass32::PageRightRequested, this,
+          [this] { Scroll(Qt::Horizontal, ScrollCode::PageForward); });
+}
+
+MatrixEditor::~MatrixEditor() {
+  // A window destroyed without a close request has no number: nothing to renumber then.
+  if (childId >= kFirstMdiChildId) song.OnEditorClosed(childId);
+  // A sequence being deleted has already left the list and is freed after this window.
+  if (view->sequence != nullptr && SequenceInSong(song, view->sequence)) view->sequence->matrixWindowId = 0;
+  // The children read the view state: they go first.
+  delete box;
+  delete keyboard;
+  delete positionBar;
+}
+
+QWidget* MatrixEditor::Child(int id) const {
+  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child->property("childId").toInt() == id) return child;
+  }
+  return nullptr;
+}
+
+int MatrixEditor::StartPixels() const {
+  const int ppq = std::max(1, song.GetTicksPerQuarter());
+  const int start = view->sequence ? view->sequence->startTick : 0;
+  return ClampToInt(int64_t{view->pixelsPerQuarter} * start / ppq);
+}
+
+int MatrixEditor::ContentWidth() const {
+  const int ppq = std::max(1, song.GetTicksPerQuarter());
+  const int64_t length = view->sequence ? int64_t{view->sequence->endTick} - view->sequence->startTick : 0;
+  return ClampToInt(length * view->pixelsPerQuarter / ppq + 4 * int64_t{view->pixelsPerQuarter} + 10);
+}
+
+void MatrixEditor::LayoutChildren() {
+  const int w = width();
+  const int h = height();
+  // Bordered children: the widget is the client area one pixel inside the given rectangle.
+  auto placeBordered = [](QWidget* child, int left, int top, int width, int height) {
+    child->setGeometry(left + 1, top + 1, std::max(0, width - 2), std::max(0, height - 2));
+  };
+  auto place = [](QWidget* child, int left, int top, int width, int height) {
+    if (child) child->setGeometry(left, top, std::max(0, width), std::max(0, height));
+  };
+  placeBordered(keyboard, 50, 35, 65, h - 51);
+  placeBordered(box, 115, 35, w - 131, h - 51);
+  place(positionBar, 115, 0, w - 131, 35);
+  UpdateScrollBars();
+  place(horizontalBar, 0, h - 16, w - 48, 16);
+  place(Child(kMatrixChildZoomOut), w - 48, h - 16, 16, 16);
+  place(Child(kMatrixChildZoomIn), w - 32, h - 16, 16, 16);
+  place(verticalBar, w - 16, 0, 16, h - 16);
+  UpdateScrollBars();
+  update();
+}
+
+void MatrixEditor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutChildren();
+}
+
+void MatrixEditor::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(Qt::black);
+  painter.setBrush(Qt::NoBrush);
+  for (const QWidget* child : {static_cast<QWidget*>(keyboard), static_cast<QWidget*>(box)}) {
+    const QRect border = BorderOf(child);
+    if (border.width() > 1 && border.height() > 1) painter.drawRect(border);
+  }
+}
+
+void MatrixEditor::UpdateScrollBars() {
+  const int w = box->width();
+  const int h = box->height();
+  const int startPx = StartPixels();
+  const int content = ContentWidth();
+  if (w < content) {
+    SetBar(horizontalBar, content, w, -startPx - view->offsetX);
+  } else {
+    view->offsetX = -startPx;
+    SetBar(horizontalBar, content, content, 0);
+    box->update();
+    positionBar->update();
+  }
+  if (h < kContentHeight) {
+    SetBar(verticalBar, kContentHeight, h, -view->offsetY);
+  } else {
+    view->offsetY = 0;
+    SetBar(verticalBar, kContentHeight, kContentHeight, 0);
+    keyboard->update();
+    box->update();
+  }
+}
+
+void MatrixEditor::OnScrollAction(Qt::Orientation orientation, int action) {
+  ScrollCode code = ScrollCode::Other;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineBack; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineForward; break;
+    case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageBack; break;
+    case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageForward; break;
+    case QAbstractSlider::SliderMove: code = ScrollCode::Track; break;
+    default: break;
+  }
+  Scroll(orientation, code);
+}
+
+void MatrixEditor::Scroll(Qt::Orientation orientation, ScrollCode code) {
+  const bool horizontal = orientation == Qt::Horizontal;
+  QScrollBar* bar = horizontal ? horizontalBar : verticalBar;
+  const int line = horizontal ? kHorizontalLine : kVerticalLine;
+  const int p = bar->value();
+  const int page = bar->pageStep();
+  int position = p;
+  switch (code) {
+    case ScrollCode::LineBack: position = p - line; break;
+    case ScrollCode::LineForward: position = p + line; break;
+    case ScrollCode::PageBack: position = p - page; break;
+    case ScrollCode::PageForward: position = p + page; break;
+    case ScrollCode::Track: position = bar->sliderPosition(); break;
+    case ScrollCode::Other: break;
+  }
+  // The view may go up to the end of the range, past the last full page the bar can show.
+  const int maximum = (horizontal ? ContentWidth() : kContentHeight) - 1;
+  position = std::clamp(position, 0, std::max(0, maximum));
+  bar->setValue(position);
+  if (horizontal) {
+    view->offsetX = -position - StartPixels();
+    box->update();
+    positionBar->update();
+  } else {
+    view->offsetY = -position;
+    box->update();
+    keyboard->update();
+  }
+}
+
+void MatrixEditor::ChangeZoom(int direction) {
+  box->setFocus(Qt::OtherFocusReason);
+  const int oldZoom = view->pixelsPerQuarter;
+  const int newZoom = std::clamp(oldZoom + direction * kZoomStep, kMinimumZoom, kMaximumZoom);
+  view->pixelsPerQuarter = newZoom;
+  if (oldZoom > 0) view->offsetX = ClampToInt(int64_t{newZoom} * view->offsetX / oldZoom);
+  box->update();
+  positionBar->update();
+  UpdateScrollBars();
+}
+
+void MatrixEditor::Refresh() {
+  box->update();
+  positionBar->update();
+  UpdateScrollBars();
+}
+
+bool MatrixEditor::event(QEvent* event) {
+  if (event->type() == kRefreshEvent) {
+    Refresh();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void MatrixEditor::closeEvent(QCloseEvent* event) {
+  // Set first: the size change of closing a maximised child must not clear childrenMaximized.
+  view->closing = 1;
+  // The number must be read now: once the close is accepted the client renumbers its children.
+  childId = MdiChildId(this);
+  QWidget::closeEvent(event);
+}
+
+// ---- Opening ---------------------------------------------------------------------------------
+
+MatrixEditor* OpenMatrixEditor(QMdiArea* client) { return OpenMatrixEditor(client, TheSong(), TheEngine()); }
+
+MatrixEditor* OpenMatrixEditor(QMdiArea* client, CSong& song, CMidiEngine& engine) {
+  CSequence* sequence = song.FirstSelectedSequence();
+  if (sequence == nullptr) {
+    ShowProgramMessage(TheShellHandles().frame.data(),
+                       QStringLiteral(" Séléctionner une séquence avant d'ouvrir la   \n fenêtre éditeur . "));
+    return nullptr;
+  }
+  if (!client) return nullptr;
+  if (sequence->matrixWindowId != 0) {
+    if (QMdiSubWindow* open = FindMdiChild(client, sequence->matrixWindowId)) {
+      if (auto* editor = qobject_cast<MatrixEditor*>(open->widget())) {
+        client->setActiveSubWindow(open);
+        return editor;
+      }
+    }
+  }
+  auto record = std::make_unique<MatrixView>();
+  record->sequence = sequence;
+  record->pixelsPerQuarter = kInitialZoom;
+  record->offsetY = kInitialOffsetY;
+  record->offsetX = -static_cast<int32_t>(int64_t{sequence->startTick} * kInitialZoom /
+                                          std::max(1, song.GetTicksPerQuarter()));
+  record->closing = 0;
+  auto* editor = new MatrixEditor(std::move(record), song, engine);
+  QMdiSubWindow* child = AddMdiChild(client, editor);
+  if (!child) {
+    delete editor;
+    return nullptr;
+  }
+  sequence->matrixWindowId = MdiChildId(editor);
+  // A normal window opens at three quarters of the client, like any new child.
+  if (!child->isMaximized()) child->resize(client->viewport()->size() * 3 / 4);
+  QObject::connect(client, &QMdiArea::subWindowActivated, editor,
+                   [editor, child = QPointer<QMdiSubWindow>(child)](QMdiSubWindow* activated) {
+                     if (activated != nullptr && activated == child) editor->Box()->setFocus(Qt::ActiveWindowFocusReason);
+                   });
+  if (client->activeSubWindow() == child) editor->Box()->setFocus(Qt::ActiveWindowFocusReason);
+  return editor;
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The matrix editor (objectName "MdiEditorClass"): the piano-roll child window of one sequence,
+// titled "Editeur: <name>". From left to right: the keyboard column (150), the note grid (151)
+// with its position bar above (152), the grid-division list (153), the horizontal bar (200), the
+// zoom buttons "-" (202) and "+" (201) and the vertical bar (210). One editor per sequence; the
+// sequence keeps the editor's multiple-document number in matrixWindowId while it is open.
+#include <QWidget>
+#include <memory>
+
+#include "model/matrix_view.h"
+
+class CMidiEngine;
+class CSong;
+class MatrixBoxClass32;
+class PosBarExBoxClass32;
+class QComboBox;
+class QMdiArea;
+class QScrollBar;
+
+// Identifiers of the editor's children (kept as the "childId" property of each child widget).
+enum MatrixEditorChild : int {
+  kMatrixChildKeyboard = 150,
+  kMatrixChildBox = 151,
+  kMatrixChildPositionBar = 152,
+  kMatrixChildGridList = 153,
+  kMatrixChildHorizontalBar = 200,
+  kMatrixChildZoomIn = 201,
+  kMatrixChildZoomOut = 202,
+  kMatrixChildVerticalBar = 210,
+};
+
+// The keyboard column (objectName "KeyboardBoxClass32"): ten octave pictures labelled "c 7" down
+// to "c -2"; a press on a key sounds it on the sequence's channel and selects its notes, the
+// release ends the note. The widget is the client area: the editor draws its border.
+class KeyboardBoxClass32 final : public QWidget {
+  Q_OBJECT
+public:
+  KeyboardBoxClass32(MatrixView& view, CSong& song, CMidiEngine& engine, QWidget* parent);
+  // The key under a point of the column, or -1.
+  int KeyAt(QPoint point) const;
+
+signals:
+  // A key was pressed: the editor repaints to show the new selection.
+  void RefreshRequested();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  MatrixView& view;
+  CSong& song;
+  CMidiEngine& engine;
+};
+
+class MatrixEditor final : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kZoomStep = 10;
+  static constexpr int kMinimumZoom = 10;
+  static constexpr int kMaximumZoom = 200;
+  static constexpr int kContentHeight = 1080;  // nine octave bands
+  static constexpr int kHorizontalLine = 40;
+  static constexpr int kVerticalLine = 20;
+
+  MatrixEditor(std::unique_ptr<MatrixView> view, CSong& song, CMidiEngine& engine, QWidget* parent = nullptr);
+  ~MatrixEditor() override;
+
+  MatrixView& View() { return *view; }
+  MatrixBoxClass32* Box() const { return box; }
+  KeyboardBoxClass32* Keyboard() const { return keyboard; }
+  PosBarExBoxClass32* PositionBar() const { return positionBar; }
+  QComboBox* GridList() const { return gridList; }
+  QScrollBar* HorizontalBar() const { return horizontalBar; }
+  QScrollBar* VerticalBar() const { return verticalBar; }
+  // The child with an identifier of MatrixEditorChild, or null.
+  QWidget* Child(int id) const;
+
+  enum class ScrollCode { LineBack, LineForward, PageBack, PageForward, Track, Other };
+  // Bars' range, page and position from the grid's size and the sequence's extent.
+  void UpdateScrollBars();
+  void Scroll(Qt::Orientation orientation, ScrollCode code);
+  // The zoom buttons: +1 or -1 step of 10 pixels per quarter note, within 10..200.
+  void ChangeZoom(int direction);
+  // The refresh request: repaint the grid and the position bar, then the bars.
+  void Refresh();
+
+protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void LayoutChildren();
+  void OnScrollAction(Qt::Orientation orientation, int action);
+  int StartPixels() const;
+  int ContentWidth() const;
+
+  std::unique_ptr<MatrixView> view;
+  CSong& song;
+  CMidiEngine& engine;
+  int childId = 0;  // multiple-document number, kept when the close is requested
+  KeyboardBoxClass32* keyboard = nullptr;
+  MatrixBoxClass32* box = nullptr;
+  PosBarExBoxClass32* positionBar = nullptr;
+  QComboBox* gridList = nullptr;
+  QScrollBar* horizontalBar = nullptr;
+  QScrollBar* verticalBar = nullptr;
+};
+
+// Command 40043: opens the matrix editor of the song's first selected sequence in client, or
+// activates the one already open for it. Without a selected sequence it says so and opens
+// nothing. Returns the editor, or null.
+MatrixEditor* OpenMatrixEditor(QMdiArea* client);
+// The same on another song and engine (tests).
+MatrixEditor* OpenMatrixEditor(QMdiArea* client, CSong& song, CMidiEngine& engine);
