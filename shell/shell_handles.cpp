@@ -1,7 +1,9 @@
 #include "shell/shell_handles.h"
 
 #include "resources/level_meter_picture.h"
+#include "resources/mixer_pictures.h"
 #include "resources/mute_button_picture.h"
+#include "resources/piano_keyboard_picture.h"
 #include "resources/program_cursors.h"
 #include "resources/tool_palette_picture.h"
 
@@ -15,9 +17,10 @@ void LoadShellResources(ShellHandles& handles) {
   // The pictures are drawn by code in resources/; each module that owns a picture adds its line.
   handles.bitmaps[106] = QPixmap::fromImage(MuteButtonPicture());
   handles.bitmaps[107] = QPixmap::fromImage(MakeToolPalettePicture());
+  handles.bitmaps[103] = QPixmap::fromImage(MakePianoKeyboardPicture());
   handles.bitmaps[111] = QPixmap::fromImage(LevelMeterPicture());
-  // 103 (piano keyboard), 108 (fader scale), 109 (fader knob), 110 (balance knob) and
-  // 117 (balance switch) are added here by their owners: handles.bitmaps[N] = QPixmap::fromImage(...).
+  for (int id : {kFaderScalePicture, kFaderKnobPicture, kBalanceKnobPicture, kBalanceSwitchPicture})
+    handles.bitmaps[id] = QPixmap::fromImage(MixerPicture(id));
 }
 
 void ReleaseShellResources(ShellHandles& handles) {
