@@ -17,6 +17,7 @@
 #include "shell/app_objects.h"
 #include "shell/commands.h"
 #include "shell/frame_menu.h"
+#include "shell/main_frame.h"
 #include "shell/mdi_client.h"
 #include "shell/shell_handles.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -272,14 +273,12 @@ private slots:
   // Opened in a frame's client: one window at most, the view commands follow its activation,
   // and closing it keeps the numbers stored by sequences in step with the client.
   void opensOnceFollowsActivationAndClosesCleanly() {
-    QMainWindow frame;
-    FrameMenu menu = BuildFrameMenu(frame.menuBar(), [](int) {});
-    auto* client = new QMdiArea;
-    frame.setCentralWidget(client);
+    // The real frame: it grays and enables the view commands on the client's activations.
+    MainFrame frame;
+    const FrameMenu& menu = frame.Menu();
+    QMdiArea* client = frame.Client();
     frame.resize(1200, 800);
     ShellHandles& handles = TheShellHandles();
-    handles.frame = &frame;
-    handles.mdiClient = client;
     frame.show();
     frame.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
@@ -325,8 +324,36 @@ private slots:
     QCOMPARE(client->subWindowList().size(), 2);
     CloseMdiChild(again);
     CloseMdiChild(other);
-    handles.frame = nullptr;
-    handles.mdiClient = nullptr;
+  }
+
+  // Opening it again (after an import or a reset that kept it open) shows the song as it now is.
+  void openingAgainShowsTheChangedSong() {
+    MainFrame frame;
+    frame.resize(1200, 800);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    TheSong().SetSongEnd(1920);  // one bar fits
+    ArrangementWindow* opened = OpenArrangementWindow(frame.Client());
+    QVERIFY(opened != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(opened->EditorBox()));
+    QVERIFY(!opened->HorizontalBar()->isEnabled());
+
+    struct PaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+      }
+    } counter;
+    QCoreApplication::processEvents();
+    opened->EditorBox()->installEventFilter(&counter);
+    TheSong().SetSongEnd(228480);  // what an import of a long file leaves
+    QCOMPARE(OpenArrangementWindow(frame.Client()), opened);
+    QVERIFY(opened->HorizontalBar()->isEnabled());
+    QCOMPARE(opened->HorizontalBar()->maximum(), 4810 - opened->EditorBox()->width());
+    QVERIFY(QTest::qWaitFor([&] { return counter.paints > 0; }, 1000));
+    opened->EditorBox()->removeEventFilter(&counter);
+    CloseMdiChild(opened);
   }
 
 private:

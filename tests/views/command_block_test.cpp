@@ -262,6 +262,36 @@ private slots:
     QCOMPARE(engine->positionTick.load(), at);
   }
 
+  // The 40 ms poll makes play, record and click follow the engine and the song, but not while
+  // the musician holds one of them down: the press stays visible until the release.
+  void heldLampsSurviveThePollUntilReleased_data() {
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("control");
+    QTest::newRow("play") << kPlay << int(kControlPlay);
+    QTest::newRow("record") << kRecord << int(kControlRecord);
+    QTest::newRow("click") << kClick << int(kControlClick);
+  }
+  void heldLampsSurviveThePollUntilReleased() {
+    QFETCH(QPoint, at);
+    QFETCH(int, control);
+    BlocCmdClass* window = Window();
+    const int32_t* lit = Block().LitFlag(control);
+    QVERIFY(lit != nullptr);
+    Press(window, at);
+    window->Poll();
+    QCOMPARE(*lit, 1);
+    Drag(window, at + QPoint(2, 1));
+    window->Poll();
+    QCOMPARE(*lit, 1);
+    // Released away from it: nothing starts, and the poll shows the engine's state again.
+    Drag(window, QPoint(100, 90));
+    Release(window, QPoint(100, 90));
+    QCOMPARE(engine->playing.load(), 0);
+    QCOMPARE(TheSong().GetMetronomeOn(), 0);
+    window->Poll();
+    QCOMPARE(*lit, 0);
+  }
+
   void recordStartsATakeAndTheLampFollowsTheEngine() {
     BlocCmdClass* window = Window();
     Click(window, kRecord);

@@ -1,8 +1,6 @@
 #include "views/arrangement/arrangement_window.h"
 
-#include <QAction>
 #include <QCloseEvent>
-#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -297,13 +295,8 @@ void ArrangementWindow::Refresh() {
 }
 
 void ArrangementWindow::SetActivated(bool active) {
+  // The frame enables and grays " Afficher grille " and " Fond blanc " on the same activation.
   if (active) editorBox->setFocus(Qt::ActiveWindowFocusReason);
-  // The frame's menu items are named by their command numbers.
-  QMainWindow* frame = TheShellHandles().frame.data();
-  if (!frame) return;
-  for (const int id : {kCommandShowGrid, kCommandWhiteBackground}) {
-    if (auto* item = frame->findChild<QAction*>(QString::number(id))) item->setEnabled(active);
-  }
 }
 
 bool ArrangementWindow::event(QEvent* event) {
@@ -366,6 +359,9 @@ ArrangementWindow* OpenArrangementWindow(QMdiArea* client) {
         break;
       }
     }
+    // Opened again after an import or a reset: the song under it may hold other sequences.
+    open->Refresh();
+    open->RepaintTrackColumn();
     return open;
   }
   if (!client) return nullptr;

@@ -84,7 +84,7 @@ public:
   void ChangeTrackHeight(int delta);
   // The refresh request: repaint the editor box and the position bar, then the bars.
   void Refresh();
-  // Activation as a child of the client: focus and the two view menu commands.
+  // Activation as a child of the client: the editor box takes the keyboard focus.
   void SetActivated(bool active);
 
 protected:
@@ -100,6 +100,8 @@ private:
   QPushButton* MakeButton(int id, const char* text);
   void RepaintPositionBar();
   void RepaintTrackColumn();
+
+  friend ArrangementWindow* OpenArrangementWindow(QMdiArea* client);
 
   std::unique_ptr<ArrangementView> view;
   ArrEditorBox* editorBox = nullptr;

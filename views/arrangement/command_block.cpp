@@ -289,9 +289,11 @@ void BlocCmdClass::Poll() {
   }
   if (!dirty.isEmpty()) update(dirty);
 
-  SetLit(kControlPlay, engine.playing.load());
-  SetLit(kControlRecord, engine.recording.load());
-  SetLit(kControlClick, song.GetMetronomeOn());
+  // A button held down shows its press; the engine's state takes over once it is released.
+  const int held = block.pressedControl;
+  if (held != kControlPlay) SetLit(kControlPlay, engine.playing.load());
+  if (held != kControlRecord) SetLit(kControlRecord, engine.recording.load());
+  if (held != kControlClick) SetLit(kControlClick, song.GetMetronomeOn());
 
   const int32_t start = song.GetStartPosition();
   if (start != block.startPositionTick) {
