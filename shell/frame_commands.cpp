@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QMdiArea>
 
+#include "dialogs/help_dialog.h"
 #include "dialogs/metronome_dialog.h"
 #include "dialogs/midi_devices_dialog.h"
 #include "dialogs/recording_options_dialog.h"
+#include "dialogs/sequence_info_dialog.h"
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/about_box.h"
@@ -21,6 +23,10 @@
 #include "shell/song_files.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/command_block.h"
+#include "views/editors/event_list.h"
+#include "views/editors/matrix_editor.h"
+#include "views/editors/tempo_editor.h"
+#include "views/mixer/mixer_window.h"
 
 void MainFrame::OnCommand(int commandId) {
   switch (commandId) {
@@ -36,13 +42,13 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandConvertToWave: OnConvertToWave(); break;
     case kCommandQuit: close(); break;
     case kCommandTempoEditor:
-      // Tempo editor opener (views/editors/): its owner adds the call here, given client.
+      OpenTempoEditor(client);
       break;
     case kCommandMetronome:
       RunMetronomeDialog(this, TheSong(), TheSettings());
       break;
     case kCommandSequenceInfo:
-      // Sequence information dialog (dialogs/): its owner adds the call here, given TheSong().
+      RunSequenceInfoDialog(this, TheSong());
       break;
     case kCommandMidiDevices:
       RunMidiDevicesDialog(this, TheEngine());
@@ -59,16 +65,16 @@ void MainFrame::OnCommand(int commandId) {
       OpenCommandBlock(this);
       break;
     case kCommandOpenEventList:
-      // Event list opener (views/editors/): its owner adds the call here, given client.
+      OpenEventList(client);
       break;
     case kCommandOpenMatrix:
-      // Matrix editor opener (views/editors/): its owner adds the call here, given client.
+      OpenMatrixEditor(client);
       break;
     case kCommandOpenMixer:
-      // Mixer opener (views/mixer/): its owner adds the call here, given client.
+      OpenMixerWindow(client);
       break;
     case kCommandHelp:
-      // Help dialog (dialogs/): its owner adds the call here, owned by this frame.
+      RunHelpDialog(this);
       break;
     case kCommandAbout: ShowAbout(this); break;
     case kCommandCloseProjectNow: CloseProject(); break;
