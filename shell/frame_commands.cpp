@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMdiArea>
 
+#include "capture/dialog/wave_conversion_dialog.h"
 #include "dialogs/help_dialog.h"
 #include "dialogs/metronome_dialog.h"
 #include "dialogs/midi_devices_dialog.h"
@@ -153,8 +154,7 @@ void MainFrame::OnConvertToWave() {
   if (path.isEmpty()) return;
   QWidget* commandBlock = TheShellHandles().commandBlock;
   if (commandBlock) commandBlock->hide();
-  // The WAVE converter (capture/dialog/) goes here: run it with this frame, TheEngine() and
-  // path; it returns when its dialog closes.
+  RunWaveConversion(this, TheEngine(), path);
   if (QWidget* still = TheShellHandles().commandBlock) still->show();
 }
 

@@ -1,0 +1,107 @@
+#include "capture/scripted_audio_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+class ScriptedMixer : public RecordingMixer {
+public:
+  explicit ScriptedMixer(ScriptedAudioSystem& system) : system(system) {}
+  std::vector<MixerSourceLine> SourceLines() override { return system.lines; }
+  int SelectSource(int index) override {
+    if (index < 0 || index >= static_cast<int>(system.lines.size())) return 0;
+    system.selectedLine = index;
+    return 1;
+  }
+
+private:
+  ScriptedAudioSystem& system;
+};
+
+}  // namespace
+
+class ScriptedAudioInput : public AudioInput {
+public:
+  explicit ScriptedAudioInput(ScriptedAudioSystem& system) : system(system) {}
+  ~ScriptedAudioInput() override { Close(); }
+  int AddBuffer(AudioBufferHeader* header) override {
+    if (!system.input.open || !header) return 0;
+    header->bytesRecorded = 0;
+    system.input.queued.push_back(header);
+    return 1;
+  }
+  int Start() override {
+    if (!system.input.open) return 0;
+    system.input.started = 1;
+    return 1;
+  }
+  int Reset() override {
+    if (!system.input.open) return 0;
+    ++system.input.resets;
+    system.input.started = 0;
+    GiveBackAll();
+    return 1;
+  }
+  int Close() override {
+    if (!system.input.open) return 0;
+    GiveBackAll();
+    ++system.input.closes;
+    system.input.open = 0;
+    system.target->Post({AudioNoticeKind::InputClosed, nullptr, 0, 0});
+    return 1;
+  }
+
+private:
+  void GiveBackAll() {
+    while (!system.input.queued.empty()) {
+      AudioBufferHeader* header = system.input.queued.front();
+      system.input.queued.pop_front();
+      system.target->Post({AudioNoticeKind::BufferFilled, header, header->bytesRecorded, 0});
+    }
+  }
+  ScriptedAudioSystem& system;
+};
+
+std::unique_ptr<RecordingMixer> ScriptedAudioSystem::OpenMixer(int device) {
+  if (device != 0 || !mixerOpens || mixerCount <= 0) return nullptr;
+  return std::make_unique<ScriptedMixer>(*this);
+}
+
+std::unique_ptr<AudioInput> ScriptedAudioSystem::OpenInput(int device, const WaveFormat& format,
+                                                           AudioNoticeTarget* noticeTarget) {
+  if (device != 0 || !inputOpens || input.open) return nullptr;
+  target = noticeTarget;
+  openedFormat = format;
+  ++inputsOpened;
+  input = {};
+  input.open = 1;
+  auto opened = std::make_unique<ScriptedAudioInput>(*this);
+  target->Post({AudioNoticeKind::InputOpened, nullptr, 0, 0});
+  return opened;
+}
+
+int ScriptedAudioSystem::Fill(uint32_t bytes, uint8_t value) {
+  if (!input.open || !input.started || input.queued.empty()) return 0;
+  AudioBufferHeader* header = input.queued.front();
+  const uint32_t room = header->bufferLength - header->bytesRecorded;
+  bytes = std::min(bytes, room);
+  std::memset(header->data + header->bytesRecorded, value, bytes);
+  header->bytesRecorded += bytes;
+  if (header->bytesRecorded == header->bufferLength) {
+    input.queued.pop_front();
+    target->Post({AudioNoticeKind::BufferFilled, header, header->bytesRecorded, 0});
+  }
+  return 1;
+}
+
+int ScriptedAudioSystem::Record(uint32_t bytes, uint8_t value) {
+  while (bytes > 0) {
+    if (input.queued.empty()) return 0;
+    const uint32_t room = input.queued.front()->bufferLength - input.queued.front()->bytesRecorded;
+    const uint32_t part = std::min(bytes, room);
+    if (!Fill(part, value)) return 0;
+    bytes -= part;
+  }
+  return 1;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// An audio system for tests: its mixer and input exist only in memory. The test decides what
+// opens, fills the queued buffers itself and sees what the conversion asked for. Like a sound
+// card driver, Reset gives every queued buffer back at once.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "capture/audio_input.h"
+
+class ScriptedAudioSystem : public AudioSystem {
+public:
+  // What the test sets up.
+  int mixerCount = 1;
+  int mixerOpens = 1;
+  int inputOpens = 1;
+  std::vector<MixerSourceLine> lines{{"Microphone", 1}, {"Stereo Mix", 1}};
+
+  // What the conversion did.
+  int selectedLine = -1;
+  int inputsOpened = 0;
+  WaveFormat openedFormat;
+
+  int MixerDeviceCount() override { return mixerCount; }
+  std::unique_ptr<RecordingMixer> OpenMixer(int device) override;
+  std::unique_ptr<AudioInput> OpenInput(int device, const WaveFormat& format, AudioNoticeTarget* target) override;
+
+  // The open input's state (all zero while none is open).
+  struct InputState {
+    int open = 0;
+    int started = 0;
+    int resets = 0;
+    int closes = 0;
+    std::deque<AudioBufferHeader*> queued;
+  };
+  InputState input;
+
+  // Writes `bytes` bytes of `value` into the first queued buffer (at most what it still holds)
+  // and gives it back when full. 0 when no buffer is queued or the input is not started.
+  int Fill(uint32_t bytes, uint8_t value);
+  // Fills whole buffers until `bytes` bytes were recorded.
+  int Record(uint32_t bytes, uint8_t value);
+
+private:
+  friend class ScriptedAudioInput;
+  AudioNoticeTarget* target = nullptr;
+};

@@ -1,0 +1,207 @@
+#include "capture/wave_converter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "engine/midi_engine.h"
+#include "model/song.h"
+
+namespace {
+
+const char kProgramCaption[] = "Quorla 1.0";
+const char kInputError[] = " Erreur d'enregistrement! ";
+const char kInputErrorCaption[] = " Erreur";
+const char kFileError[] = " On ne peut pas ouvrir le fichier  ";
+const char kFileErrorCaption[] = "Erreur";
+const char kSucceeded[] = " Enregistrement reussi!  ";
+const char kInterrupted[] = " Enregistrement interrompu!  Voulez-vous garder  \n l'enregistrement effectué? ";
+
+}  // namespace
+
+CWaveConverter::CWaveConverter(CMidiEngine& engine, std::string filePath, AudioSystem& audio)
+    : engine(engine), filePath(std::move(filePath)), audio(audio) {
+  for (auto& buffer : buffers) buffer.assign(kCaptureBufferBytes, 0);
+}
+
+CWaveConverter::~CWaveConverter() {
+  Attach(nullptr);
+  input.reset();
+  file.Discard();
+}
+
+int CWaveConverter::OpenMixer() {
+  if (audio.MixerDeviceCount() <= 0) return 0;
+  mixer = audio.OpenMixer(0);
+  if (!mixer) return 0;
+  // Without a stereo mix line the capture records whatever source is selected.
+  SelectStereoMix(*mixer);
+  return 1;
+}
+
+void CWaveConverter::Attach(WaveConversionView* newView) {
+  std::lock_guard<std::mutex> lock(noticeMutex);
+  view = newView;
+}
+
+void CWaveConverter::InitRange() {
+  startTick = static_cast<int32_t>(engine.positionTick.load());
+  const CSong* song = engine.GetSong();
+  const int32_t songEnd = song ? song->GetSongEnd() : 0;
+  endTick = songEnd > startTick ? songEnd : startTick + 1;
+}
+
+int CWaveConverter::Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels) {
+  if (input) return 0;
+  format = MakePcmFormat(sampleRate, bitsPerSample, channels);
+  engine.BuildPlayLists();
+  input = audio.OpenInput(0, format, this);
+  if (!input) {
+    if (view) view->ShowMessage(kInputError, kInputErrorCaption, ConversionMessageIcon::Error);
+    return 0;
+  }
+  if (view) {
+    view->SetStartEnabled(0);
+    view->SetCloseText("Annuler");
+  }
+  return 1;
+}
+
+void CWaveConverter::OnTimer() {
+  const uint32_t position = engine.positionTick.load();
+  if (view) view->SetProgress(static_cast<int32_t>(position));
+  const CSong* song = engine.GetSong();
+  const int64_t songEnd = song ? song->GetSongEnd() : 0;
+  if (static_cast<int64_t>(position) >= songEnd && active && !stopping) {
+    if (view) view->StopTimer();
+    input->Reset();
+    stopping = 1;
+    Post({AudioNoticeKind::Completion, nullptr, 0, kCaptureSucceeded});
+  }
+}
+
+void CWaveConverter::Cancel() {
+  engine.Stop();
+  if (active) {
+    // A capture already being stopped has its completion on the way.
+    if (stopping) return;
+    input->Reset();
+    stopping = 1;
+    if (view) view->SetCloseText("Fermer");
+    Post({AudioNoticeKind::Completion, nullptr, 0, kCaptureInterrupted});
+    return;
+  }
+  if (view) view->CloseDialog();
+}
+
+void CWaveConverter::Post(const AudioNotice& notice) {
+  std::lock_guard<std::mutex> lock(noticeMutex);
+  notices.push_back(notice);
+  if (view) view->Wake();
+}
+
+void CWaveConverter::ProcessNotices() {
+  // A message box shown by a handler runs an event loop that may call here again; the outer
+  // call goes on with the queue afterwards, so the notices keep their order.
+  if (processing) return;
+  processing = 1;
+  for (;;) {
+    AudioNotice notice;
+    {
+      std::lock_guard<std::mutex> lock(noticeMutex);
+      if (notices.empty()) break;
+      notice = notices.front();
+      notices.pop_front();
+    }
+    switch (notice.kind) {
+      case AudioNoticeKind::InputOpened: OnInputOpened(); break;
+      case AudioNoticeKind::BufferFilled: OnBufferFilled(notice.header, notice.bytes); break;
+      case AudioNoticeKind::InputClosed: OnInputClosed(); break;
+      case AudioNoticeKind::Completion: OnCompletion(notice.code); break;
+    }
+  }
+  processing = 0;
+}
+
+void CWaveConverter::OnInputOpened() {
+  if (!input) return;
+  fileComplete = 0;
+  if (!file.Create(filePath, format)) {
+    if (view) view->ShowMessage(kFileError, kFileErrorCaption, ConversionMessageIcon::Error);
+    CloseInput();
+    return;
+  }
+  total = 0;
+  for (int i = 0; i < kCaptureBufferCount; ++i) {
+    headers[i] = AudioBufferHeader{};
+    headers[i].data = buffers[i].data();
+    // A quarter of a second of 16-bit stereo at 44100 Hz, a second of 8-bit mono at 11025 Hz.
+    headers[i].bufferLength = std::min(format.sampleRate, kCaptureBufferBytes);
+    input->AddBuffer(&headers[i]);
+  }
+  active = 1;
+  stopping = 0;
+  input->Start();
+  engine.Play(0);
+}
+
+void CWaveConverter::OnBufferFilled(AudioBufferHeader* header, uint32_t bytes) {
+  if (!input || !header) return;
+  // The count comes from the input; never write past the buffer.
+  bytes = std::min(bytes, header->bufferLength);
+  if (file.IsOpen()) {
+    file.Append(header->data, bytes);
+    total = file.DataBytes();
+  }
+  if (stopping) CloseInput();
+  else input->AddBuffer(header);
+}
+
+void CWaveConverter::CloseInput() {
+  // Close gives back the buffers still queued and posts InputClosed after them; the input
+  // object stays until that notice is handled.
+  if (input) input->Close();
+}
+
+void CWaveConverter::OnInputClosed() {
+  const int wasActive = active;
+  active = 0;
+  if (file.IsOpen()) fileComplete = file.Finish();
+  input.reset();
+  if (!wasActive && view) {
+    // The file could not be created: ready for another try.
+    view->SetStartEnabled(1);
+    view->SetCloseText("Fermer");
+  }
+  if (pendingCompletion) {
+    const int code = pendingCompletion;
+    pendingCompletion = 0;
+    OnCompletion(code);
+  }
+}
+
+void CWaveConverter::OnCompletion(int code) {
+  // The outcome is reported once the file is complete (or gone), never while samples may
+  // still be on their way into it.
+  if (active) {
+    pendingCompletion = code;
+    return;
+  }
+  if (view) view->SetCloseText("Fermer");
+  if (!fileComplete) {
+    if (view) view->ShowMessage(kFileError, kFileErrorCaption, ConversionMessageIcon::Error);
+    return;
+  }
+  if (code == kCaptureSucceeded) {
+    if (view) {
+      view->ShowMessage(kSucceeded, kProgramCaption, ConversionMessageIcon::Information);
+      view->CloseDialog();
+    }
+    return;
+  }
+  const int keep = view ? view->AskYesNo(kInterrupted) : 1;
+  if (!keep) {
+    std::remove(filePath.c_str());
+    fileComplete = 0;
+  }
+}
