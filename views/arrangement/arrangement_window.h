@@ -12,7 +12,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QPushButton;
 class QScrollBar;
-class TrackColumn;
+struct TrackColumn;
 
 enum ArrangementTool : int {
   kToolPointer = 0,
