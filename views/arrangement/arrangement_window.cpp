@@ -50,16 +50,6 @@ int ContentWidth(const CSong& song) {
 }
 int ContentHeight(const CSong& song) { return song.GetTrackHeight() * song.GetTrackCount() + 50; }
 
-// Win32-style bar setting: range 0..content-1 with a page; the bar stays shown, disabled
-// when everything fits. Qt's maximum is the last page position.
-void SetBar(QScrollBar* bar, int content, int page, int position) {
-  const QSignalBlocker quiet(bar);
-  bar->setRange(0, std::max(0, content - page));
-  bar->setPageStep(std::max(1, page));
-  bar->setValue(position);
-  bar->setEnabled(page < content);
-}
-
 }  // namespace
 
 ArrangementView::ArrangementView() = default;
@@ -81,23 +71,13 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   positionBar = new PosBarBoxClass32(this);
   positionBar->setProperty("childId", kChildPositionBar);
 
-  horizontalBar = new QScrollBar(Qt::Horizontal, this);
-  horizontalBar->setObjectName(QStringLiteral("ScrollBar"));
-  horizontalBar->setProperty("childId", kChildHorizontalBar);
-  horizontalBar->setFocusPolicy(Qt::NoFocus);
-  horizontalBar->setSingleStep(kHorizontalLineStep);
-  connect(horizontalBar, &QAbstractSlider::actionTriggered, this,
-          [this](int action) { OnScrollAction(Qt::Horizontal, action); });
+  horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLineStep, kChildHorizontalBar,
+                                [this](ScrollCode code) { Scroll(Qt::Horizontal, code); });
   MakeButton(kChildZoomOut, "-");
   MakeButton(kChildZoomIn, "+");
 
-  verticalBar = new QScrollBar(Qt::Vertical, this);
-  verticalBar->setObjectName(QStringLiteral("ScrollBar"));
-  verticalBar->setProperty("childId", kChildVerticalBar);
-  verticalBar->setFocusPolicy(Qt::NoFocus);
-  verticalBar->setSingleStep(kVerticalLineStep);
-  connect(verticalBar, &QAbstractSlider::actionTriggered, this,
-          [this](int action) { OnScrollAction(Qt::Vertical, action); });
+  verticalBar = MakeScrollBar(this, Qt::Vertical, kVerticalLineStep, kChildVerticalBar,
+                              [this](ScrollCode code) { Scroll(Qt::Vertical, code); });
   MakeButton(kChildLaneHeightDown, "-");
   MakeButton(kChildLaneHeightUp, "+");
   for (QWidget* child : {static_cast<QWidget*>(editorBox), positionBar,
@@ -202,34 +182,21 @@ void ArrangementWindow::UpdateScrollBars() {
   const int ch = ContentHeight(song);
 
   if (w < cw) {
-    SetBar(horizontalBar, cw, w, -song.GetScrollX());
+    SetScrollBar(horizontalBar, cw, w, -song.GetScrollX());
   } else {
-    SetBar(horizontalBar, cw, cw, 0);
+    SetScrollBar(horizontalBar, cw, cw, 0);
     song.SetScrollX(0);
     editorBox->update();
     RepaintPositionBar();
   }
   if (h < ch) {
-    SetBar(verticalBar, ch, h, -song.GetScrollY());
+    SetScrollBar(verticalBar, ch, h, -song.GetScrollY());
   } else {
-    SetBar(verticalBar, ch, ch, 0);
+    SetScrollBar(verticalBar, ch, ch, 0);
     song.SetScrollY(0);
     editorBox->update();
     RepaintTrackColumn();
   }
-}
-
-void ArrangementWindow::OnScrollAction(Qt::Orientation orientation, int action) {
-  ScrollCode code = ScrollCode::Other;
-  switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineBack; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineForward; break;
-    case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageBack; break;
-    case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageForward; break;
-    case QAbstractSlider::SliderMove: code = ScrollCode::Track; break;
-    default: break;
-  }
-  Scroll(orientation, code);
 }
 
 void ArrangementWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
@@ -237,17 +204,7 @@ void ArrangementWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
   const bool horizontal = orientation == Qt::Horizontal;
   QScrollBar* bar = horizontal ? horizontalBar : verticalBar;
   const int line = horizontal ? kHorizontalLineStep : kVerticalLineStep;
-  const int p = bar->value();
-  const int page = bar->pageStep();
-  int position = p;
-  switch (code) {
-    case ScrollCode::LineBack: position = p - line; break;
-    case ScrollCode::LineForward: position = p + line; break;
-    case ScrollCode::PageBack: position = p - page; break;
-    case ScrollCode::PageForward: position = p + page; break;
-    case ScrollCode::Track: position = bar->sliderPosition(); break;
-    case ScrollCode::Other: break;
-  }
+  int position = SteppedPosition(*bar, code, line);
   // The view may go up to the end of the range, past the last full page the bar can show.
   const int maximum = (horizontal ? ContentWidth(song) : ContentHeight(song)) - 1;
   position = std::clamp(position, 0, std::max(0, maximum));

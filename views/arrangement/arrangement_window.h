@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "views/scroll_steps.h"
+
 class ArrEditorBox;
 class QMdiArea;
 class QMdiSubWindow;
@@ -47,9 +49,6 @@ struct ArrangementView {
   int childId = 0;                      // multiple-document number, kept when the close is requested
   int currentTool = kToolPointer;
 };
-
-// What a scroll bar asks for, whichever way the user moved it.
-enum class ScrollCode { LineBack, LineForward, PageBack, PageForward, Track, Other };
 
 class ArrangementWindow final : public QWidget {
   Q_OBJECT
@@ -96,7 +95,6 @@ protected:
 
 private:
   void LayoutChildren();
-  void OnScrollAction(Qt::Orientation orientation, int action);
   QPushButton* MakeButton(int id, const char* text);
   void RepaintPositionBar();
   void RepaintTrackColumn();

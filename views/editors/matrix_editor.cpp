@@ -50,16 +50,6 @@ QPixmap KeyboardPixmap() {
   return own;
 }
 
-// Win32-style bar setting: range 0..content-1 with a page; the bar stays shown, disabled when
-// everything fits. Qt's maximum is the last page position.
-void SetBar(QScrollBar* bar, int content, int page, int position) {
-  const QSignalBlocker quiet(bar);
-  bar->setRange(0, std::max(0, content - page));
-  bar->setPageStep(std::max(1, page));
-  bar->setValue(position);
-  bar->setEnabled(page < content);
-}
-
 int ClampToInt(int64_t value) {
   constexpr int64_t kFar = std::numeric_limits<int>::max() / 2;
   return static_cast<int>(std::clamp<int64_t>(value, -kFar, kFar));
@@ -167,18 +157,10 @@ MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, CSong& owner, CMi
     if (index >= 0) song.SetNoteGrid(index);
   });
 
-  horizontalBar = new QScrollBar(Qt::Horizontal, this);
-  verticalBar = new QScrollBar(Qt::Vertical, this);
-  for (auto [bar, id, line] : {std::tuple{horizontalBar, kMatrixChildHorizontalBar, kHorizontalLine},
-                               std::tuple{verticalBar, kMatrixChildVerticalBar, kVerticalLine}}) {
-    bar->setObjectName(QStringLiteral("ScrollBar"));
-    bar->setProperty("childId", id);
-    bar->setFocusPolicy(Qt::NoFocus);
-    bar->setSingleStep(line);
-    const Qt::Orientation orientation = bar->orientation();
-    connect(bar, &QAbstractSlider::actionTriggered, this,
-            [this, orientation](int action) { OnScrollAction(orientation, action); });
-  }
+  horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLine, kMatrixChildHorizontalBar,
+                                [this](ScrollCode code) { Scroll(Qt::Horizontal, code); });
+  verticalBar = MakeScrollBar(this, Qt::Vertical, kVerticalLine, kMatrixChildVerticalBar,
+                              [this](ScrollCode code) { Scroll(Qt::Vertical, code); });
   for (auto [id, text, direction] : {std::tuple{kMatrixChildZoomOut, "-", -1}, std::tuple{kMatrixChildZoomIn, "+", 1}}) {
     auto* button = new QPushButton(QString::fromLatin1(text), this);
     button->setProperty("childId", id);
@@ -269,51 +251,28 @@ void MatrixEditor::UpdateScrollBars() {
   const int startPx = StartPixels();
   const int content = ContentWidth();
   if (w < content) {
-    SetBar(horizontalBar, content, w, -startPx - view->offsetX);
+    SetScrollBar(horizontalBar, content, w, -startPx - view->offsetX);
   } else {
     view->offsetX = -startPx;
-    SetBar(horizontalBar, content, content, 0);
+    SetScrollBar(horizontalBar, content, content, 0);
     box->update();
     positionBar->update();
   }
   if (h < kContentHeight) {
-    SetBar(verticalBar, kContentHeight, h, -view->offsetY);
+    SetScrollBar(verticalBar, kContentHeight, h, -view->offsetY);
   } else {
     view->offsetY = 0;
-    SetBar(verticalBar, kContentHeight, kContentHeight, 0);
+    SetScrollBar(verticalBar, kContentHeight, kContentHeight, 0);
     keyboard->update();
     box->update();
   }
-}
-
-void MatrixEditor::OnScrollAction(Qt::Orientation orientation, int action) {
-  ScrollCode code = ScrollCode::Other;
-  switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineBack; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineForward; break;
-    case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageBack; break;
-    case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageForward; break;
-    case QAbstractSlider::SliderMove: code = ScrollCode::Track; break;
-    default: break;
-  }
-  Scroll(orientation, code);
 }
 
 void MatrixEditor::Scroll(Qt::Orientation orientation, ScrollCode code) {
   const bool horizontal = orientation == Qt::Horizontal;
   QScrollBar* bar = horizontal ? horizontalBar : verticalBar;
   const int line = horizontal ? kHorizontalLine : kVerticalLine;
-  const int p = bar->value();
-  const int page = bar->pageStep();
-  int position = p;
-  switch (code) {
-    case ScrollCode::LineBack: position = p - line; break;
-    case ScrollCode::LineForward: position = p + line; break;
-    case ScrollCode::PageBack: position = p - page; break;
-    case ScrollCode::PageForward: position = p + page; break;
-    case ScrollCode::Track: position = bar->sliderPosition(); break;
-    case ScrollCode::Other: break;
-  }
+  int position = SteppedPosition(*bar, code, line);
   // The view may go up to the end of the range, past the last full page the bar can show.
   const int maximum = (horizontal ? ContentWidth() : kContentHeight) - 1;
   position = std::clamp(position, 0, std::max(0, maximum));

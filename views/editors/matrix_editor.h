@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "model/matrix_view.h"
+#include "views/scroll_steps.h"
 
 class CMidiEngine;
 class CSong;
@@ -78,7 +79,7 @@ public:
   // The child with an identifier of MatrixEditorChild, or null.
   QWidget* Child(int id) const;
 
-  enum class ScrollCode { LineBack, LineForward, PageBack, PageForward, Track, Other };
+  using ScrollCode = ::ScrollCode;
   // Bars' range, page and position from the grid's size and the sequence's extent.
   void UpdateScrollBars();
   void Scroll(Qt::Orientation orientation, ScrollCode code);
@@ -95,7 +96,6 @@ protected:
 
 private:
   void LayoutChildren();
-  void OnScrollAction(Qt::Orientation orientation, int action);
   int StartPixels() const;
   int ContentWidth() const;
 

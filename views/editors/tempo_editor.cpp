@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -26,16 +27,6 @@ const QColor kWindowBackground(192, 192, 192);
 constexpr int kHorizontalLineStep = 40;
 constexpr int kVerticalLineStep = 20;
 
-// Range 0..content-1 with a page; the bar stays shown, disabled when everything fits. Qt's
-// maximum is the last page position.
-void SetBar(QScrollBar* bar, int content, int page, int position) {
-  const QSignalBlocker quiet(bar);
-  bar->setRange(0, std::max(0, content - page));
-  bar->setPageStep(std::max(1, page));
-  bar->setValue(position);
-  bar->setEnabled(page < content);
-}
-
 }  // namespace
 
 TempoEditorWindow::TempoEditorWindow(std::unique_ptr<TempoView> record, QWidget* parent)
@@ -53,22 +44,12 @@ TempoEditorWindow::TempoEditorWindow(std::unique_ptr<TempoView> record, QWidget*
   box = new TempoEditorBox(*view, this);
   box->setProperty("childId", kTempoChildBox);
 
-  horizontalBar = new QScrollBar(Qt::Horizontal, this);
-  horizontalBar->setObjectName(QStringLiteral("ScrollBar"));
-  horizontalBar->setProperty("childId", kTempoChildHorizontalBar);
-  horizontalBar->setFocusPolicy(Qt::NoFocus);
-  horizontalBar->setSingleStep(kHorizontalLineStep);
-  connect(horizontalBar, &QAbstractSlider::actionTriggered, this,
-          [this](int action) { OnScrollAction(Qt::Horizontal, action); });
+  horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLineStep, kTempoChildHorizontalBar,
+                                [this](ScrollCode code) { Scroll(Qt::Horizontal, code); });
   MakeButton(kTempoChildZoomOut, "-");
   MakeButton(kTempoChildZoomIn, "+");
-  verticalBar = new QScrollBar(Qt::Vertical, this);
-  verticalBar->setObjectName(QStringLiteral("ScrollBar"));
-  verticalBar->setProperty("childId", kTempoChildVerticalBar);
-  verticalBar->setFocusPolicy(Qt::NoFocus);
-  verticalBar->setSingleStep(kVerticalLineStep);
-  connect(verticalBar, &QAbstractSlider::actionTriggered, this,
-          [this](int action) { OnScrollAction(Qt::Vertical, action); });
+  verticalBar = MakeScrollBar(this, Qt::Vertical, kVerticalLineStep, kTempoChildVerticalBar,
+                              [this](ScrollCode code) { Scroll(Qt::Vertical, code); });
   for (QWidget* child : {static_cast<QWidget*>(ruler), static_cast<QWidget*>(box),
                          static_cast<QWidget*>(horizontalBar), static_cast<QWidget*>(verticalBar)}) {
     child->setGeometry(0, 0, 0, 0);
@@ -143,50 +124,27 @@ void TempoEditorWindow::UpdateScrollBars() {
   const int h = box->height();
   const int contentWidth = ContentWidth();
   if (w < contentWidth) {
-    SetBar(horizontalBar, contentWidth, w, -view->offsetX);
+    SetScrollBar(horizontalBar, contentWidth, w, -view->offsetX);
   } else {
     view->offsetX = 0;
-    SetBar(horizontalBar, contentWidth, contentWidth, 0);
+    SetScrollBar(horizontalBar, contentWidth, contentWidth, 0);
     box->update();
     ruler->update();
   }
   if (h < TempoView::kContentHeight) {
-    SetBar(verticalBar, TempoView::kContentHeight, h, -view->offsetY);
+    SetScrollBar(verticalBar, TempoView::kContentHeight, h, -view->offsetY);
   } else {
     view->offsetY = 0;
-    SetBar(verticalBar, TempoView::kContentHeight, TempoView::kContentHeight, 0);
+    SetScrollBar(verticalBar, TempoView::kContentHeight, TempoView::kContentHeight, 0);
     box->update();
   }
-}
-
-void TempoEditorWindow::OnScrollAction(Qt::Orientation orientation, int action) {
-  ScrollCode code = ScrollCode::Other;
-  switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineBack; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineForward; break;
-    case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageBack; break;
-    case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageForward; break;
-    case QAbstractSlider::SliderMove: code = ScrollCode::Track; break;
-    default: break;
-  }
-  Scroll(orientation, code);
 }
 
 void TempoEditorWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
   const bool horizontal = orientation == Qt::Horizontal;
   QScrollBar* bar = horizontal ? horizontalBar : verticalBar;
   const int line = horizontal ? kHorizontalLineStep : kVerticalLineStep;
-  const int p = bar->value();
-  const int page = bar->pageStep();
-  int position = p;
-  switch (code) {
-    case ScrollCode::LineBack: position = p - line; break;
-    case ScrollCode::LineForward: position = p + line; break;
-    case ScrollCode::PageBack: position = p - page; break;
-    case ScrollCode::PageForward: position = p + page; break;
-    case ScrollCode::Track: position = bar->sliderPosition(); break;
-    case ScrollCode::Other: break;
-  }
+  int position = SteppedPosition(*bar, code, line);
   // The view may go up to the end of the range, past the last full page the bar can show.
   const int maximum = (horizontal ? ContentWidth() : TempoView::kContentHeight) - 1;
   position = std::clamp(position, 0, std::max(0, maximum));

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "views/arrangement/arrangement_window.h"  // ScrollCode
 #include "views/editors/tempo_view.h"
+#include "views/scroll_steps.h"
 
 class QMdiArea;
 class QPushButton;
@@ -53,7 +53,6 @@ protected:
 
 private:
   void LayoutChildren();
-  void OnScrollAction(Qt::Orientation orientation, int action);
   QPushButton* MakeButton(int id, const char* text);
   int ContentWidth() const;
 

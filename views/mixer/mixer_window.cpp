@@ -67,15 +67,6 @@ int LevelOf(const CSong& song, int track) {
   return 0;
 }
 
-// Win32-style bar: range 0..content-1 with a page; shown disabled when everything fits.
-void SetBar(QScrollBar* bar, int content, int page, int position) {
-  const QSignalBlocker quiet(bar);
-  bar->setRange(0, std::max(0, content - page));
-  bar->setPageStep(std::max(1, page));
-  bar->setValue(position);
-  bar->setEnabled(page < content);
-}
-
 // A horizontal or vertical line from (x1, y1) towards (x2, y2), the end point left out.
 void LineTo(QPainter& p, int x1, int y1, int x2, int y2) {
   if (x1 == x2 && y1 == y2) return;
@@ -101,19 +92,12 @@ MixerWindow::MixerWindow(std::unique_ptr<MixerView> record, CSong& songRef, CMid
   // Pointer moves without a button end a drag whose release was lost.
   setMouseTracking(true);
 
-  horizontalBar = new QScrollBar(Qt::Horizontal, this);
-  verticalBar = new QScrollBar(Qt::Vertical, this);
-  for (QScrollBar* bar : {horizontalBar, verticalBar}) {
-    bar->setObjectName(QStringLiteral("ScrollBar"));
-    bar->setFocusPolicy(Qt::NoFocus);
-    bar->setGeometry(0, 0, 0, 0);
-  }
-  horizontalBar->setSingleStep(kHorizontalLine);
-  verticalBar->setSingleStep(kVerticalLine);
-  connect(horizontalBar, &QAbstractSlider::actionTriggered, this,
-          [this](int action) { OnScrollAction(Qt::Horizontal, action); });
-  connect(verticalBar, &QAbstractSlider::actionTriggered, this,
-          [this](int action) { OnScrollAction(Qt::Vertical, action); });
+  // The mixer's bars are not looked up by number: no child id.
+  horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLine, 0,
+                                [this](ScrollCode code) { Scroll(Qt::Horizontal, code); });
+  verticalBar = MakeScrollBar(this, Qt::Vertical, kVerticalLine, 0,
+                              [this](ScrollCode code) { Scroll(Qt::Vertical, code); });
+  for (QScrollBar* bar : {horizontalBar, verticalBar}) bar->setGeometry(0, 0, 0, 0);
 
   const int count = std::min(song.GetTrackCount(), 16);
   for (int t = 0; t < count; ++t) song.GetInstrumentName(t, 0, view->labels[t]);
@@ -172,50 +156,27 @@ void MixerWindow::UpdateScrollBars() {
   const int cw = ContentWidth();
   const int w = client.width();
   if (w < cw) {
-    SetBar(horizontalBar, cw, w, -view->offsetX);
+    SetScrollBar(horizontalBar, cw, w, -view->offsetX);
   } else {
     view->offsetX = 0;
-    SetBar(horizontalBar, cw, cw, 0);
+    SetScrollBar(horizontalBar, cw, cw, 0);
     update();
   }
   const int h = client.height();
   if (h < kContentHeight) {
-    SetBar(verticalBar, kContentHeight, h, -view->offsetY);
+    SetScrollBar(verticalBar, kContentHeight, h, -view->offsetY);
   } else {
     view->offsetY = 0;
-    SetBar(verticalBar, kContentHeight, kContentHeight, 0);
+    SetScrollBar(verticalBar, kContentHeight, kContentHeight, 0);
     update();
   }
-}
-
-void MixerWindow::OnScrollAction(Qt::Orientation orientation, int action) {
-  ScrollCode code = ScrollCode::Other;
-  switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineBack; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineForward; break;
-    case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageBack; break;
-    case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageForward; break;
-    case QAbstractSlider::SliderMove: code = ScrollCode::Track; break;
-    default: break;
-  }
-  Scroll(orientation, code);
 }
 
 void MixerWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
   const bool horizontal = orientation == Qt::Horizontal;
   QScrollBar* bar = horizontal ? horizontalBar : verticalBar;
   const int line = horizontal ? kHorizontalLine : kVerticalLine;
-  const int p = bar->value();
-  const int page = bar->pageStep();
-  int position = p;
-  switch (code) {
-    case ScrollCode::LineBack: position = p - line; break;
-    case ScrollCode::LineForward: position = p + line; break;
-    case ScrollCode::PageBack: position = p - page; break;
-    case ScrollCode::PageForward: position = p + page; break;
-    case ScrollCode::Track: position = bar->sliderPosition(); break;
-    case ScrollCode::Other: break;
-  }
+  int position = SteppedPosition(*bar, code, line);
   // Nothing to scroll: the content fits and the offset stays 0.
   if (!bar->isEnabled()) return;
   const int maximum = (horizontal ? ContentWidth() : kContentHeight) - 1;

@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 
+#include "views/scroll_steps.h"
+
 class CMidiEngine;
 class CSong;
 class QMdiArea;
@@ -62,7 +64,7 @@ public:
   void UpdateNames();
   void UpdateScrollBars();
 
-  enum class ScrollCode { LineBack, LineForward, PageBack, PageForward, Track, Other };
+  using ScrollCode = ::ScrollCode;
   void Scroll(Qt::Orientation orientation, ScrollCode code);
 
 protected:
@@ -76,7 +78,6 @@ protected:
 
 private:
   void PaintStrip(QPainter& p, int track);
-  void OnScrollAction(Qt::Orientation orientation, int action);
   void EndDrag();
 
   std::unique_ptr<MixerView> view;
