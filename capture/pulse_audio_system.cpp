@@ -13,10 +13,10 @@
 namespace {
 
 pa_simple* OpenRecordStream(const std::string& source, const WaveFormat& format, uint32_t fragmentBytes) {
-  pa_sample_spec spec{};
-  spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-  spec.rate = format.sampleRate;
-  spec.channels = static_cast<uint8_t>(format.channels);
+  pa_sample_spec sampleFormat{};
+  sampleFormat.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+  sampleFormat.rate = format.sampleRate;
+  sampleFormat.channels = static_cast<uint8_t>(format.channels);
   // Small fragments, so a read returns as soon as its samples are there.
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<uint32_t>(-1);
@@ -26,7 +26,7 @@ pa_simple* OpenRecordStream(const std::string& source, const WaveFormat& format,
   attributes.fragsize = fragmentBytes;
   int error = 0;
   return pa_simple_new(nullptr, "Quorla", PA_STREAM_RECORD, source.empty() ? nullptr : source.c_str(),
-                       "Enregistrement en fichier WAVE", &spec, nullptr, &attributes, &error);
+                       "Enregistrement en fichier WAVE", &sampleFormat, nullptr, &attributes, &error);
 }
 
 class PulseMixer : public RecordingMixer {
