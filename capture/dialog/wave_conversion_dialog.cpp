@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,7 +47,14 @@ WaveConversionDialog::WaveConversionDialog(QWidget* owner, CWaveConverter& conve
   };
   auto label = [&](const char* text, int x, int y, int width, int height) {
     auto* item = new QLabel(QString::fromUtf8(text), this);
-    item->setGeometry(units.Rect(x, y, width, height));
+    const QRect rect = units.Rect(x, y, width, height);
+    // The layout was made for a narrower font: shrink a label that would be cut by its neighbour.
+    QFont fitted = item->font();
+    while (fitted.pointSizeF() > 6.5 && QFontMetrics(fitted).horizontalAdvance(item->text()) > rect.width()) {
+      fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+      item->setFont(fitted);
+    }
+    item->setGeometry(rect);
     return item;
   };
   // A list's height in the template is its dropped-down height; the closed box keeps its own.
