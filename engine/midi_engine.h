@@ -144,6 +144,18 @@ public:
 private:
   void SendOut(uint32_t message);
   void StopLocked(bool fromCallback);
+  // The tempo map as it was when playback started. The timer thread turns its clock into ticks
+  // over this copy, never over the song's tempo list, which the tempo editor may change (and
+  // free events of) while the song plays; the play lists were timed with the same map.
+  struct TempoPoint {
+    int32_t tick;
+    int32_t bpm;
+  };
+  void SnapshotTempoMap();
+  int32_t MapMsToTick(uint32_t ms) const;
+  int32_t MapTempoAt(int32_t tick) const;
+  std::vector<TempoPoint> tempoMap;
+  int32_t tempoMapQuarter = 480;
   int FinishPendingTakeLocked();
   void PlaybackTick();
   void PositionTick();

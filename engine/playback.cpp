@@ -134,6 +134,7 @@ int CMidiEngine::Play(int record) {
   StopLocked(false);
   if (!song || !timers) return 0;
   BuildPlayLists();
+  SnapshotTempoMap();
 
   uint32_t minPeriod = 1, maxPeriod = 1;
   timers->GetCaps(minPeriod, maxPeriod);
@@ -388,10 +389,49 @@ void CMidiEngine::PlaybackTick() {
   playbackTimer = next;
 }
 
+void CMidiEngine::SnapshotTempoMap() {
+  tempoMap.clear();
+  tempoMapQuarter = song ? song->GetTicksPerQuarter() : 0;
+  if (!song) return;
+  for (const CObjectMetaEventTempo* e = song->GetLists()->tempoHead; e != nullptr;
+       e = static_cast<const CObjectMetaEventTempo*>(e->next)) {
+    tempoMap.push_back({e->tick, e->bpm});
+  }
+}
+
+// The same arithmetic as CSong::MsToTick, over the copy.
+int32_t CMidiEngine::MapMsToTick(uint32_t ms) const {
+  const int q = tempoMapQuarter;
+  if (q <= 0) return 0;
+  const int64_t wanted = std::min<uint32_t>(ms, INT32_MAX);
+  auto sane = [](int bpm) { return std::clamp(bpm, 30, 250); };
+  double time = 0.0;
+  int bpm = 120;
+  int64_t previous = 0;
+  for (const TempoPoint& p : tempoMap) {
+    const double t = time + static_cast<double>(p.tick - previous) * 60000.0 / (static_cast<double>(bpm) * q);
+    if (wanted <= static_cast<int64_t>(t)) break;
+    time = t;
+    previous = p.tick;
+    bpm = sane(p.bpm);
+  }
+  const double ticks = static_cast<double>(previous) + (static_cast<double>(wanted) - time) * q * bpm / 60000.0;
+  return ticks >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ticks);
+}
+
+int32_t CMidiEngine::MapTempoAt(int32_t tick) const {
+  int32_t bpm = 120;
+  for (const TempoPoint& p : tempoMap) {
+    if (p.tick > tick) break;
+    bpm = p.bpm;
+  }
+  return bpm;
+}
+
 void CMidiEngine::PositionTick() {
   if (stopped.load() || !song) return;
   if (seekPending.load()) return;  // the clock still holds the old position until the jump
-  int32_t tick = song->MsToTick(static_cast<int>(positionMs.load()));
+  int32_t tick = MapMsToTick(positionMs.load());
   positionTick = static_cast<uint32_t>(tick);
   if (tick > song->GetSongEnd()) Stop();
   uint8_t sig[4];
@@ -399,5 +439,5 @@ void CMidiEngine::PositionTick() {
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   int beat = song->CheckBeat(tick);
   if (beat != 0) beatEvent = beat;
-  tempo = song->GetTempoAt(tick);
+  tempo = MapTempoAt(tick);
 }

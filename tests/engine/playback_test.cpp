@@ -235,6 +235,22 @@ TEST_F(EngineTest, TempoChangesTakeEffectAtTheirTicks) {
   EXPECT_EQ(engine->tempo.load(), 60);
 }
 
+TEST_F(EngineTest, TempoEditsWhilePlayingLeaveTheRunningClockOnTheMapItStartedWith) {
+  song->SetTempo(1920, 60);  // 120 BPM until 2000 ms, then 60 BPM
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(1000);
+  // The tempo editor deletes the change while the song plays: its event is freed at once.
+  song->SetTempo(1920, 60);  // selects it as the only one
+  ASSERT_EQ(song->DeleteSelectedTempos(), 1);
+  Run(2000);  // 3000 ms: 1920 ticks at 120, then 1000 ms at 60 = 480 ticks
+  EXPECT_NEAR(static_cast<int>(engine->positionTick.load()), 2400, 12);
+  EXPECT_EQ(engine->tempo.load(), 60);
+  engine->Stop();
+  ASSERT_EQ(engine->Play(0), 1);  // a new start takes the edited map
+  Run(1000);
+  EXPECT_EQ(engine->tempo.load(), song->GetTempoAt(static_cast<int>(engine->positionTick.load())));
+}
+
 TEST_F(EngineTest, PositionJumpWhilePlayingReseeksAndSilencesInsteadOfBurstingOrFallingSilent) {
   for (int i = 0; i < 20; ++i) AddNote(0, i * 480, i * 480 + 400, 40 + i);
   ASSERT_EQ(engine->Play(0), 1);
