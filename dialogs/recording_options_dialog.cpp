@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <vector>
 
 #include "engine/midi_engine.h"
 #include "model/settings.h"
@@ -24,6 +25,53 @@ const char* const kFilterTexts[7] = {" Note",           " Key Pressure", " Contr
                                      " Channel Pressure", " Pitch Bend", " SysEx"};
 
 QString ControlName(int id) { return QStringLiteral("control%1").arg(id); }
+
+// Like the desktop's own dialog controls, a click anywhere on the control's rectangle toggles
+// it, not only on the box and the text: the layout gives the controls more width than their texts.
+template <class Base>
+class WholeRectButton final : public Base {
+public:
+  using Base::Base;
+
+protected:
+  bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+using CheckBox = WholeRectButton<QCheckBox>;
+using RadioButton = WholeRectButton<QRadioButton>;
+
+const char kSelectedTrackText[] = " Enregistrement sur une seule piste séléctionnée";
+const char kDemixText[] = " Démixage automatique sur une ou plusieures pistes";
+const char kMetronomeText[] = " Activer le métronome en enregistrement";
+const char kMergeText[] = " Fusionner le nouvel enregistrement avec la séquence écrasée";
+
+// The layout was made for a narrower font than the desktop's. The smallest widening of the
+// horizontal unit, in percent, at which every text fits between its control's left edge and
+// the inner edge of its group box (4 units inside it).
+int WidthPercentFor(const QFont& font) {
+  struct TextPlace {
+    const char* text;
+    bool radio;
+    int left, groupRight;
+  };
+  std::vector<TextPlace> places = {{kSelectedTrackText, true, 20, 242},
+                                   {kDemixText, true, 20, 242},
+                                   {kMetronomeText, false, 20, 242},
+                                   {kMergeText, false, 20, 242}};
+  for (const char* text : kFilterTexts) places.push_back({text, false, 255, 338});
+  constexpr int kMostPercent = 200;
+  int percent = 100;
+  for (const TextPlace& place : places) {
+    QRadioButton radio;
+    QCheckBox check;
+    QAbstractButton& probe = place.radio ? static_cast<QAbstractButton&>(radio) : check;
+    probe.setFont(font);
+    probe.setText(QString::fromUtf8(place.text));
+    const int needed = probe.sizeHint().width() + 2;  // room for rounding in the layout
+    while (percent < kMostPercent && DialogUnits(font, percent).Rect(0, 0, place.groupRight - 4 - place.left, 0).width() < needed)
+      ++percent;
+  }
+  return percent;
+}
 
 // Stands in when the engine has no settings record, so the dialog never writes through null.
 Settings& FallbackSettings() {
@@ -43,7 +91,8 @@ RecordingOptionsDialog::RecordingOptionsDialog(QWidget* owner, CMidiEngine& engi
   setObjectName(QStringLiteral("RecordingOptionsDialog"));
   setWindowTitle(QStringLiteral("Options d'enregistrement"));
   setFont(QApplication::font());
-  const DialogUnits units(font());
+  widthPercent = WidthPercentFor(font());
+  const DialogUnits units(font(), widthPercent);
   setFixedSize(units.Rect(0, 0, kWidthDialogUnits, kHeightDialogUnits).size());
 
   // The frame and the group boxes only draw; they stay beneath the controls they surround so
@@ -68,22 +117,22 @@ RecordingOptionsDialog::RecordingOptionsDialog(QWidget* owner, CMidiEngine& engi
     button->setGeometry(rect.x(), rect.y(), rect.width(), std::max(rect.height(), button->sizeHint().height()));
   };
   auto checkBox = [&](int id, const char* text, int x, int y, int width, int32_t value) {
-    auto* box = new QCheckBox(QString::fromUtf8(text), this);
+    auto* box = new CheckBox(QString::fromUtf8(text), this);
     place(box, id, x, y, width, 10);
     box->setChecked(value != 0);
     return box;
   };
 
-  auto* selectedTrack = new QRadioButton(QString::fromUtf8(" Enregistrement sur une seule piste séléctionnée"), this);
+  auto* selectedTrack = new RadioButton(QString::fromUtf8(kSelectedTrackText), this);
   place(selectedTrack, kRecordingSelectedTrack, 20, 20, 180, 10);
-  auto* demix = new QRadioButton(QString::fromUtf8(" Démixage automatique sur une ou plusieures pistes"), this);
+  auto* demix = new RadioButton(QString::fromUtf8(kDemixText), this);
   place(demix, kRecordingDemix, 20, 35, 180, 10);
   // The engine keeps the incoming channels for any nonzero value.
   (settings->keepInputChannels != 0 ? demix : selectedTrack)->setChecked(true);
 
-  checkBox(kRecordingMetronome, " Activer le métronome en enregistrement", 20, 70, 180,
+  checkBox(kRecordingMetronome, kMetronomeText, 20, 70, 180,
            settings->metronomeWhileRecording);
-  checkBox(kRecordingMerge, " Fusionner le nouvel enregistrement avec la séquence écrasée", 20, 85, 210,
+  checkBox(kRecordingMerge, kMergeText, 20, 85, 210,
            settings->mergeRecording);
 
   QCheckBox* quantize = checkBox(kRecordingQuantizeOn, "Quantiser  ", 70, 122, 50, settings->quantizeOn);

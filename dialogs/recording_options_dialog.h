@@ -39,12 +39,16 @@ public:
   QComboBox* QuantizeList() const;
   QPushButton* OkButton() const { return okButton; }
   QPushButton* CancelButton() const { return cancelButton; }
+  // The widening of the horizontal dialog unit (percent, 100 for none) that lets every text of
+  // the dialog fit in the desktop's font.
+  int WidthPercent() const { return widthPercent; }
 
 private:
   void QuantizeClicked(bool checked);
   void Accept();
 
   Settings* settings;
+  int widthPercent = 100;
   QPushButton* okButton = nullptr;
   QPushButton* cancelButton = nullptr;
 };

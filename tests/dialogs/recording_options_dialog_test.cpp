@@ -105,7 +105,9 @@ private slots:
     QCOMPARE(dialog.CancelButton()->text(), QStringLiteral("Annuler"));
 
     const QFontMetrics metrics(dialog.font());
-    auto x = [&](int units) { return (units * metrics.averageCharWidth() + 2) / 4; };
+    // The horizontal unit may be widened so that the texts fit; it never narrows.
+    QVERIFY(dialog.WidthPercent() >= 100);
+    auto x = [&](int units) { return (units * metrics.averageCharWidth() * dialog.WidthPercent() / 100 + 2) / 4; };
     auto y = [&](int units) { return (units * metrics.height() + 4) / 8; };
     QCOMPARE(dialog.size(), QSize(x(350), y(168)));
     QCOMPARE(dialog.Button(1056)->pos(), QPoint(x(255), y(115)));
@@ -134,6 +136,11 @@ private slots:
       QCOMPARE(rect.topLeft(), QPoint(x(place.xUnits), y(place.yUnits)));
       QVERIFY(rect.width() >= x(place.widthUnits));
       QVERIFY2(groupRect(place.group).contains(rect), qPrintable(QString::number(place.id)));
+    }
+    // No text is cut: every radio button and check box is at least as wide as its text needs.
+    for (int id : {1040, 1041, 1042, 1043, 1050, 1051, 1052, 1053, 1054, 1055, 1056}) {
+      QAbstractButton* button = dialog.Button(id);
+      QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
     }
     QVERIFY(dialog.Button(1044)->geometry().right() < list->x());
     // The group boxes lie beneath the controls: a click on a control reaches it.

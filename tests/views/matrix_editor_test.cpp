@@ -388,6 +388,27 @@ private slots:
     QCOMPARE(editor->HorizontalBar()->maximum() + editor->HorizontalBar()->pageStep(), 4000 + 400 + 10);
   }
 
+  void aSequenceMovedElsewhereIsFollowedAtTheNextTimerStep() {
+    // Short enough to fit: the view keeps the sequence's start at the left edge.
+    CSequence* sequence = AddSequence(0, 1920, 2400, "Courte");
+    auto editor = MakeEditor(sequence, QSize(1000, 500));
+    QCOMPARE(editor->View().offsetX, -400);
+    // Moved one bar right the way the arrangement does it, with no message to the editor.
+    sequence->startTick += 1920;
+    sequence->endTick += 1920;
+    editor->Box()->TimerTick();
+    QCOMPARE(editor->View().offsetX, -800);
+    // Lengthened past the view: the bar comes to life.
+    QVERIFY(!editor->HorizontalBar()->isEnabled());
+    sequence->endTick += 1920 * 5;
+    editor->Box()->TimerTick();
+    QVERIFY(editor->HorizontalBar()->isEnabled());
+    // Without a further change the next step leaves a scrolled view alone.
+    editor->View().offsetX = -900;
+    editor->Box()->TimerTick();
+    QCOMPARE(editor->View().offsetX, -900);
+  }
+
   void keyboardKeysUnderThePointer_data() {
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<int>("key");

@@ -55,6 +55,10 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine
   const int left = CursorLeft() + 1;
   view.cursorStrip = MatrixRect{left, 0, left + 3, height()};
   timerId = startTimer(kTimerPeriodMs, Qt::PreciseTimer);
+  if (view.sequence != nullptr) {
+    spanStart = view.sequence->startTick;
+    spanEnd = view.sequence->endTick;
+  }
 }
 
 MatrixBoxClass32::~MatrixBoxClass32() {
@@ -81,6 +85,13 @@ void MatrixBoxClass32::timerEvent(QTimerEvent* event) {
 }
 
 void MatrixBoxClass32::TimerTick() {
+  // The arrangement moves and resizes sequences without telling their editors.
+  if (view.sequence != nullptr && (view.sequence->startTick != spanStart || view.sequence->endTick != spanEnd)) {
+    spanStart = view.sequence->startTick;
+    spanEnd = view.sequence->endTick;
+    update();
+    emit SpanChanged();
+  }
   const int w = width();
   const int h = height();
   const int left = CursorLeft();

@@ -37,12 +37,15 @@ public:
   MatrixView& View() const { return view; }
   // x of tick t: offsetX + t * zoom / ticksPerQuarter + 10 (wide arithmetic, clamped).
   int TickToX(int64_t tick) const;
-  // One step of the 30 ms timer: page right while playing past the edge, else move the cursor.
+  // One step of the 30 ms timer: page right while playing past the edge, else move the cursor;
+  // first, a sequence moved or resized elsewhere (the arrangement) repaints the grid.
   void TimerTick();
 
 signals:
   // The cursor left the view while playing: the editor scrolls one page right.
   void PageRightRequested();
+  // The sequence's start or end changed since the last timer step: the editor lays out again.
+  void SpanChanged();
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,4 +67,6 @@ private:
   CSong& song;
   CMidiEngine& engine;
   int timerId = 0;
+  int spanStart = 0;  // the sequence's startTick and endTick at the last timer step
+  int spanEnd = 0;
 };

@@ -174,6 +174,7 @@ MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, CSong& owner, CMi
     child->setGeometry(0, 0, 0, 0);
   }
   connect(keyboard, &KeyboardBoxClass32::RefreshRequested, this, [this] { SendRefresh(this); });
+  connect(box, &MatrixBoxClass32::SpanChanged, this, &MatrixEditor::Refresh);
   connect(box, &MatrixBoxClass32::PageRightRequested, this,
           [this] { Scroll(Qt::Horizontal, ScrollCode::PageForward); });
 }
