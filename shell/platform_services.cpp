@@ -28,6 +28,11 @@ public:
       box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
       box.button(QMessageBox::Cancel)->setText(QStringLiteral("Annuler"));
       box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons == MessageButtons::YesNo) {
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
+      box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
+      box.setEscapeButton(QMessageBox::Yes);
     } else {
       box.setStandardButtons(QMessageBox::Ok);
       box.setEscapeButton(QMessageBox::Ok);

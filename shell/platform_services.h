@@ -8,10 +8,11 @@ class QDialog;
 class QWidget;
 
 // Which buttons a message box offers.
-enum class MessageButtons { Ok, YesNoCancel };
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
 // The icon beside a message box's text. Program is the application's own icon.
 enum class MessageIcon { Information, Warning, Error, Program };
-// The button the user pressed. Closing a Yes/No/Cancel box answers Cancel; closing an OK box answers Ok.
+// The button the user pressed. Closing a Yes/No/Cancel box answers Cancel; closing an OK box answers
+// Ok; closing a Yes/No box answers Yes, since such a box asks before something is destroyed by No.
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 // Open dialogs require the chosen file to exist; save dialogs require its folder to exist and

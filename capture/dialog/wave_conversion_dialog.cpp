@@ -198,9 +198,9 @@ void WaveConversionDialog::ShowMessage(const char* text, const char* caption, Co
 }
 
 int WaveConversionDialog::AskYesNo(const char* text) {
-  // The platform's question box also offers Cancel; only a plain "No" deletes the recording.
+  // Only a plain "No" deletes the recording; closing the box keeps it.
   const MessageAnswer answer = Platform().ShowMessage(this, QString::fromUtf8(text), QString::fromLatin1(kProgramCaption),
-                                                      MessageButtons::YesNoCancel, MessageIcon::Information);
+                                                      MessageButtons::YesNo, MessageIcon::Information);
   return answer == MessageAnswer::No ? 0 : 1;
 }
 

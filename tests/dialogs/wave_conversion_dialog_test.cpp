@@ -160,7 +160,7 @@ private slots:
     QCOMPARE(platform.messages[0].text,
              QString::fromUtf8(" Enregistrement interrompu!  Voulez-vous garder  \n l'enregistrement effectué? "));
     QCOMPARE(platform.messages[0].caption, QStringLiteral("Quorla 1.0"));
-    QCOMPARE(platform.messages[0].buttons, MessageButtons::YesNoCancel);
+    QCOMPARE(platform.messages[0].buttons, MessageButtons::YesNo);
     QVERIFY(!QFile::exists(WavePath()));
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files).size(), 0);
     QCOMPARE(dialog.CloseButton()->text(), QStringLiteral("Fermer"));

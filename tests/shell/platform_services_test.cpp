@@ -127,6 +127,34 @@ private slots:
     buttons.sort();
     QCOMPARE(buttons, (QStringList{"&Non", "&Oui", "Annuler"}));
   }
+  void yesNoQuestionOffersOuiNonAndClosingAnswersYes_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Non") << false << int(MessageAnswer::No);
+    QTest::newRow("closed") << true << int(MessageAnswer::Yes);
+  }
+  void yesNoQuestionOffersOuiNonAndClosingAnswersYes() {
+    QFETCH(bool, escape);
+    QFETCH(int, answer);
+    QStringList buttons;
+    WhenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return;
+      for (QAbstractButton* button : box->buttons()) buttons << button->text();
+      if (escape) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+      }
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == QStringLiteral("&Non")) button->click();
+      }
+    });
+    const MessageAnswer got = DesktopPlatform().ShowMessage(nullptr, QStringLiteral("Effacer ?"), QStringLiteral("Quorla 1.0"),
+                                                            MessageButtons::YesNo, MessageIcon::Information);
+    QCOMPARE(int(got), answer);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"&Non", "&Oui"}));
+  }
 };
 
 QTEST_MAIN(PlatformServicesTest)
