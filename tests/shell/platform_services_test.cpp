@@ -14,14 +14,20 @@
 
 namespace {
 // Runs act on the modal window once it is up.
-void WhenModal(std::function<void(QWidget*)> act) {
+// Polls until a visible modal window is one `act` handles (answers true): a window of an earlier
+// case may still be the active modal while it is torn down.
+void WhenModal(std::function<bool(QWidget*)> act) {
   auto* timer = new QTimer;
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
       timer->stop();
-      timer->deleteLater();
-      act(modal);
+      if (act(modal)) {
+        timer->deleteLater();
+      } else {
+        timer->start();
+      }
     }
   });
   timer->start();
@@ -63,7 +69,7 @@ private slots:
     bool mustExist = false;
     WhenModal([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
-      if (!dialog) return;
+      if (!dialog) return false;
       seenTitle = dialog->windowTitle();
       seenFilters = dialog->nameFilters();
       seenSuffix = dialog->defaultSuffix();
@@ -74,6 +80,7 @@ private slots:
       // A bare name: save dialogs add the extension.
       dialog->selectFile(save ? QStringLiteral("nouveau") : QStringLiteral("present.") + suffix);
       QMetaObject::invokeMethod(dialog, "accept");
+      return true;
     });
     const QString chosen = DesktopPlatform().ChooseFile(nullptr, requests[which]);
     QCOMPARE(seenTitle, title);
@@ -86,7 +93,10 @@ private slots:
   }
 
   void cancelledFileDialogGivesNoPath() {
-    WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    WhenModal([](QWidget* modal) {
+      static_cast<QDialog*>(modal)->reject();
+      return true;
+    });
     QCOMPARE(DesktopPlatform().ChooseFile(nullptr, MidiToImportRequest()), QString());
   }
 
@@ -106,17 +116,18 @@ private slots:
     QStringList buttons;
     WhenModal([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box) return;
+      if (!box) return false;
       text = box->text();
       caption = box->windowTitle();
       for (QAbstractButton* button : box->buttons()) buttons << button->text();
       if (press.isEmpty()) {
         QTest::keyClick(box, Qt::Key_Escape);
-        return;
+        return true;
       }
       for (QAbstractButton* button : box->buttons()) {
         if (button->text() == press) button->click();
       }
+      return true;
     });
     const MessageAnswer got = DesktopPlatform().ShowMessage(nullptr, QStringLiteral("  Question ?  "),
                                                             QStringLiteral("Quorla 1.0"), MessageButtons::YesNoCancel,
@@ -139,15 +150,16 @@ private slots:
     QStringList buttons;
     WhenModal([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box) return;
+      if (!box) return false;
       for (QAbstractButton* button : box->buttons()) buttons << button->text();
       if (escape) {
         QTest::keyClick(box, Qt::Key_Escape);
-        return;
+        return true;
       }
       for (QAbstractButton* button : box->buttons()) {
         if (button->text() == QStringLiteral("&Non")) button->click();
       }
+      return true;
     });
     const MessageAnswer got = DesktopPlatform().ShowMessage(nullptr, QStringLiteral("Effacer ?"), QStringLiteral("Quorla 1.0"),
                                                             MessageButtons::YesNo, MessageIcon::Information);
