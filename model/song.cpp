@@ -35,24 +35,8 @@ void CopyPath(char* destination, const char* source) {
 CSong::CSong() : CSong(nullptr) {}
 
 CSong::CSong(Settings* settings) : settings_(settings) {
-  params.ticksPerQuarter = 480;
-  params.zoom = 10;
-  params.trackHeight = 25;
-  params.scrollX = 0;
-  params.scrollY = 0;
-  params.noteGrid = 4;
-  params.locatorStart = 0;
-  params.locatorEnd = 1920;
-  params.startPosition = 0;
-  params.songEnd = 228480;
-  params.trackCount = kTrackCount;
-  params.selectedTrack = -1;
-  params.transportOption = 0;
-  params.metronomeOn = 0;
-  params.gridVisible = 1;
-  params.whiteBackground = 0;
+  SetNewSongParameters();
   params.childrenMaximized = 0;
-  params.includeInfo = 1;
   for (int t = 0; t < kTrackCount; ++t) {
     tracks[t].channel = t;
     tracks[t].mute = 0;
@@ -72,7 +56,8 @@ void CSong::NotifyMenuState() {
   if (observer_ != nullptr) observer_->UpdateMenuState();
 }
 
-void CSong::Reset() {
+// The parameters of a new song; childrenMaximized is the frame's and survives a reset.
+void CSong::SetNewSongParameters() {
   params.ticksPerQuarter = 480;
   params.zoom = 10;
   params.trackHeight = 25;
@@ -90,6 +75,10 @@ void CSong::Reset() {
   params.gridVisible = 1;
   params.whiteBackground = 0;
   params.includeInfo = 1;
+}
+
+void CSong::Reset() {
+  SetNewSongParameters();
   importTargetTrack = -1;
 
   Clear();

@@ -299,6 +299,7 @@ public:
 
 private:
   void NotifyMenuState();
+  void SetNewSongParameters();
   void FreeAllLists();
   int HasTrack(int track) const { return track >= 0 && track < kTrackCount; }
 
