@@ -99,8 +99,9 @@ TEST(ThreadTimerService, KillWaitsForTheRunningCallbackAndReArmKeepsTheGrid) {
   timers.StartOneShot(10, 1, tick);
   while (count.load() < 30) std::this_thread::sleep_for(5ms);
   auto span = std::chrono::duration_cast<std::chrono::microseconds>(runs.back() - runs.front()).count() / 1000.0;
-  // Relative re-arming would take 29 x 13 = 377 ms.
-  EXPECT_GE(span, 289.0);
+  // Relative re-arming would take 29 x 13 = 377 ms. The first run may itself be a few ms late,
+  // which shortens the measured span below 290 ms.
+  EXPECT_GE(span, 285.0);
   EXPECT_LT(span, 330.0);
 }
 
