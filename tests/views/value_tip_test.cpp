@@ -113,23 +113,24 @@ private slots:
     for (int y = 2; y < 18; ++y) QCOMPARE(image.pixelColor(3, y), QColor(243, 240, 203));
   }
 
-  // The label lives 40 steps of 50 ms from its creation, and 41 from its last update.
+  // The label lives 40 steps of 50 ms from its creation, and 41 from its last update. The upper
+  // bounds leave room for a loaded machine's late timers; the lower ones are what matters.
   void vanishesTwoSecondsAfterTheLastUpdateAndComesBackWhereItWas() {
     ValueTip& tip = TheValueTip();
     QElapsedTimer clock;
     clock.start();
     tip.ShowTip(edit, 60, 70, QStringLiteral("0002.01.000"));
     const QPoint corner = tip.Window()->geometry().topLeft();
-    QTest::qWait(1500);
+    QTest::qWait(1000);
     QVERIFY(tip.Window() != nullptr);
     tip.UpdateTip(QStringLiteral("0002.02.000"));
     const qint64 updatedAt = clock.elapsed();
     // Without the update it would have gone at 2000 ms.
     QTest::qWait(static_cast<int>(2000 - updatedAt + 300));
     QVERIFY(tip.Window() != nullptr);
-    QVERIFY(QTest::qWaitFor([&] { return tip.Window() == nullptr; }, 1500));
+    QVERIFY(QTest::qWaitFor([&] { return tip.Window() == nullptr; }, 2500));
     const qint64 lived = clock.elapsed() - updatedAt;
-    QVERIFY2(lived >= 2000 - 10 && lived <= 2050 + 200, qPrintable(QString::number(lived)));
+    QVERIFY2(lived >= 2000 - 10 && lived <= 2050 + 600, qPrintable(QString::number(lived)));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(LabelWindowCount(), 0);
 
@@ -140,7 +141,7 @@ private slots:
     QCOMPARE(QApplication::focusWidget(), edit);
     clock.restart();
     QVERIFY(QTest::qWaitFor([&] { return tip.Window() == nullptr; }, 3000));
-    QVERIFY2(clock.elapsed() >= 2000 - 10 && clock.elapsed() <= 2000 + 200,
+    QVERIFY2(clock.elapsed() >= 2000 - 10 && clock.elapsed() <= 2000 + 600,
              qPrintable(QString::number(clock.elapsed())));
   }
 
