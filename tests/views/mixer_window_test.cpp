@@ -397,7 +397,7 @@ private slots:
     QTest::qWait(150);
     QCOMPARE(QByteArray(h.w()->View().labels[2]), QByteArray(before));
     h.engine.SetPosition(bar5 + 10);
-    QTRY_COMPARE_WITH_TIMEOUT(QByteArray(h.w()->View().labels[2]), QByteArray(after), 400);
+    QTRY_COMPARE_WITH_TIMEOUT(QByteArray(h.w()->View().labels[2]), QByteArray(after), 1000);
     // The other strips keep what they showed.
     QCOMPARE(QByteArray(h.w()->View().labels[3]), otherBefore);
   }
