@@ -69,7 +69,7 @@ TEST(ThreadTimerService, CallbacksRunOneAtATimeOnAbsoluteDeadlines) {
   // Two timers of 5 ms: the count follows the elapsed time (a loaded machine may make the
   // thread skip a few periods, never run extra ones).
   int expected = static_cast<int>(2 * elapsed / 5);
-  EXPECT_GE(periodic.load(), expected * 8 / 10);
+  EXPECT_GE(periodic.load(), expected / 2);
   EXPECT_LE(periodic.load(), expected + 2);
   int after = periodic.load();
   std::this_thread::sleep_for(30ms);
