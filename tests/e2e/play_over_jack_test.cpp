@@ -2,7 +2,8 @@
 // with its output on a JACK port of this test, the play button of the command block is pressed
 // with xdotool after the tempo was typed into it, the song's notes arrive here in order and at
 // that tempo, the stop button is pressed,
-// and every note that sounded is ended. A screenshot of the running program is kept.
+// and every note that sounded is ended. The frame's title names the song and a screenshot of
+// its menu bar shows the six menu titles, all enabled; the screenshots are kept.
 //
 // Arguments: the quorla executable, a folder for the screenshot.
 // Exit code 77 (skipped) without DISPLAY, without QUORLA_TEST_JACK or without xdotool.
@@ -186,6 +187,69 @@ bool WaitFor(Predicate done, std::chrono::milliseconds limit) {
   return done();
 }
 
+// The horizontal extents of the dark (enabled) text in the top `rows` rows of a screenshot:
+// columns holding a pixel darker than mid-grey, joined across gaps narrower than a blank.
+// Disabled menu titles are drawn in a light grey and do not count.
+std::vector<std::pair<int, int>> DarkTextRuns(const std::string& png, int width, int rows) {
+  const std::string command = "convert '" + png + "' -crop " + std::to_string(width) + "x" + std::to_string(rows) +
+                              "+0+0 +repage -colorspace gray -depth 8 gray:-";
+  std::vector<unsigned char> pixels;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    unsigned char buffer[4096];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) pixels.insert(pixels.end(), buffer, buffer + count);
+    pclose(pipe);
+  }
+  std::vector<std::pair<int, int>> runs;
+  if (pixels.size() != static_cast<size_t>(width) * rows) return runs;
+  constexpr int kDark = 96;
+  constexpr int kJoin = 6;  // narrower than the blanks around a menu title
+  for (int x = 0; x < width; ++x) {
+    bool dark = false;
+    for (int y = 0; y < rows && !dark; ++y) dark = pixels[static_cast<size_t>(y) * width + x] < kDark;
+    if (!dark) continue;
+    if (!runs.empty() && x - runs.back().second < kJoin) {
+      runs.back().second = x + 1;
+    } else {
+      runs.push_back({x, x + 1});
+    }
+  }
+  return runs;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Checks the frame: its title names the song, and its menu bar shows six enabled titles.
+void CheckFrame(const std::filesystem::path& outputFolder) {
+  const std::string frame =
+      Trimmed(Output("xdotool search --onlyvisible --name '^Quorla 1\\.0' 2>/dev/null | head -n 1"));
+  Check(!frame.empty(), "the frame window is visible");
+  if (frame.empty()) return;
+  // The title keeps its trailing blank, so it is compared from the raw output.
+  std::string title = Output("xdotool getwindowname " + frame);
+  if (!title.empty() && title.back() == '\n') title.pop_back();
+  Check(title == "Quorla 1.0  :  scale.mid ", "the frame's title is \"" + title + "\"");
+  if (!HasProgram("import") || !HasProgram("convert")) return;
+  const std::string shot = (outputFolder / "quorla_e2e_frame.png").string();
+  Check(std::system(("import -window " + frame + " '" + shot + "'").c_str()) == 0, "screenshot " + shot);
+  const int width = std::atoi(Output("identify -format %w '" + shot + "'").c_str());
+  Check(width >= 400, "the frame is " + std::to_string(width) + " pixels wide");
+  // The menu bar's text lies within its first 16 rows; the windows below start lower.
+  const std::vector<std::pair<int, int>> titles = DarkTextRuns(shot, width, 16);
+  std::string seen;
+  for (const auto& [from, to] : titles) seen += " " + std::to_string(from) + "-" + std::to_string(to);
+  std::printf("frame \"%s\", menu text at%s\n", title.c_str(), seen.c_str());
+  Check(titles.size() == 6, "six enabled menu titles in the menu bar, text found at" + seen);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    Check(titles[i].second - titles[i].first >= 15, "menu title " + std::to_string(i) + " is a word wide");
+    if (i > 0) Check(titles[i].first - titles[i - 1].second >= 12, "menu titles " + std::to_string(i) + " apart");
+  }
+  Check(titles.empty() || titles.back().second < width / 2, "the menu titles sit at the left of the bar");
+}
+
 std::vector<Received> NoteOns(const std::vector<Received>& messages) {
   std::vector<Received> notes;
   for (const Received& m : messages)
@@ -264,6 +328,7 @@ int main(int argc, char** argv) {
   Check(!window.empty(), "the command block appears");
   if (!window.empty()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the window settle
+    CheckFrame(outputFolder);
     const std::string geometry = Output("xdotool getwindowgeometry " + window);
     std::printf("command block %s: %s", window.c_str(), geometry.c_str());
     Check(geometry.find("255x96") != std::string::npos, "the command block's client is 255 x 96");
