@@ -14,6 +14,7 @@
 #include "resources/program_icon.h"
 #include "shell/app_objects.h"
 #include "shell/main_frame.h"
+#include "shell/quit_signals.h"
 #include "shell/settings_file.h"
 #include "shell/shell_handles.h"
 #include "views/arrangement/command_block.h"
@@ -68,6 +69,9 @@ int RunProgram(int argc, char* argv[]) {
   }
   // The frame's destruction ends the loop (child tool windows do not count as last windows).
   application.setQuitOnLastWindowClosed(false);
+  // A terminal's Ctrl-C or a logout's SIGTERM ends the run like a closed frame: the engine
+  // stops and releases its notes before the process goes.
+  EndLoopOnQuitSignals(&application);
 
   PrepareProgram();
 

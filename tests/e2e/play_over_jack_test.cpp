@@ -164,17 +164,19 @@ bool ProcessAlive(pid_t pid) {
   return waitpid(pid, &status, WNOHANG) == 0;
 }
 
-void StopProcess(pid_t pid) {
-  if (!ProcessAlive(pid)) return;
+// Asks the program to end with SIGTERM and returns its exit code; -1 when it had to be killed
+// or died of a signal.
+int StopProcess(pid_t pid) {
+  if (!ProcessAlive(pid)) return -1;
   kill(pid, SIGTERM);
-  for (int i = 0; i < 50; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return;
+  int status = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   kill(pid, SIGKILL);
-  int status = 0;
   waitpid(pid, &status, 0);
+  return -1;
 }
 
 template <class Predicate>
@@ -391,7 +393,7 @@ int main(int argc, char** argv) {
   }
   Check(ProcessAlive(pid), "quorla still runs after stop");
 
-  StopProcess(pid);
+  Check(StopProcess(pid) == 0, "quorla ends with exit code 0 on SIGTERM");
   input.closePort();
   std::filesystem::remove_all(folder);
   std::printf("%zu messages received, %d failure(s)\n", messages.size(), failures);

@@ -1,33 +1,47 @@
 // The desktop services behind Platform(): what the real file dialogs and message boxes offer,
 // checked by answering them from a timer while they run modally.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 #include "shell/file_dialogs.h"
 #include "shell/platform_services.h"
 
 namespace {
-// Runs act on the modal window once it is up.
-// Polls until a visible modal window is one `act` handles (answers true): a window of an earlier
-// case may still be the active modal while it is torn down.
+// Runs `act` on the modal window once it is up. Polls until a visible modal window is one `act`
+// handles (answers true): a window of an earlier case may still be the active modal while it
+// is torn down. A handled window still up a while later is handled again, since a loaded
+// machine can deliver focus and directory changes between the answer and the close.
 void WhenModal(std::function<bool(QWidget*)> act) {
+  struct Progress {
+    bool acted = false;
+    QPointer<QWidget> window;  // the window last handled
+    QElapsedTimer since;
+  };
   auto* timer = new QTimer;
   timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+  auto progress = std::make_shared<Progress>();
+  QObject::connect(timer, &QTimer::timeout, [timer, act, progress] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible()) {
+    if (progress->acted && (!progress->window || modal != progress->window.data())) {
       timer->stop();
-      if (act(modal)) {
-        timer->deleteLater();
-      } else {
-        timer->start();
-      }
+      timer->deleteLater();  // the handled window is gone: `act` may refer to a finished case
+      return;
+    }
+    if (!modal || !modal->isVisible()) return;
+    if (progress->acted && progress->since.elapsed() < 300) return;
+    if (act(modal)) {
+      progress->acted = true;
+      progress->window = modal;
+      progress->since.start();
     }
   });
   timer->start();
@@ -77,8 +91,11 @@ private slots:
       saveMode = dialog->acceptMode() == QFileDialog::AcceptSave;
       mustExist = dialog->fileMode() == QFileDialog::ExistingFile;
       dialog->setDirectory(dir.path());
-      // A bare name: save dialogs add the extension.
-      dialog->selectFile(save ? QStringLiteral("nouveau") : QStringLiteral("present.") + suffix);
+      // A bare name: save dialogs add the extension. The name goes into the name field
+      // directly too, since selectFile leaves a field that has the focus alone.
+      const QString name = save ? QStringLiteral("nouveau") : QStringLiteral("present.") + suffix;
+      dialog->selectFile(name);
+      if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) field->setText(name);
       QMetaObject::invokeMethod(dialog, "accept");
       return true;
     });

@@ -1,9 +1,10 @@
 // The program's start and end: the settings file read before the first song is made and
-// written back at exit, and the refusal to start without a display.
+// written back at exit, the refusal to start without a display, and the clean end on SIGTERM.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <cstring>
 
 #include "model/settings.h"
@@ -26,6 +27,19 @@ QByteArray ReadFile(const QString& path) {
 bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Whether the process has installed a handler for `number` (its caught-signal mask in /proc).
+bool CatchesSignal(qint64 pid, int number) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith("SigCgt:")) continue;
+    bool ok = false;
+    const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+    return ok && (mask >> (number - 1) & 1) != 0;
+  }
+  return false;
 }
 
 }  // namespace
@@ -104,6 +118,25 @@ private slots:
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardError().contains("aucun affichage"));
     QVERIFY(!QFile::exists(SettingsPath()));  // it stopped before anything else
+  }
+
+  void terminationSignalEndsTheRunCleanly() {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../../quorla");
+    if (!QFile::exists(program)) QSKIP("the quorla program is not built in this tree");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    QVERIFY(process.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(process.processId(), SIGTERM), 20000);
+    QVERIFY(!QFile::exists(SettingsPath()));  // written only at the end of the run
+    process.terminate();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(ReadFile(SettingsPath()), kDefaultFile);
   }
 };
 
