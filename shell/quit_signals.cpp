@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 
@@ -29,17 +28,17 @@ void OnQuitSignal(int number) {
 
 }  // namespace
 
-void EndLoopOnQuitSignals(QObject* parent) {
+void HandleQuitSignals(QObject* parent, std::function<void()> onRequest) {
   if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     signalPipe[0] = signalPipe[1] = -1;
     return;  // without the pipe the signals keep their default action
   }
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onRequest = std::move(onRequest)] {
     char bytes[16];
     while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    QCoreApplication::exit(0);
+    onRequest();
   });
   struct sigaction action = {};
   action.sa_handler = OnQuitSignal;

@@ -69,9 +69,6 @@ int RunProgram(int argc, char* argv[]) {
   }
   // The frame's destruction ends the loop (child tool windows do not count as last windows).
   application.setQuitOnLastWindowClosed(false);
-  // A terminal's Ctrl-C or a logout's SIGTERM ends the run like a closed frame: the engine
-  // stops and releases its notes before the process goes.
-  EndLoopOnQuitSignals(&application);
 
   PrepareProgram();
 
@@ -85,6 +82,18 @@ int RunProgram(int argc, char* argv[]) {
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.size() > 1) OpenCommandLineFile(*frame, arguments.at(1));
 
+  // A terminal's Ctrl-C or a logout's SIGTERM ends the run like Quit: the engine stops and
+  // releases its notes before the process goes, and a modified song gets the save question.
+  HandleQuitSignals(&application, [] {
+    QWidget* shownFrame = TheShellHandles().frame;
+    const CSong& song = TheSong();
+    // Under a modal window the frame cannot ask; the loops simply end there.
+    if (shownFrame && !QApplication::activeModalWidget() && song.GetProjectOpen() && song.GetModified()) {
+      shownFrame->close();  // asks; Annuler keeps the program running
+      return;
+    }
+    QCoreApplication::exit(0);
+  });
   const int code = application.exec();
   // A frame still alive here (the loop ended another way) goes before the engine stops.
   delete TheShellHandles().frame.data();

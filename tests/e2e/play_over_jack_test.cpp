@@ -393,7 +393,36 @@ int main(int argc, char** argv) {
   }
   Check(ProcessAlive(pid), "quorla still runs after stop");
 
-  Check(StopProcess(pid) == 0, "quorla ends with exit code 0 on SIGTERM");
+  // SIGTERM asks the save question of the modified song, like Quit; "n" answers Non and the
+  // program ends normally.
+  if (ProcessAlive(pid)) {
+    kill(pid, SIGTERM);
+    std::string question;
+    WaitFor([&] {
+      question = Trimmed(Output("xdotool search --onlyvisible --name '^Quorla 1\\.0$' 2>/dev/null | head -n 1"));
+      return !question.empty() || !ProcessAlive(pid);
+    }, std::chrono::seconds(10));
+    Check(!question.empty(), "SIGTERM shows the save question");
+    if (!question.empty()) {
+      const std::string centre = Output("xdotool getwindowgeometry --shell " + question);
+      int x = 0, y = 0, w = 0, h = 0;
+      for (const char* line = centre.c_str(); *line; ) {
+        std::sscanf(line, "X=%d", &x);
+        std::sscanf(line, "Y=%d", &y);
+        std::sscanf(line, "WIDTH=%d", &w);
+        std::sscanf(line, "HEIGHT=%d", &h);
+        const char* next = std::strchr(line, '\n');
+        line = next ? next + 1 : line + std::strlen(line);
+      }
+      const std::string answer = "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 4) +
+                                 " sleep 0.2 key n";
+      Check(std::system(answer.c_str()) == 0, "xdotool answers Non");
+    }
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(10));
+    Check(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0, "quorla ends with exit code 0 after Non");
+    if (!ended) StopProcess(pid);
+  }
   input.closePort();
   std::filesystem::remove_all(folder);
   std::printf("%zu messages received, %d failure(s)\n", messages.size(), failures);
