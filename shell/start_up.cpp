@@ -1,10 +1,12 @@
 #include "shell/start_up.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 
@@ -41,6 +43,28 @@ void ShutDownProgram() {
   if (engine.playing) engine.Stop();
   engine.Shutdown();
   SaveSettings(TheSettings());
+}
+
+void AnswerQuitRequest(int modalsToClose) {
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    // The frame cannot ask under another modal window: that window is cancelled first, and
+    // the request comes back once its loop has returned.
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (dialog && modalsToClose > 0) {
+      dialog->reject();
+      QTimer::singleShot(50, [modalsToClose] { AnswerQuitRequest(modalsToClose - 1); });
+      return;
+    }
+    QCoreApplication::exit(0);
+    return;
+  }
+  QWidget* frame = TheShellHandles().frame;
+  const CSong& song = TheSong();
+  if (frame && song.GetProjectOpen() && song.GetModified()) {
+    frame->close();  // asks; Annuler keeps the program running
+    return;
+  }
+  QCoreApplication::exit(0);
 }
 
 int RunProgram(int argc, char* argv[]) {
@@ -82,18 +106,8 @@ int RunProgram(int argc, char* argv[]) {
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.size() > 1) OpenCommandLineFile(*frame, arguments.at(1));
 
-  // A terminal's Ctrl-C or a logout's SIGTERM ends the run like Quit: the engine stops and
-  // releases its notes before the process goes, and a modified song gets the save question.
-  HandleQuitSignals(&application, [] {
-    QWidget* shownFrame = TheShellHandles().frame;
-    const CSong& song = TheSong();
-    // Under a modal window the frame cannot ask; the loops simply end there.
-    if (shownFrame && !QApplication::activeModalWidget() && song.GetProjectOpen() && song.GetModified()) {
-      shownFrame->close();  // asks; Annuler keeps the program running
-      return;
-    }
-    QCoreApplication::exit(0);
-  });
+  // A terminal's Ctrl-C or a logout's SIGTERM is answered like Quit.
+  HandleQuitSignals(&application, [] { AnswerQuitRequest(); });
   const int code = application.exec();
   // A frame still alive here (the loop ended another way) goes before the engine stops.
   delete TheShellHandles().frame.data();

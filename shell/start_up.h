@@ -12,3 +12,9 @@ void PrepareProgram();
 
 // The end of the run, after the event loop: playback stopped, engine shut down, settings written.
 void ShutDownProgram();
+
+// A request from outside to end the program (a termination signal), answered like Quit: a
+// modified song gets the save question, after up to `modalsToClose` modal dialogs in the way
+// were cancelled; without a song to save (or with a modal window that will not go) the event
+// loops end and the normal end of the run follows.
+void AnswerQuitRequest(int modalsToClose = 8);

@@ -14,6 +14,7 @@
 #include "shell/shell_handles.h"
 #include "shell/midi_format_dialog.h"
 #include "shell/song_files.h"
+#include "shell/start_up.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -453,6 +454,28 @@ private slots:
     Frame().OnCommand(kCommandNew);
     QCOMPARE(SaveSong(longPath), 0);
     QCOMPARE(TheSong().GetFilePath()[0], '\0');
+  }
+
+  // A termination request is answered like Quit: the save question for a modified song, also
+  // when a dialog stood in the way (it is cancelled first); Annuler keeps everything.
+  void quitRequestAsksTheSaveQuestion() {
+    Frame().show();
+    Frame().OnCommand(kCommandNew);
+    Edit();
+    Scripted().AnswerMessage(MessageAnswer::Cancel);
+    AnswerQuitRequest();
+    QCOMPARE(Scripted().messages.size(), size_t(1));
+    QCOMPARE(Scripted().messages[0].text, kSaveQuestion);
+    QVERIFY(Frame().isVisible());
+
+    Scripted().AnswerMessage(MessageAnswer::Cancel);
+    QDialog inTheWay(&Frame());
+    QTimer::singleShot(20, [] { AnswerQuitRequest(); });
+    QCOMPARE(inTheWay.exec(), int(QDialog::Rejected));
+    QTRY_COMPARE(Scripted().messages.size(), size_t(2));
+    QCOMPARE(Scripted().messages[1].text, kSaveQuestion);
+    QVERIFY(Frame().isVisible());
+    QVERIFY(Edited());
   }
 };
 
