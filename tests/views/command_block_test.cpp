@@ -520,6 +520,26 @@ private slots:
     CloseMdiChild(other);
   }
 
+  void tempoAndSignatureEditsRefreshTheTempoEditor() {
+    struct Counting : QWidget {
+      int refreshes = 0;
+      bool event(QEvent* event) override {
+        if (event->type() == kRefreshEvent) ++refreshes;
+        return QWidget::event(event);
+      }
+    };
+    Counting editor;
+    TheShellHandles().tempoEditor = &editor;
+    BlocCmdClass* window = Window();
+    DoubleClick(window, kTempo);
+    TypeInto(window->FieldEdit(kFieldTempo), QStringLiteral("100"), true);
+    QCOMPARE(editor.refreshes, 1);
+    DoubleClick(window, kNumerator);
+    TypeInto(window->FieldEdit(kFieldNumerator), QStringLiteral("3"), true);
+    QCOMPARE(editor.refreshes, 2);
+    TheShellHandles().tempoEditor = nullptr;
+  }
+
   void fieldsOpenOnlyWhileStopped() {
     BlocCmdClass* window = Window();
     Click(window, kPlay);

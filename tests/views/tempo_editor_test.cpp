@@ -368,6 +368,13 @@ private slots:
     QVERIFY(!horizontal->isEnabled());
   }
 
+  void refreshRequestFollowsAChangeMadeElsewhere() {
+    QVERIFY(window->HorizontalBar()->isEnabled());
+    TheSong().SetSongEnd(0);
+    SendRefresh(window);
+    QVERIFY(!window->HorizontalBar()->isEnabled());
+  }
+
   void cursorTimerFollowsThePosition() {
     TheEngine().positionTick.store(960);  // column 30: strip 29..31
     QTRY_COMPARE_WITH_TIMEOUT(window->View().cursorStrip, QRect(29, 0, 3, box->height()), 500);

@@ -250,6 +250,7 @@ void BlocCmdClass::GiveFocusToOwner() {
 
 void BlocCmdClass::RefreshTimeViews() {
   RefreshArrangementWindow();
+  SendRefresh(TheShellHandles().tempoEditor);  // its ruler numbers bars
   QMdiArea* client = TheShellHandles().mdiClient;
   if (client == nullptr) return;
   for (CSequence* sequence = block.Song().GetLists()->sequenceHead; sequence != nullptr; sequence = sequence->next) {
@@ -493,6 +494,7 @@ void BlocCmdClass::CommitField(int field) {
     // The display follows what the song keeps: its tempo events stop at 250 BPM.
     engine.tempo = song.GetTempoAt(tick);
     GiveFocusToOwner();
+    SendRefresh(TheShellHandles().tempoEditor);
     return;
   }
   uint8_t signature[4] = {4, 2, 24, 8};

@@ -16,6 +16,7 @@
 
 #include "model/song.h"
 #include "shell/app_objects.h"
+#include "shell/commands.h"
 #include "shell/mdi_client.h"
 #include "shell/shell_handles.h"
 #include "views/editors/tempo_editor_box.h"
@@ -96,6 +97,14 @@ void TempoEditorWindow::LayoutChildren() {
   place(verticalBar, w - 16, 0, 16, h - 16);
   UpdateScrollBars();
   update();
+}
+
+bool TempoEditorWindow::event(QEvent* event) {
+  if (event->type() != kRefreshEvent) return QWidget::event(event);
+  UpdateScrollBars();
+  box->update();
+  ruler->update();
+  return true;
 }
 
 void TempoEditorWindow::resizeEvent(QResizeEvent* event) {

@@ -47,6 +47,9 @@ public:
   void SetActivated(bool active);
 
 protected:
+  // The refresh request (a tempo or signature changed elsewhere): scroll ranges and contents
+  // follow the song again.
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
