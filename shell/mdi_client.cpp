@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 #include <algorithm>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     if (index < 0 || index >= static_cast<int>(children.size())) return nullptr;
     return children[static_cast<size_t>(index)].window;
   }
+  // The next slot of the cascade of default places (see DefaultPlace).
+  int cascade = 0;
+
   QList<QMdiSubWindow*> All() const {
     QList<QMdiSubWindow*> all;
     for (const Entry& child : children) all.append(child.window);
@@ -111,12 +115,34 @@ MdiClient::MdiClient(QWidget* parent) : QMdiArea(parent) {
   MdiChildList::Of(this, true);
 }
 
+namespace {
+// Where a new normal child goes: three quarters of the client, each one a title bar to the
+// right of and below the previous, back at the top left once it would leave the client. The
+// area's own placement would put a second window beside the first, partly out of sight.
+QRect DefaultPlace(QMdiArea* client, QMdiSubWindow* child, int& cascade) {
+  const QSize area = client->viewport()->size();
+  const QSize size = area * 3 / 4;
+  const int step = std::max(8, child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child));
+  QPoint at(cascade * step, cascade * step);
+  if (cascade > 0 && (at.x() + size.width() > area.width() || at.y() + size.height() > area.height())) {
+    cascade = 0;
+    at = QPoint(0, 0);
+  }
+  ++cascade;
+  return QRect(at, size);
+}
+}  // namespace
+
 QMdiSubWindow* AddMdiChild(QMdiArea* client, QWidget* widget) {
   if (!client || !widget) return nullptr;
   auto* child = new MdiChildWindow(client);
   child->setWidget(widget);
   client->addSubWindow(child);
-  MdiChildList::Of(client, true)->Add(child);
+  MdiChildList* list = MdiChildList::Of(client, true);
+  list->Add(child);
+  // Placed before it is shown, so the area keeps the place; a maximised child keeps it as
+  // its normal geometry.
+  child->setGeometry(DefaultPlace(client, child, list->cascade));
   if (TheSong().GetChildrenMaximized()) {
     child->showMaximized();
   } else {

@@ -42,6 +42,30 @@ class MdiClientTest : public QObject {
 private slots:
   void init() { TheSong().SetChildrenMaximized(0); }
 
+  void newChildrenCascadeInsideTheClient() {
+    QMdiArea client;
+    client.resize(800, 600);
+    client.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&client));
+    const QSize area = client.viewport()->size();
+    QList<QMdiSubWindow*> children;
+    for (int i = 0; i < 12; ++i) children << AddMdiChild(&client, new Child(QString::number(i)));
+    const int step = children[1]->geometry().left();
+    QVERIFY(step > 0);
+    for (int i = 0; i < children.size(); ++i) {
+      const QRect place = children[i]->geometry();
+      QCOMPARE(place.size(), area * 3 / 4);
+      QVERIFY2(QRect(QPoint(0, 0), area).contains(place), qPrintable(QString::number(i)));
+      if (i > 0 && place.topLeft() != QPoint(0, 0)) {
+        QCOMPARE(place.topLeft(), children[i - 1]->geometry().topLeft() + QPoint(step, step));
+      }
+    }
+    // A quarter of the client holds a few steps; then the cascade starts over at the top left.
+    const int perRound = std::min(area.width() - area.width() * 3 / 4, area.height() - area.height() * 3 / 4) / step + 1;
+    QVERIFY(perRound < children.size());
+    QCOMPARE(children[perRound]->geometry().topLeft(), QPoint(0, 0));
+  }
+
   void numbersCloseTheirGapsAtOnce() {
     QMdiArea client;  // any client works, not only the frame's
     auto* a = new Child("a");

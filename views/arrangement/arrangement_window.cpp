@@ -331,8 +331,6 @@ ArrangementWindow* OpenArrangementWindow(QMdiArea* client) {
     delete window;
     return nullptr;
   }
-  // A normal window opens at three quarters of the client, like any new child.
-  if (!child->isMaximized()) child->resize(client->viewport()->size() * 3 / 4);
   QObject::connect(client, &QMdiArea::subWindowActivated, window,
                    [window, child = QPointer<QMdiSubWindow>(child)](QMdiSubWindow* activated) {
                      // No child at all: the program lost the focus, the current child stays.

@@ -356,8 +356,6 @@ MatrixEditor* OpenMatrixEditor(QMdiArea* client, CSong& song, CMidiEngine& engin
     return nullptr;
   }
   sequence->matrixWindowId = MdiChildId(editor);
-  // A normal window opens at three quarters of the client, like any new child.
-  if (!child->isMaximized()) child->resize(client->viewport()->size() * 3 / 4);
   QObject::connect(client, &QMdiArea::subWindowActivated, editor,
                    [editor, child = QPointer<QMdiSubWindow>(child)](QMdiSubWindow* activated) {
                      if (activated != nullptr && activated == child) editor->Box()->setFocus(Qt::ActiveWindowFocusReason);

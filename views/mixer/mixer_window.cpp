@@ -400,8 +400,6 @@ MixerWindow* OpenMixerWindow(QMdiArea* client) {
     delete window;
     return nullptr;
   }
-  // A normal window opens at three quarters of the client, like any new child.
-  if (!child->isMaximized()) child->resize(client->viewport()->size() * 3 / 4);
   window->update();
   return window;
 }
