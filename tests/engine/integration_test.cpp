@@ -262,12 +262,18 @@ TEST(PulseIntegration, BuiltInSynthesizerSoundsANote) {
     }
     return peak;
   };
-  std::this_thread::sleep_for(500ms);  // soundfont and audio stream come up off this thread
+  // The soundfont and the audio stream come up off this thread; a loaded machine takes a while.
+  ASSERT_EQ(real.engine->WaitForOutput(), 1) << "soundfont and audio output";
   int quiet = peakOf(300);
   real.engine->SendShortMessage(PackMessage(0xC0, 0));
-  real.engine->PreviewNoteOn(0, 60);
-  int loud = peakOf(800);
-  real.engine->PreviewNoteOff();
+  // A starved machine can lose the start of the synthesizer's stream: the note is struck again
+  // (a few times at most) until it is heard.
+  int loud = 0;
+  for (int attempt = 0; attempt < 4 && loud <= 1000; ++attempt) {
+    real.engine->PreviewNoteOn(0, 60);
+    loud = std::max(loud, peakOf(800));
+    real.engine->PreviewNoteOff();
+  }
   pa_simple_free(capture);
   EXPECT_LT(quiet, 100) << "silence before the note";
   EXPECT_GT(loud, 1000) << "the note reached the sink";

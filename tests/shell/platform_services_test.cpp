@@ -26,7 +26,8 @@ void WhenModal(std::function<bool(QWidget*)> act) {
     QPointer<QWidget> window;  // the window last handled
     QElapsedTimer since;
   };
-  auto* timer = new QTimer;
+  // Owned by the application, so a timer still waiting when the last case ends goes with it.
+  auto* timer = new QTimer(qApp);
   timer->setInterval(10);
   auto progress = std::make_shared<Progress>();
   QObject::connect(timer, &QTimer::timeout, [timer, act, progress] {
