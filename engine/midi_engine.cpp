@@ -77,6 +77,9 @@ void CMidiEngine::CloseOutput() {
     std::lock_guard<std::mutex> lock(outputMutex);
     closing = std::move(output);
   }
+  // A port given up must not leave notes sounding on its instrument (a held thru note, a
+  // previewed key): they get their note-offs before it closes.
+  if (closing) closing->Reset();
   closing.reset();
 }
 

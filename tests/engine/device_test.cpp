@@ -60,6 +60,26 @@ TEST_F(EngineTest, ReopeningDevicesAndRefusedDevices) {
   EXPECT_EQ(engine->HasOutput(), 0);
 }
 
+// A held note (here one played through from the keyboard) ends on the output it sounded on when
+// that output is given up, by a change of device or at shutdown.
+TEST_F(EngineTest, AnOutputGivenUpReleasesItsSoundingNotes) {
+  ports->ClearSent();
+  ASSERT_EQ(ports->Inject(PackMessage(0x92, 64, 90)), 1);
+  ASSERT_EQ(engine->OpenOutput(1), 1);
+  std::vector<SentMessage> released;
+  for (const SentMessage& m : Sent())
+    if (m.device == 0 && m.byReset && m.message == PackMessage(0x82, 64, 0)) released.push_back(m);
+  EXPECT_EQ(released.size(), 1u) << "the note-off went to device 0 before it closed";
+
+  ports->ClearSent();
+  engine->PreviewNoteOn(1, 50);
+  engine->Shutdown();
+  bool ended = false;
+  for (const SentMessage& m : Sent())
+    if (m.device == 1 && m.message == PackMessage(0x81, 50, 0)) ended = true;
+  EXPECT_TRUE(ended) << "the previewed key ended at shutdown";
+}
+
 // Without devices nothing is sent and nothing fails; playback still runs its clock.
 TEST(EngineWithoutDevices, EverythingRunsAndNothingIsSent) {
   Settings settings;
