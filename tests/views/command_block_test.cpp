@@ -79,6 +79,15 @@ int CountColour(const QImage& image, const QRect& area, QColor colour) {
   return count;
 }
 
+// A window standing in for one that honours the refresh request: it counts them.
+struct Counting : QWidget {
+  int refreshes = 0;
+  bool event(QEvent* event) override {
+    if (event->type() == kRefreshEvent) ++refreshes;
+    return QWidget::event(event);
+  }
+};
+
 }  // namespace
 
 class CommandBlockTest : public QObject {
@@ -488,13 +497,6 @@ private slots:
 
   void signatureEditRefreshesTheOpenMatrixEditors() {
     // Stand-ins for matrix editors: children of the client that count the refresh requests.
-    struct Counting : QWidget {
-      int refreshes = 0;
-      bool event(QEvent* event) override {
-        if (event->type() == kRefreshEvent) ++refreshes;
-        return QWidget::event(event);
-      }
-    };
     auto* linked = new Counting;
     auto* other = new Counting;
     AddMdiChild(client, linked);
@@ -521,13 +523,6 @@ private slots:
   }
 
   void tempoAndSignatureEditsRefreshTheTempoEditor() {
-    struct Counting : QWidget {
-      int refreshes = 0;
-      bool event(QEvent* event) override {
-        if (event->type() == kRefreshEvent) ++refreshes;
-        return QWidget::event(event);
-      }
-    };
     Counting editor;
     TheShellHandles().tempoEditor = &editor;
     BlocCmdClass* window = Window();
