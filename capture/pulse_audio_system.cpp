@@ -51,7 +51,7 @@ private:
 // deliver nothing for a second or more and then a burst of old samples; the input reports
 // itself open only once samples arrive as they are played, so the song that starts then is
 // recorded from its first note.
-class PulseAudioInput : public AudioInput {
+class PulseAudioInput final : public AudioInput {
 public:
   PulseAudioInput(pa_simple* stream, uint32_t pieceBytes, uint32_t pieceMicroseconds, AudioNoticeTarget* target)
       : stream(stream), pieceBytes(pieceBytes), pieceMicroseconds(pieceMicroseconds), target(target) {

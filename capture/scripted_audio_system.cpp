@@ -21,7 +21,7 @@ private:
 
 }  // namespace
 
-class ScriptedAudioInput : public AudioInput {
+class ScriptedAudioInput final : public AudioInput {
 public:
   explicit ScriptedAudioInput(ScriptedAudioSystem& system) : system(system) {}
   ~ScriptedAudioInput() override { Close(); }
