@@ -68,7 +68,14 @@ void CMidiEngine::CloseInput() {
     closing = std::move(input);
   }
   // Closed outside the lock: the port waits for a running callback, which may send thru.
+  const bool closed = closing != nullptr;
   closing.reset();
+  // A key held down on the departing input would never send its note-off: what it played
+  // through is silenced on the output now.
+  if (closed && !playing.load()) {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (output) output->Reset();
+  }
 }
 
 void CMidiEngine::CloseOutput() {

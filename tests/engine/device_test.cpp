@@ -60,8 +60,8 @@ TEST_F(EngineTest, ReopeningDevicesAndRefusedDevices) {
   EXPECT_EQ(engine->HasOutput(), 0);
 }
 
-// A held note (here one played through from the keyboard) ends on the output it sounded on when
-// that output is given up, by a change of device or at shutdown.
+// A held note ends when the output it sounded on is given up (by a change of device or at
+// shutdown), and a key played through ends when its input is given up.
 TEST_F(EngineTest, AnOutputGivenUpReleasesItsSoundingNotes) {
   ports->ClearSent();
   ASSERT_EQ(ports->Inject(PackMessage(0x92, 64, 90)), 1);
@@ -70,6 +70,15 @@ TEST_F(EngineTest, AnOutputGivenUpReleasesItsSoundingNotes) {
   for (const SentMessage& m : Sent())
     if (m.device == 0 && m.byReset && m.message == PackMessage(0x82, 64, 0)) released.push_back(m);
   EXPECT_EQ(released.size(), 1u) << "the note-off went to device 0 before it closed";
+
+  // A key held on an input that goes away never sends its note-off.
+  ports->ClearSent();
+  ASSERT_EQ(ports->Inject(PackMessage(0x93, 70, 90)), 1);
+  ASSERT_EQ(engine->OpenInput(1), 1);
+  bool throughEnded = false;
+  for (const SentMessage& m : Sent())
+    if (m.device == 1 && m.byReset && m.message == PackMessage(0x83, 70, 0)) throughEnded = true;
+  EXPECT_TRUE(throughEnded) << "the key played through ended when its input was replaced";
 
   ports->ClearSent();
   engine->PreviewNoteOn(1, 50);
