@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build pkg-config g++
   qt6-base-dev
+  # Qt's French texts, so its file dialogs speak the program's language.
+  qt6-translations-l10n
   # jackd2 and its dev package go in the same transaction as librtmidi-dev so RtMidi
   # links the JACK 2 client library.
   librtmidi-dev jackd2 libjack-jackd2-dev
