@@ -1,9 +1,11 @@
 // The whole program over a real JACK server under X: quorla opens a .mid from its command line
-// with its output on a JACK port of this test, the play button of the command block is pressed
-// with xdotool after the tempo was typed into it, the song's notes arrive here in order and at
-// that tempo, the stop button is pressed,
-// and every note that sounded is ended. The frame's title names the song and a screenshot of
-// its menu bar shows the six menu titles, all enabled; the screenshots are kept.
+// with its output on a JACK port of this test and its input on another, the play button of the
+// command block is pressed with xdotool after the tempo was typed into it, the song's notes
+// arrive here in order and at that tempo, the stop button is pressed, and every note that
+// sounded is ended. Then a note sent into the program while the record button is down comes
+// back out (thru) and becomes a take; SIGTERM asks the save question, Oui and the Save As
+// dialog keep the song, and the saved file holds the take. The frame's title names the song and
+// a screenshot of its menu bar shows the six menu titles, all enabled; screenshots are kept.
 //
 // Arguments: the quorla executable, a folder for the screenshot.
 // Exit code 77 (skipped) without DISPLAY, without QUORLA_TEST_JACK or without xdotool.
@@ -27,6 +29,8 @@
 #include <vector>
 
 #include "engine/platform/system_midi_ports.h"
+#include "files/qrl_file.h"
+#include "model/song.h"
 #include "model/settings.h"
 
 extern char** environ;
@@ -285,14 +289,22 @@ int main(int argc, char** argv) {
   input.setCallback(&Receiver::OnMessage, &receiver);
   input.openVirtualPort("in");
 
-  // The output number quorla gives that port: the same enumeration the program runs.
+  // And its MIDI output, which quorla will record from.
+  RtMidiOut sender(RtMidi::UNIX_JACK, "e2e-sender");
+  sender.openVirtualPort("out");
+
+  // The numbers quorla gives those ports: the same enumeration the program runs.
   int device = -2;
+  int inputDevice = -2;
   SystemMidiPorts ports;
   for (const MidiDeviceInfo& info : ports.ListOutputs()) {
     if (info.name.find("e2e-receiver") != std::string::npos) device = info.index;
   }
-  if (device < 0) {
-    std::fprintf(stderr, "FAILED: the test's JACK port is not among the program's outputs\n");
+  for (const MidiDeviceInfo& info : ports.ListInputs()) {
+    if (info.name.find("e2e-sender") != std::string::npos) inputDevice = info.index;
+  }
+  if (device < 0 || inputDevice < 0) {
+    std::fprintf(stderr, "FAILED: the test's JACK ports are not among the program's devices\n");
     return 1;
   }
 
@@ -304,7 +316,7 @@ int main(int argc, char** argv) {
   Settings settings;
   SetDefaultSettings(settings);
   settings.outputDevice = device;
-  settings.inputDevice = 999;  // no input: nothing of other tests is echoed here
+  settings.inputDevice = inputDevice;
   std::ofstream(folder / "config" / "quorla" / "quorla.ini") << SettingsFile(settings);
   const std::filesystem::path song = folder / "scale.mid";
   std::ofstream(song, std::ios::binary) << SongFile();
@@ -358,6 +370,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
   }
 
+  // What playback sent; the recording below adds its echo.
   const std::vector<Received> messages = receiver.Snapshot();
   const std::vector<Received> noteOns = NoteOns(messages);
   Check(noteOns.size() == 5, "five note-ons, got " + std::to_string(noteOns.size()));
@@ -393,8 +406,27 @@ int main(int argc, char** argv) {
   }
   Check(ProcessAlive(pid), "quorla still runs after stop");
 
-  // SIGTERM asks the save question of the modified song, like Quit; "n" answers Non and the
-  // program ends normally.
+  // Record: a note on channel 3 played into the program while the record button is down.
+  if (!window.empty() && ProcessAlive(pid)) {
+    ClickIn(window, 231, 72);  // record
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::vector<unsigned char> on = {0x92, 72, 99};
+    const std::vector<unsigned char> off = {0x82, 72, 0};
+    sender.sendMessage(&on);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    sender.sendMessage(&off);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickIn(window, 108, 72);  // stop
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    bool echoed = false;
+    for (const Received& m : receiver.Snapshot())
+      if (m.bytes.size() == 3 && m.bytes[0] == 0x92 && m.bytes[1] == 72 && m.bytes[2] == 99) echoed = true;
+    Check(echoed, "the played note comes back out of the program (thru)");
+  }
+  const std::filesystem::path saved = folder / "take.qrl";
+
+  // SIGTERM asks the save question of the modified song, like Quit; "o" answers Oui, the Save
+  // As dialog takes the file name, and the program ends normally.
   if (ProcessAlive(pid)) {
     kill(pid, SIGTERM);
     std::string question;
@@ -415,15 +447,43 @@ int main(int argc, char** argv) {
         line = next ? next + 1 : line + std::strlen(line);
       }
       const std::string answer = "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 4) +
-                                 " sleep 0.2 key n";
-      Check(std::system(answer.c_str()) == 0, "xdotool answers Non");
+                                 " sleep 0.2 key o";
+      Check(std::system(answer.c_str()) == 0, "xdotool answers Oui");
+      std::string dialog;
+      WaitFor([&] {
+        dialog = Trimmed(Output("xdotool search --onlyvisible --name '^Enregistrer sous' 2>/dev/null | head -n 1"));
+        return !dialog.empty() || !ProcessAlive(pid);
+      }, std::chrono::seconds(10));
+      Check(!dialog.empty(), "Oui on an imported song opens the Save As dialog");
+      if (!dialog.empty()) {
+        // The name field has the focus; the pointer rests over the dialog so the keys go there.
+        const std::string type = "xdotool mousemove --window " + dialog + " 20 20 sleep 0.3 type --delay 20 '" +
+                                 saved.string() + "'";
+        Check(std::system(type.c_str()) == 0, "xdotool types the file name");
+        Check(std::system("xdotool sleep 0.2 key Return") == 0, "xdotool presses Enter");
+      }
     }
     int status = 0;
     const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(10));
-    Check(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0, "quorla ends with exit code 0 after Non");
+    Check(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0, "quorla ends with exit code 0 after saving");
     if (!ended) StopProcess(pid);
   }
+
+  // The saved song holds the take: a sequence on track 3 (demixed by channel) with the note.
+  CSong savedSong;
+  savedSong.Reset();
+  Check(Load(savedSong, saved.c_str()) == 1, "the song was saved as " + saved.string());
+  bool taken = false;
+  for (const CSequence* s = savedSong.GetLists()->sequenceHead; s; s = s->next) {
+    if (s->track != 2) continue;
+    for (const CObjectEvent* e = s->firstEvent; e; e = e->next)
+      if (e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->note == 72 &&
+          static_cast<const CObjectEventNote*>(e)->velocity == 99)
+        taken = true;
+  }
+  Check(taken, "the recorded note is in a sequence of track 3 of the saved song");
   input.closePort();
+  sender.closePort();
   std::filesystem::remove_all(folder);
   std::printf("%zu messages received, %d failure(s)\n", messages.size(), failures);
   return failures == 0 ? 0 : 1;
