@@ -130,6 +130,18 @@ void WaitForEnd(CMidiEngine& engine) {
   while (engine.playing.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// Plays the song from its start to its end and reports the timing of what arrived.
+void PlayTimed(CMidiEngine& engine, Timing& timing, benchmark::State& state, CSong& song,
+               const ThreadTimerService& service) {
+  engine.SetPosition(0);
+  timing.start = Clock::now();
+  engine.Play(0);
+  WaitForEnd(engine);
+  engine.Shutdown();
+  timing.Report(state, song, kTimingSpacing, TimingNotes());
+  state.counters["realtime_granted"] = service.RealTimeGranted();
+}
+
 // Hand-off to the port: the moment the playback tick gives the message to the output.
 void BM_PlaybackLateness(benchmark::State& state) {
   const bool realTime = state.range(0) != 0;
@@ -145,13 +157,7 @@ void BM_PlaybackLateness(benchmark::State& state) {
     song.settings.inputDevice = -1;
     CMidiEngine engine(&song.settings, std::move(factory), std::move(timers));
     engine.Init(&song.song);
-    engine.SetPosition(0);
-    timing.start = Clock::now();
-    engine.Play(0);
-    WaitForEnd(engine);
-    engine.Shutdown();
-    timing.Report(state, song.song, kTimingSpacing, TimingNotes());
-    state.counters["realtime_granted"] = service->RealTimeGranted();
+    PlayTimed(engine, timing, state, song.song, *service);
   }
 }
 BENCHMARK(BM_PlaybackLateness)->ArgName("ask_realtime")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -191,13 +197,7 @@ void BM_JackPlaybackLateness(benchmark::State& state) {
       state.SkipWithError("the probe's JACK port did not open");
       break;
     }
-    engine.SetPosition(0);
-    timing.start = Clock::now();
-    engine.Play(0);
-    WaitForEnd(engine);
-    engine.Shutdown();
-    timing.Report(state, song.song, kTimingSpacing, TimingNotes());
-    state.counters["realtime_granted"] = service->RealTimeGranted();
+    PlayTimed(engine, timing, state, song.song, *service);
   }
 }
 BENCHMARK(BM_JackPlaybackLateness)->ArgName("ask_realtime")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

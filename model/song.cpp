@@ -477,3 +477,11 @@ void CSong::RemoveNoteActivity(int track, int note) {
 const NoteActivity* CSong::GetNoteActivity(int track) const {
   return HasTrack(track) ? &noteActivity[track] : nullptr;
 }
+
+int CSong::GetActivityLevel(int track) const {
+  if (!HasTrack(track)) return 0;
+  for (int band = 3; band >= 0; --band) {
+    if (noteActivity[track].bands[band][0].load(std::memory_order_relaxed) != 0) return band + 1;
+  }
+  return 0;
+}

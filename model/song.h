@@ -210,6 +210,9 @@ public:
   void RemoveNoteActivity(int track, int note);
   // The track's activity bands, null outside 0–15.
   const NoteActivity* GetNoteActivity(int track) const;
+  // The loudest band holding a note as a meter level: band + 1, 0 when every band is empty (or
+  // outside 0–15). A band holds a note when its first slot does (removal moves slots down).
+  int GetActivityLevel(int track) const;
 
   // ---- Time base ----------------------------------------------------------------
   int TickToBar(int tick) const;                 // zero-based bar index

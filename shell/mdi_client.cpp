@@ -168,6 +168,11 @@ QWidget* FindMdiChildWidget(QMdiArea* client, int id) {
   return child ? child->widget() : nullptr;
 }
 
+void ActivateMdiChild(QMdiArea* client, QWidget* widget) {
+  QMdiSubWindow* child = ChildWindowOf(widget);
+  if (client && child) client->setActiveSubWindow(child);
+}
+
 int CloseMdiChild(QWidget* widget) {
   QMdiSubWindow* child = ChildWindowOf(widget);
   if (!child) return 0;

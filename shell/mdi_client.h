@@ -35,6 +35,9 @@ QMdiSubWindow* FindMdiChild(QMdiArea* client, int id);
 // The widget inside child window id of client (the one given to AddMdiChild), or null.
 QWidget* FindMdiChildWidget(QMdiArea* client, int id);
 
+// Makes the child window holding widget the active one of client (nothing when there is none).
+void ActivateMdiChild(QMdiArea* client, QWidget* widget);
+
 // Sends a close request to the child window holding widget (or the child window itself). When
 // accepted the window and its widget are destroyed before this returns. 1 when closed.
 int CloseMdiChild(QWidget* widget);

@@ -150,9 +150,10 @@ bool HasProgram(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The X window of the visible command block, or an empty string.
-std::string FindCommandBlock() {
-  std::string id = Output("xdotool search --onlyvisible --name '^Bloc de Commande$' 2>/dev/null | head -n 1");
+// The X window of the first visible window whose name matches the regular expression, or an
+// empty string.
+std::string FindWindow(const std::string& namePattern) {
+  std::string id = Output("xdotool search --onlyvisible --name '" + namePattern + "' 2>/dev/null | head -n 1");
   while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
   return id;
 }
@@ -223,15 +224,9 @@ std::vector<std::pair<int, int>> DarkTextRuns(const std::string& png, int width,
   return runs;
 }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 // Checks the frame: its title names the song, and its menu bar shows six enabled titles.
 void CheckFrame(const std::filesystem::path& outputFolder) {
-  const std::string frame =
-      Trimmed(Output("xdotool search --onlyvisible --name '^Quorla 1\\.0' 2>/dev/null | head -n 1"));
+  const std::string frame = FindWindow("^Quorla 1\\.0");
   Check(!frame.empty(), "the frame window is visible");
   if (frame.empty()) return;
   // The title keeps its trailing blank, so it is compared from the raw output.
@@ -338,7 +333,7 @@ int main(int argc, char** argv) {
   }
 
   std::string window;
-  WaitFor([&] { return !(window = FindCommandBlock()).empty() || !ProcessAlive(pid); }, std::chrono::seconds(40));
+  WaitFor([&] { return !(window = FindWindow("^Bloc de Commande$")).empty() || !ProcessAlive(pid); }, std::chrono::seconds(40));
   Check(!window.empty(), "the command block appears");
   if (!window.empty()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the window settle
@@ -431,27 +426,17 @@ int main(int argc, char** argv) {
     kill(pid, SIGTERM);
     std::string question;
     WaitFor([&] {
-      question = Trimmed(Output("xdotool search --onlyvisible --name '^Quorla 1\\.0$' 2>/dev/null | head -n 1"));
+      question = FindWindow("^Quorla 1\\.0$");
       return !question.empty() || !ProcessAlive(pid);
     }, std::chrono::seconds(10));
     Check(!question.empty(), "SIGTERM shows the save question");
     if (!question.empty()) {
-      const std::string centre = Output("xdotool getwindowgeometry --shell " + question);
-      int x = 0, y = 0, w = 0, h = 0;
-      for (const char* line = centre.c_str(); *line; ) {
-        std::sscanf(line, "X=%d", &x);
-        std::sscanf(line, "Y=%d", &y);
-        std::sscanf(line, "WIDTH=%d", &w);
-        std::sscanf(line, "HEIGHT=%d", &h);
-        const char* next = std::strchr(line, '\n');
-        line = next ? next + 1 : line + std::strlen(line);
-      }
-      const std::string answer = "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 4) +
-                                 " sleep 0.2 key o";
+      // The pointer rests over the box (away from its buttons) so the key goes there.
+      const std::string answer = "xdotool mousemove --window " + question + " 10 10 sleep 0.2 key o";
       Check(std::system(answer.c_str()) == 0, "xdotool answers Oui");
       std::string dialog;
       WaitFor([&] {
-        dialog = Trimmed(Output("xdotool search --onlyvisible --name '^Enregistrer sous' 2>/dev/null | head -n 1"));
+        dialog = FindWindow("^Enregistrer sous");
         return !dialog.empty() || !ProcessAlive(pid);
       }, std::chrono::seconds(10));
       Check(!dialog.empty(), "Oui on an imported song opens the Save As dialog");

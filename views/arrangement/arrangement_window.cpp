@@ -310,12 +310,7 @@ ArrangementWindow* TheArrangementWindow() {
 
 ArrangementWindow* OpenArrangementWindow(QMdiArea* client) {
   if (ArrangementWindow* open = TheArrangementWindow()) {
-    for (QWidget* w = open; w; w = w->parentWidget()) {
-      if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
-        if (client) client->setActiveSubWindow(child);
-        break;
-      }
-    }
+    ActivateMdiChild(client, open);
     // Opened again after an import or a reset: the song under it may hold other sequences.
     open->Refresh();
     open->RepaintTrackColumn();

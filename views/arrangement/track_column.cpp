@@ -26,17 +26,6 @@ const QColor kText(250, 220, 200);
 // A meter falls one level after this many silent ticks (9 ticks of 16 ms, about 144 ms).
 constexpr int kDecayTicks = 8;
 
-// The meter level of the loudest band holding a note, 0 when every band is empty. A band holds
-// a note when its first slot does (removal moves the later slots down).
-int32_t LevelOf(const CSong& song, int track) {
-  const NoteActivity* activity = song.GetNoteActivity(track);
-  if (!activity) return 0;
-  for (int band = 3; band >= 0; --band) {
-    if (activity->bands[band][0].load(std::memory_order_relaxed) != 0) return band + 1;
-  }
-  return 0;
-}
-
 // Copies part of a program picture: the one the frame loaded when there is one, else our own drawing.
 void DrawPicture(QPainter& p, QPoint at, int resourceId, const QImage& own, const QRect& source) {
   const QPixmap& loaded = TheShellHandles().Bitmap(resourceId);
@@ -124,7 +113,7 @@ void ColumnTrackWndClass::TimerTick() {
 
   bool metersChanged = false;
   for (int track = 0; track < TrackColumn::kTracks; ++track) {
-    const int32_t level = LevelOf(song, track);
+    const int32_t level = song.GetActivityLevel(track);
     if (level > 0) {
       column.decayCounters[track] = 0;
       if (level != column.levels[track]) {

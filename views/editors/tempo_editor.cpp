@@ -195,12 +195,7 @@ TempoEditorWindow* TheTempoEditor() {
 
 TempoEditorWindow* OpenTempoEditor(QMdiArea* client) {
   if (TempoEditorWindow* open = TheTempoEditor()) {
-    for (QWidget* w = open; w; w = w->parentWidget()) {
-      if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
-        if (client) client->setActiveSubWindow(child);
-        break;
-      }
-    }
+    ActivateMdiChild(client, open);
     return open;
   }
   if (!client) return nullptr;

@@ -57,16 +57,6 @@ void DrawPointer(QPainter& p, int cx, int cy, float a) {
 
 float BalanceAngle(int balance) { return static_cast<float>(2.5 - balance * 6.0 / 254.0); }
 
-// The level of the loudest velocity band holding a note, 0 when none sounds.
-int LevelOf(const CSong& song, int track) {
-  const NoteActivity* activity = song.GetNoteActivity(track);
-  if (!activity) return 0;
-  for (int band = 3; band >= 0; --band) {
-    if (activity->bands[band][0].load(std::memory_order_relaxed) != 0) return band + 1;
-  }
-  return 0;
-}
-
 // A horizontal or vertical line from (x1, y1) towards (x2, y2), the end point left out.
 void LineTo(QPainter& p, int x1, int y1, int x2, int y2) {
   if (x1 == x2 && y1 == y2) return;
@@ -194,7 +184,7 @@ void MixerWindow::UpdateActivity() {
   const int count = std::min(song.GetTrackCount(), 16);
   bool repaint = false;
   for (int t = 0; t < count; ++t) {
-    const int level = LevelOf(song, t);
+    const int level = song.GetActivityLevel(t);
     if (level > 0) {
       view->decay[t] = 0;
       if (level != view->activity[t]) {
@@ -384,12 +374,7 @@ MixerWindow* TheMixerWindow() { return qobject_cast<MixerWindow*>(TheShellHandle
 
 MixerWindow* OpenMixerWindow(QMdiArea* client) {
   if (MixerWindow* open = TheMixerWindow()) {
-    for (QWidget* w = open; w; w = w->parentWidget()) {
-      if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
-        if (client) client->setActiveSubWindow(child);
-        break;
-      }
-    }
+    ActivateMdiChild(client, open);
     return open;
   }
   if (!client) return nullptr;
