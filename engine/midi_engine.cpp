@@ -128,6 +128,11 @@ void CMidiEngine::SendOut(uint32_t message) {
   if (output) output->Send(message);
 }
 
+void CMidiEngine::SendOutAt(uint32_t message, int64_t dueUs) {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  if (output) output->SendAt(message, dueUs);
+}
+
 void CMidiEngine::SendShortMessage(uint32_t message) { SendOut(message); }
 
 void CMidiEngine::SendDefaultPrograms(int count) {

@@ -7,6 +7,7 @@
 
 #include "engine/play_list.h"
 #include "engine/record_buffer.h"
+#include "engine/tempo_map.h"
 #include "engine/platform/midi_port.h"
 #include "engine/platform/timer_service.h"
 
@@ -143,19 +144,13 @@ public:
 
 private:
   void SendOut(uint32_t message);
+  // A play-list message due at `dueUs` on the timer service's microsecond clock.
+  void SendOutAt(uint32_t message, int64_t dueUs);
   void StopLocked(bool fromCallback);
-  // The tempo map as it was when playback started. The timer thread turns its clock into ticks
-  // over this copy, never over the song's tempo list, which the tempo editor may change (and
-  // free events of) while the song plays; the play lists were timed with the same map.
-  struct TempoPoint {
-    int32_t tick;
-    int32_t bpm;
-  };
-  void SnapshotTempoMap();
-  int32_t MapMsToTick(uint32_t ms) const;
-  int32_t MapTempoAt(int32_t tick) const;
-  std::vector<TempoPoint> tempoMap;
-  int32_t tempoMapQuarter = 480;
+  // The tempo map as it was when the play lists were built. The timer thread turns its clock
+  // into ticks over this copy, never over the song's tempo list, which the tempo editor may
+  // change (and free events of) while the song plays; the play lists were timed with it.
+  TempoMap tempoMap;
   int FinishPendingTakeLocked();
   void PlaybackTick();
   void PositionTick();
@@ -185,7 +180,10 @@ private:
   PlayList playLists[16];
   std::atomic<TimerId> playbackTimer{0};
   std::atomic<TimerId> positionTimer{0};
-  std::atomic<uint32_t> lastTime{0};
+  // The playback clock in microseconds and the timer clock it was last brought up to; written
+  // by Play before the timers exist and then only by the timer thread.
+  int64_t positionUs = 0;
+  int64_t lastTimeUs = 0;
   int32_t periodHeld = 0;
   // Play and Stop exclude each other; a timer callback that finds it taken only sets stopped.
   std::mutex transportMutex;
@@ -195,7 +193,7 @@ private:
   std::mutex seekMutex;
   std::atomic<int32_t> seekPending{0};
   int32_t pendingCursor[16] = {};
-  uint32_t pendingMs = 0;
+  int64_t pendingUs = 0;
   uint32_t pendingTick = 0;
 
   RecordBuffer recordBuffer;

@@ -23,7 +23,7 @@ inline int KindRank(uint32_t message) {
 
 // Time in the high bits, kind rank in the low ones: one integer comparison per pair.
 inline uint64_t SortKey(const PlayEntry& e) {
-  return (static_cast<uint64_t>(e.timeMs) << 2) | static_cast<uint64_t>(KindRank(e.message));
+  return (static_cast<uint64_t>(e.timeUs) << 2) | static_cast<uint64_t>(KindRank(e.message));
 }
 
 bool ComparePlayEntries(const PlayEntry& a, const PlayEntry& b) { return SortKey(a) < SortKey(b); }
@@ -67,9 +67,9 @@ int PlayList::Reserve(int32_t n) {
   return 1;
 }
 
-int PlayList::Append(uint32_t timeMs, uint32_t message) {
+int PlayList::Append(int64_t timeUs, uint32_t message) {
   if (count == capacity && !Reserve(capacity + kGrowBy)) return 0;
-  entries[count++] = PlayEntry{timeMs, message};
+  entries[count++] = PlayEntry{timeUs, message};
   return 1;
 }
 
@@ -102,18 +102,18 @@ void PlayList::Free() {
   capacity = count = cursor = 0;
 }
 
-int32_t PlayList::FirstIndexAt(uint32_t timeMs) const {
+int32_t PlayList::FirstIndexAt(int64_t timeUs) const {
   if (!entries || count == 0) return 0;
   if (count < kLinearSearchBelow) {
     int32_t i = 0;
-    while (i < count && entries[i].timeMs < timeMs) ++i;
+    while (i < count && entries[i].timeUs < timeUs) ++i;
     return i;
   }
   // Lower bound: the first of several entries sharing the time, as the linear scan finds it.
   int32_t low = 0, high = count;
   while (low < high) {
     int32_t mid = low + (high - low) / 2;
-    if (entries[mid].timeMs < timeMs) low = mid + 1;
+    if (entries[mid].timeUs < timeUs) low = mid + 1;
     else high = mid;
   }
   return low;

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 
-// One ready-to-send message of a play list: milliseconds from the start of the song and the
+// One ready-to-send message of a play list: microseconds from the start of the song and the
 // packed short message.
 struct PlayEntry {
-  uint32_t timeMs;
+  int64_t timeUs;
   uint32_t message;
 };
 
@@ -24,11 +24,11 @@ public:
   // Makes room for at least n entries in all (rounded up to a multiple of 100). 1 on success.
   int Reserve(int32_t n);
   // Appends one entry; 0 when it had to be dropped.
-  int Append(uint32_t timeMs, uint32_t message);
+  int Append(int64_t timeUs, uint32_t message);
   void Sort();
   void Free();
-  // Index of the first entry whose time is not before timeMs (count when all are earlier).
-  int32_t FirstIndexAt(uint32_t timeMs) const;
+  // Index of the first entry whose time is not before timeUs (count when all are earlier).
+  int32_t FirstIndexAt(int64_t timeUs) const;
 
   PlayEntry* entries = nullptr;
   int32_t capacity = 0;

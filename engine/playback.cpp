@@ -20,8 +20,6 @@ struct CallbackScope {
 
 int TrackLimit(const CSong* song) { return std::clamp(song->GetTrackCount(), 0, 16); }
 
-uint32_t Ms(const CSong* song, int tick) { return static_cast<uint32_t>(song->TickToMs(tick)); }
-
 // Entries one event adds to a play list.
 int EntryCount(const CObjectEvent* event) {
   switch (event->GetStatus()) {
@@ -35,13 +33,13 @@ int EntryCount(const CObjectEvent* event) {
   }
 }
 
-void AppendEvent(PlayList& list, const CSong* song, const CObjectEvent* event, uint32_t c) {
-  uint32_t time = Ms(song, event->tick);
+void AppendEvent(PlayList& list, const TempoMap& map, const CObjectEvent* event, uint32_t c) {
+  int64_t time = map.TickToUs(event->tick);
   switch (event->GetStatus()) {
     case kStatusNote: {
       auto* n = static_cast<const CObjectEventNote*>(event);
       list.Append(time, PackMessage(0x90 + c, n->note, n->velocity));
-      list.Append(Ms(song, n->endTick), PackMessage(0x80 + c, n->note, 0));
+      list.Append(map.TickToUs(n->endTick), PackMessage(0x80 + c, n->note, 0));
       break;
     }
     case kStatusPitchBend: {
@@ -87,6 +85,8 @@ void CMidiEngine::FreePlayLists() {
 void CMidiEngine::BuildPlayLists() {
   if (playing.load()) return;
   FreePlayLists();
+  // The lists are timed through the map the timer thread will read while they play.
+  tempoMap.Assign(song);
   if (!song) return;
   const SongLists* lists = song->GetLists();
   int trackCount = TrackLimit(song);
@@ -109,23 +109,23 @@ void CMidiEngine::BuildPlayLists() {
     if (!ValidChannel(c)) continue;
     for (const CObjectEvent* e = lists->trackEventHead[t]; e; e = e->next) {
       int status = e->GetStatus();
-      if (status == kStatusControlChange || status == kStatusProgramChange) AppendEvent(playLists[t], song, e, c);
+      if (status == kStatusControlChange || status == kStatusProgramChange) AppendEvent(playLists[t], tempoMap, e, c);
     }
   }
   for (const CSequence* s = lists->sequenceHead; s; s = s->next) {
     if (s->track < 0 || s->track >= trackCount) continue;
     int c = song->GetTrackChannel(s->track);
     if (!ValidChannel(c)) continue;
-    for (const CObjectEvent* e = s->firstEvent; e; e = e->next) AppendEvent(playLists[s->track], song, e, c);
+    for (const CObjectEvent* e = s->firstEvent; e; e = e->next) AppendEvent(playLists[s->track], tempoMap, e, c);
   }
   for (PlayList& list : playLists) list.Sort();
 }
 
 void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
   if (playing.load() || !song) return;
-  uint32_t ms = Ms(song, tick);
+  int64_t us = tempoMap.TickToUs(tick);
   trackCount = std::clamp(trackCount, 0, 16);
-  for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAt(ms);
+  for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAt(us);
 }
 
 int CMidiEngine::Play(int record) {
@@ -134,7 +134,6 @@ int CMidiEngine::Play(int record) {
   StopLocked(false);
   if (!song || !timers) return 0;
   BuildPlayLists();
-  SnapshotTempoMap();
 
   uint32_t minPeriod = 1, maxPeriod = 1;
   timers->GetCaps(minPeriod, maxPeriod);
@@ -149,7 +148,8 @@ int CMidiEngine::Play(int record) {
   uint8_t sig[4];
   song->GetTimeSignatureAt(start, sig);
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
-  positionMs = Ms(song, start);
+  positionUs = tempoMap.TickToUs(start);
+  positionMs = tempoMap.TickToMs(start);
 
   for (int i = 0; i < 16; ++i) {
     if (record) {
@@ -161,7 +161,7 @@ int CMidiEngine::Play(int record) {
     if (ValidChannel(c)) SendOut(PackMessage(0xC0 + c, song->GetProgramAt(i, start)));
   }
   tickInterval = 10;
-  lastTime = timers->NowMs();
+  lastTimeUs = timers->NowUs();
   beatEvent = 0;
   seekPending = 0;
 
@@ -265,6 +265,10 @@ int CMidiEngine::FinishPendingTakeLocked() {
 }
 
 void CMidiEngine::SilenceAll() {
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (output) output->Withdraw();
+  }
   for (int i = 0; i < 16; ++i) {
     SendOut(PackMessage(0xB0 + i, 120, 0));
     SendOut(PackMessage(0xB0 + i, 123, 0));
@@ -283,14 +287,17 @@ void CMidiEngine::SetPosition(int32_t tick) {
   uint8_t sig[4];
   song->GetTimeSignatureAt(tick, sig);
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
-  uint32_t ms = Ms(song, tick);
   std::lock_guard<std::mutex> transport(transportMutex);
+  uint32_t ms = static_cast<uint32_t>(song->TickToMs(tick));
   if (playing.load()) {
     // The lists are fixed while playing; only the timer thread moves their cursors, so the new
-    // cursors are handed over and taken by the next playback tick.
+    // cursors are handed over and taken by the next playback tick. They are timed through the
+    // map taken at Play, so the jump is too.
     std::lock_guard<std::mutex> lock(seekMutex);
-    for (int t = 0; t < 16; ++t) pendingCursor[t] = playLists[t].FirstIndexAt(ms);
-    pendingMs = ms;
+    int64_t us = tempoMap.TickToUs(tick);
+    ms = tempoMap.TickToMs(tick);
+    for (int t = 0; t < 16; ++t) pendingCursor[t] = playLists[t].FirstIndexAt(us);
+    pendingUs = us;
     pendingTick = static_cast<uint32_t>(tick);
     seekPending = 1;
   }
@@ -303,14 +310,18 @@ void CMidiEngine::ApplyPendingSeek() {
   {
     std::lock_guard<std::mutex> lock(seekMutex);
     for (int t = 0; t < 16; ++t) playLists[t].cursor = pendingCursor[t];
-    positionMs = pendingMs;
+    positionUs = pendingUs;
+    positionMs = static_cast<uint32_t>(pendingUs / 1000);
     positionTick = pendingTick;
     seekPending = 0;
   }
-  // What sounded before the jump must not hang on: end every sounding note.
+  // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
   {
     std::lock_guard<std::mutex> lock(outputMutex);
-    if (output) output->Reset();
+    if (output) {
+      output->Withdraw();
+      output->Reset();
+    }
   }
   for (int t = 0; t < 16; ++t) song->ClearNoteActivity(t);
 }
@@ -334,13 +345,16 @@ void CMidiEngine::PlaybackTick() {
   }
   ApplyPendingSeek();
   // The clock follows wall time and is brought up to date before sending, so an entry leaves at
-  // the first tick at or after its time, not one tick later.
-  uint32_t clock = timers->NowMs();
-  positionMs += clock - lastTime.load();
-  lastTime = clock;
+  // the first tick at or after its time, not one tick later. Each entry is handed to the port
+  // with the clock time it fell due at, so a port that schedules plays it on that exact time.
+  int64_t clock = timers->NowUs();
+  positionUs += clock - lastTimeUs;
+  lastTimeUs = clock;
+  positionMs = static_cast<uint32_t>(positionUs / 1000);
   ClickStep();
   int trackCount = TrackLimit(song);
-  uint32_t now = positionMs.load();
+  const int64_t now = positionUs;
+  const int64_t songToClock = clock - now;
   for (int t = 0; t < trackCount; ++t) {
     int c = song->GetTrackChannel(t);
     if (!ValidChannel(c)) continue;
@@ -357,18 +371,19 @@ void CMidiEngine::PlaybackTick() {
     }
     int muted = song->GetTrackMute(t);
     PlayList& list = playLists[t];
-    while (list.entries && list.cursor < list.count && list.entries[list.cursor].timeMs <= now) {
+    while (list.entries && list.cursor < list.count && list.entries[list.cursor].timeUs <= now) {
       uint32_t m = list.entries[list.cursor].message;
+      const int64_t due = list.entries[list.cursor].timeUs + songToClock;
       uint32_t kind = MessageKind(m);
       if (kind == 0xB0 && MessageData1(m) == 7) {
         int value = static_cast<int>(MessageData2(m));
         if (state) state->lastVolume = value;
-        SendOut((m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * volume / 100)) << 16));
+        SendOutAt((m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * volume / 100)) << 16), due);
       } else if (kind == 0xB0 && MessageData1(m) == 10) {
         if (state) state->lastPan = static_cast<int>(MessageData2(m));
-        SendOut(balanceOn ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m);
+        SendOutAt(balanceOn ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
       } else if (!muted) {
-        SendOut(m);
+        SendOutAt(m, due);
         if (kind == 0x90) song->AddNoteActivity(t, MessageData1(m), MessageData2(m));
         else if (kind == 0x80) song->RemoveNoteActivity(t, MessageData1(m));
       }
@@ -389,49 +404,10 @@ void CMidiEngine::PlaybackTick() {
   playbackTimer = next;
 }
 
-void CMidiEngine::SnapshotTempoMap() {
-  tempoMap.clear();
-  tempoMapQuarter = song ? song->GetTicksPerQuarter() : 0;
-  if (!song) return;
-  for (const CObjectMetaEventTempo* e = song->GetLists()->tempoHead; e != nullptr;
-       e = static_cast<const CObjectMetaEventTempo*>(e->next)) {
-    tempoMap.push_back({e->tick, e->bpm});
-  }
-}
-
-// The same arithmetic as CSong::MsToTick, over the copy.
-int32_t CMidiEngine::MapMsToTick(uint32_t ms) const {
-  const int q = tempoMapQuarter;
-  if (q <= 0) return 0;
-  const int64_t wanted = std::min<uint32_t>(ms, INT32_MAX);
-  auto sane = [](int bpm) { return std::clamp(bpm, 30, 250); };
-  double time = 0.0;
-  int bpm = 120;
-  int64_t previous = 0;
-  for (const TempoPoint& p : tempoMap) {
-    const double t = time + static_cast<double>(p.tick - previous) * 60000.0 / (static_cast<double>(bpm) * q);
-    if (wanted <= static_cast<int64_t>(t)) break;
-    time = t;
-    previous = p.tick;
-    bpm = sane(p.bpm);
-  }
-  const double ticks = static_cast<double>(previous) + (static_cast<double>(wanted) - time) * q * bpm / 60000.0;
-  return ticks >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ticks);
-}
-
-int32_t CMidiEngine::MapTempoAt(int32_t tick) const {
-  int32_t bpm = 120;
-  for (const TempoPoint& p : tempoMap) {
-    if (p.tick > tick) break;
-    bpm = p.bpm;
-  }
-  return bpm;
-}
-
 void CMidiEngine::PositionTick() {
   if (stopped.load() || !song) return;
   if (seekPending.load()) return;  // the clock still holds the old position until the jump
-  int32_t tick = MapMsToTick(positionMs.load());
+  int32_t tick = tempoMap.MsToTick(positionMs.load());
   positionTick = static_cast<uint32_t>(tick);
   if (tick > song->GetSongEnd()) Stop();
   uint8_t sig[4];
@@ -439,5 +415,5 @@ void CMidiEngine::PositionTick() {
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   int beat = song->CheckBeat(tick);
   if (beat != 0) beatEvent = beat;
-  tempo = MapTempoAt(tick);
+  tempo = tempoMap.TempoAt(tick);
 }

@@ -20,6 +20,16 @@ public:
   virtual ~MidiOutPort() = default;
   // Sends one packed short message.
   virtual void Send(uint32_t message) = 0;
+  // Sends one packed short message due at dueUs on the engine's clock (TimerService::NowUs).
+  // A port that can schedule delivers it at that time (at once when it is already past); one
+  // that cannot sends it now. Messages sent this way leave in order of their due times, those of
+  // equal times in the order they were given.
+  virtual void SendAt(uint32_t message, int64_t dueUs) {
+    (void)dueUs;
+    Send(message);
+  }
+  // Drops every message given to SendAt that has not left yet (stop, jump, tempo change).
+  virtual void Withdraw() {}
   // Ends every note still sounding on the port with its own note-off, then sustain off,
   // all sound off and all notes off on every channel.
   virtual void Reset() = 0;

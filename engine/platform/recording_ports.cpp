@@ -12,6 +12,7 @@ struct RecordingMidiPorts::State {
   std::vector<int> refusedOutputs, refusedInputs;
   int openOutputs = 0;
   int openInputs = 0;
+  int withdrawals = 0;
   std::function<void(uint32_t)> hook;
   struct Input {
     int device;
@@ -31,16 +32,11 @@ public:
     std::lock_guard<std::mutex> lock(state->mutex);
     --state->openOutputs;
   }
-  void Send(uint32_t message) override {
-    std::function<void(uint32_t)> hook;
-    {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      hook = state->hook;
-    }
-    if (hook) hook(message);
+  void Send(uint32_t message) override { Log(message, -1); }
+  void SendAt(uint32_t message, int64_t dueUs) override { Log(message, dueUs); }
+  void Withdraw() override {
     std::lock_guard<std::mutex> lock(state->mutex);
-    notes.Track(message);
-    state->sent.push_back(SentMessage{state->Now(), message, device, false, false});
+    ++state->withdrawals;
   }
   void Reset() override {
     std::lock_guard<std::mutex> lock(state->mutex);
@@ -51,6 +47,18 @@ public:
   }
 
 private:
+  void Log(uint32_t message, int64_t dueUs) {
+    std::function<void(uint32_t)> hook;
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      hook = state->hook;
+    }
+    if (hook) hook(message);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    notes.Track(message);
+    state->sent.push_back(SentMessage{state->Now(), message, device, false, false, dueUs});
+  }
+
   std::shared_ptr<RecordingMidiPorts::State> state;
   int device;
   SoundingNotes notes;
@@ -145,6 +153,11 @@ void RecordingMidiPorts::ClearSent() {
 int RecordingMidiPorts::OpenOutputs() const {
   std::lock_guard<std::mutex> lock(state->mutex);
   return state->openOutputs;
+}
+
+int RecordingMidiPorts::Withdrawals() const {
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->withdrawals;
 }
 
 int RecordingMidiPorts::OpenInputs() const {

@@ -15,6 +15,7 @@ struct SentMessage {
   int device;        // output device it went to
   bool reset;        // true: the marker of a Reset (its note-offs and silence follow it)
   bool byReset;      // true: sent by a Reset of the port, not by its user
+  int64_t dueUs = -1;  // the due time given to SendAt (clock microseconds); -1 for Send
 };
 
 // Ports that log what they are sent, for tests: outputs -1 .. outputCount-1 and inputs
@@ -36,6 +37,8 @@ public:
   void ClearSent();
   int OpenOutputs() const;
   int OpenInputs() const;
+  // Calls of Withdraw on any output.
+  int Withdrawals() const;
   // Devices that refuse to open from now on.
   void RefuseOutput(int device);
   void RefuseInput(int device);

@@ -26,6 +26,12 @@ uint32_t ThreadTimerService::NowMs() {
   return static_cast<uint32_t>(ms.count());
 }
 
+// steady_clock is CLOCK_MONOTONIC on Linux, the clock jack_get_time() and ALSA's monotonic
+// stamps count in, so ports can turn a due time into a frame or queue time directly.
+int64_t ThreadTimerService::NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
 void ThreadTimerService::GetCaps(uint32_t& minPeriod, uint32_t& maxPeriod) {
   minPeriod = 1;
   maxPeriod = 1000000;

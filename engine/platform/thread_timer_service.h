@@ -19,6 +19,7 @@ public:
   ~ThreadTimerService() override;
 
   uint32_t NowMs() override;
+  int64_t NowUs() override;
   void GetCaps(uint32_t& minPeriod, uint32_t& maxPeriod) override;
   int BeginPeriod(uint32_t period) override;
   void EndPeriod(uint32_t period) override;

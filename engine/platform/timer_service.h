@@ -12,6 +12,8 @@ public:
   virtual ~TimerService() = default;
   // Milliseconds of a monotonic clock (wraps after 49 days, like any 32-bit ms clock).
   virtual uint32_t NowMs() = 0;
+  // Microseconds of the same clock (not wrapping), the time base of MidiOutPort::SendAt.
+  virtual int64_t NowUs() { return static_cast<int64_t>(NowMs()) * 1000; }
   // The finest and coarsest timer period in ms.
   virtual void GetCaps(uint32_t& minPeriod, uint32_t& maxPeriod) = 0;
   // Raises the timer resolution for the duration of playback; 1 on success.

@@ -40,7 +40,7 @@ TEST(PlayListSeek, BisectionFindsTheFirstOfEqualTimesLikeTheLinearScan) {
     for (int32_t i = 0; i < size; ++i) list.Append(static_cast<uint32_t>(i / 3) * 10, 0x90);
     for (uint32_t t = 0; t <= static_cast<uint32_t>(size / 3) * 10 + 20; t += 5) {
       int32_t expected = 0;
-      while (expected < list.count && list.entries[expected].timeMs < t) ++expected;
+      while (expected < list.count && list.entries[expected].timeUs < t) ++expected;
       EXPECT_EQ(list.FirstIndexAt(t), expected) << "size " << size << " time " << t;
     }
   }
@@ -222,15 +222,20 @@ TEST_F(EngineTest, TempoChangesTakeEffectAtTheirTicks) {
   AddNote(0, 480, 490, 61);   // 500 ms
   AddNote(0, 1920, 1930, 62); // 2000 ms
   AddNote(0, 2400, 2410, 63); // 3000 ms
+  AddNote(0, 7, 20, 64);      // 7.291 ms
+  AddNote(0, 2401, 2420, 65); // 3002.083 ms
   ASSERT_EQ(engine->Play(0), 1);
   Run(3100);
-  const std::pair<int, uint32_t> due[] = {{61, 500}, {62, 2000}, {63, 3000}};
-  for (auto [key, ms] : due) {
+  const struct { int key; uint32_t ms; int64_t us; } due[] = {
+      {61, 500, 500000}, {62, 2000, 2000000}, {63, 3000, 3000000}, {64, 7, 7291}, {65, 3002, 3002083}};
+  for (auto [key, ms, us] : due) {
     auto on = SentWith(0x90, key);
     ASSERT_EQ(on.size(), 1u) << key;
-    // Sent by the first tick whose clock has reached the entry: at most one tick late.
+    // Sent by the first tick whose clock has reached the entry: at most one tick late...
     EXPECT_GE(on[0].timeMs, kStart + ms) << key;
     EXPECT_LT(on[0].timeMs, kStart + ms + 10) << key;
+    // ...and handed over with the exact clock time it fell due at.
+    EXPECT_EQ(on[0].dueUs, static_cast<int64_t>(kStart) * 1000 + us) << key;
   }
   EXPECT_EQ(engine->tempo.load(), 60);
 }
@@ -261,6 +266,7 @@ TEST_F(EngineTest, PositionJumpWhilePlayingReseeksAndSilencesInsteadOfBurstingOr
   auto sent = Sent();
   ASSERT_FALSE(sent.empty());
   EXPECT_TRUE(sent[0].reset) << "the jump first ends what was sounding";
+  EXPECT_GE(ports->Withdrawals(), 1) << "and drops what the port still holds";
   EXPECT_EQ(ResetSentWith(0x80, 40).size(), 1u);
   for (int key = 41; key < 50; ++key) EXPECT_TRUE(SentWith(0x90, key).empty()) << "no burst of skipped note " << key;
   EXPECT_EQ(SentWith(0x90, 50).size(), 1u);
