@@ -18,6 +18,7 @@ const Command kCommands[] = {
     {"dump", RunDumpCommand, "dump FICHIER"},
     {"ports", RunPortsCommand, "ports"},
     {"play", RunPlayCommand, "play FICHIER [--output N] [--from POSITION]"},
+    {"panic", RunPanicCommand, "panic [--output N]"},
 };
 
 void PrintUsage(std::FILE* out) {

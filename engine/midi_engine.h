@@ -83,6 +83,10 @@ public:
   void PreviewNoteOn(int channel, int key);
   // Note off of the last preview note; a second call sends the same note off again.
   void PreviewNoteOff();
+  // Silences everything at once, playing or not: every note the output still sounds ends with
+  // its own note-off, then sustain off, all sound off, all notes off, reset all controllers and
+  // pitch bend centred on all 16 channels. Playback, if running, goes on.
+  void Panic();
 
   // ---- input (called on the input port's thread) ------------------------------------------
   // Maps, filters, echoes and, while recording, stores one input message.

@@ -142,6 +142,9 @@ TEST_F(CliTest, ExitCodes) {
       {"convert " + Data("make_fixtures.py") + " " + Path("x.mid"), 2},
       {"dump", 2},
       {"dump " + Path("missing.qrl"), 1},
+      {"panic --output", 2},
+      {"panic --output two", 2},
+      {"panic --output 999", 1},
       {"convert " + Data("format1_tracks.mid") + " " + Path("ok.mid") + " --format 0", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.exitCode, RunCli(c.arguments).exitCode) << c.arguments;
