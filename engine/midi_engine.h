@@ -188,6 +188,8 @@ private:
   // by Play before the timers exist and then only by the timer thread.
   int64_t positionUs = 0;
   int64_t lastTimeUs = 0;
+  // Per track, 1 once the mute's all-notes-off went out (timer thread only, reset by Play).
+  int32_t muteSilenced[16] = {};
   int32_t periodHeld = 0;
   // Play and Stop exclude each other; a timer callback that finds it taken only sets stopped.
   std::mutex transportMutex;

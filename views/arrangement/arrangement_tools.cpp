@@ -80,6 +80,10 @@ void ArrEditorBox::keyPressEvent(QKeyEvent* event) {
     update();
     return;
   }
+  if (event->key() == Qt::Key_Escape) {  // the panic key, as in the command block
+    TheEngine().Panic();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 

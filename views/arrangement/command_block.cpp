@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -369,6 +370,14 @@ void BlocCmdClass::mouseMoveEvent(QMouseEvent* event) {
   SetLit(control, inside ? 1 : 0);
 }
 
+void BlocCmdClass::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    block.Engine().Panic();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void BlocCmdClass::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (releaseEndsDoubleClick) {
@@ -448,6 +457,11 @@ void BlocCmdClass::mouseDoubleClickEvent(QMouseEvent* event) {
   block.lastPoint = point;
   block.editedField = kFieldNone;
   CMidiEngine& engine = block.Engine();
+  // A double-click on Stop is the panic gesture: whatever still sounds goes silent at once.
+  if (Holds(kControlBoxes[kControlStop], point)) {
+    engine.Panic();
+    return;
+  }
   if (engine.playing.load() != 0) return;
   for (int field = 0; field < kFieldCount; ++field) {
     if (Holds(kFieldBoxes[field], point)) {
