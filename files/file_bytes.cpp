@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
@@ -91,21 +92,35 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
-// Removes what an interrupted save of `name` left in `folder`: ".name." followed by the six
-// letters and digits mkostemp puts there, plain files only.
+// Whether `suffix` looks like mkostemp's six random letters and digits rather than a word a
+// user chose (".song.qrl.backup" stays): it holds a digit or a capital letter.
+bool LooksRandom(std::string_view suffix) {
+  if (suffix.size() != 6) return false;
+  bool mixed = false;
+  for (char c : suffix) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    mixed = mixed || std::isdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c));
+  }
+  return mixed;
+}
+
+// Removes what an interrupted save of `name` left in `folder`: ".name." followed by six
+// random letters and digits, a plain file of ours untouched for a minute (so a save running
+// in another instance at this moment keeps its temporary).
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   const std::string prefix = "." + name + ".";
+  const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view entryName = entry->d_name;
     if (entryName.size() != prefix.size() + 6 || entryName.substr(0, prefix.size()) != prefix) continue;
-    bool letters = true;
-    for (char c : entryName.substr(prefix.size())) letters = letters && std::isalnum(static_cast<unsigned char>(c));
-    if (!letters) continue;
+    if (!LooksRandom(entryName.substr(prefix.size()))) continue;
     const std::string path = folder + std::string(entryName);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime < 60) continue;
+    ::unlink(path.c_str());
   }
   ::closedir(dir);
 }

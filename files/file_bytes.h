@@ -25,7 +25,8 @@ int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why 
 // a symbolic link is written through it: the link stays and its target gets the content.
 // Where no file can be made beside the target (a writable file in a read-only folder), the
 // target itself is rewritten in place instead, flushed and synced. Stale temporaries of the
-// same target that an interrupted save left behind (".name.XXXXXX") are removed on Open.
+// same target that an interrupted save left behind (".name.XXXXXX", untouched for a minute)
+// are removed on Open.
 class ReplacingFileWriter {
 public:
   ReplacingFileWriter() = default;

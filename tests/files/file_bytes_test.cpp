@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -211,15 +213,24 @@ TEST(FileBytes, WritableFileInAReadOnlyFolderIsRewrittenInPlace) {
 
 TEST(FileBytes, StaleTemporariesOfTheSameFileAreRemoved) {
   ScratchFolder folder;
-  WriteBytes(folder / ".song.qrl.Ab12Cd", std::vector<uint8_t>(1000, 1));  // an interrupted save
-  WriteBytes(folder / ".song.qrl.zzzzzz", {1});
-  WriteBytes(folder / ".other.qrl.Ab12Cd", {1});  // another file's
-  WriteBytes(folder / ".song.qrl.ab-cde", {1});   // not what a save leaves
-  ASSERT_EQ(0, mkdir((folder / ".song.qrl.folder").c_str(), 0755));
+  const auto make = [&](const std::string& name, bool old) {
+    WriteBytes(folder / name, std::vector<uint8_t>(1000, 1));
+    if (!old) return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (folder / name).c_str(), times, 0));
+  };
+  make(".song.qrl.Ab12Cd", true);   // interrupted saves
+  make(".song.qrl.zz9zzz", true);
+  make(".song.qrl.Xy34Zw", false);  // a save going on in another instance right now
+  make(".other.qrl.Ab12Cd", true);  // another file's
+  make(".song.qrl.ab-cde", true);   // not what a save leaves
+  make(".song.qrl.backup", true);   // a word the user chose
+  ASSERT_EQ(0, mkdir((folder / ".song.qrl.F0lder").c_str(), 0755));
   ASSERT_EQ(1, WriteText(folder / "song.qrl", "x"));
   std::vector<std::string> entries = folder.Entries();
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ((std::vector<std::string>{".other.qrl.Ab12Cd", ".song.qrl.ab-cde", ".song.qrl.folder", "song.qrl"}),
+  EXPECT_EQ((std::vector<std::string>{".other.qrl.Ab12Cd", ".song.qrl.F0lder", ".song.qrl.Xy34Zw", ".song.qrl.ab-cde",
+                                      ".song.qrl.backup", "song.qrl"}),
             entries);
 }
 
