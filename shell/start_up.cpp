@@ -93,6 +93,10 @@ int RunProgram(int argc, char* argv[]) {
   }
   // The frame's destruction ends the loop (child tool windows do not count as last windows).
   application.setQuitOnLastWindowClosed(false);
+  // A terminal's Ctrl-C or a logout's SIGTERM is answered like Quit, from here on: a message
+  // box of the start (the command-line file that cannot be opened) is cancelled like any other
+  // modal window, and a request that comes before any event loop waits for the first one.
+  HandleQuitSignals(&application, [] { AnswerQuitRequest(); });
 
   PrepareProgram();
 
@@ -106,8 +110,6 @@ int RunProgram(int argc, char* argv[]) {
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.size() > 1) OpenCommandLineFile(*frame, arguments.at(1));
 
-  // A terminal's Ctrl-C or a logout's SIGTERM is answered like Quit.
-  HandleQuitSignals(&application, [] { AnswerQuitRequest(); });
   const int code = application.exec();
   // A frame still alive here (the loop ended another way) goes before the engine stops.
   delete TheShellHandles().frame.data();

@@ -21,9 +21,10 @@ struct CliRun {
   std::string out;
 };
 
-CliRun RunCli(const std::string& arguments) {
+// With `errors`, what the tool writes to stderr is gathered into `out` too.
+CliRun RunCli(const std::string& arguments, bool errors = false) {
   CliRun run;
-  const std::string command = std::string(QUORLA_CLI) + " " + arguments + " 2>/dev/null";
+  const std::string command = std::string(QUORLA_CLI) + " " + arguments + (errors ? " 2>&1" : " 2>/dev/null");
   std::FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
@@ -152,6 +153,68 @@ TEST_F(CliTest, ExitCodes) {
   std::filesystem::copy_file(Data("make_fixtures.py"), Path("script.mid"));
   EXPECT_EQ(1, RunCli("dump " + Path("script.mid")).exitCode);
   EXPECT_EQ(1, RunCli("convert " + Path("script.mid") + " " + Path("y.qrl")).exitCode);
+}
+
+// Each refusal names the file and says why.
+TEST_F(CliTest, FileErrorsSayWhy) {
+  auto write = [](const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  const std::string header = std::string("MThd\0\0\0\6\0\2\0\1\0\x60", 14);
+  write(Path("format2.mid"), header + std::string("MTrk\0\0\0\4\0\xFF\x2F\0", 12));
+  write(Path("cut.mid"), std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14) + std::string("MTrk\0\0\0\x40\0\x90", 10));
+  write(Path("text.mid"), "hello\n");
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"dump " + Path("missing.qrl"), "« " + Path("missing.qrl") + " » : fichier introuvable\n"},
+      {"dump " + Path("format2.mid"), " : fichier MIDI de format 2, non pris en charge\n"},
+      {"dump " + Path("cut.mid"), " : fichier tronqué\n"},
+      {"dump " + Path("text.mid"), " : ce n'est pas un fichier MIDI\n"},
+      {"play " + Path("text.mid"), "impossible de lire « " + Path("text.mid") + " » : ce n'est pas un fichier MIDI\n"},
+      {"convert " + Data("format1_tracks.mid") + " " + Path("no/folder/x.mid"),
+       "on ne peut pas écrire le fichier « " + Path("no/folder/x.mid") + " » : dossier introuvable\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.arguments, true);
+    EXPECT_EQ(1, run.exitCode) << c.arguments;
+    EXPECT_NE(std::string::npos, run.out.find(c.message)) << c.arguments << "\n" << run.out;
+  }
+}
+
+// Positions that are not in the song are refused at once, with a clear error, before any
+// output is opened.
+TEST_F(CliTest, PlayRefusesPositionsOutsideTheSong) {
+  struct Case {
+    const char* from;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"2147483647.1.0", "est après la fin du morceau"},
+      {"1.2147483647.0", "n'existe pas dans ce morceau"},
+      {"1.1.2147483648", "position illisible"},
+      {"1.7.0", "n'existe pas dans ce morceau"},  // 6/8: no seventh beat
+      {"1.1.240", "n'existe pas dans ce morceau"},  // an eighth is 240 ticks
+      {"0.1.0", "position illisible"},
+      {"1.1", "position illisible"},
+      {"1.1.0.0", "position illisible"},
+      {"1.-1.0", "position illisible"},
+      {"1.+1.0", "position illisible"},
+      {"x", "position illisible"},
+      {"-5", "position illisible"},
+      {"99999999999", "position illisible"},
+      {"2147483647", "est après la fin du morceau"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli("play " + Data("format1_tracks.mid") + " --output 999 --from " + c.from, true);
+    EXPECT_EQ(2, run.exitCode) << c.from;
+    EXPECT_NE(std::string::npos, run.out.find(c.message)) << c.from << "\n" << run.out;
+  }
 }
 
 TEST_F(CliTest, MidiThroughSongFileAndBackKeepsTheMusic) {
