@@ -4,6 +4,8 @@
 #include <QFile>
 #include <cstdio>
 
+#include "engine/log.h"
+
 namespace {
 QString FailedText(const char* verb, const QString& path, FileFailure why) {
   return QStringLiteral("Le fichier « %1 » n'a pas pu être %2 : %3.")
@@ -15,6 +17,6 @@ QString SaveFailedText(const QString& path, FileFailure why) { return FailedText
 QString ExportFailedText(const QString& path, FileFailure why) { return FailedText("exporté", path, why); }
 
 void LogFileFailure(const char* action, const QString& path, FileFailure why) {
-  std::fprintf(stderr, "Quorla : %s « %s » : %s.\n", action, QFile::encodeName(path).constData(),
+  qlog::Printf(qlog::Level::Error, "fichier", "%s « %s » : %s.", action, QFile::encodeName(path).constData(),
                FileFailureText(why));
 }

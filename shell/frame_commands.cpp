@@ -7,6 +7,7 @@
 
 #include "capture/dialog/wave_conversion_dialog.h"
 #include "dialogs/help_dialog.h"
+#include "engine/log.h"
 #include "dialogs/metronome_dialog.h"
 #include "dialogs/midi_devices_dialog.h"
 #include "dialogs/recording_options_dialog.h"
@@ -215,7 +216,8 @@ void OpenCommandLineFile(MainFrame& frame, const QString& path) {
   if (midi || song) {
     LogFileFailure(midi ? "importation de" : "ouverture de", path, why);
   } else {
-    std::fprintf(stderr, "Quorla : ouverture de « %s » : ni « .mid » ni « .qrl ».\n", QFile::encodeName(path).constData());
+    qlog::Printf(qlog::Level::Error, "fichier", "ouverture de « %s » : ni « .mid » ni « .qrl ».",
+                 QFile::encodeName(path).constData());
   }
   frame.ShowCannotOpen();
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "engine/log.h"
 #include "files/file_bytes.h"
 #include "model/settings.h"
 #include "shell/profile_text.h"
@@ -14,8 +15,8 @@ constexpr char kSection[] = "Options";
 constexpr char kKey[] = "General";
 
 void SayNotSaved(const QByteArray& path, FileFailure why) {
-  std::fprintf(stderr, "Quorla : les réglages ne sont pas enregistrés dans « %s » : %s.\n", path.constData(),
-               FileFailureText(why));
+  qlog::Printf(qlog::Level::Error, "réglages", "les réglages ne sont pas enregistrés dans « %s » : %s.",
+               path.constData(), FileFailureText(why));
 }
 }  // namespace
 

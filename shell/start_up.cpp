@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <cstdio>
 
+#include "engine/log.h"
 #include "engine/midi_engine.h"
 #include "model/settings.h"
 #include "model/song.h"
@@ -97,6 +98,7 @@ int RunProgram(int argc, char* argv[]) {
   // box of the start (the command-line file that cannot be opened) is cancelled like any other
   // modal window, and a request that comes before any event loop waits for the first one.
   HandleQuitSignals(&application, [] { AnswerQuitRequest(); });
+  qlog::Open(false);
 
   PrepareProgram();
 
