@@ -16,6 +16,7 @@
 #include "resources/program_icon.h"
 #include "shell/app_objects.h"
 #include "shell/main_frame.h"
+#include "shell/qt_text_supplement.h"
 #include "shell/quit_signals.h"
 #include "shell/settings_file.h"
 #include "shell/shell_handles.h"
@@ -67,7 +68,7 @@ void AnswerQuitRequest(int modalsToClose) {
   QCoreApplication::exit(0);
 }
 
-int RunProgram(int argc, char* argv[]) {
+int RunProgram(int argc, char* argv[], const QString& file) {
   if (!HasDisplay()) {
     std::fprintf(stderr, "Quorla 1.0 : aucun affichage graphique (DISPLAY n'est pas défini).\n");
     return 1;
@@ -82,9 +83,16 @@ int RunProgram(int argc, char* argv[]) {
   TheValueTip();
   TheCommandBlock();
 
+  // French dates, sizes and file types in Qt's own dialogs, whatever the user's locale.
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("quorla"));
+  application.setApplicationVersion(QStringLiteral(QUORLA_VERSION));
+  // Lets the desktop match the windows to the installed launcher and its icon.
+  application.setDesktopFileName(QStringLiteral(QUORLA_APPLICATION_ID));
   application.setWindowIcon(MakeProgramIcon());
+  QtTextSupplement missingQtTexts;
+  application.installTranslator(&missingQtTexts);
   // Qt's own dialogs (file dialogs) speak French when the system has Qt's translations.
   QTranslator qtTexts;
   if (qtTexts.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -103,8 +111,7 @@ int RunProgram(int argc, char* argv[]) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) frame->setGeometry(screen->availableGeometry());
   frame->showMaximized();
 
-  const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() > 1) OpenCommandLineFile(*frame, arguments.at(1));
+  if (!file.isEmpty()) OpenCommandLineFile(*frame, file);
 
   // A terminal's Ctrl-C or a logout's SIGTERM is answered like Quit.
   HandleQuitSignals(&application, [] { AnswerQuitRequest(); });
