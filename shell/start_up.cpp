@@ -2,12 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 
 #include "engine/midi_engine.h"
@@ -15,8 +12,8 @@
 #include "model/song.h"
 #include "resources/program_icon.h"
 #include "shell/app_objects.h"
+#include "shell/french_locale.h"
 #include "shell/main_frame.h"
-#include "shell/qt_text_supplement.h"
 #include "shell/quit_signals.h"
 #include "shell/settings_file.h"
 #include "shell/shell_handles.h"
@@ -83,22 +80,14 @@ int RunProgram(int argc, char* argv[], const QString& file) {
   TheValueTip();
   TheCommandBlock();
 
-  // French dates, sizes and file types in Qt's own dialogs, whatever the user's locale.
-  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  UseFrenchLocale();
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("quorla"));
   application.setApplicationVersion(QStringLiteral(QUORLA_VERSION));
   // Lets the desktop match the windows to the installed launcher and its icon.
   application.setDesktopFileName(QStringLiteral(QUORLA_APPLICATION_ID));
   application.setWindowIcon(MakeProgramIcon());
-  QtTextSupplement missingQtTexts;
-  application.installTranslator(&missingQtTexts);
-  // Qt's own dialogs (file dialogs) speak French when the system has Qt's translations.
-  QTranslator qtTexts;
-  if (qtTexts.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    application.installTranslator(&qtTexts);
-  }
+  InstallFrenchTexts(application);
   // The frame's destruction ends the loop (child tool windows do not count as last windows).
   application.setQuitOnLastWindowClosed(false);
 
