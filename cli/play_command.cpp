@@ -16,9 +16,10 @@
 
 namespace {
 
+// The number of the signal that asked to stop, 0 while none did.
 volatile std::sig_atomic_t interrupted = 0;
 
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int number) { interrupted = number; }
 
 bool ParseInt(const char* text, int& value) {
   char* end = nullptr;
@@ -171,5 +172,6 @@ int RunPlayCommand(int argc, char** argv) {
   engine.Shutdown();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
-  return kExitOk;
+  // Stopped by a signal, the command ends as the shell expects of one it killed.
+  return interrupted ? kExitSignalBase + interrupted : kExitOk;
 }

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "files/smf_import.h"
@@ -131,6 +134,10 @@ TEST_F(CliTest, ExitCodes) {
   const Case cases[] = {
       {"", 2},
       {"--help", 0},
+      {"help", 0},
+      {"--version", 0},
+      {"--frobnicate", 2},
+      {"-x dump", 2},
       {"frobnicate", 2},
       {"convert", 2},
       {"convert " + Data("format1_tracks.mid"), 2},
@@ -265,4 +272,58 @@ TEST_F(CliTest, DumpIsStableAndTheSameAfterConversion) {
     return kept;
   };
   EXPECT_EQ(withoutTexts(midi.out), withoutTexts(song.out));
+}
+
+namespace {
+
+// Whether process `pid` has installed a handler for signal `number` (its caught mask in /proc).
+bool CatchesSignal(pid_t pid, int number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (number - 1) & 1) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Ctrl-C while playing stops the song and ends the command as the shell expects: 128 + SIGINT.
+// The built-in synthesizer needs a sound server: the test PulseAudio server of scripts/test.sh.
+TEST_F(CliTest, InterruptedPlayStopsAndExitsWith130) {
+  const char* pulse = std::getenv("QUORLA_TEST_PULSE");
+  if (!pulse || !*pulse) GTEST_SKIP() << "no PulseAudio test server (QUORLA_TEST_PULSE unset)";
+  // One note held for 100 quarter notes: far longer than the test.
+  const char song[] = "MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\x0E"
+                      "\0\x90\x3C\x64\x82\xF7\0\x80\x3C\0\0\xFF\x2F\0";
+  {
+    std::ofstream out(Path("long.mid"), std::ios::binary);
+    out.write(song, sizeof song - 1);
+  }
+  int output[2];
+  ASSERT_EQ(0, pipe(output));
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    execl(QUORLA_CLI, QUORLA_CLI, "play", Path("long.mid").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(output[1]);
+  // The handler goes in once the output is open and playing starts.
+  for (int i = 0; i < 200 && !CatchesSignal(pid, SIGINT); ++i) usleep(50000);
+  EXPECT_TRUE(CatchesSignal(pid, SIGINT));
+  usleep(300000);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(n));
+  close(output[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal, not by its own stop";
+  EXPECT_EQ(130, WEXITSTATUS(status));
+  EXPECT_EQ(0u, printed.rfind("interrompu à 0001.", 0)) << printed;
 }
