@@ -60,7 +60,7 @@ std::vector<std::string> ChannelEvents(const std::string& midiPath) {
       switch (e->GetStatus()) {
         case kStatusNote: {
           auto* n = static_cast<const CObjectEventNote*>(e);
-          line << "note " << n->note << ' ' << n->velocity << " end " << n->endTick;
+          line << "note " << int{n->note} << ' ' << int{n->velocity} << " end " << n->endTick;
           break;
         }
         case kStatusKeyPressure: {

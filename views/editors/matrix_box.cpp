@@ -109,13 +109,13 @@ void MatrixBoxClass32::TimerTick() {
   view.cursorStrip = ToMatrixRect(strip);
 }
 
-void MatrixBoxClass32::paintEvent(QPaintEvent*) {
+void MatrixBoxClass32::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(rect(), Qt::white);
   PaintVerticalLines(painter);
   PaintHorizontalLines(painter);
-  PaintNotes(painter);
+  PaintNotes(painter, event->rect());
   PaintPlayCursor(painter);
 }
 
@@ -175,15 +175,24 @@ void MatrixBoxClass32::PaintHorizontalLines(QPainter& painter) {
   }
 }
 
-void MatrixBoxClass32::PaintNotes(QPainter& painter) {
+void MatrixBoxClass32::PaintNotes(QPainter& painter, const QRect& damaged) {
   if (view.sequence == nullptr) return;
+  // Rows above and below the damaged area, and ticks left and right of it, are not drawn: a
+  // cursor step repaints a strip a few pixels wide, not every note of a long sequence.
+  const int ppq = std::max(1, song.GetTicksPerQuarter());
+  const int64_t firstVisibleTick =
+      view.pixelsPerQuarter > 0 ? (int64_t{damaged.left()} - view.offsetX - kMargin - 1) * ppq / view.pixelsPerQuarter - 1
+                                : INT64_MIN;
   for (const CObjectEvent* e = view.sequence->firstEvent; e; e = e->next) {
     if (e->GetStatus() != 0x90) continue;
     const auto* note = static_cast<const CObjectEventNote*>(e);
-    const int left = TickToX(note->tick);
-    const int right = TickToX(note->endTick) - 1;  // exclusive
+    if (note->endTick < firstVisibleTick) continue;
     const int top = view.offsetY + (kTopPitch - note->note) * kRowHeight + 1;
-    if (right <= left) continue;
+    if (top > damaged.bottom() || top + kRowHeight - 1 <= damaged.top()) continue;
+    const int left = TickToX(note->tick);
+    if (left > damaged.right()) continue;
+    const int right = TickToX(note->endTick) - 1;  // exclusive
+    if (right <= left || right <= damaged.left()) continue;
     painter.fillRect(QRect(left, top, right - left, kRowHeight - 1), note->selected ? kSelectedNote : kNote);
   }
 }

@@ -59,7 +59,7 @@ protected:
 private:
   void PaintVerticalLines(QPainter& painter);
   void PaintHorizontalLines(QPainter& painter);
-  void PaintNotes(QPainter& painter);
+  void PaintNotes(QPainter& painter, const QRect& damaged);
   void PaintPlayCursor(QPainter& painter);
   int CursorLeft() const;  // offsetX + positionTick * zoom / ticksPerQuarter + 8
 
