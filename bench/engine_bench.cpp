@@ -94,6 +94,28 @@ struct Timing {
       if (best >= 0) late.push_back(ms - song.TickToMs(static_cast<int>(best * spacing)));
     }
     state.counters["lost"] = static_cast<double>(expected - static_cast<long>(arrivals.size()));
+    // Which note went missing: the arrivals of each key, in order, against that key's notes in
+    // order; the first note of a key with fewer arrivals than due notes, and when it was due.
+    std::vector<std::vector<double>> byKey(128);
+    for (const auto& [ms, key] : arrivals) byKey[static_cast<size_t>(key)].push_back(ms);
+    long firstLost = -1;
+    for (int key = 36; key < 36 + 48; ++key) {
+      size_t seen = 0;
+      for (long i = key - 36; i < expected; i += 48) {
+        const double due = song.TickToMs(static_cast<int>(i * spacing));
+        const auto& got = byKey[static_cast<size_t>(key)];
+        if (seen < got.size() && got[seen] >= due - 1.0) {
+          ++seen;
+        } else if (firstLost < 0 || i < firstLost) {
+          firstLost = i;
+          break;
+        }
+      }
+    }
+    if (firstLost >= 0) {
+      state.counters["first_lost_note"] = static_cast<double>(firstLost);
+      state.counters["first_lost_due_ms"] = song.TickToMs(static_cast<int>(firstLost * spacing));
+    }
     if (late.empty()) {
       state.SkipWithError("no note arrived");
       return;

@@ -8,5 +8,7 @@ constexpr int kExitUsage = 2;
 
 int RunConvertCommand(int argc, char** argv);
 int RunDumpCommand(int argc, char** argv);
-int RunPortsCommand(int argc, char** argv);
-int RunPlayCommand(int argc, char** argv);
+int RunPortsCommand(int argc, char** argv);  // in quorla-cli-engine
+int RunPlayCommand(int argc, char** argv);   // in quorla-cli-engine
+// In quorla-cli: runs ports or play (argv[0]) in quorla-cli-engine. Returns only on failure.
+int RunEngineCommand(int argc, char** argv);

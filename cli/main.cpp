@@ -16,8 +16,8 @@ struct Command {
 const Command kCommands[] = {
     {"convert", RunConvertCommand, "convert ENTREE SORTIE [--format 0|1]"},
     {"dump", RunDumpCommand, "dump FICHIER"},
-    {"ports", RunPortsCommand, "ports"},
-    {"play", RunPlayCommand, "play FICHIER [--output N] [--from POSITION]"},
+    {"ports", RunEngineCommand, "ports"},
+    {"play", RunEngineCommand, "play FICHIER [--output N] [--from POSITION]"},
 };
 
 void PrintUsage(std::FILE* out) {
