@@ -2,9 +2,11 @@
 // real playback on the timer thread (with and without real-time priority, into a recording
 // port and over JACK to a receiving client).
 #include <benchmark/benchmark.h>
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -184,6 +186,32 @@ void BM_PlaybackLateness(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaybackLateness)->ArgName("ask_realtime")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Counts the JACK server's xruns while it lives. A cycle that a client does not finish in
+// time is dropped with the MIDI its ports carried, so a note lost over JACK while this count
+// grew was lost by the server, not by the engine.
+class XrunCounter {
+public:
+  XrunCounter() {
+    client = jack_client_open("bench-xruns", JackNoStartServer, nullptr);
+    if (client == nullptr) return;
+    jack_set_xrun_callback(client, [](void* self) { return ++static_cast<XrunCounter*>(self)->xruns, 0; }, this);
+    if (jack_activate(client) != 0) {
+      jack_client_close(client);
+      client = nullptr;
+    }
+  }
+  ~XrunCounter() {
+    if (client != nullptr) jack_client_close(client);
+  }
+  XrunCounter(const XrunCounter&) = delete;
+  XrunCounter& operator=(const XrunCounter&) = delete;
+  int Count() const { return client != nullptr ? xruns.load() : -1; }
+
+private:
+  jack_client_t* client = nullptr;
+  std::atomic<int> xruns{0};
+};
+
 // Over a JACK port to a client of its own: arrival in the client's callback.
 void BM_JackPlaybackLateness(benchmark::State& state) {
   if (!std::getenv("QUORLA_TEST_JACK")) {
@@ -219,7 +247,9 @@ void BM_JackPlaybackLateness(benchmark::State& state) {
       state.SkipWithError("the probe's JACK port did not open");
       break;
     }
+    XrunCounter xruns;
     PlayTimed(engine, timing, state, song.song, *service);
+    state.counters["server_xruns"] = xruns.Count();
   }
 }
 BENCHMARK(BM_JackPlaybackLateness)->ArgName("ask_realtime")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -148,6 +148,18 @@ int main(int argc, char** argv) {
   std::printf("scroll one page: median %.2f ms, worst %.2f ms (30 steps); position %d\n", scroll.median,
               scroll.worst, song.GetScrollX());
   std::printf("zoom one step: median %.2f ms, worst %.2f ms (12 steps)\n", zoom.median, zoom.worst);
+  // The same far into the song, where the bar lines' walk from the start is longest.
+  const int64_t endPixels = int64_t{song.GetZoom()} * song.GetSongEnd() / song.GetTicksPerQuarter();
+  song.SetScrollX(-static_cast<int>(endPixels - 2000));
+  arrangement->Refresh();
+  QApplication::processEvents();
+  std::vector<double> farScrolls;
+  for (int i = 0; i < 10; ++i) {
+    farScrolls.push_back(StepMs([&] { arrangement->Scroll(Qt::Horizontal, i % 2 ? ScrollCode::PageForward : ScrollCode::PageBack); }));
+  }
+  const Summary far = Summarize(farScrolls);
+  std::printf("scroll one page at the song's end (x %d): median %.2f ms, worst %.2f ms (10 steps)\n",
+              song.GetScrollX(), far.median, far.worst);
 
   CSequence* first = song.lists.sequenceHead;
   long events = 0;
