@@ -230,6 +230,9 @@ public:
   int CheckBeat(int tick);
   int TickToMs(int tick) const;                  // through the tempo list; 0 when Q is 0
   int MsToTick(int ms) const;
+  // The tick at which the signature in effect changes next after `tick`; INT32_MAX when it
+  // never does.
+  int NextSignatureTick(int tick) const;
   // The tempo or signature list changed (an element added, removed, moved or given
   // another value): the look-up tables are rebuilt at the next look-up. Every edit that
   // marks the song modified does this too; loaders and list writers call it directly.

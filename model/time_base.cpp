@@ -171,6 +171,10 @@ int CSong::TickToMs(int tick) const {
   return ReadTimeMap([tick](const TimeMap& map) { return map.TickToMs(tick); });
 }
 
+int CSong::NextSignatureTick(int tick) const {
+  return ReadTimeMap([tick](const TimeMap& map) { return map.NextSignatureTick(tick); });
+}
+
 int CSong::MsToTick(int ms) const {
   return ReadTimeMap([ms](const TimeMap& map) { return map.MsToTick(ms); });
 }

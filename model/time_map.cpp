@@ -115,3 +115,10 @@ void TimeMap::SignatureBytesAt(int32_t tick, uint8_t out[4]) const {
                                         [tick](const SignatureRow& r) { return r.reachTick <= tick; });
   if (end != signatures_.begin()) std::copy((end - 1)->bytes, (end - 1)->bytes + 4, out);
 }
+
+int32_t TimeMap::NextSignatureTick(int32_t tick) const {
+  // The first row whose reach passes `tick` is where the walk's answer changes.
+  const auto next = std::partition_point(signatures_.begin(), signatures_.end(),
+                                         [tick](const SignatureRow& r) { return r.reachTick <= tick; });
+  return next == signatures_.end() ? INT32_MAX : next->reachTick;
+}

@@ -23,6 +23,7 @@ public:
   int MsToTick(int ms) const;
   SignatureInEffect SignatureAt(int32_t tick) const;
   void SignatureBytesAt(int32_t tick, uint8_t out[4]) const;
+  int32_t NextSignatureTick(int32_t tick) const;  // INT32_MAX when none follows
 
 private:
   struct TempoRow {
