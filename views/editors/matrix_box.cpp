@@ -119,26 +119,18 @@ void MatrixBoxClass32::paintEvent(QPaintEvent* event) {
   PaintPlayCursor(painter);
 }
 
-void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
-  const int zoom = view.pixelsPerQuarter;
+void WalkMatrixLines(const CSong& song, int offsetX, int zoom, int right,
+                     const std::function<void(int, MatrixLineKind)>& visit) {
   if (zoom <= 0) return;
   const int ppq = song.GetTicksPerQuarter();
-  const int right = width();
-  const int bottom = height();
   const float step = static_cast<float>(zoom) / 4.0f;
-  const QPen barPen(Qt::black, 1);
-  QPen beatPen(kBeatGrey, 1);
-  beatPen.setDashPattern({1.0, 1.0});  // every other pixel
-  const QPen sixteenthPen(kSixteenthGrey, 1);
-
   int beatsLeft = 0;
   int sixteenthsLeft = 0;
   int perBeat = 4;
   for (int64_t i = 0;; ++i) {
     const float offset = static_cast<float>(i) * step;
-    const int64_t x = static_cast<int64_t>(offset) + view.offsetX + kMargin;
+    const int64_t x = static_cast<int64_t>(offset) + offsetX + MatrixBoxClass32::kMargin;
     if (x >= right) break;
-    const QPen* pen = nullptr;
     if (beatsLeft <= 0 && sixteenthsLeft <= 0) {
       uint8_t signature[4] = {4, 2, 24, 8};
       const int tick = static_cast<int>(static_cast<double>(ppq) * static_cast<double>(offset) / zoom);
@@ -146,20 +138,60 @@ void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
       perBeat = SixteenthsPerBeat(signature[1]);
       beatsLeft = signature[0] - 1;
       sixteenthsLeft = perBeat - 1;
-      pen = &barPen;
-    } else if (sixteenthsLeft <= 0) {
+      if (x >= 0) {
+        visit(static_cast<int>(x), MatrixLineKind::Bar);
+        continue;
+      }
+      // Left of the client: jump to the bar start m bars on when it is still left of the
+      // client and before the next signature in this walk's arithmetic, so that every line
+      // and look-up stepped over would have been invisible and the same.
+      const int64_t barSteps = int64_t{std::max<int>(signature[0], 1)} * std::max(perBeat, 1);
+      const double nextSignature = song.NextSignatureTick(tick);
+      auto canJump = [&](int64_t m) {
+        const float jumped = static_cast<float>(i + m * barSteps) * step;
+        if (static_cast<double>(jumped) + offsetX + MatrixBoxClass32::kMargin >= 0) return false;
+        return static_cast<double>(ppq) * static_cast<double>(jumped) / zoom < nextSignature;
+      };
+      int64_t can = 0, cannot = 1;
+      while (canJump(cannot)) {
+        can = cannot;
+        cannot *= 2;
+      }
+      while (cannot - can > 1) {
+        const int64_t middle = can + (cannot - can) / 2;
+        (canJump(middle) ? can : cannot) = middle;
+      }
+      if (can > 0) {
+        i += can * barSteps - 1;  // the loop's increment lands on that bar start
+        beatsLeft = 0;
+        sixteenthsLeft = 0;
+      }
+      continue;
+    }
+    MatrixLineKind kind = MatrixLineKind::Sixteenth;
+    if (sixteenthsLeft <= 0) {
       --beatsLeft;
       sixteenthsLeft = perBeat - 1;
-      pen = &beatPen;
+      kind = MatrixLineKind::Beat;
     } else {
       --sixteenthsLeft;
-      if (zoom > kHiddenSixteenthZoom) pen = &sixteenthPen;
     }
-    if (pen != nullptr && x >= 0) {
-      painter.setPen(*pen);
-      painter.drawLine(static_cast<int>(x), 0, static_cast<int>(x), bottom);
-    }
+    if (x >= 0) visit(static_cast<int>(x), kind);
   }
+}
+
+void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
+  const int zoom = view.pixelsPerQuarter;
+  const int bottom = height();
+  const QPen barPen(Qt::black, 1);
+  QPen beatPen(kBeatGrey, 1);
+  beatPen.setDashPattern({1.0, 1.0});  // every other pixel
+  const QPen sixteenthPen(kSixteenthGrey, 1);
+  WalkMatrixLines(song, view.offsetX, zoom, width(), [&](int x, MatrixLineKind kind) {
+    if (kind == MatrixLineKind::Sixteenth && zoom <= kHiddenSixteenthZoom) return;
+    painter.setPen(kind == MatrixLineKind::Bar ? barPen : kind == MatrixLineKind::Beat ? beatPen : sixteenthPen);
+    painter.drawLine(x, 0, x, bottom);
+  });
 }
 
 void MatrixBoxClass32::PaintHorizontalLines(QPainter& painter) {
