@@ -6,6 +6,7 @@
 //   horizontal scroll and zoom repaints (event handling, paint and flush of each step),
 //   moving the first sequence one quarter and deleting a copy of it,
 //   opening the event list of the first sequence (time, and resident memory it adds),
+//   the matrix editor of the last sequence: a full repaint and a play-cursor strip's,
 //   with --play: CPU while playing from the start.
 // --output N opens output device N (-1 the built-in synthesizer, the default; a device that does
 // not exist, e.g. 99, opens none, which leaves the views' own cost).
@@ -34,6 +35,8 @@
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/editors/event_list.h"
+#include "views/editors/matrix_box.h"
+#include "views/editors/matrix_editor.h"
 #include "views/mixer/mixer_window.h"
 
 namespace {
@@ -196,6 +199,26 @@ int main(int argc, char** argv) {
   std::printf("event list of %ld events: opens in %.1f ms, adds %.1f MB resident\n", events, openMs,
               ResidentMegabytes() - before);
   CloseMdiChild(list);
+  QApplication::processEvents();
+
+  // The matrix editor of the last sequence, maximized: what a full repaint and a play-cursor
+  // step's strip cost with all its notes.
+  song.DeselectAll();
+  song.lists.sequenceTail->selected = 1;
+  MatrixEditor* matrix = OpenMatrixEditor(frame.Client());
+  if (matrix == nullptr) return 1;
+  matrix->showMaximized();
+  RunEventLoop(300);
+  MatrixBoxClass32* box = matrix->Box();
+  std::vector<double> fulls, strips;
+  for (int i = 0; i < 10; ++i) {
+    fulls.push_back(StepMs([&] { box->repaint(); }));
+    strips.push_back(StepMs([&] { box->repaint(QRect(200 + i, 0, 4, box->height())); }));
+  }
+  const Summary full = Summarize(fulls), strip = Summarize(strips);
+  std::printf("matrix editor of a %ld-event sequence: full repaint median %.2f ms, cursor strip %.2f ms\n", events,
+              full.median, strip.median);
+  CloseMdiChild(matrix);
   QApplication::processEvents();
 
   if (play) {

@@ -212,11 +212,13 @@ void MatrixBoxClass32::PaintNotes(QPainter& painter, const QRect& damaged) {
   // Rows above and below the damaged area, and ticks left and right of it, are not drawn: a
   // cursor step repaints a strip a few pixels wide, not every note of a long sequence.
   const int ppq = std::max(1, song.GetTicksPerQuarter());
-  const int64_t firstVisibleTick =
-      view.pixelsPerQuarter > 0 ? (int64_t{damaged.left()} - view.offsetX - kMargin - 1) * ppq / view.pixelsPerQuarter - 1
-                                : INT64_MIN;
+  int64_t firstVisibleTick = INT64_MIN, lastVisibleTick = INT64_MAX;
+  if (view.pixelsPerQuarter > 0) {
+    firstVisibleTick = (int64_t{damaged.left()} - view.offsetX - kMargin - 1) * ppq / view.pixelsPerQuarter - 1;
+    lastVisibleTick = (int64_t{damaged.right()} - view.offsetX - kMargin + 1) * ppq / view.pixelsPerQuarter + 1;
+  }
   for (const CObjectEvent* e = view.sequence->firstEvent; e; e = e->next) {
-    if (e->GetStatus() != 0x90) continue;
+    if (e->tick > lastVisibleTick || e->GetStatus() != 0x90) continue;
     const auto* note = static_cast<const CObjectEventNote*>(e);
     if (note->endTick < firstVisibleTick) continue;
     const int top = view.offsetY + (kTopPitch - note->note) * kRowHeight + 1;
