@@ -200,3 +200,20 @@ TEST_F(CliTest, DumpIsStableAndTheSameAfterConversion) {
   };
   EXPECT_EQ(withoutTexts(midi.out), withoutTexts(song.out));
 }
+
+// ports and play run in the engine helper beside quorla-cli; conversion needs no helper at all,
+// so a quorla-cli copied away from it still converts, and says what is missing for ports.
+TEST_F(CliTest, EngineCommandsRunInTheHelperAndConversionsNeedNone) {
+  const CliRun ports = RunCli("ports");
+  EXPECT_EQ(0, ports.exitCode);
+  EXPECT_NE(ports.out.find("output -1\t"), std::string::npos) << ports.out;
+  EXPECT_EQ(2, RunCli("play").exitCode);
+  EXPECT_EQ(1, RunCli("play " + Path("missing.mid")).exitCode);
+
+  const std::string alone = Path("quorla-cli");
+  std::filesystem::copy_file(QUORLA_CLI, alone);
+  const std::string convert = alone + " convert " + Data("format1_tracks.mid") + " " + Path("alone.qrl") + " 2>/dev/null";
+  EXPECT_EQ(0, WEXITSTATUS(std::system(convert.c_str())));
+  EXPECT_TRUE(std::filesystem::exists(Path("alone.qrl")));
+  EXPECT_EQ(1, WEXITSTATUS(std::system((alone + " ports 2>/dev/null").c_str())));
+}
