@@ -90,9 +90,14 @@ void CSong::RecomputeSignatureTicks() {
 
 void CSong::FormatPosition(int tick, char* out) const {
   if (out == nullptr) return;
-  const SignatureInEffect s = ReadTimeMap([tick](const TimeMap& map) { return map.SignatureAt(tick); });
+  FormatPositionIn(ReadTimeMap([tick](const TimeMap& map) { return map.SignatureAt(tick); }), params.ticksPerQuarter,
+                   tick, out);
+}
+
+void FormatPositionIn(const SignatureInEffect& s, int ticksPerQuarter, int tick, char* out) {
+  if (out == nullptr) return;
   const int64_t rel = static_cast<int64_t>(tick) - s.tick;
-  const int64_t beatLength = BeatLength(s, params.ticksPerQuarter);
+  const int64_t beatLength = BeatLength(s, ticksPerQuarter);
   const int64_t barLength = beatLength * s.numerator;
   int64_t bar = 0, beat = 0, sub = 0;
   if (beatLength > 0) {

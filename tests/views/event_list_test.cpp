@@ -115,6 +115,12 @@ private slots:
     // A snapshot: later edits do not show.
     control->value = 10;
     QCOMPARE(CellText(list, 3, kColumnValue), QStringLiteral("90"));
+    // Positions and durations keep the signatures and resolution of the opening too.
+    const uint8_t threeFour[4] = {3, 2, 24, 8};
+    QCOMPARE(song.SetTimeSignature(0, threeFour), 1);
+    QCOMPARE(song.SetTicksPerQuarter(96), 1);
+    QCOMPARE(CellText(list, 4, kColumnPosition), QStringLiteral("0002.01.000"));
+    QCOMPARE(CellText(list, 0, kColumnDuration), QStringLiteral("05.000"));
   }
 
   void noteNamesAndOctaves_data() {

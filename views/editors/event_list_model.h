@@ -1,10 +1,12 @@
 #pragma once
-// The event list's rows as a table model: the values are copied once when the list opens, and
-// each cell's text is made only when the view asks for it, so a long sequence costs one small
-// record per event instead of seven widgets.
+// The event list's rows as a table model: the values are copied once when the list opens, with
+// the song's signatures and resolution of that moment, and each cell's text is made only when
+// the view asks for it, so a long sequence costs one small record per event instead of seven
+// widgets while showing what it would have shown had every text been made at the opening.
 #include <QAbstractTableModel>
 #include <vector>
 
+#include "model/time_map.h"
 #include "views/editors/event_list.h"
 
 class EventListModel final : public QAbstractTableModel {
@@ -21,6 +23,11 @@ public:
   const std::vector<EventListRow>& Rows() const { return rows; }
 
 private:
+  QString CellText(const EventListRow& row, int column) const;
+
   const CSong& song;
   std::vector<EventListRow> rows;
+  TimeMap signatures;   // the song's signatures when the list opened
+  int ticksPerQuarter;  // and its resolution
+
 };
