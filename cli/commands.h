@@ -10,6 +10,9 @@ constexpr int kExitSignalBase = 128;
 
 int RunConvertCommand(int argc, char** argv);
 int RunDumpCommand(int argc, char** argv);
+// In quorla-cli-engine:
 int RunPortsCommand(int argc, char** argv);
 int RunPlayCommand(int argc, char** argv);
 int RunPanicCommand(int argc, char** argv);
+// In quorla-cli: runs an engine command (argv[0]) in quorla-cli-engine. Returns only on failure.
+int RunEngineCommand(int argc, char** argv);

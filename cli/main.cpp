@@ -19,9 +19,9 @@ struct Command {
 const Command kCommands[] = {
     {"convert", RunConvertCommand, "convert ENTREE SORTIE [--format 0|1]"},
     {"dump", RunDumpCommand, "dump FICHIER"},
-    {"ports", RunPortsCommand, "ports"},
-    {"play", RunPlayCommand, "play FICHIER [--output N] [--from POSITION]"},
-    {"panic", RunPanicCommand, "panic [--output N]"},
+    {"ports", RunEngineCommand, "ports"},
+    {"play", RunEngineCommand, "play FICHIER [--output N] [--from POSITION]"},
+    {"panic", RunEngineCommand, "panic [--output N]"},
 };
 
 void PrintUsage(std::FILE* out) {

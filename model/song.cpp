@@ -157,11 +157,15 @@ void CSong::Clear() {
   FreeAllLists();
   lists = SongLists{};
   currentSequence = nullptr;
+  InvalidateTimeMap();
+  InvalidateProgramTables();
 }
 
 // ---- Project flags ----------------------------------------------------------------
 
 void CSong::SetModified(int value) {
+  InvalidateTimeMap();
+  InvalidateProgramTables();
   if (value == 0) {
     StoreSharedWord(lists.modified, 0);
     NotifyMenuState();
@@ -339,12 +343,7 @@ void CSong::GetInfoText(int kind, char* out) const {
 // ---- Tempo list ---------------------------------------------------------------------------
 
 int CSong::GetTempoAt(int tick) const {
-  int bpm = 120;
-  for (const CObjectMetaEventTempo* e = lists.tempoHead; e != nullptr && e->tick <= tick;
-       e = static_cast<const CObjectMetaEventTempo*>(e->next)) {
-    bpm = e->bpm;
-  }
-  return bpm;
+  return ReadTimeMap([tick](const TimeMap& map) { return map.TempoAt(tick); });
 }
 
 int CSong::SetTempo(int tick, int bpm) {
@@ -358,6 +357,7 @@ int CSong::SetTempo(int tick, int bpm) {
   if (found != nullptr) {
     found->SetBpm(bpm);
     found->selected = 1;
+    InvalidateTimeMap();
     return 1;
   }
   CObjectMetaEventTempo* created = new (std::nothrow) CObjectMetaEventTempo();
@@ -366,6 +366,7 @@ int CSong::SetTempo(int tick, int bpm) {
   created->SetBpm(bpm);
   created->selected = 1;
   ListInsertByTick(lists.tempoHead, lists.tempoTail, created);
+  InvalidateTimeMap();
   return 1;
 }
 
@@ -381,6 +382,7 @@ int CSong::DeleteSelectedTempos() {
     e = following;
   }
   if (removed) SetModified();
+  InvalidateTimeMap();
   return removed;
 }
 
@@ -388,16 +390,10 @@ int CSong::DeleteSelectedTempos() {
 
 void CSong::GetTimeSignatureAt(int tick, uint8_t out[4]) const {
   if (out == nullptr) return;
-  out[0] = 4;
-  out[1] = 2;
-  out[2] = 24;
-  out[3] = 8;
-  const CObjectMetaEventTimeSignature* last = nullptr;
-  for (const CObjectMetaEventTimeSignature* e = lists.signatureHead; e != nullptr && e->tick <= tick;
-       e = static_cast<const CObjectMetaEventTimeSignature*>(e->next)) {
-    last = e;
-  }
-  if (last != nullptr) last->GetSignature(out);
+  ReadTimeMap([tick, out](const TimeMap& map) {
+    map.SignatureBytesAt(tick, out);
+    return 0;
+  });
 }
 
 int CSong::SetTimeSignature(int tick, const uint8_t bytes[4]) {

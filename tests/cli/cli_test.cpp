@@ -64,7 +64,7 @@ std::vector<std::string> ChannelEvents(const std::string& midiPath) {
       switch (e->GetStatus()) {
         case kStatusNote: {
           auto* n = static_cast<const CObjectEventNote*>(e);
-          line << "note " << n->note << ' ' << n->velocity << " end " << n->endTick;
+          line << "note " << int{n->note} << ' ' << int{n->velocity} << " end " << n->endTick;
           break;
         }
         case kStatusKeyPressure: {
@@ -326,4 +326,19 @@ TEST_F(CliTest, InterruptedPlayStopsAndExitsWith130) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal, not by its own stop";
   EXPECT_EQ(130, WEXITSTATUS(status));
   EXPECT_EQ(0u, printed.rfind("interrompu à 0001.", 0)) << printed;
+// ports and play run in the engine helper beside quorla-cli; conversion needs no helper at all,
+// so a quorla-cli copied away from it still converts, and says what is missing for ports.
+TEST_F(CliTest, EngineCommandsRunInTheHelperAndConversionsNeedNone) {
+  const CliRun ports = RunCli("ports");
+  EXPECT_EQ(0, ports.exitCode);
+  EXPECT_NE(ports.out.find("output -1\t"), std::string::npos) << ports.out;
+  EXPECT_EQ(2, RunCli("play").exitCode);
+  EXPECT_EQ(1, RunCli("play " + Path("missing.mid")).exitCode);
+
+  const std::string alone = Path("quorla-cli");
+  std::filesystem::copy_file(QUORLA_CLI, alone);
+  const std::string convert = alone + " convert " + Data("format1_tracks.mid") + " " + Path("alone.qrl") + " 2>/dev/null";
+  EXPECT_EQ(0, WEXITSTATUS(std::system(convert.c_str())));
+  EXPECT_TRUE(std::filesystem::exists(Path("alone.qrl")));
+  EXPECT_EQ(1, WEXITSTATUS(std::system((alone + " ports 2>/dev/null").c_str())));
 }

@@ -88,6 +88,7 @@ TEST_F(InstallTest, InstallsExactlyTheProgramsAndTheirDesktopFiles) {
   QStringList expected = {
       QStringLiteral("bin/quorla"),
       QStringLiteral("bin/quorla-cli"),
+      QStringLiteral("libexec/quorla/quorla-cli-engine"),
       QStringLiteral("share/applications/%1.desktop").arg(kId),
       QStringLiteral("share/mime/packages/%1.xml").arg(kId),
       QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kId),
@@ -105,7 +106,7 @@ TEST_F(InstallTest, InstallsExactlyTheProgramsAndTheirDesktopFiles) {
   expected.sort();
   found.sort();
   EXPECT_EQ(expected, found);  // nothing missing, and no test program or library leaks in
-  for (const char* program : {"bin/quorla", "bin/quorla-cli"}) {
+  for (const char* program : {"bin/quorla", "bin/quorla-cli", "libexec/quorla/quorla-cli-engine"}) {
     EXPECT_TRUE(QFileInfo(Installed(QString::fromLatin1(program))).isExecutable()) << program;
   }
 }
@@ -222,6 +223,8 @@ TEST_F(InstallTest, ProgramsAnswerOptionsWithoutADisplay) {
       {"quorla-cli", {QStringLiteral("--version")}, 0, "quorla-cli " QUORLA_VERSION "\n"},
       {"quorla-cli", {QStringLiteral("--help")}, 0, "quorla-cli convert"},
       {"quorla-cli", {QStringLiteral("--frobnicate")}, 2, "option inconnue « --frobnicate »"},
+      // The engine's commands find their helper in libexec.
+      {"quorla-cli", {QStringLiteral("ports")}, 0, "output -1\t"},
   };
   for (const Case& c : cases) {
     const ProcessRun run = RunWithoutDisplay(Installed(QStringLiteral("bin/") + QString::fromLatin1(c.program)), c.arguments);

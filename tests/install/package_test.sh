@@ -19,7 +19,7 @@ deb=$out/quorla_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { ls "$out"; echo "FAIL: no $deb"; exit 1; }
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-expected=(usr/bin/quorla usr/bin/quorla-cli
+expected=(usr/bin/quorla usr/bin/quorla-cli usr/libexec/quorla/quorla-cli-engine
   "usr/share/applications/$id.desktop" "usr/share/mime/packages/$id.xml"
   "usr/share/metainfo/$id.metainfo.xml" usr/share/man/man1/quorla.1 usr/share/man/man1/quorla-cli.1)
 for size in 16 32 48 64 128 256; do

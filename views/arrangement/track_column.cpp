@@ -121,11 +121,12 @@ void ColumnTrackWndClass::TimerTick() {
         metersChanged = true;
       }
     } else if (column.levels[track] > 0) {
+      // Only a level that drops changes the picture.
       if (++column.decayCounters[track] > kDecayTicks) {
         --column.levels[track];
         column.decayCounters[track] = 0;
+        metersChanged = true;
       }
-      metersChanged = true;
     }
   }
   if (metersChanged) UpdateClient(QRect(kMuteX, scrollY, 82 - kMuteX, count * height));

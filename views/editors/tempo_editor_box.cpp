@@ -71,7 +71,7 @@ void TempoEditorBox::StepCursor() {
   view.cursorStrip = strip;
 }
 
-void TempoEditorBox::paintEvent(QPaintEvent*) {
+void TempoEditorBox::paintEvent(QPaintEvent* event) {
   const CSong& song = TheSong();
   const int ppq = song.GetTicksPerQuarter();
   const int zoom = view.pixelsPerQuarter;
@@ -100,8 +100,10 @@ void TempoEditorBox::paintEvent(QPaintEvent*) {
   painter.drawLine(0, baseline, w - 1, baseline);
   for (int k = 4; k <= 29; ++k) painter.drawLine(0, view.offsetY + 10 * k, 2, view.offsetY + 10 * k);
 
+  const QRect damaged = event->rect();
   for (const CObjectMetaEventTempo* tempo = song.GetLists()->tempoHead; tempo; tempo = NextTempo(tempo)) {
     const QRect bar(view.TickToX(tempo->tick, ppq), baseline - tempo->bpm, TempoView::kBarWidth, tempo->bpm);
+    if (!bar.intersects(damaged)) continue;  // a cursor step repaints a strip, not every tempo
     painter.fillRect(bar, tempo->selected ? QColor(Qt::black) : kUnselectedBar);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
