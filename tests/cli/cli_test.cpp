@@ -326,6 +326,8 @@ TEST_F(CliTest, InterruptedPlayStopsAndExitsWith130) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal, not by its own stop";
   EXPECT_EQ(130, WEXITSTATUS(status));
   EXPECT_EQ(0u, printed.rfind("interrompu à 0001.", 0)) << printed;
+}
+
 // ports and play run in the engine helper beside quorla-cli; conversion needs no helper at all,
 // so a quorla-cli copied away from it still converts, and says what is missing for ports.
 TEST_F(CliTest, EngineCommandsRunInTheHelperAndConversionsNeedNone) {
