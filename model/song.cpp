@@ -153,6 +153,7 @@ void CSong::FreeAllLists() {
 }
 
 void CSong::Clear() {
+  history.Clear();
   while (lists.sequenceHead != nullptr) DeleteSequence(lists.sequenceHead, 1);
   FreeAllLists();
   lists = SongLists{};
@@ -163,10 +164,12 @@ void CSong::Clear() {
 
 void CSong::SetModified(int value) {
   if (value == 0) {
+    history.MarkSaved();
     StoreSharedWord(lists.modified, 0);
     NotifyMenuState();
     return;
   }
+  history.MarkChangedOutside();
   if (GetModified() == 0) {
     StoreSharedWord(lists.modified, 1);
     NotifyMenuState();
