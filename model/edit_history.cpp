@@ -167,14 +167,17 @@ int EditHistory::EndStep(CSong& song) {
 
 void EditHistory::Push(std::unique_ptr<EditStep> step) {
   // A new step ends the undone ones; a saved state among them cannot come back.
-  while (steps_.size() > position_) {
-    bytes_ -= steps_.back()->Bytes();
-    steps_.pop_back();
-  }
+  while (steps_.size() > position_) steps_.pop_back();
   if (saved_ > static_cast<long>(position_)) saved_ = -1;
-  bytes_ += step->Bytes();
   steps_.push_back(std::move(step));
   ++position_;
+  Trim();
+}
+
+void EditHistory::Trim() {
+  // What a step holds moves between it and the song as it is undone and redone: count anew.
+  bytes_ = 0;
+  for (const auto& step : steps_) bytes_ += step->Bytes();
   while (steps_.size() > 1 && (steps_.size() > stepLimit_ || bytes_ > byteBudget_)) DropOldest();
 }
 
@@ -195,6 +198,7 @@ int EditHistory::Undo(CSong& song) {
   const int done = steps_[position_ - 1]->Undo(song);
   if (done) --position_;
   replaying_ = 0;
+  Trim();
   if (!done) {
     Clear();
     MarkChangedOutside();
@@ -212,6 +216,7 @@ int EditHistory::Redo(CSong& song) {
   const int done = steps_[position_]->Redo(song);
   if (done) ++position_;
   replaying_ = 0;
+  Trim();
   if (!done) {
     Clear();
     MarkChangedOutside();
@@ -241,5 +246,5 @@ void EditHistory::MarkChangedOutside() {
 void EditHistory::SetLimits(size_t stepLimit, size_t byteBudget) {
   stepLimit_ = stepLimit > 0 ? stepLimit : 1;
   byteBudget_ = byteBudget;
-  while (steps_.size() > 1 && (steps_.size() > stepLimit_ || bytes_ > byteBudget_)) DropOldest();
+  Trim();
 }

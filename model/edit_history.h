@@ -72,12 +72,14 @@ public:
   void MarkChangedOutside();
   int AtSavedStep() const { return saved_ == static_cast<long>(position_) ? 1 : 0; }
   size_t StepCount() const { return steps_.size(); }
+  // Memory the steps hold for the states that are not in the song.
   size_t Bytes() const { return bytes_; }
   void SetLimits(size_t stepLimit, size_t byteBudget);
 
 private:
   struct OpenStep;
   void Push(std::unique_ptr<EditStep> step);
+  void Trim();
   void DropOldest();
 
   std::deque<std::unique_ptr<EditStep>> steps_;
