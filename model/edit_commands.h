@@ -75,8 +75,12 @@ public:
   int Redo(CSong& song);
   size_t Bytes() const;
   const std::string& Name() const { return name_; }
+  // Whether the gesture marked the song modified (mixer and locator moves do not).
+  void SetMarksModified(int marks) { marksModified_ = marks; }
+  int MarksModified() const { return marksModified_; }
 
 private:
   std::string name_;
+  int marksModified_ = 1;
   std::vector<std::unique_ptr<EditCommand>> commands_;
 };

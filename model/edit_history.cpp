@@ -1,5 +1,7 @@
 #include "model/edit_history.h"
 
+#include <algorithm>
+
 #include "model/song.h"
 
 // What a gesture in progress has noted so far.
@@ -12,7 +14,7 @@ struct EditHistory::OpenStep {
   // Content of touched and removed sequences of the starting list, by their address then.
   std::unordered_map<const CSequence*, std::unique_ptr<SequenceContent>> kept;
   std::unordered_map<const CSequence*, int> removed;  // those deleted through RemoveSequence
-  int modifiedAtBegin = 0;
+  int marked = 0;  // the edits marked the song modified
   int failed = 0;  // a copy could not be made: the step cannot be undone
 };
 
@@ -26,7 +28,6 @@ void EditHistory::BeginStep(const CSong& song, const char* name) {
   open_->state = std::make_unique<SongStateSnapshot>();
   open_->stateCopied = open_->state->CopyFrom(song);
   if (!open_->stateCopied) open_->failed = 1;
-  open_->modifiedAtBegin = song.GetModified();
   for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
     open_->beforeIndex[s] = static_cast<int>(open_->before.size());
     open_->before.push_back(s);
@@ -147,23 +148,22 @@ int EditHistory::EndStep(CSong& song) {
   if (!open->state->SameAs(song)) step->Add(std::make_unique<SongStateChange>(std::move(open->state)));
   if (list->RecordCount() > selectionOnly.size()) edited = 1;
   if (edited || !step->Empty()) step->Add(std::move(list));
-  if (step->Empty()) {
-    // A gesture that came back to where it began changed nothing.
-    if (!open->modifiedAtBegin && song.GetModified()) {
-      replaying_ = 1;
-      song.SetModified(0);
-      replaying_ = 0;
-    }
-    return 0;
-  }
+  if (step->Empty()) return 0;
+  // The edits themselves set the modified flag as they always do (mixer and locator moves do
+  // not); the step remembers whether they did, for undo and redo.
+  step->SetMarksModified(open->marked);
   Push(std::move(step));
-  // Edits inside the step marked the song modified; the flag follows the history.
-  replaying_ = 1;
-  song.SetModified(AtSavedStep() ? 0 : 1);
-  replaying_ = 0;
   song.HistoryChanged();
   return 1;
 }
+
+void EditHistory::EndOpenSteps(CSong& song) {
+  while (depth_ > 0) EndStep(song);
+}
+
+EditStepScope::EditStepScope(CSong& song, const char* name) : song_(song) { song.history.BeginStep(song, name); }
+EditStepScope::~EditStepScope() { song_.history.EndStep(song_); }
+EditHistory& EditStepScope::History() { return song_.history; }
 
 void EditHistory::Push(std::unique_ptr<EditStep> step) {
   // A new step ends the undone ones; a saved state among them cannot come back.
@@ -199,14 +199,7 @@ int EditHistory::Undo(CSong& song) {
   if (done) --position_;
   replaying_ = 0;
   Trim();
-  if (!done) {
-    Clear();
-    MarkChangedOutside();
-  }
-  replaying_ = 1;
-  song.SetModified(AtSavedStep() ? 0 : 1);
-  replaying_ = 0;
-  song.HistoryChanged();
+  FollowSavedStep(song, done);
   return done;
 }
 
@@ -217,15 +210,26 @@ int EditHistory::Redo(CSong& song) {
   if (done) ++position_;
   replaying_ = 0;
   Trim();
-  if (!done) {
+  FollowSavedStep(song, done);
+  return done;
+}
+
+void EditHistory::FollowSavedStep(CSong& song, int replayed) {
+  if (!replayed) {
     Clear();
     MarkChangedOutside();
   }
+  // Modified when a step between the saved state and here marked the song.
+  int modified = saved_ < 0 ? 1 : 0;
+  if (!modified) {
+    const size_t from = std::min(static_cast<size_t>(saved_), position_);
+    const size_t to = std::max(static_cast<size_t>(saved_), position_);
+    for (size_t i = from; i < to && i < steps_.size() && !modified; ++i) modified = steps_[i]->MarksModified();
+  }
   replaying_ = 1;
-  song.SetModified(AtSavedStep() ? 0 : 1);
+  song.SetModified(modified);
   replaying_ = 0;
   song.HistoryChanged();
-  return done;
 }
 
 void EditHistory::Clear() {
@@ -237,10 +241,17 @@ void EditHistory::Clear() {
   open_.reset();
 }
 
-void EditHistory::MarkSaved() { saved_ = static_cast<long>(position_); }
+void EditHistory::MarkSaved() {
+  if (!replaying_) saved_ = static_cast<long>(position_);
+}
 
 void EditHistory::MarkChangedOutside() {
-  if (depth_ == 0 && !replaying_) saved_ = -1;
+  if (replaying_) return;
+  if (open_) {
+    open_->marked = 1;
+  } else {
+    saved_ = -1;
+  }
 }
 
 void EditHistory::SetLimits(size_t stepLimit, size_t byteBudget) {

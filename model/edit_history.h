@@ -48,6 +48,8 @@ public:
   // Ends the step. 1 when a step was kept; 0 when nothing changed (or the step is still open).
   int EndStep(CSong& song);
   int Recording() const { return depth_ > 0 ? 1 : 0; }
+  // Ends every open bracket: the end of a drag, however the press began.
+  void EndOpenSteps(CSong& song);
 
   // ---- Undo and redo --------------------------------------------------------------------
   int CanUndo() const { return position_ > 0 ? 1 : 0; }
@@ -55,8 +57,8 @@ public:
   // Names of the steps undo and redo would take (empty when none).
   std::string UndoName() const;
   std::string RedoName() const;
-  // Takes back (or does again) one step and sets the song's modified flag by the saved
-  // step. 0 when there is none, or when the song was not in the state the step expects:
+  // Takes back (or does again) one step and sets the song's modified flag: clear at the saved
+  // step, set when a step between it and here marked the song modified. 0 when there is none, or when the song was not in the state the step expects:
   // the history is then dropped and the song left as it is.
   int Undo(CSong& song);
   int Redo(CSong& song);
@@ -68,7 +70,8 @@ public:
   void Clear();
   // The song was saved (or is unmodified) here.
   void MarkSaved();
-  // The song was changed outside any step: no step of the history matches a saved file now.
+  // The song was marked modified: inside a step, the step notes it; outside any step the song
+  // was changed behind the history's back, and no step matches a saved file any more.
   void MarkChangedOutside();
   int AtSavedStep() const { return saved_ == static_cast<long>(position_) ? 1 : 0; }
   size_t StepCount() const { return steps_.size(); }
@@ -79,6 +82,7 @@ public:
 private:
   struct OpenStep;
   void Push(std::unique_ptr<EditStep> step);
+  void FollowSavedStep(CSong& song, int replayed);
   void Trim();
   void DropOldest();
 
@@ -91,4 +95,17 @@ private:
   int depth_ = 0;
   int replaying_ = 0;
   std::unique_ptr<OpenStep> open_;
+};
+
+// Brackets one gesture that is a single call: the step begins with the scope and ends with it.
+class EditStepScope {
+public:
+  EditStepScope(CSong& song, const char* name);
+  ~EditStepScope();
+  EditStepScope(const EditStepScope&) = delete;
+  EditStepScope& operator=(const EditStepScope&) = delete;
+  EditHistory& History();
+
+private:
+  CSong& song_;
 };

@@ -14,6 +14,7 @@
 #include "shell/about_box.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
+#include "shell/edit_menu.h"
 #include "shell/file_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/midi_format_dialog.h"
@@ -42,6 +43,9 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandExportMidi: OnExportMidi(); break;
     case kCommandConvertToWave: OnConvertToWave(); break;
     case kCommandQuit: close(); break;
+    case kCommandUndo: UndoLastEdit(); break;
+    case kCommandRedo: RedoLastEdit(); break;
+    case kCommandSelectAll: SelectAllInActiveWindow(client); break;
     case kCommandTempoEditor:
       OpenTempoEditor(client);
       break;
@@ -79,7 +83,7 @@ void MainFrame::OnCommand(int commandId) {
       break;
     case kCommandAbout: ShowAbout(this); break;
     case kCommandCloseProjectNow: CloseProject(); break;
-    default: break;  // 40010-40012, 40020, 40023, 40024, 40032 and unknown numbers do nothing
+    default: break;  // 40020, 40023, 40024, 40032 and unknown numbers do nothing
   }
 }
 
@@ -135,7 +139,12 @@ void MainFrame::OnImport() {
   }
   const QString path = ChooseMidiToImport(this);
   if (path.isEmpty()) return;
-  if (ImportSong(path)) {
+  // An import into a song with content is one step; it may append to any sequence.
+  song.history.BeginStep(song, "Importer");
+  song.history.TouchAllSequences(song);
+  const int imported = ImportSong(path);
+  song.history.EndStep(song);
+  if (imported) {
     OpenProjectWindows(client);
   } else {
     ShowCannotOpen();

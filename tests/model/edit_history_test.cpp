@@ -307,10 +307,10 @@ TEST(EditHistory, MixedEditsUndoneAllTheWayGiveTheOriginalBytes) {
 TEST(EditHistory, ModifiedFlagFollowsTheSavedStep) {
   EditFixture f;
   CSong& song = f.song;
-  f.Gesture([](CSong& s, EditHistory&) { s.ToggleTrackMute(1); });
+  f.Gesture([](CSong& s, EditHistory&) { s.SetTempo(960, 100); });
   EXPECT_EQ(song.GetModified(), 1);
   song.SetModified(0);  // as a save does
-  f.Gesture([](CSong& s, EditHistory&) { s.ToggleTrackMute(2); });
+  f.Gesture([](CSong& s, EditHistory&) { s.SetTempo(1920, 110); });
   EXPECT_EQ(song.GetModified(), 1);
   const int updates = f.observer.menuUpdates;
   song.history.Undo(song);
@@ -320,9 +320,15 @@ TEST(EditHistory, ModifiedFlagFollowsTheSavedStep) {
   EXPECT_EQ(song.GetModified(), 1) << "before the saved state";
   song.history.Redo(song);
   EXPECT_EQ(song.GetModified(), 0);
+  // A mixer move does not mark the song, done or undone.
+  f.Gesture([](CSong& s, EditHistory&) { s.ChangeTrackVolume(4, -10); });
+  ASSERT_TRUE(song.history.CanUndo());
+  EXPECT_EQ(song.GetModified(), 0);
+  song.history.Undo(song);
+  EXPECT_EQ(song.GetModified(), 0);
   // A new step after undoing past the save makes the saved state unreachable.
   song.history.Undo(song);
-  f.Gesture([](CSong& s, EditHistory&) { s.ToggleTrackMute(5); });
+  f.Gesture([](CSong& s, EditHistory&) { s.SetTempo(2880, 130); });
   song.history.Undo(song);
   EXPECT_EQ(song.GetModified(), 1);
   // New and cleared songs start an empty history.
@@ -347,7 +353,6 @@ TEST(EditHistory, GesturesThatChangeNothingAreNoStep) {
     s.MoveSelected(ArrX(s, 4000), ArrY(0));  // and back
   });
   EXPECT_FALSE(f.song.history.CanUndo());
-  EXPECT_EQ(f.song.GetModified(), 0);
 }
 
 TEST(EditHistory, EditorsCloseWithTheirSequenceAndComeBackClosed) {
