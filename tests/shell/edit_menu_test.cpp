@@ -23,6 +23,20 @@ int SequenceCount() {
   return count;
 }
 
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+// A press, moves in steps of `step` until `to`, and the release: one drag.
+void Drag(QWidget* target, QPoint from, QPoint to, int steps) {
+  SendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= steps; ++i) {
+    SendMouse(target, QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
+  }
+  SendMouse(target, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
 // A point inside the whole-note sequence the pencil makes in the second bar of lane 1
 // (zoom 10, lanes 25 high, tick 0 at x 10).
 const QPoint kInLane1(10 + 60, 25 + 12);
@@ -163,6 +177,47 @@ private slots:
     }
     QCOMPARE(selected, 3);
     QCOMPARE(first->next->selected, 0);  // the arrangement's selection is left alone
+  }
+
+  void aDragIsOneStep() {
+    CSong& song = TheSong();
+    QTest::mouseClick(EditorBox(), Qt::RightButton, Qt::NoModifier, kInLane1);
+    CSequence* sequence = song.GetLists()->sequenceHead;
+    for (int tick : {1920, 2400}) {
+      CObjectEventNote* note = song.AddNote(sequence);
+      note->tick = tick;
+      note->endTick = tick + 240;
+      note->note = 60;
+    }
+    // Two lanes down and several quarters right, through many moves.
+    Drag(EditorBox(), kInLane1, kInLane1 + QPoint(40, 50), 20);
+    QCOMPARE(sequence->track, 3);
+    QVERIFY(sequence->startTick > 1920);
+    QCOMPARE(song.history.StepCount(), size_t{2});
+    Frame().OnCommand(kCommandUndo);
+    QCOMPARE(sequence->track, 1);
+    QCOMPARE(sequence->startTick, 1920);
+    QCOMPARE(sequence->firstEvent->tick, 1920);
+
+    // A note drag in the matrix editor, through many moves, is one step too.
+    sequence->selected = 1;
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    QVERIFY(editor != nullptr);
+    QWidget* box = editor->findChild<QWidget*>(QStringLiteral("MatrixBoxClass32"));
+    QVERIFY(box != nullptr);
+    const MatrixView& view = editor->View();
+    const QPoint note(10 + view.offsetX + 2400 * view.pixelsPerQuarter / 480 + 5, view.offsetY + (119 - 60) * 10 + 5);
+    Drag(box, note, note + QPoint(view.pixelsPerQuarter, -30), 12);
+    const auto* second = static_cast<const CObjectEventNote*>(sequence->firstEvent->next);
+    QCOMPARE(second->note, 63);
+    QCOMPARE(second->tick, 2880);
+    QCOMPARE(song.history.StepCount(), size_t{2});
+    Keys(Qt::CTRL | Qt::Key_Z);
+    // Undo gives the sequence back its earlier events (other objects than the dragged ones).
+    second = static_cast<const CObjectEventNote*>(sequence->firstEvent->next);
+    QCOMPARE(second->note, 60);
+    QCOMPARE(second->tick, 2400);
+    QCOMPARE(sequence->track, 1);
   }
 
   void anEditorClosesWithItsSequenceAndStaysClosedOnRedo() {
