@@ -106,8 +106,8 @@ int EditHistory::EndStep(CSong& song) {
   auto list = std::make_unique<SequenceListChange>(static_cast<int>(open->before.size()),
                                                    static_cast<int>(after.size()));
   std::unordered_map<const CSequence*, int> stayed;
+  // Selection alone is no edit, but a step brings back the selection it began with.
   int edited = 0;
-  std::vector<int> selectionOnly;
   for (size_t i = 0; i < after.size(); ++i) {
     const CSequence* s = after[i];
     const int at = static_cast<int>(i);
@@ -115,14 +115,13 @@ int EditHistory::EndStep(CSong& song) {
     // An address given back by a removed sequence and taken by a new one is a new sequence.
     if (before == open->beforeIndex.end() || open->removed.count(s) != 0) {
       list->AddRecord(-1, at);
+      edited = 1;
       continue;
     }
     stayed[s] = 1;
     auto kept = open->kept.find(s);
     if (kept == open->kept.end() || kept->second->SameAs(*s, SelectionMarks::kCompared)) continue;
     if (!kept->second->SameAs(*s)) edited = 1;
-    // Selection alone is no edit, but a step brings back the selection it began with.
-    selectionOnly.push_back(static_cast<int>(list->RecordCount()));
     list->AddRecord(before->second, at, std::move(kept->second));
   }
   for (size_t i = 0; i < open->before.size(); ++i) {
@@ -135,6 +134,7 @@ int EditHistory::EndStep(CSong& song) {
       break;
     }
     list->AddRecord(static_cast<int>(i), -1, std::move(kept->second));
+    edited = 1;
   }
 
   if (open->failed) {
@@ -146,7 +146,6 @@ int EditHistory::EndStep(CSong& song) {
   }
   auto step = std::make_unique<EditStep>(open->name);
   if (!open->state->SameAs(song)) step->Add(std::make_unique<SongStateChange>(std::move(open->state)));
-  if (list->RecordCount() > selectionOnly.size()) edited = 1;
   if (edited || !step->Empty()) step->Add(std::move(list));
   if (step->Empty()) return 0;
   // The edits themselves set the modified flag as they always do (mixer and locator moves do
