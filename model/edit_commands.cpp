@@ -90,6 +90,50 @@ int SequenceListChange::Apply(CSong& song, Direction direction) {
   return 1;
 }
 
+void SequenceAppendChange::AddRecord(int index, const SequenceHeader& before, CObjectEvent* last) {
+  auto record = std::make_unique<Record>();
+  record->index = index;
+  record->other = before;
+  record->last = last;
+  records_.push_back(std::move(record));
+}
+
+CSequence* SequenceAppendChange::At(CSong& song, int index) const {
+  CSequence* s = song.GetLists()->sequenceHead;
+  for (int i = 0; s != nullptr && i < index; ++i) s = s->next;
+  return s;
+}
+
+int SequenceAppendChange::Undo(CSong& song) {
+  for (const auto& record : records_) {
+    if (At(song, record->index) == nullptr) return 0;
+  }
+  for (const auto& record : records_) {
+    CSequence& sequence = *At(song, record->index);
+    record->appended.TakeEventsAfter(song, sequence, record->last);
+    std::swap(record->other, static_cast<SequenceHeader&>(sequence));
+  }
+  return 1;
+}
+
+int SequenceAppendChange::Redo(CSong& song) {
+  for (const auto& record : records_) {
+    if (At(song, record->index) == nullptr) return 0;
+  }
+  for (const auto& record : records_) {
+    CSequence& sequence = *At(song, record->index);
+    std::swap(record->other, static_cast<SequenceHeader&>(sequence));
+    record->appended.AppendTo(song, sequence);
+  }
+  return 1;
+}
+
+size_t SequenceAppendChange::Bytes() const {
+  size_t bytes = sizeof *this;
+  for (const auto& record : records_) bytes += sizeof *record + record->appended.Bytes();
+  return bytes;
+}
+
 int SongStateChange::Undo(CSong& song) {
   other_->SwapWith(song);
   return 1;

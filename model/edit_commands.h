@@ -53,6 +53,32 @@ private:
   std::vector<std::unique_ptr<Record>> records_;
 };
 
+// Events appended at the tails of existing sequences, and their changed headers (an import
+// into a song with content). Sequences are found by their place in the list before the edit;
+// the command runs while the list has that length (before the sequences the edit made are
+// added on redo, after they are removed on undo).
+class SequenceAppendChange final : public EditCommand {
+public:
+  // `last` is the sequence's last event before the edit (null when it had none); it stays in
+  // the sequence through every later undo and redo, which run in order.
+  void AddRecord(int index, const SequenceHeader& before, CObjectEvent* last);
+  int Empty() const { return records_.empty() ? 1 : 0; }
+  int Undo(CSong& song) override;
+  int Redo(CSong& song) override;
+  size_t Bytes() const override;
+
+private:
+  struct Record {
+    int index = 0;
+    SequenceHeader other{};      // the header that is not in the song
+    CObjectEvent* last = nullptr;
+    SequenceContent appended;    // the appended events while undone
+  };
+  CSequence* At(CSong& song, int index) const;
+
+  std::vector<std::unique_ptr<Record>> records_;
+};
+
 // The song-wide state (see SongStateSnapshot) before the edit.
 class SongStateChange final : public EditCommand {
 public:

@@ -1,6 +1,7 @@
 #include "model/edit_history.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "model/song.h"
 
@@ -14,6 +15,11 @@ struct EditHistory::OpenStep {
   // Content of touched and removed sequences of the starting list, by their address then.
   std::unordered_map<const CSequence*, std::unique_ptr<SequenceContent>> kept;
   std::unordered_map<const CSequence*, int> removed;  // those deleted through RemoveSequence
+  struct Tail {
+    SequenceHeader header;
+    CObjectEvent* last;
+  };
+  std::unordered_map<const CSequence*, Tail> tails;  // sequences the gesture only appends to
   int marked = 0;  // the edits marked the song modified
   int failed = 0;  // a copy could not be made: the step cannot be undone
 };
@@ -49,8 +55,11 @@ void EditHistory::TouchSelectedSequences(const CSong& song) {
   }
 }
 
-void EditHistory::TouchAllSequences(const CSong& song) {
-  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) TouchSequence(s);
+void EditHistory::NoteAppendsToAllSequences(const CSong& song) {
+  if (!open_) return;
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    open_->tails[s] = OpenStep::Tail{static_cast<const SequenceHeader&>(*s), s->lastEvent};
+  }
 }
 
 void EditHistory::TouchSelectedTracks(const CSong& song) {
@@ -105,6 +114,7 @@ int EditHistory::EndStep(CSong& song) {
   for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) after.push_back(s);
   auto list = std::make_unique<SequenceListChange>(static_cast<int>(open->before.size()),
                                                    static_cast<int>(after.size()));
+  auto appends = std::make_unique<SequenceAppendChange>();
   std::unordered_map<const CSequence*, int> stayed;
   // Selection alone is no edit, but a step brings back the selection it began with.
   int edited = 0;
@@ -119,6 +129,15 @@ int EditHistory::EndStep(CSong& song) {
       continue;
     }
     stayed[s] = 1;
+    const auto tail = open->tails.find(s);
+    if (tail != open->tails.end() && open->kept.count(s) == 0) {
+      const SequenceHeader& was = tail->second.header;
+      if (s->lastEvent != tail->second.last || std::memcmp(&was, static_cast<const SequenceHeader*>(s), sizeof was) != 0) {
+        appends->AddRecord(before->second, was, tail->second.last);
+        edited = 1;
+      }
+      continue;
+    }
     auto kept = open->kept.find(s);
     if (kept == open->kept.end() || kept->second->SameAs(*s, SelectionMarks::kCompared)) continue;
     if (!kept->second->SameAs(*s)) edited = 1;
@@ -146,6 +165,9 @@ int EditHistory::EndStep(CSong& song) {
   }
   auto step = std::make_unique<EditStep>(open->name);
   if (!open->state->SameAs(song)) step->Add(std::make_unique<SongStateChange>(std::move(open->state)));
+  // Appends are undone after the sequences the step made are gone, and redone before they
+  // come back: the places they hold are those of the list before the step.
+  if (!appends->Empty()) step->Add(std::move(appends));
   if (edited || !step->Empty()) step->Add(std::move(list));
   if (step->Empty()) return 0;
   // The edits themselves set the modified flag as they always do (mixer and locator moves do

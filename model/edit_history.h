@@ -37,8 +37,9 @@ public:
   // Keeps a copy of the sequence as it is, the first time it is touched within the step.
   void TouchSequence(const CSequence* sequence);
   void TouchSelectedSequences(const CSong& song);
-  // Every sequence (an import may append to any of them).
-  void TouchAllSequences(const CSong& song);
+  // Notes the header and the last event of every sequence: the gesture only appends events
+  // and changes headers (an import), so undo cuts the tails off instead of keeping copies.
+  void NoteAppendsToAllSequences(const CSong& song);
   // Every sequence on the tracks of the selected ones (what gluing may absorb).
   void TouchSelectedTracks(const CSong& song);
   // Deletes the sequence like CSong::DeleteSequence, keeping its events for undo.

@@ -77,6 +77,40 @@ void SequenceContent::GiveTo(CSong& song, CSequence& sequence) {
   bytes_ = 0;
 }
 
+void SequenceContent::TakeEventsAfter(CSong& song, CSequence& sequence, CObjectEvent* last) {
+  Free();
+  CObjectEvent* first = last != nullptr ? last->next : sequence.firstEvent;
+  if (first == nullptr) return;
+  first_ = first;
+  last_ = sequence.lastEvent;
+  first->prev = nullptr;
+  if (last != nullptr) {
+    last->next = nullptr;
+  } else {
+    sequence.firstEvent = nullptr;
+  }
+  sequence.lastEvent = last;
+  for (CObjectEvent* e = first_; e != nullptr; e = e->next) {
+    Unindex(song, e);
+    bytes_ += EventBytes(*e);
+  }
+}
+
+void SequenceContent::AppendTo(CSong& song, CSequence& sequence) {
+  if (first_ == nullptr) return;
+  for (CObjectEvent* e = first_; e != nullptr; e = e->next) song.IndexControllerEvent(e, sequence.track);
+  first_->prev = sequence.lastEvent;
+  if (sequence.lastEvent != nullptr) {
+    sequence.lastEvent->next = first_;
+  } else {
+    sequence.firstEvent = first_;
+  }
+  sequence.lastEvent = last_;
+  first_ = nullptr;
+  last_ = nullptr;
+  bytes_ = 0;
+}
+
 void SequenceContent::SwapWith(CSong& song, CSequence& sequence) {
   SequenceContent live;
   live.TakeFrom(song, sequence);

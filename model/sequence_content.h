@@ -24,6 +24,11 @@ public:
   // Moves the header and events into the sequence (whose own events must have been taken),
   // indexing its controllers for its track; this content is left empty.
   void GiveTo(CSong& song, CSequence& sequence);
+  // Moves the events after `last` (all of them when null) to this empty content, taking them
+  // out of the index; the header is left alone.
+  void TakeEventsAfter(CSong& song, CSequence& sequence, CObjectEvent* last);
+  // Appends this content's events at the sequence's tail, indexed; this content is left empty.
+  void AppendTo(CSong& song, CSequence& sequence);
   // Exchanges this content with the sequence's.
   void SwapWith(CSong& song, CSequence& sequence);
   // 1 when the sequence holds the same header and events.

@@ -139,9 +139,9 @@ void MainFrame::OnImport() {
   }
   const QString path = ChooseMidiToImport(this);
   if (path.isEmpty()) return;
-  // An import into a song with content is one step; it may append to any sequence.
+  // An import into a song with content is one step; it appends to the sequences of its tracks.
   song.history.BeginStep(song, "Importer");
-  song.history.TouchAllSequences(song);
+  song.history.NoteAppendsToAllSequences(song);
   const int imported = ImportSong(path);
   song.history.EndStep(song);
   if (imported) {

@@ -241,10 +241,13 @@ const std::vector<EditCase>& EditCases() {
          std::ifstream in(std::string(QUORLA_TEST_DATA) + "/format1_tracks.mid", std::ios::binary);
          const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
          ASSERT_FALSE(file.empty());
+         // The file's channels 1 and 3 append to the sequences of tracks 0 and 2.
+         const CObjectEvent* lastOfA = f.a->lastEvent;
          f.Gesture([&](CSong& s, EditHistory& h) {
-           h.TouchAllSequences(s);
+           h.NoteAppendsToAllSequences(s);
            ImportMidiBytes(s, file.data(), file.size(), "x.mid");
          });
+         EXPECT_NE(f.a->lastEvent, lastOfA);
        }},
   };
   return cases;
