@@ -1,5 +1,6 @@
 // Cost of undo on a large song: deleting one 62,500-note sequence of a 1,000,000-note song
-// (16 sequences) and taking the deletion back, each timed on its own.
+// (16 sequences) and taking the deletion back, each timed on its own; and one note drag in
+// that sequence recorded as a step.
 //   edit_history_bench [--benchmark_filter=...]
 // Counters: the heap the history holds for the step, as a multiple of the sequence's own heap
 // (history_per_sequence), and the history's own count of its bytes.
@@ -96,8 +97,36 @@ void BM_RedoDeleteSequence(benchmark::State& state) {
   }
 }
 
+// One note drag in the matrix editor of the 62,500-note sequence: the step keeps a copy of
+// that sequence (not of the song), so it costs in proportion to the sequence.
+void BM_NoteDragStep(benchmark::State& state) {
+  LargeSong large;
+  CSong& song = *large.song;
+  CSequence* sequence = song.lists.sequenceHead;
+  for (int i = 0; i < kSequences / 2; ++i) sequence = sequence->next;
+  MatrixView view;
+  view.sequence = sequence;
+  view.offsetY = 0;
+  // The first note (ticks 0-100, pitch 36) at 100 pixels a quarter: a sixteenth is 25 pixels.
+  const int x = 10 + 5;
+  const int y = (119 - 36) * 10 + 5;
+  for (auto _ : state) {
+    song.history.BeginStep(song, "drag");
+    song.history.TouchSequence(sequence);
+    CObjectEventNote* dragged = song.SelectNoteAt(x, y, &view, 0, nullptr);
+    song.MoveSelectedNotes(x + 25, y, dragged, &view);
+    if (!song.history.EndStep(song)) state.SkipWithError("no step");
+    state.PauseTiming();
+    song.history.Undo(song);
+    state.ResumeTiming();
+  }
+  state.counters["history_per_sequence"] =
+      static_cast<double>(song.history.Bytes()) / static_cast<double>(large.sequenceHeap);
+}
+
 }  // namespace
 
+BENCHMARK(BM_NoteDragStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoDeleteSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedoDeleteSequence)->Unit(benchmark::kMillisecond);

@@ -139,8 +139,13 @@ int EditHistory::EndStep(CSong& song) {
       continue;
     }
     auto kept = open->kept.find(s);
-    if (kept == open->kept.end() || kept->second->SameAs(*s, SelectionMarks::kCompared)) continue;
-    if (!kept->second->SameAs(*s)) edited = 1;
+    if (kept == open->kept.end()) continue;
+    // Compared without the marks first: an edit usually differs early, a click not at all.
+    if (!kept->second->SameAs(*s)) {
+      edited = 1;
+    } else if (kept->second->SameAs(*s, SelectionMarks::kCompared)) {
+      continue;
+    }
     list->AddRecord(before->second, at, std::move(kept->second));
   }
   for (size_t i = 0; i < open->before.size(); ++i) {
