@@ -117,6 +117,8 @@ void CSong::Reset() {
   static const char kMadeWith[] = "R\xE9" "alis\xE9 avec QUORLA 1.0";  // Windows-1252
   SetInfoText(kMetaText, kMadeWith, 23);
 
+  // The new song's own lists are no edit: the history starts here, at an unmodified song.
+  history.Clear();
   StoreSharedWord(lists.modified, 0);
   NotifyMenuState();
 }

@@ -334,10 +334,13 @@ TEST(EditHistory, ModifiedFlagFollowsTheSavedStep) {
   f.Gesture([](CSong& s, EditHistory&) { s.SetTempo(2880, 130); });
   song.history.Undo(song);
   EXPECT_EQ(song.GetModified(), 1);
-  // New and cleared songs start an empty history.
+  // New and cleared songs start an empty history, at the unmodified song.
   song.Reset();
   EXPECT_FALSE(song.history.CanUndo());
   EXPECT_FALSE(song.history.CanRedo());
+  f.Gesture([](CSong& s, EditHistory&) { s.SetTempo(960, 100); });
+  song.history.Undo(song);
+  EXPECT_EQ(song.GetModified(), 0);
 }
 
 TEST(EditHistory, GesturesThatChangeNothingAreNoStep) {
