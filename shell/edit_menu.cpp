@@ -1,6 +1,7 @@
 #include "shell/edit_menu.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -31,10 +32,13 @@ void RepaintAll(QWidget* window) {
 
 void ReplayStep(int (EditHistory::*replay)(CSong&)) {
   CSong& song = TheSong();
-  if (EngineBusy()) {
+  // A drag in progress holds pointers into what undo would exchange: refused until the release.
+  if (EngineBusy() || (song.history.Recording() && QGuiApplication::mouseButtons() != Qt::NoButton)) {
     Platform().Beep();
     return;
   }
+  // A drag whose release went unseen ends here.
+  song.history.EndOpenSteps(song);
   (song.history.*replay)(song);
   RefreshSongViews();
 }

@@ -5,7 +5,8 @@ class QMdiArea;
 struct FrameMenu;
 
 // Takes back (or does again) the last step of the song's history and refreshes the views.
-// Refused with a beep while the engine plays or records: playback reads the song meanwhile.
+// Refused with a beep while the engine plays or records (playback reads the song meanwhile)
+// and while a mouse button holds a drag.
 void UndoLastEdit();
 void RedoLastEdit();
 // Selects every note of the active matrix editor's sequence, else every sequence of the

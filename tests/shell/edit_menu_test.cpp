@@ -146,8 +146,12 @@ private slots:
     QCOMPARE(SequenceCount(), 1);
     QCOMPARE(fixture.platform->beeps, 1);
     TheEngine().playing = 0;
+    // A press whose release this box never saw leaves its drag step open: undo ends it first.
+    SendMouse(EditorBox(), QEvent::MouseButtonPress, kInLane1, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(TheSong().history.Recording());
     Keys(Qt::CTRL | Qt::Key_Z);
     QCOMPARE(SequenceCount(), 0);
+    QVERIFY(!TheSong().history.Recording());
   }
 
   void selectAllSelectsSequencesOrTheEditorsNotes() {
