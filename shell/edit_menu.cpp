@@ -13,6 +13,7 @@
 #include "shell/platform_services.h"
 #include "shell/shell_handles.h"
 #include "views/arrangement/arrangement_window.h"
+#include "views/arrangement/command_block.h"
 #include "views/editors/matrix_editor.h"
 
 namespace {
@@ -59,6 +60,8 @@ void RefreshSongViews() {
     song.GetTimeSignatureAt(tick, signature);
     for (int i = 0; i < 4; ++i) engine.signature[i] = signature[i];
   }
+  // The click switch is a word of the song the block keeps lit on its own.
+  TheCommandBlock().clickLit = song.GetMetronomeOn();
   ShellHandles& handles = TheShellHandles();
   RepaintAll(handles.arrangementWindow);
   RepaintAll(handles.commandBlock);

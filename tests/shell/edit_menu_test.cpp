@@ -13,6 +13,7 @@
 #include "shell/song_files.h"
 #include "shell_test_support.h"
 #include "views/arrangement/arrangement_window.h"
+#include "views/arrangement/command_block.h"
 #include "views/editors/matrix_editor.h"
 
 namespace {
@@ -222,6 +223,24 @@ private slots:
     QCOMPARE(second->note, 60);
     QCOMPARE(second->tick, 2400);
     QCOMPARE(sequence->track, 1);
+  }
+
+  void theCommandBlockFollows() {
+    CSong& song = TheSong();
+    {
+      EditStepScope step(song, "Métronome");  // as the block's click switch does
+      song.SetMetronomeOn(1);
+    }
+    {
+      EditStepScope step(song, "Tempo");  // as its tempo field does
+      song.SetTempo(0, 150);
+    }
+    TheCommandBlock().clickLit = 1;
+    Keys(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(TheEngine().tempo.load(), 120);
+    Keys(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(song.GetMetronomeOn(), 0);
+    QCOMPARE(TheCommandBlock().clickLit, 0);
   }
 
   void anEditorClosesWithItsSequenceAndStaysClosedOnRedo() {
