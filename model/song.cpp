@@ -117,6 +117,8 @@ void CSong::Reset() {
   static const char kMadeWith[] = "R\xE9" "alis\xE9 avec QUORLA 1.0";  // Windows-1252
   SetInfoText(kMetaText, kMadeWith, 23);
 
+  // The new song's own lists are no edit: the history starts here, at an unmodified song.
+  history.Clear();
   StoreSharedWord(lists.modified, 0);
   NotifyMenuState();
 }
@@ -153,6 +155,7 @@ void CSong::FreeAllLists() {
 }
 
 void CSong::Clear() {
+  history.Clear();
   while (lists.sequenceHead != nullptr) DeleteSequence(lists.sequenceHead, 1);
   FreeAllLists();
   lists = SongLists{};
@@ -167,10 +170,12 @@ void CSong::SetModified(int value) {
   InvalidateTimeMap();
   InvalidateProgramTables();
   if (value == 0) {
+    history.MarkSaved();
     StoreSharedWord(lists.modified, 0);
     NotifyMenuState();
     return;
   }
+  history.MarkChangedOutside();
   if (GetModified() == 0) {
     StoreSharedWord(lists.modified, 1);
     NotifyMenuState();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/channel_state.h"
+#include "model/edit_history.h"
 #include "model/events.h"
 #include "model/matrix_view.h"
 #include "model/sequence.h"
@@ -56,6 +57,8 @@ public:
   // 0 (after a save): clears the flag and always tells the observer.
   void SetModified(int value = 1);
   int GetModified() const;  // atomic read: a recording pass may set the flag on its thread
+  // The undo history changed (a step kept, undone or redone): the menu must be recomputed.
+  void HistoryChanged() { NotifyMenuState(); }
   // The shell's project-open flag; the observer is told when it changes.
   void SetProjectOpen(int value);
   int GetProjectOpen() const { return lists.projectOpen; }
@@ -313,6 +316,8 @@ public:
   MetronomeSettings metronome{};
   int32_t importTargetTrack = -1;  // −1: by channel; 0–15: all imported events there
   SongLists lists{};
+  // Undo and redo of the user's edits; emptied with the song's content.
+  EditHistory history;
 
 private:
   void NotifyMenuState();

@@ -17,6 +17,7 @@
 #include "shell/about_box.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
+#include "shell/edit_menu.h"
 #include "shell/file_dialogs.h"
 #include "shell/file_failure_messages.h"
 #include "shell/main_frame.h"
@@ -46,6 +47,9 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandExportMidi: OnExportMidi(); break;
     case kCommandConvertToWave: OnConvertToWave(); break;
     case kCommandQuit: close(); break;
+    case kCommandUndo: UndoLastEdit(); break;
+    case kCommandRedo: RedoLastEdit(); break;
+    case kCommandSelectAll: SelectAllInActiveWindow(client); break;
     case kCommandTempoEditor:
       OpenTempoEditor(client);
       break;
@@ -83,7 +87,7 @@ void MainFrame::OnCommand(int commandId) {
       break;
     case kCommandAbout: ShowAbout(this); break;
     case kCommandCloseProjectNow: CloseProject(); break;
-    default: break;  // 40010-40012, 40020, 40023, 40024, 40032 and unknown numbers do nothing
+    default: break;  // 40020, 40023, 40024, 40032 and unknown numbers do nothing
   }
 }
 
@@ -157,7 +161,15 @@ void MainFrame::OnImport() {
     ComputeImportTarget(song);
   }
   FileFailure why = FileFailure::None;
-  if (ImportSong(path, &why)) {
+  // An import into a song with content is one step; it appends to the sequences of its tracks.
+  // Into a reset song it starts the history afresh, as opening a file does.
+  if (!resets) {
+    song.history.BeginStep(song, "Importer");
+    song.history.NoteAppendsToAllSequences(song);
+  }
+  const int imported = ImportSong(path, &why);
+  if (!resets) song.history.EndStep(song);
+  if (imported) {
     OpenProjectWindows(client);
   } else {
     // A reset project is no longer open: close its windows rather than leave them half alive.

@@ -283,6 +283,21 @@ private slots:
     QCOMPARE(h.song.GetModified(), 0);
   }
 
+  void aLocatorDragIsOneUndoStep() {
+    Harness h;
+    h.Press(31, 5);
+    h.Move(31, 5);
+    h.Move(200, 5);
+    h.Release(200, 5);
+    QCOMPARE(h.song.GetLocatorStart(), 3840);
+    QCOMPARE(h.song.history.StepCount(), size_t{1});
+    QCOMPARE(h.song.history.Undo(h.song), 1);
+    QCOMPARE(h.song.GetLocatorStart(), 0);
+    QCOMPARE(h.song.GetLocatorEnd(), 1920);
+    QCOMPARE(h.song.history.Redo(h.song), 1);
+    QCOMPARE(h.song.GetLocatorEnd(), 5760);
+  }
+
   void endLocatorDragMovesOnlyTheEnd() {
     Harness h;
     h.Press(46, 5);  // within 5 pixels left of the band's end: the end locator, not the band

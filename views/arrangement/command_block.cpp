@@ -430,11 +430,13 @@ void BlocCmdClass::Release(const QPoint& point) {
         block.loopLit = song.GetTransportOption();
         RepaintControl(kControlLoop);
         break;
-      case kControlClick:
+      case kControlClick: {
+        EditStepScope step(song, "Métronome");
         song.SetMetronomeOn(song.GetMetronomeOn() != 0 ? 0 : 1);
         block.clickLit = song.GetMetronomeOn();
         RepaintControl(kControlClick);
         break;
+      }
       default:
         break;
     }
@@ -504,7 +506,10 @@ void BlocCmdClass::CommitField(int field) {
     if (value < 30) value = 30;
     if (value >= 256) value = 255;
     edit->hide();
-    song.SetTempo(tick, value);
+    {
+      EditStepScope step(song, "Tempo");
+      song.SetTempo(tick, value);
+    }
     // The display follows what the song keeps: its tempo events stop at 250 BPM.
     engine.tempo = song.GetTempoAt(tick);
     GiveFocusToOwner();
@@ -521,7 +526,10 @@ void BlocCmdClass::CommitField(int field) {
     signature[1] = static_cast<uint8_t>(DenominatorPower(value));
   }
   edit->hide();
-  song.SetTimeSignature(tick, signature);
+  {
+    EditStepScope step(song, "Signature");
+    song.SetTimeSignature(tick, signature);
+  }
   if (field == kFieldNumerator) {
     engine.signature[0] = signature[0];
   } else {

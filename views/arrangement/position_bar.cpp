@@ -169,9 +169,14 @@ void PosBarBoxClass32::mousePressEvent(QMouseEvent* event) {
   const int xEnd = TickToX(song.GetLocatorEnd());
   const int xStart = TickToX(song.GetLocatorStart());
   if (xEnd - 5 < point.x() && point.x() < xEnd + 5) {
+    // A locator drag is one step; it ends with the release.
+    song.history.EndOpenSteps(song);
+    song.history.BeginStep(song, "Locateurs");
     setCursor(Qt::PointingHandCursor);
     endLocatorDrag = 1;
   } else if (xStart < point.x() && point.x() < xEnd - 5) {
+    song.history.EndOpenSteps(song);
+    song.history.BeginStep(song, "Locateurs");
     setCursor(OpenHandCursor());
     bandDrag = 1;
   }
@@ -213,6 +218,7 @@ void PosBarBoxClass32::mouseMoveEvent(QMouseEvent* event) {
     setCursor(Qt::ArrowCursor);
     bandDrag = 0;
     endLocatorDrag = 0;
+    song.history.EndOpenSteps(song);
   }
 }
 
@@ -224,6 +230,7 @@ void PosBarBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
   setCursor(Qt::ArrowCursor);
   bandDrag = 0;
   endLocatorDrag = 0;
+  song.history.EndOpenSteps(song);
 }
 
 void PosBarBoxClass32::focusInEvent(QFocusEvent* event) {

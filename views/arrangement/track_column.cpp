@@ -192,6 +192,7 @@ void ColumnTrackWndClass::mousePressEvent(QMouseEvent* event) {
     const int y0 = ButtonTop(track);
     const QRect muteButton(kMuteX, y0, kMuteButtonSize, kMuteButtonSize);
     if (muteButton.contains(point)) {
+      EditStepScope step(song, "Muet");
       song.ToggleTrackMute(track);
       UpdateClient(LaneRect(track));
       return;

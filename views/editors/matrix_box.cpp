@@ -248,6 +248,12 @@ void MatrixBoxClass32::mousePressEvent(QMouseEvent* event) {
   int part = 0;
   MatrixDragState& drag = TheMatrixDragState();
   drag.note = song.SelectNoteAt(at.x(), at.y(), &view, add, &part);
+  if (part == 1 || part == 2) {
+    // The whole drag is one step; it ends with the release.
+    song.history.EndOpenSteps(song);
+    song.history.BeginStep(song, part == 2 ? "Déplacer notes" : "Longueur notes");
+    song.history.TouchSequence(view.sequence);
+  }
   if (part == 1) {
     setCursor(Qt::PointingHandCursor);
     drag.resizing = 1;
@@ -277,6 +283,7 @@ void MatrixBoxClass32::mouseMoveEvent(QMouseEvent* event) {
     setCursor(Qt::ArrowCursor);
     drag.moving = 0;
     drag.resizing = 0;
+    song.history.EndOpenSteps(song);
   }
 }
 
@@ -285,8 +292,11 @@ void MatrixBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     setCursor(Qt::ArrowCursor);
     TheMatrixDragState() = MatrixDragState{};
+    song.history.EndOpenSteps(song);
   } else if (event->button() == Qt::RightButton) {
     setFocus(Qt::MouseFocusReason);
+    EditStepScope step(song, "Créer note");
+    step.History().TouchSequence(view.sequence);
     if (song.CreateNoteAt(at.x(), at.y(), &view)) {
       update();
     } else {
@@ -304,6 +314,8 @@ void MatrixBoxClass32::keyPressEvent(QKeyEvent* event) {
   }
   // The remembered note may be one of those deleted.
   TheMatrixDragState() = MatrixDragState{};
+  EditStepScope step(song, "Supprimer notes");
+  step.History().TouchSequence(view.sequence);
   song.DeleteSelectedNotes(view.sequence);
   update();
 }

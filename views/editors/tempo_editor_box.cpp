@@ -211,6 +211,7 @@ void TempoEditorBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void TempoEditorBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
+    EditStepScope step(TheSong(), "Supprimer tempo");
     TheSong().DeleteSelectedTempos();
     drag = TempoDragState{};
     update();
@@ -228,6 +229,12 @@ void TempoEditorBox::LeftButtonDown(QPoint point) {
   drag.tempo = hit;
   view.lastX = point.x();
   view.lastY = point.y();
+  if (result == TempoHit::Value || result == TempoHit::Move) {
+    // The whole drag is one step; it ends with the release.
+    CSong& song = TheSong();
+    song.history.EndOpenSteps(song);
+    song.history.BeginStep(song, "Tempo");
+  }
   if (result == TempoHit::Value) {
     setCursor(Qt::PointingHandCursor);
     TheValueTip().ShowTip(this, point.x(), point.y(), QString::asprintf("%i", hit->bpm));
@@ -243,6 +250,7 @@ void TempoEditorBox::EndDrag() {
   setCursor(Qt::ArrowCursor);
   drag.valueDrag = 0;
   drag.moveDrag = 0;
+  TheSong().history.EndOpenSteps(TheSong());
 }
 
 void TempoEditorBox::LeftButtonUp() {
@@ -265,6 +273,7 @@ void TempoEditorBox::RightButtonUp(QPoint point) {
   if (found) {
     found->selected = 1;
   } else {
+    EditStepScope step(song, "Tempo");
     song.SetTempo(tick, 120);
   }
   update();

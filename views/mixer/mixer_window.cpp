@@ -303,12 +303,17 @@ void MixerWindow::mousePressEvent(QMouseEvent* event) {
   const int count = std::min(song.GetTrackCount(), 16);
   for (int t = 0; t < count; ++t) {
     if (FaderCapRect(t).contains(point)) {
+      // A fader drag is one step; it ends with the release.
+      song.history.EndOpenSteps(song);
+      song.history.BeginStep(song, "Volume");
       view->volumeDrag = t;
       setCursor(Qt::PointingHandCursor);
       TheValueTip().ShowTip(this, point.x(), point.y(), QString::asprintf("Volume: %i", song.GetTrackVolume(t)));
       return;
     }
     if (BalanceKnobRect(t).contains(point)) {
+      song.history.EndOpenSteps(song);
+      song.history.BeginStep(song, "Balance");
       view->balanceDrag = t;
       setCursor(Qt::PointingHandCursor);
       TheValueTip().ShowTip(this, point.x(), point.y(),
@@ -317,12 +322,14 @@ void MixerWindow::mousePressEvent(QMouseEvent* event) {
     }
     if (MuteButtonRect(t).contains(point)) {
       setCursor(Qt::PointingHandCursor);
+      EditStepScope step(song, "Muet");
       song.ToggleTrackMute(t);
       update(MuteButtonRect(t));
       return;
     }
     if (BalanceSwitchRect(t).contains(point)) {
       setCursor(Qt::PointingHandCursor);
+      EditStepScope step(song, "Balance");
       song.ToggleTrackBalanceOn(t);
       update(BalanceSwitchRect(t));
       return;
@@ -368,6 +375,7 @@ void MixerWindow::EndDrag() {
   setCursor(Qt::ArrowCursor);
   view->volumeDrag = -1;
   view->balanceDrag = -1;
+  song.history.EndOpenSteps(song);
 }
 
 void MixerWindow::closeEvent(QCloseEvent* event) {
