@@ -448,13 +448,14 @@ void BlocCmdClass::mouseDoubleClickEvent(QMouseEvent* event) {
   block.lastPoint = point;
   block.editedField = kFieldNone;
   CMidiEngine& engine = block.Engine();
-  if (engine.playing.load() != 0) return;
   for (int field = 0; field < kFieldCount; ++field) {
     if (Holds(kFieldBoxes[field], point)) {
       block.editedField = field;
       break;
     }
   }
+  // The tempo can change while the song plays (the engine follows it); the signature cannot.
+  if (engine.playing.load() != 0 && block.editedField != kFieldTempo) block.editedField = kFieldNone;
   if (block.editedField == kFieldNone) return;
   int value = 0;
   switch (block.editedField) {
@@ -491,6 +492,7 @@ void BlocCmdClass::CommitField(int field) {
     if (value >= 256) value = 255;
     edit->hide();
     song.SetTempo(tick, value);
+    engine.FollowTempoChange();
     // The display follows what the song keeps: its tempo events stop at 250 BPM.
     engine.tempo = song.GetTempoAt(tick);
     GiveFocusToOwner();

@@ -210,6 +210,7 @@ void TempoEditorBox::mouseReleaseEvent(QMouseEvent* event) {
 void TempoEditorBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
     TheSong().DeleteSelectedTempos();
+    TheEngine().FollowTempoChange();
     drag = TempoDragState{};
     update();
     return;
@@ -264,6 +265,7 @@ void TempoEditorBox::RightButtonUp(QPoint point) {
     found->selected = 1;
   } else {
     song.SetTempo(tick, 120);
+    TheEngine().FollowTempoChange();
   }
   update();
 }
@@ -281,7 +283,9 @@ void TempoEditorBox::ValueDragStep(QPoint point) {
   const int before = tempo->bpm;
   tempo->SetBpm(value);
   // The tempo map is content of the song: a changed value must be saved.
-  if (tempo->bpm != before) TheSong().SetModified();
+  if (tempo->bpm == before) return;
+  TheSong().SetModified();
+  TheEngine().FollowTempoChange();
 }
 
 void TempoEditorBox::MoveDragStep(QPoint point) {
@@ -304,4 +308,5 @@ void TempoEditorBox::MoveDragStep(QPoint point) {
   ListUnlink(lists.tempoHead, lists.tempoTail, tempo);
   ListInsertByTick(lists.tempoHead, lists.tempoTail, tempo);
   song.SetModified();
+  TheEngine().FollowTempoChange();
 }
