@@ -4,6 +4,7 @@
 #include <QString>
 
 struct Settings;
+struct TransportOptions;
 
 // Where the settings file lives.
 QString SettingsFilePath();
@@ -16,3 +17,11 @@ int LoadSettings(Settings& settings, const QString& path = SettingsFilePath());
 // when needed. The new file replaces the old one in one rename, so an interrupted write never
 // leaves a damaged file. 1 when written; failures are not reported to the user.
 int SaveSettings(const Settings& settings, const QString& path = SettingsFilePath());
+
+// The transport options, each under a readable key of its own in the same section
+// ("CountInBars", "MidiClockOut"), outside the checksummed record. A missing or unreadable key
+// leaves its value as it is; a value out of range is brought into it. 1 when both were read.
+int LoadTransportOptions(TransportOptions& options, const QString& path = SettingsFilePath());
+
+// Writes both keys, keeping every other line, in one rename like SaveSettings. 1 when written.
+int SaveTransportOptions(const TransportOptions& options, const QString& path = SettingsFilePath());

@@ -34,6 +34,7 @@ bool HasDisplay() {
 void PrepareProgram() {
   SetDefaultSettings(TheSettings());
   LoadSettings(TheSettings());
+  LoadTransportOptions(TheEngine().GetTransportOptions());
   TheSong().Reset();
   TheEngine().Init(&TheSong());
 }
@@ -43,6 +44,7 @@ void ShutDownProgram() {
   if (engine.playing) engine.Stop();
   engine.Shutdown();
   SaveSettings(TheSettings());
+  SaveTransportOptions(engine.GetTransportOptions());
 }
 
 void AnswerQuitRequest(int modalsToClose) {
