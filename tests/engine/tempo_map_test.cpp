@@ -59,3 +59,19 @@ TEST(TempoMap, EmptyAndNullMapsFollowTheDefaultTempoOrAnswerZero) {
   EXPECT_EQ(map.MsToTick(1000), 0);
   EXPECT_EQ(map.TempoAt(0), 120);
 }
+
+TEST(TempoMap, FractionalTicksAndTimesAreInverseAcrossChanges) {
+  Settings settings;
+  SetDefaultSettings(settings);
+  CSong song(&settings);
+  song.Reset();
+  FillTempoMap(song);
+  TempoMap map;
+  map.Assign(&song);
+  for (double tick = 0.0; tick < 40000.0; tick += 13.37) {
+    const int64_t us = map.FractionalTickToUs(tick);
+    ASSERT_NEAR(map.UsToFractionalTick(us), tick, 0.01) << tick;
+  }
+  // Whole ticks agree with the integer conversion.
+  for (int tick : {0, 1, 479, 480, 12345}) EXPECT_EQ(map.FractionalTickToUs(tick), map.TickToUs(tick));
+}
