@@ -1,7 +1,9 @@
 // Loop, chase, count-in, tempo while playing and MIDI clock, on the manual clock.
+#include <chrono>
 #include <map>
-#include <set>
+#include <thread>
 
+#include "engine/platform/thread_timer_service.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -233,6 +235,57 @@ TEST_F(TransportTest, MidiClockPulses24PerQuarterAcrossATempoChangeAndFollowsJum
   EXPECT_GT(IndexOf(PackMessage(0xF8, 0)), resume);
   engine->Stop();
   EXPECT_EQ(DueTimes(PackMessage(0xFC, 0)).size(), 2u) << "stop once more at the end";
+}
+
+// On the real timer thread: tempo edits, jumps and loop passes while playing leave no note
+// hanging (run under ThreadSanitizer with the engine tests).
+TEST(TransportOnTimerThread, TempoEditsJumpsAndLoopsWhilePlayingLeaveNoNoteSounding) {
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.outputDevice = 0;
+  CSong song(&settings);
+  song.Reset();
+  SequenceHeader h;
+  h.endTick = 1920;
+  CSequence* s = song.AddSequence(h);
+  for (int i = 0; i < 20; ++i) {
+    CObjectEventNote* n = song.AddNote(s);
+    n->tick = i * 48;
+    n->endTick = i * 48 + 40 + (i % 4) * 200;  // some sound across the loop end
+    n->note = 40 + i;
+  }
+  song.ChangeLocatorEnd(960 - song.GetLocatorEnd());
+  song.SetTransportOption(1);
+  auto factory = std::make_unique<RecordingMidiPorts>();
+  RecordingMidiPorts* ports = factory.get();
+  CMidiEngine engine(&settings, std::move(factory), std::make_unique<ThreadTimerService>(ThreadTimerService::Priority::Normal));
+  engine.Init(&song);
+  engine.GetTransportOptions().midiClockOut = 1;
+  ASSERT_EQ(engine.Play(0), 1);
+  for (int step = 0; step < 60; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    song.SetTempo(0, 100 + (step * 37) % 140);
+    engine.FollowTempoChange();
+    if (step == 10 || step == 25) engine.SetPosition(200);
+  }
+  engine.Stop();
+  engine.Shutdown();
+  EXPECT_GE(engine.loopPasses.load(), 1);
+  std::map<uint32_t, int> sounding;
+  int struck = 0;
+  for (const SentMessage& m : ports->Sent()) {
+    if (m.reset) continue;
+    const uint32_t kind = MessageKind(m.message);
+    const uint32_t key = MessageData1(m.message);
+    if (kind == 0x90 && MessageData2(m.message) != 0) {
+      ++sounding[key];
+      ++struck;
+    } else if (kind == 0x80 || kind == 0x90) {
+      sounding[key] = 0;  // one note-off ends every strike of the key
+    }
+  }
+  EXPECT_GT(struck, 20);
+  for (auto [key, count] : sounding) EXPECT_EQ(count, 0) << "key " << key;
 }
 
 }  // namespace
