@@ -45,6 +45,11 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   for (int i = 0; i < 16; ++i) SendOutAt(PackMessage(0xB0 + i, 121, 0), jumpDue);
   ChaseAt(loop.startTick, jumpDue);
   ClockJump(loop.startTick, jumpDue);
+  // The beat detector remembers the loop's last bar, which is later than its first, and would
+  // take the loop start for no beat at all: its click is asked for here.
+  const int32_t quarter = song->GetTicksPerQuarter();
+  if (quarter > 0 && loop.startTick % quarter == 0)
+    beatEvent = song->PreviousBarTick(loop.startTick + 1) == loop.startTick ? 2 : 1;
   ++loopPasses;
 }
 

@@ -100,6 +100,15 @@ TEST_F(TransportTest, LoopOffRunsOnAndAStartPastTheLoopEndNeverLoops) {
   EXPECT_GT(engine->positionTick.load(), 6000u);
 }
 
+TEST_F(TransportTest, MetronomeClicksTheLoopStartOnEveryPass) {
+  SetLoop(1920, 5760);
+  song->SetMetronomeOn(1);
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(2000 + 3 * 4000 - 10);
+  // Bars 2 and 3 on each of the three passes (bar 1 at the start gets none).
+  EXPECT_EQ(DueTimes(PackMessage(0x99, 40, 110)).size(), 6u);
+}
+
 TEST_F(TransportTest, RecordingWhileLoopingKeepsEveryPassInTheTake) {
   SetLoop(1920, 5760);
   ASSERT_EQ(engine->Play(1), 1);
