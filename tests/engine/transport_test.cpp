@@ -120,13 +120,22 @@ TEST_F(TransportTest, RecordingWhileLoopingKeepsEveryPassInTheTake) {
   ports->Inject(PackMessage(0x90, 62, 90));
   Run(100);
   ports->Inject(PackMessage(0x80, 62, 0));
+  Run(2400);  // near the end of pass 2 a key held over the jump
+  ports->Inject(PackMessage(0x90, 64, 90));
+  Run(700);
+  ports->Inject(PackMessage(0x80, 64, 0));
   engine->Stop();
-  std::map<int, int32_t> startOf;
+  std::map<int, const CObjectEventNote*> notes;
   for (CSequence* s = song->GetLists()->sequenceHead; s; s = s->next)
     for (CObjectEvent* e = s->firstEvent; e; e = e->next)
-      if (e->GetStatus() == kStatusNote) startOf[static_cast<CObjectEventNote*>(e)->note] = e->tick;
-  ASSERT_EQ(startOf.size(), 2u);
-  for (int key : {60, 62}) EXPECT_NEAR(startOf[key], 2880, 12) << key;
+      if (e->GetStatus() == kStatusNote) notes[static_cast<CObjectEventNote*>(e)->note] = static_cast<CObjectEventNote*>(e);
+  ASSERT_EQ(notes.size(), 3u);
+  for (int key : {60, 62}) {
+    EXPECT_NEAR(notes[key]->tick, 2880, 12) << key;
+    EXPECT_NEAR(notes[key]->endTick, 2976, 12) << key;
+  }
+  EXPECT_NEAR(notes[64]->tick, 5280, 12);
+  EXPECT_EQ(notes[64]->endTick, 5760) << "held to the loop end";
 }
 
 TEST_F(TransportTest, JumpWhilePlayingSendsTheStateInForceThereAfterTheMixerOnly) {
