@@ -29,6 +29,7 @@ void CMidiEngine::PrepareClock(int32_t startTick, int64_t startUs) {
   clockStarted = 0;
   clockStartPending = clockOn;
   clockStartTick = startTick;
+  clockResumes = startTick > 0 ? 1 : 0;
   clockStartUs = startUs;
   clockNextPulse = FirstPulseAt(startTick, tempoMap.TicksPerQuarter());
 }
@@ -38,7 +39,7 @@ void CMidiEngine::ClockStep(int64_t untilUs, int64_t songToClock) {
   if (clockStartPending) {
     if (clockStartUs > untilUs) return;  // a count-in still runs
     const int64_t due = clockStartUs + songToClock;
-    if (clockStartTick <= 0) {
+    if (!clockResumes) {
       SendOutAt(PackMessage(kClockStart, 0), due);
     } else {
       // The song position counts sixteenth notes (6 pulses) and holds 14 bits.
@@ -63,7 +64,8 @@ void CMidiEngine::ClockJump(int32_t tick, int64_t dueUs) {
   if (!clockOn) return;
   if (clockStarted) SendOutAt(PackMessage(kClockStop, 0), dueUs);
   clockNextPulse = FirstPulseAt(tick, liveMap->TicksPerQuarter());
-  clockStartTick = std::max(tick, 1);  // after a jump always a song position and continue
+  clockStartTick = tick;
+  clockResumes = 1;  // after a jump always a song position and continue
   clockStartUs = liveMap->TickToUs(tick);
   clockStartPending = 1;
   clockStarted = 0;

@@ -191,8 +191,11 @@ private:
   void JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, int64_t& untilUs);
   // Note-offs of every note this engine struck and has not ended, due at dueUs.
   void EndSoundingNotes(int64_t dueUs);
+  // What ChaseAt sends: everything, or only the held notes (struck when a count-in ends, after
+  // the controllers went out at the start).
+  enum class ChasePart { kAll, kControllersOnly, kHeldNotesOnly };
   // Sends each channel's state at `tick` (cursors already at tick), due at dueUs.
-  void ChaseAt(int32_t tick, int64_t dueUs);
+  void ChaseAt(int32_t tick, int64_t dueUs, ChasePart part = ChasePart::kAll);
   // Takes a tempo map handed over by FollowTempoChange, if any (timer thread).
   void TakeTempoMap();
   // Sets up the clicks before a take starting at startUs (Play).
@@ -257,6 +260,7 @@ private:
   int32_t clockStartPending = 0;
   int32_t clockStarted = 0;
   int32_t clockStartTick = 0;
+  int32_t clockResumes = 0;  // 1: song position and continue rather than start
   int64_t clockStartUs = 0;
   int64_t clockNextPulse = 0;
   std::atomic<TimerId> playbackTimer{0};

@@ -178,10 +178,10 @@ int CMidiEngine::Play(int record) {
   seekPending = 0;
   loopPasses = 0;
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
-  ChaseAt(start, lastTimeUs);
   PrepareClock(start, positionUs);
   countingIn = 0;
   if (record) PrepareCountIn(start, positionUs);
+  ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
 
   // The state the callbacks read is complete before the first timer exists.
   if (record) {

@@ -65,7 +65,8 @@ void CMidiEngine::EndSoundingNotes(int64_t dueUs) {
 
 // ---- chase -------------------------------------------------------------------------------
 
-void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs) {
+void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
+  const bool controllers = part != ChasePart::kHeldNotesOnly, notes = part != ChasePart::kControllersOnly;
   const int trackCount = std::clamp(song->GetTrackCount(), 0, 16);
   ChaseState state;
   for (int t = 0; t < trackCount; ++t) {
@@ -80,18 +81,21 @@ void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs) {
     auto sendController = [&](int number) {
       if (state.controllers[number] >= 0) SendPlayMessage(t, PackMessage(control, number, state.controllers[number]), dueUs);
     };
-    // The bank comes before the program it selects from.
-    sendController(0);
-    sendController(32);
-    if (state.program >= 0) SendPlayMessage(t, PackMessage(0xC0 + c, state.program), dueUs);
-    for (int number = 1; number < 120; ++number)
-      if (number != 32 && !IsDataEntry(number)) sendController(number);
-    sendController(6);
-    sendController(38);
-    if (state.pitchBend >= 0)
-      SendPlayMessage(t, PackMessage(0xE0 + c, state.pitchBend & 0x7F, state.pitchBend >> 7), dueUs);
-    for (int note = 0; note < 128; ++note)
-      if (state.velocity[note] != 0) SendPlayMessage(t, PackMessage(0x90 + c, note, state.velocity[note]), dueUs);
+    if (controllers) {
+      // The bank comes before the program it selects from.
+      sendController(0);
+      sendController(32);
+      if (state.program >= 0) SendPlayMessage(t, PackMessage(0xC0 + c, state.program), dueUs);
+      for (int number = 1; number < 120; ++number)
+        if (number != 32 && !IsDataEntry(number)) sendController(number);
+      sendController(6);
+      sendController(38);
+      if (state.pitchBend >= 0)
+        SendPlayMessage(t, PackMessage(0xE0 + c, state.pitchBend & 0x7F, state.pitchBend >> 7), dueUs);
+    }
+    if (notes)
+      for (int note = 0; note < 128; ++note)
+        if (state.velocity[note] != 0) SendPlayMessage(t, PackMessage(0x90 + c, note, state.velocity[note]), dueUs);
   }
 }
 
@@ -172,5 +176,8 @@ void CMidiEngine::CountInStep(int64_t songToClock) {
     clickOffMessage = PackMessage(status, note, 0);
     clickOffPending = 1;
   }
-  if (positionUs >= countInEndUs) countingIn = 0;
+  if (positionUs < countInEndUs) return;
+  countingIn = 0;
+  // The notes held across the start sound with the take, not through the clicks.
+  ChaseAt(countInStartTick, countInEndUs + songToClock, ChasePart::kHeldNotesOnly);
 }

@@ -179,19 +179,23 @@ TEST_F(TransportTest, JumpWhilePlayingSendsTheStateInForceThereAfterTheMixerOnly
 TEST_F(TransportTest, CountInOfOneBarAtThreeFourThenTheTakeCountsFromItsStart) {
   const uint8_t threeFour[4] = {3, 2, 24, 8};
   song->SetTimeSignature(0, threeFour);
-  AddNote(0, 0, 240, 60);
+  AddNote(0, 480, 720, 60);
+  AddNote(0, 0, 960, 70);  // held across the take's start
   engine->GetTransportOptions().countInBars = 1;
+  engine->SetPosition(480);
   ASSERT_EQ(engine->Play(1), 1);
   Run(1490);
   EXPECT_EQ(engine->countingIn.load(), 1);
-  EXPECT_EQ(engine->positionTick.load(), 0u);
+  EXPECT_EQ(engine->positionTick.load(), 480u);
   EXPECT_EQ(DueTimes(PackMessage(0x99, 40, 110)), std::vector<int64_t>{kStartUs}) << "bar click first";
   EXPECT_EQ(DueTimes(PackMessage(0x99, 37, 100)), (std::vector<int64_t>{kStartUs + kQuarterUs, kStartUs + 2 * kQuarterUs}));
   EXPECT_TRUE(SentWith(0x90, 60).empty()) << "the song waits for the count-in";
+  EXPECT_TRUE(SentWith(0x90, 70).empty()) << "and so does the held note";
   Run(20);
   EXPECT_EQ(engine->countingIn.load(), 0);
   EXPECT_EQ(DueTimes(PackMessage(0x90, 60, 100)), std::vector<int64_t>{kStartUs + 3 * kQuarterUs});
-  Run(240);  // tick 240 of the take
+  EXPECT_EQ(DueTimes(PackMessage(0x90, 70, 100)), std::vector<int64_t>{kStartUs + 3 * kQuarterUs});
+  Run(240);  // a quarter note's half into the take
   ports->Inject(PackMessage(0x90, 64, 90));
   Run(50);
   ports->Inject(PackMessage(0x80, 64, 0));
@@ -199,7 +203,7 @@ TEST_F(TransportTest, CountInOfOneBarAtThreeFourThenTheTakeCountsFromItsStart) {
   CSequence* take = song->GetLists()->sequenceTail;
   ASSERT_NE(take, nullptr);
   ASSERT_NE(take->firstEvent, nullptr);
-  EXPECT_NEAR(take->firstEvent->tick, 240, 12);
+  EXPECT_NEAR(take->firstEvent->tick, 480 + 240, 12);
 }
 
 TEST_F(TransportTest, TempoChangeWhilePlayingMovesLaterNotesOnlyWithoutSkipOrRepeat) {
