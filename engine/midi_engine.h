@@ -278,7 +278,6 @@ private:
   std::mutex seekMutex;
   std::atomic<int32_t> seekPending{0};
   int32_t pendingCursor[16] = {};
-  int64_t pendingUs = 0;
   uint32_t pendingTick = 0;
 
   RecordBuffer recordBuffer;
