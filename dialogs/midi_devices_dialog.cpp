@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -78,6 +79,15 @@ MidiDevicesDialog::MidiDevicesDialog(QWidget* owner, CMidiEngine& midiEngine)
   QComboBox* inputs = list(kMidiDevicesInputList, 15, 50, 100);
   FillList(inputs, inputTable, engine.GetInputDevices(), settings ? settings->inputDevice : 0);
 
+  // Below the panel, left of the buttons, so no control of the layout moves.
+  auto* clock = new QCheckBox(QStringLiteral(" Horloge MIDI"), this);
+  clock->setObjectName(QStringLiteral("control%1").arg(int(kMidiDevicesClockOut)));
+  clock->setProperty("childId", int(kMidiDevicesClockOut));
+  const QRect clockPlace = units.Rect(8, 80, 70, 10);
+  clock->setGeometry(clockPlace.x(), clockPlace.y(), std::min(clock->sizeHint().width(), units.Rect(0, 0, 70, 0).width()),
+                     std::max(clockPlace.height(), clock->sizeHint().height()));
+  clock->setChecked(engine.GetTransportOptions().midiClockOut != 0);
+
   auto button = [&](int id, const char* text, int x) {
     auto* item = new QPushButton(QString::fromUtf8(text), this);
     item->setObjectName(QStringLiteral("control%1").arg(id));
@@ -92,6 +102,10 @@ MidiDevicesDialog::MidiDevicesDialog(QWidget* owner, CMidiEngine& midiEngine)
   cancelButton->setAutoDefault(false);
   connect(okButton, &QPushButton::clicked, this, &MidiDevicesDialog::Accept);
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QCheckBox* MidiDevicesDialog::ClockOutBox() const {
+  return findChild<QCheckBox*>(QStringLiteral("control%1").arg(int(kMidiDevicesClockOut)), Qt::FindDirectChildrenOnly);
 }
 
 QComboBox* MidiDevicesDialog::List(int id) const {
@@ -122,6 +136,7 @@ void MidiDevicesDialog::Accept() {
     engine.StartInput();
     if (settings) settings->inputDevice = device;
   }
+  engine.GetTransportOptions().midiClockOut = ClockOutBox()->isChecked() ? 1 : 0;
   done(1);
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // "Périphérique MIDI": lists the engine's MIDI outputs (the built-in synthesizer, device -1,
 // first) and inputs. OK reopens the engine's devices with the chosen ones, starts the input and
-// stores both numbers in the settings (result 1); it is refused while the engine plays or
-// records. "Annuler" and the close box change nothing (result 0).
+// stores both numbers in the settings, and whether the output gets MIDI clock (result 1); it
+// is refused while the engine plays or records. "Annuler" and the close box change nothing (result 0).
 #include <QDialog>
 #include <vector>
 
 class CMidiEngine;
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
@@ -14,6 +15,7 @@ class QPushButton;
 enum MidiDevicesControl : int {
   kMidiDevicesOutputList = 1030,
   kMidiDevicesInputList = 1031,
+  kMidiDevicesClockOut = 1032,  // check box: MIDI clock on the output while playing
 };
 
 // The refusal shown when OK is pressed during playback or recording.
@@ -29,6 +31,7 @@ public:
   MidiDevicesDialog(QWidget* owner, CMidiEngine& engine);
 
   QComboBox* List(int id) const;  // 1030, 1031
+  QCheckBox* ClockOutBox() const;
   QPushButton* OkButton() const { return okButton; }
   QPushButton* CancelButton() const { return cancelButton; }
   // Device number of each entry of the output and input lists, in list order.

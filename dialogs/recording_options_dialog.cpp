@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -43,6 +44,9 @@ const char kSelectedTrackText[] = " Enregistrement sur une seule piste sélécti
 const char kDemixText[] = " Démixage automatique sur une ou plusieures pistes";
 const char kMetronomeText[] = " Activer le métronome en enregistrement";
 const char kMergeText[] = " Fusionner le nouvel enregistrement avec la séquence écrasée";
+const char kCountInText[] = "Décompte :";
+// Entry n: n bars of clicks before a take.
+const char* const kCountInEntries[3] = {"Aucun", "1 mesure", "2 mesures"};
 
 // The layout was made for a narrower font than the desktop's. The smallest widening of the
 // horizontal unit, in percent, at which every text fits between its control's left edge and
@@ -87,7 +91,8 @@ Settings& FallbackSettings() {
 
 RecordingOptionsDialog::RecordingOptionsDialog(QWidget* owner, CMidiEngine& engine)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      settings(engine.GetSettings() ? engine.GetSettings() : &FallbackSettings()) {
+      settings(engine.GetSettings() ? engine.GetSettings() : &FallbackSettings()),
+      options(&engine.GetTransportOptions()) {
   setObjectName(QStringLiteral("RecordingOptionsDialog"));
   setWindowTitle(QStringLiteral("Options d'enregistrement"));
   setFont(QApplication::font());
@@ -169,6 +174,18 @@ RecordingOptionsDialog::RecordingOptionsDialog(QWidget* owner, CMidiEngine& engi
   // "Quantiser  " is exactly as wide as its text and box, so the text starts at its left edge;
   // it stops short of the list beside it.
   quantize->resize(std::min(quantize->sizeHint().width(), divisions->x() - quantize->x() - 2), quantize->height());
+  // The count-in sits below the panel, left of the buttons, so no control of the layout moves.
+  auto* countInLabel = new QLabel(QString::fromUtf8(kCountInText), this);
+  countInLabel->setGeometry(units.Rect(12, 152, 45, 10));
+  auto* countIn = new QComboBox(this);
+  countIn->setObjectName(ControlName(kRecordingCountIn));
+  countIn->setProperty("childId", int(kRecordingCountIn));
+  const QRect countInPlace = units.Rect(60, 150, 60, 10);
+  for (const char* entry : kCountInEntries) countIn->addItem(QString::fromUtf8(entry));
+  countIn->setGeometry(countInPlace.x(), countInPlace.y(), std::max(countInPlace.width(), countIn->sizeHint().width()),
+                       std::max(countInPlace.height(), countIn->sizeHint().height()));
+  countIn->setCurrentIndex(std::clamp(options->countInBars, 0, 2));
+  countInLabel->setBuddy(countIn);
   auto* panel = new QFrame(this);
   panel->setFrameStyle(QFrame::Box | QFrame::Sunken);
   panel->setGeometry(units.Rect(5, 5, 340, 140));
@@ -194,6 +211,10 @@ QAbstractButton* RecordingOptionsDialog::Button(int id) const {
   return findChild<QAbstractButton*>(ControlName(id), Qt::FindDirectChildrenOnly);
 }
 
+QComboBox* RecordingOptionsDialog::CountInList() const {
+  return findChild<QComboBox*>(ControlName(kRecordingCountIn), Qt::FindDirectChildrenOnly);
+}
+
 QComboBox* RecordingOptionsDialog::QuantizeList() const {
   return findChild<QComboBox*>(ControlName(kRecordingQuantizeList), Qt::FindDirectChildrenOnly);
 }
@@ -213,6 +234,7 @@ void RecordingOptionsDialog::Accept() {
   for (int bit = 0; bit < 7; ++bit)
     if (Button(kRecordingFilterNote + bit)->isChecked()) filter |= 1 << bit;
   settings->inputFilter = filter;
+  options->countInBars = std::max(CountInList()->currentIndex(), 0);
   done(1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // "Options d'enregistrement": edits the recording fields of the settings: where recorded
-// events go, the metronome while recording, merging, quantisation and the input filter.
+// events go, the metronome while recording, merging, quantisation and the input filter; and
+// the engine's count-in before a take.
 // "Quantiser  " takes effect at once, even if the dialog is then cancelled; everything else is
 // stored by OK (result 1). "Annuler" and the close box store nothing more (result 0).
 #include <QDialog>
@@ -10,6 +11,7 @@ class QAbstractButton;
 class QComboBox;
 class QPushButton;
 struct Settings;
+struct TransportOptions;
 
 // Control identifiers, kept as each control's "childId" property.
 enum RecordingOptionsControl : int {
@@ -19,6 +21,7 @@ enum RecordingOptionsControl : int {
   kRecordingMerge = 1043,
   kRecordingQuantizeOn = 1044,
   kRecordingQuantizeList = 1045,
+  kRecordingCountIn = 1046,        // list: bars of count-in, 0-2
   kRecordingFilterNote = 1050,     // filters 1050..1056 are inputFilter bits 0x01..0x40
   kRecordingFilterSysEx = 1056,
 };
@@ -37,6 +40,7 @@ public:
 
   QAbstractButton* Button(int id) const;  // radio buttons, check boxes, 1 (OK) and 2 (Annuler)
   QComboBox* QuantizeList() const;
+  QComboBox* CountInList() const;
   QPushButton* OkButton() const { return okButton; }
   QPushButton* CancelButton() const { return cancelButton; }
   // The widening of the horizontal dialog unit (percent, 100 for none) that lets every text of
@@ -48,6 +52,7 @@ private:
   void Accept();
 
   Settings* settings;
+  TransportOptions* options;
   int widthPercent = 100;
   QPushButton* okButton = nullptr;
   QPushButton* cancelButton = nullptr;

@@ -5,11 +5,13 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/chase_index.h"
 #include "engine/play_list.h"
 #include "engine/record_buffer.h"
 #include "engine/tempo_map.h"
 #include "engine/platform/midi_port.h"
 #include "engine/platform/timer_service.h"
+#include "model/transport_options.h"
 
 class CSong;
 struct Settings;
@@ -43,6 +45,8 @@ public:
   Settings* GetSettings() const { return settings; }
   // The song bound by Init, or null before.
   CSong* GetSong() const { return song; }
+  // Count-in and MIDI clock choices; read by Play, so a change applies from the next start.
+  TransportOptions& GetTransportOptions() { return transportOptions; }
 
   // ---- devices --------------------------------------------------------------------------
   // Binds the song (for good), reads tempo and signature at tick 0, opens the input named by
@@ -95,15 +99,24 @@ public:
   uint32_t FilterInput(uint32_t message) const;
 
   // ---- playback ---------------------------------------------------------------------------
-  // Starts playback (record 0) or playback with recording (record 1) at positionTick.
+  // Starts playback (record 0) or playback with recording (record 1) at positionTick. Each
+  // channel first gets the program, bank, controllers and pitch bend in force at that tick, and
+  // the notes that sound across it are struck. With a count-in, a take begins after that many
+  // bars of clicks (the song stays at its start meanwhile). With the loop switch on and the
+  // locators in order, playback that reaches the end locator goes on at the start locator.
   // 1 when started, 0 when already playing or a timer could not be created.
   int Play(int record);
   // Ends playback: timers killed, all channels silenced, output reset, a take converted into
   // sequences. Safe from the interface thread and from the timer callbacks.
   void Stop();
   // Moves the position. While playing, the play lists are re-sought at the new position and the
-  // notes that were sounding are ended, so nothing bursts out and nothing goes silent.
+  // notes that were sounding are ended, so nothing bursts out and nothing goes silent; then the
+  // channels get the state in force there (see Play).
   void SetPosition(int32_t tick);
+  // Call after editing the song's tempo list while playing: the timer thread takes the new map
+  // at its next tick and goes on from the musical position it has reached, so later entries move
+  // and nothing is sent twice or skipped. Does nothing while not playing (Play takes the map).
+  void FollowTempoChange();
   // Rebuilds the 16 play lists from the song. Does nothing while playing.
   void BuildPlayLists();
   // Sets each list's cursor to its first entry not before `tick`. Does nothing while playing.
@@ -140,6 +153,8 @@ public:
   // quarter (the command block may write the first two).
   std::atomic<uint8_t> signature[4] = {4, 2, 24, 8};
   std::atomic<int32_t> beatEvent{0};     // 0, 1 (a beat began) or 2 (a bar began)
+  std::atomic<int32_t> countingIn{0};    // 1 while the clicks before a take sound
+  std::atomic<int32_t> loopPasses{0};    // loop jumps since Play
   RecordSpan recordSpan[16];             // per channel, the ticks the take covers
 
   // Timer period and tick delay, for inspection.
@@ -158,7 +173,47 @@ private:
   int FinishPendingTakeLocked();
   void PlaybackTick();
   void PositionTick();
-  void ApplyPendingSeek();
+  void ApplyPendingSeek(int64_t clock);
+
+  // ---- transport (transport.cpp) ----
+  // Sends every list entry whose time is not after untilUs, each due at its time + songToClock.
+  void DispatchDue(int64_t untilUs, int64_t songToClock);
+  // One play-list message of track t through the mixer (volume scaling, balance, mute), due
+  // at dueUs; keeps the note activity and the sounding notes.
+  void SendPlayMessage(int track, uint32_t message, int64_t dueUs);
+  // A message's time through the map in force (the lists' own times until a tempo change).
+  int64_t EntryUs(const PlayEntry& entry) const;
+  // The locators of a loop, as ticks and as times through the map in force.
+  struct LoopSpan {
+    int32_t startTick = 0, endTick = 0;
+    int64_t startUs = 0, endUs = 0;
+  };
+  // True, with the loop, when the loop is on and playback crosses its end in (fromUs, untilUs].
+  bool LoopEndWithin(int64_t fromUs, int64_t untilUs, LoopSpan& loop) const;
+  // Jumps from the loop end back to the start locator; the clock offset, the position and the
+  // dispatch bound move back by the loop's length.
+  void JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, int64_t& untilUs);
+  // Note-offs of every note this engine struck and has not ended, due at dueUs.
+  void EndSoundingNotes(int64_t dueUs);
+  // What ChaseAt sends: everything, or only the held notes (struck when a count-in ends, after
+  // the controllers went out at the start).
+  enum class ChasePart { kAll, kControllersOnly, kHeldNotesOnly };
+  // Sends each channel's state at `tick` (cursors already at tick), due at dueUs.
+  void ChaseAt(int32_t tick, int64_t dueUs, ChasePart part = ChasePart::kAll);
+  // Takes a tempo map handed over by FollowTempoChange, if any (timer thread).
+  void TakeTempoMap();
+  // Sets up the clicks before a take starting at startUs (Play).
+  void PrepareCountIn(int32_t startTick, int64_t startUs);
+  // Sends the count-in clicks due by now (playback tick).
+  void CountInStep(int64_t songToClock);
+
+  // ---- MIDI clock (midi_clock.cpp) ----
+  void PrepareClock(int32_t startTick, int64_t startUs);
+  // Start or continue, then the pulses due by untilUs.
+  void ClockStep(int64_t untilUs, int64_t songToClock);
+  // After a jump to `tick` at dueUs: stop, song position, continue.
+  void ClockJump(int32_t tick, int64_t dueUs);
+  void StopClock();
   void ClickStep();
   void SilenceAll();
   // 1 when called from one of this engine's timer callbacks.
@@ -182,6 +237,36 @@ private:
   std::atomic<uint8_t> previewKey{0};
 
   PlayList playLists[16];
+  ChaseIndex chaseIndexes[16];
+  TransportOptions transportOptions;
+  // The map the timer thread times with: tempoMap, or a newer one taken after a tempo change
+  // (then owned in swappedMap). Changed only on the timer thread while playing.
+  const TempoMap* liveMap = &tempoMap;
+  std::unique_ptr<TempoMap> swappedMap;
+  // The hand-over of a new map: the interface thread holds the mutex only to move pointers,
+  // the timer thread only tries it. A map the timer thread let go waits in retiredMap for
+  // the interface thread to free it.
+  std::mutex tempoSwapMutex;
+  std::atomic<int32_t> tempoSwapPending{0};
+  std::unique_ptr<TempoMap> pendingMap;
+  std::unique_ptr<TempoMap> retiredMap;
+  // Notes struck per channel and not yet ended (timer thread; Play before the timers exist).
+  uint8_t soundingNotes[16][128] = {};
+  // Count-in: clicks at countInEndUs - (countInBeats - k) * countInBeatUs, song clock.
+  int64_t countInEndUs = 0;
+  int64_t countInBeatUs = 0;
+  int32_t countInBeats = 0;
+  int32_t countInBeatsPerBar = 0;
+  int32_t countInNext = 0;
+  int32_t countInStartTick = 0;
+  // MIDI clock: the next pulse (24 per quarter note from tick 0) and the start still to send.
+  int32_t clockOn = 0;
+  int32_t clockStartPending = 0;
+  int32_t clockStarted = 0;
+  int32_t clockStartTick = 0;
+  int32_t clockResumes = 0;  // 1: song position and continue rather than start
+  int64_t clockStartUs = 0;
+  int64_t clockNextPulse = 0;
   std::atomic<TimerId> playbackTimer{0};
   std::atomic<TimerId> positionTimer{0};
   // The playback clock in microseconds and the timer clock it was last brought up to; written
@@ -199,7 +284,6 @@ private:
   std::mutex seekMutex;
   std::atomic<int32_t> seekPending{0};
   int32_t pendingCursor[16] = {};
-  int64_t pendingUs = 0;
   uint32_t pendingTick = 0;
 
   RecordBuffer recordBuffer;

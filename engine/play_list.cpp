@@ -67,9 +67,9 @@ int PlayList::Reserve(int32_t n) {
   return 1;
 }
 
-int PlayList::Append(int64_t timeUs, uint32_t message) {
+int PlayList::Append(int64_t timeUs, uint32_t message, int32_t tick) {
   if (count == capacity && !Reserve(capacity + kGrowBy)) return 0;
-  entries[count++] = PlayEntry{timeUs, message};
+  entries[count++] = PlayEntry{timeUs, message, tick};
   return 1;
 }
 
@@ -114,6 +114,17 @@ int32_t PlayList::FirstIndexAt(int64_t timeUs) const {
   while (low < high) {
     int32_t mid = low + (high - low) / 2;
     if (entries[mid].timeUs < timeUs) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+int32_t PlayList::FirstIndexAtTick(int32_t tick) const {
+  if (!entries || count == 0) return 0;
+  int32_t low = 0, high = count;
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    if (entries[mid].tick < tick) low = mid + 1;
     else high = mid;
   }
   return low;

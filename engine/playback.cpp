@@ -34,37 +34,38 @@ int EntryCount(const CObjectEvent* event) {
 }
 
 void AppendEvent(PlayList& list, const TempoMap& map, const CObjectEvent* event, uint32_t c) {
-  int64_t time = map.TickToUs(event->tick);
+  const int32_t tick = event->tick;
+  int64_t time = map.TickToUs(tick);
   switch (event->GetStatus()) {
     case kStatusNote: {
       auto* n = static_cast<const CObjectEventNote*>(event);
-      list.Append(time, PackMessage(0x90 + c, n->note, n->velocity));
-      list.Append(map.TickToUs(n->endTick), PackMessage(0x80 + c, n->note, 0));
+      list.Append(time, PackMessage(0x90 + c, n->note, n->velocity), tick);
+      list.Append(map.TickToUs(n->endTick), PackMessage(0x80 + c, n->note, 0), n->endTick);
       break;
     }
     case kStatusPitchBend: {
       auto* p = static_cast<const CObjectEventPitchBend*>(event);
-      list.Append(time, PackMessage(0xE0 + c, p->lsb, p->msb));
+      list.Append(time, PackMessage(0xE0 + c, p->lsb, p->msb), tick);
       break;
     }
     case kStatusKeyPressure: {
       auto* k = static_cast<const CObjectEventKeyAfterTouch*>(event);
-      list.Append(time, PackMessage(0xA0 + c, k->note, k->pressure));
+      list.Append(time, PackMessage(0xA0 + c, k->note, k->pressure), tick);
       break;
     }
     case kStatusControlChange: {
       auto* cc = static_cast<const CObjectEventControlChange*>(event);
-      list.Append(time, PackMessage(0xB0 + c, cc->controller, cc->value));
+      list.Append(time, PackMessage(0xB0 + c, cc->controller, cc->value), tick);
       break;
     }
     case kStatusChannelPressure: {
       auto* p = static_cast<const CObjectEventChannelPressure*>(event);
-      list.Append(time, PackMessage(0xD0 + c, p->pressure));
+      list.Append(time, PackMessage(0xD0 + c, p->pressure), tick);
       break;
     }
     case kStatusProgramChange: {
       auto* p = static_cast<const CObjectEventProgramChange*>(event);
-      list.Append(time, PackMessage(0xC0 + c, p->program));
+      list.Append(time, PackMessage(0xC0 + c, p->program), tick);
       break;
     }
     default: break;  // meta events are not played
@@ -80,6 +81,7 @@ int CMidiEngine::InTimerCallback() const { return runningCallbackOf == this ? 1 
 void CMidiEngine::FreePlayLists() {
   if (playing.load()) return;
   for (PlayList& list : playLists) list.Free();
+  for (ChaseIndex& index : chaseIndexes) index.Clear();
 }
 
 void CMidiEngine::BuildPlayLists() {
@@ -119,6 +121,7 @@ void CMidiEngine::BuildPlayLists() {
     for (const CObjectEvent* e = s->firstEvent; e; e = e->next) AppendEvent(playLists[s->track], tempoMap, e, c);
   }
   for (PlayList& list : playLists) list.Sort();
+  for (int t = 0; t < 16; ++t) chaseIndexes[t].Build(playLists[t]);
 }
 
 void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
@@ -134,6 +137,15 @@ int CMidiEngine::Play(int record) {
   StopLocked(false);
   if (!song || !timers) return 0;
   BuildPlayLists();
+  {
+    // No timer runs: the maps of the last run can go, and the new run times with the fresh one.
+    std::lock_guard<std::mutex> lock(tempoSwapMutex);
+    pendingMap.reset();
+    retiredMap.reset();
+    tempoSwapPending = 0;
+  }
+  swappedMap.reset();
+  liveMap = &tempoMap;
 
   uint32_t minPeriod = 1, maxPeriod = 1;
   timers->GetCaps(minPeriod, maxPeriod);
@@ -165,6 +177,12 @@ int CMidiEngine::Play(int record) {
   lastTimeUs = timers->NowUs();
   beatEvent = 0;
   seekPending = 0;
+  loopPasses = 0;
+  for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
+  PrepareClock(start, positionUs);
+  countingIn = 0;
+  if (record) PrepareCountIn(start, positionUs);
+  ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
 
   // The state the callbacks read is complete before the first timer exists.
   if (record) {
@@ -237,6 +255,7 @@ void CMidiEngine::StopLocked(bool fromCallback) {
     }
     periodHeld = 0;
     SilenceAll();
+    StopClock();
     playing = 0;
     if (recording.load()) {
       recording = 0;
@@ -292,13 +311,10 @@ void CMidiEngine::SetPosition(int32_t tick) {
   uint32_t ms = static_cast<uint32_t>(song->TickToMs(tick));
   if (playing.load()) {
     // The lists are fixed while playing; only the timer thread moves their cursors, so the new
-    // cursors are handed over and taken by the next playback tick. They are timed through the
-    // map taken at Play, so the jump is too.
+    // cursors are handed over and taken by the next playback tick. They are found by tick, and
+    // the timer thread times the jump through the map it plays with.
     std::lock_guard<std::mutex> lock(seekMutex);
-    int64_t us = tempoMap.TickToUs(tick);
-    ms = tempoMap.TickToMs(tick);
-    for (int t = 0; t < 16; ++t) pendingCursor[t] = playLists[t].FirstIndexAt(us);
-    pendingUs = us;
+    for (int t = 0; t < 16; ++t) pendingCursor[t] = playLists[t].FirstIndexAtTick(tick);
     pendingTick = static_cast<uint32_t>(tick);
     seekPending = 1;
   }
@@ -306,16 +322,21 @@ void CMidiEngine::SetPosition(int32_t tick) {
   positionMs = ms;
 }
 
-void CMidiEngine::ApplyPendingSeek() {
+void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   if (!seekPending.load()) return;
+  int32_t tick = 0;
   {
     std::lock_guard<std::mutex> lock(seekMutex);
     for (int t = 0; t < 16; ++t) playLists[t].cursor = pendingCursor[t];
-    positionUs = pendingUs;
-    positionMs = static_cast<uint32_t>(pendingUs / 1000);
+    tick = static_cast<int32_t>(pendingTick);
     positionTick = pendingTick;
     seekPending = 0;
   }
+  // The jump lands now: the clock starts over from the new position at this tick's time.
+  positionUs = liveMap->TickToUs(tick);
+  positionMs = static_cast<uint32_t>(positionUs / 1000);
+  lastTimeUs = clock;
+  countingIn = 0;
   // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
   {
     std::lock_guard<std::mutex> lock(outputMutex);
@@ -325,6 +346,10 @@ void CMidiEngine::ApplyPendingSeek() {
     }
   }
   for (int t = 0; t < 16; ++t) song->ClearNoteActivity(t);
+  for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
+  for (int i = 0; i < 16; ++i) SendOutAt(PackMessage(0xB0 + i, 121, 0), clock);
+  ChaseAt(tick, clock);
+  ClockJump(tick, clock);
 }
 
 void CMidiEngine::OnPlaybackTick() {
@@ -339,64 +364,96 @@ void CMidiEngine::OnPositionTick() {
   PositionTick();
 }
 
+int64_t CMidiEngine::EntryUs(const PlayEntry& entry) const {
+  return liveMap == &tempoMap ? entry.timeUs : liveMap->TickToUs(entry.tick);
+}
+
+void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
+  ChannelOutputState* state = song->GetChannelOutput(t);
+  const uint32_t kind = MessageKind(m);
+  if (kind == 0xB0 && MessageData1(m) == 7) {
+    int value = static_cast<int>(MessageData2(m));
+    if (state) state->lastVolume = value;
+    SendOutAt((m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * song->GetTrackVolume(t) / 100)) << 16), due);
+  } else if (kind == 0xB0 && MessageData1(m) == 10) {
+    if (state) state->lastPan = static_cast<int>(MessageData2(m));
+    SendOutAt(song->GetTrackBalanceOn(t) ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
+  } else if (!song->GetTrackMute(t)) {
+    SendOutAt(m, due);
+    uint8_t& sounding = soundingNotes[MessageChannel(m)][MessageData1(m) & 0x7F];
+    if (kind == 0x90 && MessageData2(m) != 0) {
+      song->AddNoteActivity(t, MessageData1(m), MessageData2(m));
+      if (sounding < 255) ++sounding;
+    } else if (kind == 0x80 || kind == 0x90) {
+      song->RemoveNoteActivity(t, MessageData1(m));
+      if (sounding > 0) --sounding;
+    }
+  }
+}
+
+void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
+  int trackCount = TrackLimit(song);
+  for (int t = 0; t < trackCount; ++t) {
+    int c = song->GetTrackChannel(t);
+    if (!ValidChannel(c)) continue;
+    ChannelOutputState* state = song->GetChannelOutput(t);
+    if (state && state->volumeChanged.load()) {
+      SendOut(PackMessage(0xB0 + c, 7, std::min(127, state->lastVolume.load() * song->GetTrackVolume(t) / 100)));
+      state->volumeChanged = 0;
+    }
+    if (state && state->balanceChanged.load()) {
+      SendOut(PackMessage(0xB0 + c, 10, song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
+      state->balanceChanged = 0;
+    }
+    PlayList& list = playLists[t];
+    while (list.entries && list.cursor < list.count) {
+      const PlayEntry& entry = list.entries[list.cursor];
+      const int64_t time = EntryUs(entry);
+      if (time > until) break;
+      SendPlayMessage(t, entry.message, time + songToClock);
+      ++list.cursor;
+    }
+    // A track going mute ends its notes once, not on every tick: a DIN line has no room to spare.
+    const int muted = song->GetTrackMute(t);
+    if (muted && !muteSilenced[t]) {
+      SendOut(PackMessage(0xB0 + c, 123, 0));
+      song->ClearNoteActivity(t);
+      std::fill(std::begin(soundingNotes[c]), std::end(soundingNotes[c]), uint8_t{0});
+    }
+    muteSilenced[t] = muted ? 1 : 0;
+  }
+  ClockStep(until, songToClock);
+}
+
 void CMidiEngine::PlaybackTick() {
   if (stopped.load() || !song) {
     Stop();
     return;
   }
-  ApplyPendingSeek();
   // The clock follows wall time and is brought up to date before sending, so an entry leaves at
   // the first tick at or after its time, not one tick later. Each entry is handed to the port
   // with the clock time it fell due at, so a port that schedules plays it on that exact time.
   int64_t clock = timers->NowUs();
+  ApplyPendingSeek(clock);
+  TakeTempoMap();
+  int64_t previous = positionUs;
   positionUs += clock - lastTimeUs;
   lastTimeUs = clock;
-  positionMs = static_cast<uint32_t>(positionUs / 1000);
   ClickStep();
-  int trackCount = TrackLimit(song);
-  const int64_t now = positionUs;
-  const int64_t songToClock = clock - now;
-  for (int t = 0; t < trackCount; ++t) {
-    int c = song->GetTrackChannel(t);
-    if (!ValidChannel(c)) continue;
-    ChannelOutputState* state = song->GetChannelOutput(t);
-    int volume = song->GetTrackVolume(t);
-    int balanceOn = song->GetTrackBalanceOn(t);
-    if (state && state->volumeChanged.load()) {
-      SendOut(PackMessage(0xB0 + c, 7, std::min(127, state->lastVolume.load() * volume / 100)));
-      state->volumeChanged = 0;
-    }
-    if (state && state->balanceChanged.load()) {
-      SendOut(PackMessage(0xB0 + c, 10, balanceOn ? song->GetTrackBalance(t) : state->lastPan.load()));
-      state->balanceChanged = 0;
-    }
-    int muted = song->GetTrackMute(t);
-    PlayList& list = playLists[t];
-    while (list.entries && list.cursor < list.count && list.entries[list.cursor].timeUs <= now) {
-      uint32_t m = list.entries[list.cursor].message;
-      const int64_t due = list.entries[list.cursor].timeUs + songToClock;
-      uint32_t kind = MessageKind(m);
-      if (kind == 0xB0 && MessageData1(m) == 7) {
-        int value = static_cast<int>(MessageData2(m));
-        if (state) state->lastVolume = value;
-        SendOutAt((m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * volume / 100)) << 16), due);
-      } else if (kind == 0xB0 && MessageData1(m) == 10) {
-        if (state) state->lastPan = static_cast<int>(MessageData2(m));
-        SendOutAt(balanceOn ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
-      } else if (!muted) {
-        SendOutAt(m, due);
-        if (kind == 0x90) song->AddNoteActivity(t, MessageData1(m), MessageData2(m));
-        else if (kind == 0x80) song->RemoveNoteActivity(t, MessageData1(m));
-      }
-      ++list.cursor;
-    }
-    // A track going mute ends its notes once, not on every tick: a DIN line has no room to spare.
-    if (muted && !muteSilenced[t]) {
-      SendOut(PackMessage(0xB0 + c, 123, 0));
-      song->ClearNoteActivity(t);
-    }
-    muteSilenced[t] = muted ? 1 : 0;
+  int64_t songToClock = clock - positionUs;
+  CountInStep(songToClock);
+  int64_t until = positionUs;
+  // The loop's end splits this tick's dispatch: what comes before it, then the jump, then the
+  // entries from the loop start, due after the end's time. A loop shorter than a tick repeats.
+  constexpr int kMostJumpsPerTick = 64;
+  LoopSpan loop;
+  for (int jumps = 0; jumps < kMostJumpsPerTick && LoopEndWithin(previous, until, loop); ++jumps) {
+    DispatchDue(loop.endUs - 1, songToClock);
+    JumpToLoopStart(loop, songToClock, until);
+    previous = loop.startUs;
   }
+  DispatchDue(until, songToClock);
+  if (!countingIn.load()) positionMs = static_cast<uint32_t>(positionUs / 1000);
   if (stopped.load()) return;  // a stop arrived during this run: do not re-arm
   uint32_t delay = std::max<uint32_t>(timerPeriod, tickInterval.load());
   TimerId next = timers->StartOneShot(delay, timerPeriod, [this] { OnPlaybackTick(); });
@@ -410,7 +467,8 @@ void CMidiEngine::PlaybackTick() {
 void CMidiEngine::PositionTick() {
   if (stopped.load() || !song) return;
   if (seekPending.load()) return;  // the clock still holds the old position until the jump
-  int32_t tick = tempoMap.MsToTick(positionMs.load());
+  if (countingIn.load()) return;   // the song waits at the take's start
+  int32_t tick = liveMap->MsToTick(positionMs.load());
   positionTick = static_cast<uint32_t>(tick);
   if (tick > song->GetSongEnd()) Stop();
   uint8_t sig[4];
@@ -418,5 +476,5 @@ void CMidiEngine::PositionTick() {
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   int beat = song->CheckBeat(tick);
   if (beat != 0) beatEvent = beat;
-  tempo = tempoMap.TempoAt(tick);
+  tempo = liveMap->TempoAt(tick);
 }

@@ -23,6 +23,15 @@ CObjectEventNote* FindOpenNote(CSequence* sequence, int key) {
   return nullptr;
 }
 
+// The end of a note whose note-off came after the loop jumped back (its tick lies before the
+// note's start): the note was held to the loop's end. Otherwise the shortest note.
+int32_t EndOfNoteHeldOverTheJump(const CSong* song, const CObjectEventNote* note, int32_t offTick) {
+  const int32_t loopStart = song->GetLocatorStart(), loopEnd = song->GetLocatorEnd();
+  if (song->GetTransportOption() && loopStart < loopEnd && offTick >= loopStart && note->tick < loopEnd)
+    return loopEnd;
+  return note->tick + 1;
+}
+
 void RaiseEnd(CSequence* sequence, int32_t tick) {
   if (sequence->endTick < tick) sequence->endTick = tick;
 }
@@ -103,7 +112,9 @@ int CMidiEngine::ConvertRecording(int division) {
       case 0x80: {
         CObjectEventNote* note = FindOpenNote(sequence, d1);
         if (!note) break;
-        note->endTick = r.tick > note->tick ? r.tick : note->tick + 1;
+        note->endTick = r.tick > note->tick ? r.tick
+                        : r.tick < note->tick ? EndOfNoteHeldOverTheJump(song, note, r.tick)
+                                              : note->tick + 1;
         RaiseEnd(sequence, note->endTick);
         note->open = 0;
         break;

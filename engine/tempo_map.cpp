@@ -9,7 +9,7 @@ namespace {
 
 int32_t Sane(int32_t bpm) { return std::clamp(bpm, 30, 250); }
 
-double Segment(int64_t ticks, int32_t bpm, int32_t quarter) {
+double Segment(double ticks, int32_t bpm, int32_t quarter) {
   return static_cast<double>(ticks) * 60000.0 / (static_cast<double>(bpm) * quarter);
 }
 
@@ -29,22 +29,43 @@ void TempoMap::Assign(const CSong* song) {
   int64_t previous = 0;
   for (const CObjectMetaEventTempo* e = song->GetLists()->tempoHead; e != nullptr;
        e = static_cast<const CObjectMetaEventTempo*>(e->next)) {
-    if (quarter > 0) time += Segment(e->tick - previous, bpm, quarter);
+    if (quarter > 0) time += Segment(static_cast<double>(e->tick - previous), bpm, quarter);
     previous = e->tick;
     bpm = Sane(e->bpm);
     points.push_back({e->tick, e->bpm, bpm, time});
   }
 }
 
-double TempoMap::ExactMs(int32_t tick) const {
+double TempoMap::ExactMs(double tick) const {
   if (quarter <= 0) return 0.0;
   if (tick < 0) tick = 0;
   // The last change strictly before the tick rules it; a change on the tick starts after it.
   auto after = std::lower_bound(points.begin(), points.end(), tick,
-                                [](const Point& p, int32_t t) { return p.tick < t; });
+                                [](const Point& p, double t) { return p.tick < t; });
   if (after == points.begin()) return Segment(tick, 120, quarter);
   const Point& p = *(after - 1);
-  return p.startMs + Segment(static_cast<int64_t>(tick) - p.tick, p.saneBpm, quarter);
+  return p.startMs + Segment(tick - p.tick, p.saneBpm, quarter);
+}
+
+int64_t TempoMap::FractionalTickToUs(double tick) const {
+  const double us = ExactMs(tick) * 1000.0;
+  return us >= static_cast<double>(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<int64_t>(us);
+}
+
+double TempoMap::UsToFractionalTick(int64_t us) const {
+  if (quarter <= 0 || us <= 0) return 0.0;
+  const double wanted = static_cast<double>(us) / 1000.0;
+  auto first = std::partition_point(points.begin(), points.end(),
+                                    [wanted](const Point& p) { return wanted > p.startMs; });
+  double time = 0.0, previous = 0.0;
+  int32_t bpm = 120;
+  if (first != points.begin()) {
+    const Point& p = *(first - 1);
+    time = p.startMs;
+    bpm = p.saneBpm;
+    previous = p.tick;
+  }
+  return previous + (wanted - time) * quarter * bpm / 60000.0;
 }
 
 uint32_t TempoMap::TickToMs(int32_t tick) const {

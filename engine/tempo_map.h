@@ -20,6 +20,10 @@ public:
   int64_t TickToUs(int32_t tick) const;
   // The tick at a time in milliseconds.
   int32_t MsToTick(uint32_t ms) const;
+  // The same conversions kept fractional, for positions between ticks (MIDI clock pulses, the
+  // musical position kept across a change of the map).
+  int64_t FractionalTickToUs(double tick) const;
+  double UsToFractionalTick(int64_t us) const;
   // The tempo in force at a tick (120 before the first change), as stored in the list.
   int32_t TempoAt(int32_t tick) const;
 
@@ -33,7 +37,7 @@ private:
     int32_t saneBpm;   // the rate used for the segment after the point (30-250)
     double startMs;    // time at which the point takes effect
   };
-  double ExactMs(int32_t tick) const;
+  double ExactMs(double tick) const;
   std::vector<Point> points;
   int32_t quarter = 0;
 };

@@ -213,8 +213,10 @@ void CSong::ChangeScrollY(int delta) { SetScrollY(AddSaturated(params.scrollY, d
 int CSong::GetNoteGrid() const { return Clamp(params.noteGrid, 0, 6); }
 void CSong::SetNoteGrid(int value) { params.noteGrid = Clamp(value, 0, 6); }
 
-void CSong::ChangeLocatorStart(int delta) { params.locatorStart = AddSaturated(params.locatorStart, delta); }
-void CSong::ChangeLocatorEnd(int delta) { params.locatorEnd = AddSaturated(params.locatorEnd, delta); }
+int CSong::GetLocatorStart() const { return LoadSharedWord(params.locatorStart); }
+int CSong::GetLocatorEnd() const { return LoadSharedWord(params.locatorEnd); }
+void CSong::ChangeLocatorStart(int delta) { StoreSharedWord(params.locatorStart, AddSaturated(params.locatorStart, delta)); }
+void CSong::ChangeLocatorEnd(int delta) { StoreSharedWord(params.locatorEnd, AddSaturated(params.locatorEnd, delta)); }
 
 void CSong::SetSongEnd(int tick) { params.songEnd = tick < 0 ? 0 : tick; }
 
@@ -227,7 +229,8 @@ int CSong::SetSelectedTrack(int track) {
 void CSong::ToggleGridVisible() { params.gridVisible = params.gridVisible != 0 ? 0 : 1; }
 void CSong::ToggleWhiteBackground() { params.whiteBackground = params.whiteBackground != 0 ? 0 : 1; }
 void CSong::SetChildrenMaximized(int value) { params.childrenMaximized = value != 0 ? 1 : 0; }
-void CSong::SetTransportOption(int value) { params.transportOption = value; }
+int CSong::GetTransportOption() const { return LoadSharedWord(params.transportOption); }
+void CSong::SetTransportOption(int value) { StoreSharedWord(params.transportOption, value); }
 int CSong::GetMetronomeOn() const { return LoadSharedWord(params.metronomeOn); }
 void CSong::SetMetronomeOn(int value) { StoreSharedWord(params.metronomeOn, value != 0 ? 1 : 0); }
 namespace {

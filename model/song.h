@@ -82,8 +82,9 @@ public:
   // The stored grid exponent, read as 0–6 whatever the file gave.
   int GetNoteGrid() const;
   void SetNoteGrid(int value);         // clamped to 0–6
-  int GetLocatorStart() const { return params.locatorStart; }
-  int GetLocatorEnd() const { return params.locatorEnd; }
+  // The locators and the loop switch are read by playback on its timer thread.
+  int GetLocatorStart() const;
+  int GetLocatorEnd() const;
   void ChangeLocatorStart(int delta);  // no clamping
   void ChangeLocatorEnd(int delta);
   int GetStartPosition() const { return params.startPosition; }
@@ -98,7 +99,7 @@ public:
   void ToggleWhiteBackground();
   int GetChildrenMaximized() const { return params.childrenMaximized; }
   void SetChildrenMaximized(int value);
-  int GetTransportOption() const { return params.transportOption; }
+  int GetTransportOption() const;
   void SetTransportOption(int value);
   int GetMetronomeOn() const;          // read by playback on its timer thread
   void SetMetronomeOn(int value);

@@ -3,20 +3,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "engine/log.h"
 #include "files/file_bytes.h"
 #include "model/settings.h"
+#include "model/transport_options.h"
 #include "shell/profile_text.h"
 
 namespace {
 constexpr char kSection[] = "Options";
 constexpr char kKey[] = "General";
+constexpr char kCountInKey[] = "CountInBars";
+constexpr char kMidiClockKey[] = "MidiClockOut";
 
 void SayNotSaved(const QByteArray& path, FileFailure why) {
   qlog::Printf(qlog::Level::Error, "réglages", "les réglages ne sont pas enregistrés dans « %s » : %s.",
                path.constData(), FileFailureText(why));
+}
+// A whole number of at most a few digits, or nothing.
+std::optional<int> ReadSmallNumber(const std::optional<std::string>& value) {
+  if (!value || value->empty() || value->size() > 6) return std::nullopt;
+  bool ok = false;
+  const int number = QString::fromStdString(*value).toInt(&ok);
+  return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+// The file's text, or nothing when it cannot be read whole (see UpdateProfileFile).
+std::string ReadSettingsText(const QString& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(QFile::encodeName(path).constData(), bytes, nullptr, kLargestSettingsFile)) return {};
+  return std::string(bytes.begin(), bytes.end());
 }
 }  // namespace
 
@@ -61,4 +81,18 @@ int UpdateProfileFile(const QString& path, const std::vector<ProfileEntry>& entr
     return 0;
   }
   return 1;
+}
+
+int LoadTransportOptions(TransportOptions& options, const QString& path) {
+  const std::string text = ReadSettingsText(path);
+  const auto countIn = ReadSmallNumber(GetProfileValue(text, kSection, kCountInKey));
+  const auto clock = ReadSmallNumber(GetProfileValue(text, kSection, kMidiClockKey));
+  if (countIn) options.countInBars = std::clamp(*countIn, 0, 2);
+  if (clock) options.midiClockOut = *clock != 0 ? 1 : 0;
+  return countIn && clock ? 1 : 0;
+}
+
+int SaveTransportOptions(const TransportOptions& options, const QString& path) {
+  return UpdateProfileFile(path, {{kSection, kCountInKey, std::to_string(options.countInBars)},
+                                  {kSection, kMidiClockKey, std::to_string(options.midiClockOut)}});
 }

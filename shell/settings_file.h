@@ -6,6 +6,7 @@
 #include <vector>
 
 struct Settings;
+struct TransportOptions;
 
 // Where the settings file lives.
 QString SettingsFilePath();
@@ -35,3 +36,11 @@ struct ProfileEntry {
 // read whole (not a regular file, too large, unreadable) is not overwritten. 1 when written;
 // otherwise stderr says why.
 int UpdateProfileFile(const QString& path, const std::vector<ProfileEntry>& entries);
+
+// The transport options, each under a readable key of its own in the same section
+// ("CountInBars", "MidiClockOut"), outside the checksummed record. A missing or unreadable key
+// leaves its value as it is; a value out of range is brought into it. 1 when both were read.
+int LoadTransportOptions(TransportOptions& options, const QString& path = SettingsFilePath());
+
+// Writes both keys, keeping every other line, through UpdateProfileFile. 1 when written.
+int SaveTransportOptions(const TransportOptions& options, const QString& path = SettingsFilePath());

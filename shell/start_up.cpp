@@ -33,6 +33,7 @@ bool HasDisplay() {
 void PrepareProgram() {
   SetDefaultSettings(TheSettings());
   LoadSettings(TheSettings());
+  LoadTransportOptions(TheEngine().GetTransportOptions());
   TheSong().Reset();
   TheEngine().Init(&TheSong());
 }
@@ -42,6 +43,7 @@ void ShutDownProgram() {
   if (engine.playing) engine.Stop();
   engine.Shutdown();
   SaveSettings(TheSettings());
+  SaveTransportOptions(engine.GetTransportOptions());
 }
 
 void AnswerQuitRequest(int modalsToClose) {

@@ -1,5 +1,6 @@
 // The MIDI devices dialog: the device lists it shows, the devices it reopens in the engine and
 // stores in the settings on OK, its refusal while the transport runs, and cancelling.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -162,14 +163,21 @@ private slots:
   void okReopensTheChosenDevicesAndStoresThem() {
     Rig rig;
     ScriptedPlatformServices platform;
-    platform.AnswerModal([](QDialog& dialog) {
+    bool clockClearOfTheButtons = false;
+    platform.AnswerModal([&clockClearOfTheButtons](QDialog& dialog) {
       auto& devices = static_cast<MidiDevicesDialog&>(dialog);
       Choose(devices.List(kMidiDevicesOutputList), QStringLiteral("Test out 1"));
       Choose(devices.List(kMidiDevicesInputList), QStringLiteral("Test in 1"));
+      const QRect clock = devices.ClockOutBox()->geometry();
+      clockClearOfTheButtons = !devices.ClockOutBox()->isChecked() && !clock.intersects(devices.OkButton()->geometry()) &&
+                               dialog.rect().contains(clock);
+      QTest::mouseClick(devices.ClockOutBox(), Qt::LeftButton);
       QTest::mouseClick(devices.OkButton(), Qt::LeftButton);
       return dialog.result();
     });
     QCOMPARE(RunMidiDevicesDialog(nullptr, *rig.engine), 1);
+    QVERIFY(clockClearOfTheButtons);
+    QCOMPARE(rig.engine->GetTransportOptions().midiClockOut, 1);
     QCOMPARE(platform.modalDialogs, (std::vector<QString>{QStringLiteral("MidiDevicesDialog")}));
     QVERIFY(platform.messages.empty());
     QCOMPARE(rig.settings.outputDevice, 1);
@@ -253,6 +261,7 @@ private slots:
         auto& devices = static_cast<MidiDevicesDialog&>(dialog);
         Choose(devices.List(kMidiDevicesOutputList), QStringLiteral("Test out -1"));
         Choose(devices.List(kMidiDevicesInputList), QStringLiteral("Test in 0"));
+        QTest::mouseClick(devices.ClockOutBox(), Qt::LeftButton);
         dialog.show();
         if (viaCloseBox) {
           dialog.close();
@@ -263,6 +272,7 @@ private slots:
       });
       QCOMPARE(RunMidiDevicesDialog(nullptr, *rig.engine), 0);
       QCOMPARE(std::memcmp(&rig.settings, &before, sizeof before), 0);
+      QCOMPARE(rig.engine->GetTransportOptions().midiClockOut, 0);
       QCOMPARE(rig.ports->openedOutputs, (std::vector<int>{0}));
       QCOMPARE(rig.ports->openedInputs, (std::vector<int>{1}));
       QCOMPARE(rig.ports->OpenOutputs(), 1);

@@ -212,6 +212,35 @@ private slots:
     QCOMPARE(engine->FilterInput(0x0040B0), 0x0040B0u);
   }
 
+  void countInListStoresBarsOnOkOnlyAndSitsClearOfTheOtherControls() {
+    {
+      RecordingOptionsDialog dialog(nullptr, *engine);
+      QComboBox* list = dialog.CountInList();
+      QVERIFY(list != nullptr);
+      QCOMPARE(list->count(), 3);
+      QCOMPARE(list->currentText(), QStringLiteral("Aucun"));
+      const QRect place = list->geometry();
+      for (QWidget* other : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == list || other->inherits("QLabel") || !other->isVisibleTo(&dialog)) continue;
+        QVERIFY2(!place.intersects(other->geometry()), qPrintable(other->objectName()));
+      }
+    }
+    QCOMPARE(RunAndPressOk([](RecordingOptionsDialog& d) { d.CountInList()->setCurrentIndex(2); }), 1);
+    QCOMPARE(engine->GetTransportOptions().countInBars, 2);
+    ScriptedPlatformServices platform;
+    QString shown;
+    platform.AnswerModal([&shown](QDialog& dialog) {
+      RecordingOptionsDialog& options = AsOptions(dialog);
+      shown = options.CountInList()->currentText();
+      options.CountInList()->setCurrentIndex(1);
+      QTest::mouseClick(options.CancelButton(), Qt::LeftButton);
+      return dialog.result();
+    });
+    QCOMPARE(RunRecordingOptionsDialog(nullptr, *engine), 0);
+    QCOMPARE(shown, QStringLiteral("2 mesures"));
+    QCOMPARE(engine->GetTransportOptions().countInBars, 2);
+  }
+
   void quantizeListIndexIsTheDivision() {
     settings.quantizeOn = 1;
     const char* entries[] = {"1", "2", "4", "8", "16", "32", "64", "off"};

@@ -5,7 +5,9 @@
 #include <pulse/simple.h>
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -183,6 +185,73 @@ TEST(JackIntegration, PlaysEveryMessageInOrderWithinATickOfItsTime) {
     EXPECT_LE(late, kLimit) << i;
   }
   RecordProperty("worst_lateness_ms", std::to_string(worst));
+}
+
+TEST(JackIntegration, LoopJumpAddsNoGapBeyondTheSongsOwnTiming) {
+  if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
+  Probe probe;
+  RealEngine real;
+  int device = FindDevice(real.engine->GetOutputDevices(), "probe in");
+  ASSERT_GE(device, 0);
+  ASSERT_EQ(real.engine->OpenOutput(device), 1);
+  // At 120 BPM and 457 ticks per quarter a note every 50 ticks (54.7 ms); the loop is the first
+  // 8 of them, the 8 after it are never reached. Arrivals are quantised by the playback tick and
+  // the JACK periods: lengths that share no small multiple with either let the notes at the
+  // jump meet them at as many phases as the other notes do.
+  constexpr int kPerPass = 8, kPasses = 24, kNoteTicks = 50, kQuarter = 457;
+  constexpr double kNoteMs = kNoteTicks * 500.0 / kQuarter, kPassMs = kPerPass * kNoteMs;
+  ASSERT_EQ(real.song.SetTicksPerQuarter(kQuarter), 1);
+  SequenceHeader header;
+  header.endTick = 16 * kNoteTicks;
+  CSequence* s = real.song.AddSequence(header);
+  for (int i = 0; i < 16; ++i) {
+    CObjectEventNote* n = real.song.AddNote(s);
+    n->tick = i * kNoteTicks;
+    n->endTick = i * kNoteTicks + 30;
+    n->note = 40 + i;
+    n->velocity = 90;
+  }
+  real.song.ChangeLocatorStart(-real.song.GetLocatorStart());
+  real.song.ChangeLocatorEnd(kPerPass * kNoteTicks - real.song.GetLocatorEnd());
+  real.song.SetTransportOption(1);
+  real.engine->SetPosition(0);
+  const Clock::time_point start = Clock::now();
+  ASSERT_EQ(real.engine->Play(0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kPasses * kPassMs) - 20));
+  real.engine->Stop();
+  std::this_thread::sleep_for(100ms);
+
+  std::vector<Probe::Arrival> ons;
+  for (const Probe::Arrival& a : probe.Arrivals())
+    if (MessageKind(a.message) == 0x90 && MessageData2(a.message) == 90) ons.push_back(a);
+  ASSERT_GE(ons.size(), static_cast<size_t>(kPerPass * (kPasses - 1)));
+  // Lateness against the song's own clock, which runs on through the jumps: pass p, note i is
+  // due p * kPassMs + i * kNoteMs after the start.
+  std::vector<double> atJump, elsewhere, jumpGaps, firstPasses, lastPasses;
+  const int passesSeen = static_cast<int>(ons.size()) / kPerPass;
+  for (size_t j = 0; j < ons.size(); ++j) {
+    const int pass = static_cast<int>(j) / kPerPass, note = static_cast<int>(j) % kPerPass;
+    ASSERT_EQ(MessageData1(ons[j].message), static_cast<uint32_t>(40 + note)) << "arrival " << j;
+    const double late = std::chrono::duration<double, std::milli>(ons[j].time - start).count() - (pass * kPassMs + note * kNoteMs);
+    (note == 0 && pass > 0 ? atJump : elsewhere).push_back(late);
+    if (pass < 4) firstPasses.push_back(late);
+    if (pass >= passesSeen - 4 && pass < passesSeen) lastPasses.push_back(late);
+    if (note == 0 && pass > 0)
+      jumpGaps.push_back(std::chrono::duration<double, std::milli>(ons[j].time - ons[j - 1].time).count() - kNoteMs);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double excess = median(atJump) - median(elsewhere);
+  const double drift = median(lastPasses) - median(firstPasses);
+  std::printf("loop: %zu jumps, median lateness %.2f ms at the loop start, %.2f ms elsewhere; median gap "
+              "beyond a note's spacing at the jump %.2f ms, worst %.2f ms; drift over the passes %.2f ms\n",
+              atJump.size(), median(atJump), median(elsewhere), median(jumpGaps),
+              *std::max_element(jumpGaps.begin(), jumpGaps.end()), drift);
+  RecordProperty("loop_excess_ms", std::to_string(excess));
+  EXPECT_LT(excess, 2.0) << "the jump adds time the song's own notes do not have";
+  EXPECT_LT(std::abs(drift), 2.0) << "the passes lose or gain time at the jumps";
 }
 
 TEST(JackIntegration, InputIsEchoedAndRecordedIntoSequences) {

@@ -90,15 +90,21 @@ TEST_F(EngineTest, SameTimeOrderingOnOneTrack) {
   EXPECT_LT(program, controller);
 }
 
-TEST_F(EngineTest, StartingInsideAChordSendsEveryNoteAtTheStartAndNothingBefore) {
-  AddNote(1, 480, 2000, 50);
+TEST_F(EngineTest, StartingInsideAChordSendsEveryNoteAtTheStartAndStrikesTheNoteHeldAcrossIt) {
+  AddNote(1, 480, 2000, 50, 77);
+  AddNote(1, 0, 960, 40);  // ends right at the start: not struck
   for (int key : {60, 64, 67}) AddNote(1, 960, 1440, key);
   engine->SetPosition(960);
   ASSERT_EQ(engine->Play(0), 1);
+  auto held = SentWith(0x91, 50);
+  ASSERT_EQ(held.size(), 1u) << "struck at the start, before the first tick";
+  EXPECT_EQ(MessageData2(held[0].message), 77u) << "with its own velocity";
   Run(10);
   for (int key : {60, 64, 67}) EXPECT_EQ(SentWith(0x91, key).size(), 1u) << key;
-  EXPECT_TRUE(SentWith(0x91, 50).empty());
-  EXPECT_TRUE(SentWith(0x81, 50).empty()) << "the note before the start is not ended either";
+  EXPECT_TRUE(SentWith(0x91, 40).empty());
+  EXPECT_EQ(SentWith(0x91, 50).size(), 1u);
+  Run(1200);
+  EXPECT_EQ(SentWith(0x81, 50).size(), 1u) << "and ended where it ends";
 }
 
 TEST_F(EngineTest, MutedTrackSendsVolumeAndPanButNoNotesAndAllNotesOffOncePerMute) {

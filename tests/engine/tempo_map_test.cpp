@@ -32,7 +32,7 @@ TEST(TempoMap, BisectionAnswersWhatTheSongsWalkAnswers) {
     ASSERT_GT(map.Count(), 200);
     const CObjectMetaEventTempo* first = song.GetLists()->tempoHead;
     ASSERT_NE(first, nullptr);
-    for (int tick = -5; tick < 50000; tick += 1 + tick % 97) {
+    for (int tick = -5; tick < 50000; tick += 1 + (tick < 0 ? 0 : tick % 97)) {
       ASSERT_EQ(map.TickToMs(tick), static_cast<uint32_t>(song.TickToMs(tick))) << quarter << " tick " << tick;
       ASSERT_EQ(map.TempoAt(tick), song.GetTempoAt(tick)) << quarter << " tick " << tick;
       const int64_t us = map.TickToUs(tick);
@@ -58,4 +58,20 @@ TEST(TempoMap, EmptyAndNullMapsFollowTheDefaultTempoOrAnswerZero) {
   EXPECT_EQ(map.TickToUs(480), 0);
   EXPECT_EQ(map.MsToTick(1000), 0);
   EXPECT_EQ(map.TempoAt(0), 120);
+}
+
+TEST(TempoMap, FractionalTicksAndTimesAreInverseAcrossChanges) {
+  Settings settings;
+  SetDefaultSettings(settings);
+  CSong song(&settings);
+  song.Reset();
+  FillTempoMap(song);
+  TempoMap map;
+  map.Assign(&song);
+  for (double tick = 0.0; tick < 40000.0; tick += 13.37) {
+    const int64_t us = map.FractionalTickToUs(tick);
+    ASSERT_NEAR(map.UsToFractionalTick(us), tick, 0.01) << tick;
+  }
+  // Whole ticks agree with the integer conversion.
+  for (int tick : {0, 1, 479, 480, 12345}) EXPECT_EQ(map.FractionalTickToUs(tick), map.TickToUs(tick));
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "model/settings.h"
+#include "model/transport_options.h"
 #include "shell/profile_text.h"
 #include "shell/settings_file.h"
 
@@ -208,6 +209,41 @@ private slots:
     QCOMPARE(SaveSettings(Defaults(), path), 1);
     QVERIFY(QFileInfo(path).isSymLink());
     QCOMPARE(ReadFile(target), "[Other]\nA=b\n[Options]\n" + QByteArray(kDefaultLine) + "\n");
+  }
+
+  void transportOptionsHaveReadableKeysBesideTheRecord() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quorla.ini"));
+    QCOMPARE(SaveSettings(Defaults(), path), 1);
+    TransportOptions options;
+    options.countInBars = 2;
+    options.midiClockOut = 1;
+    QCOMPARE(SaveTransportOptions(options, path), 1);
+    QCOMPARE(ReadFile(path), QByteArray("[Options]\n") + kDefaultLine + "\nCountInBars=2\nMidiClockOut=1\n");
+    // Saving the record again keeps the keys, and the keys do not disturb the record.
+    QCOMPARE(SaveSettings(Defaults(), path), 1);
+    Settings loaded{};
+    QCOMPARE(LoadSettings(loaded, path), 1);
+    QVERIFY(Same(loaded, Defaults()));
+    TransportOptions back;
+    QCOMPARE(LoadTransportOptions(back, path), 1);
+    QCOMPARE(back.countInBars, 2);
+    QCOMPARE(back.midiClockOut, 1);
+
+    struct Case { const char* text; int countIn, clock, result; };
+    const Case cases[] = {
+        {"[Options]\nCountInBars=7\nMidiClockOut=5\n", 2, 1, 1},  // brought into range
+        {"[Options]\nCountInBars=-1\n", 0, 0, 0},                  // one key missing
+        {"[Options]\nCountInBars=un\nMidiClockOut=\n", 1, 0, 0},   // unreadable: left as they were
+    };
+    for (const Case& c : cases) {
+      WriteFile(path, c.text);
+      TransportOptions read;
+      read.countInBars = 1;
+      QCOMPARE(LoadTransportOptions(read, path), c.result);
+      QCOMPARE(read.countInBars, c.countIn);
+      QCOMPARE(read.midiClockOut, c.clock);
+    }
   }
 
   void unwritablePlaceFailsQuietly() {

@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstring>
 
+#include "engine/midi_engine.h"
 #include "model/settings.h"
 #include "model/song.h"
+#include "model/transport_options.h"
 #include "shell/app_objects.h"
 #include "shell/settings_file.h"
 #include "shell/start_up.h"
@@ -17,7 +19,7 @@ namespace {
 
 const QByteArray kDefaultFile =
     "[Options]\nGeneral=FFFFFFFF0000000001000000000000000000000000000000070000003F00000001000000010000"
-    "00280000002500000009000000090000006E0000006400000076\n";
+    "00280000002500000009000000090000006E0000006400000076\nCountInBars=0\nMidiClockOut=0\n";
 
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
@@ -77,13 +79,22 @@ private slots:
     saved.outputDevice = 2;
     saved.metronomeDefaults[2] = 50;  // bar note
     QCOMPARE(SaveSettings(saved, SettingsPath()), 1);
+    TransportOptions options;
+    options.countInBars = 2;
+    QCOMPARE(SaveTransportOptions(options, SettingsPath()), 1);
     const QByteArray written = ReadFile(SettingsPath());
 
     PrepareProgram();
     QCOMPARE(TheSettings().outputDevice, 2);
     QCOMPARE(TheSong().metronome.barNote, 50);  // the file was read before the song was reset
+    QCOMPARE(TheEngine().GetTransportOptions().countInBars, 2);
     TheSettings().quantizeOn = 1;               // as a dialog would
+    TheEngine().GetTransportOptions().midiClockOut = 1;
     ShutDownProgram();
+    TransportOptions rereadOptions;
+    QCOMPARE(LoadTransportOptions(rereadOptions, SettingsPath()), 1);
+    QCOMPARE(rereadOptions.countInBars, 2);
+    QCOMPARE(rereadOptions.midiClockOut, 1);
     Settings reread;
     SetDefaultSettings(reread);
     QCOMPARE(LoadSettings(reread, SettingsPath()), 1);

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -556,13 +557,20 @@ private slots:
     TheShellHandles().tempoEditor = nullptr;
   }
 
-  void fieldsOpenOnlyWhileStopped() {
+  void onlyTheTempoFieldOpensWhilePlayingAndPlaybackFollowsIt() {
     BlocCmdClass* window = Window();
     Click(window, kPlay);
     QCOMPARE(engine->playing.load(), 1);
-    DoubleClick(window, kTempo);
+    DoubleClick(window, kNumerator);
     DoubleClick(window, kDenominator);
     for (int field = 0; field < kFieldCount; ++field) QVERIFY(!window->FieldEdit(field)->isVisible());
+    clock->Advance(1000);  // two quarter notes at 120
+    const int32_t tick = static_cast<int32_t>(engine->positionTick.load());
+    DoubleClick(window, kTempo);
+    TypeInto(window->FieldEdit(kFieldTempo), QStringLiteral("60"), true);
+    QCOMPARE(TheSong().GetTempoAt(tick), 60);
+    clock->Advance(1000);  // one quarter note at 60
+    QVERIFY(std::abs(static_cast<int32_t>(engine->positionTick.load()) - (tick + 480)) <= 12);
     engine->Stop();
     // Beside the fields nothing opens either.
     DoubleClick(window, QPoint(60, 10));

@@ -464,13 +464,14 @@ void BlocCmdClass::mouseDoubleClickEvent(QMouseEvent* event) {
     engine.Panic();
     return;
   }
-  if (engine.playing.load() != 0) return;
   for (int field = 0; field < kFieldCount; ++field) {
     if (Holds(kFieldBoxes[field], point)) {
       block.editedField = field;
       break;
     }
   }
+  // The tempo can change while the song plays (the engine follows it); the signature cannot.
+  if (engine.playing.load() != 0 && block.editedField != kFieldTempo) block.editedField = kFieldNone;
   if (block.editedField == kFieldNone) return;
   int value = 0;
   switch (block.editedField) {
@@ -510,6 +511,7 @@ void BlocCmdClass::CommitField(int field) {
       EditStepScope step(song, "Tempo");
       song.SetTempo(tick, value);
     }
+    engine.FollowTempoChange();
     // The display follows what the song keeps: its tempo events stop at 250 BPM.
     engine.tempo = song.GetTempoAt(tick);
     GiveFocusToOwner();

@@ -213,6 +213,7 @@ void TempoEditorBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
     EditStepScope step(TheSong(), "Supprimer tempo");
     TheSong().DeleteSelectedTempos();
+    TheEngine().FollowTempoChange();
     drag = TempoDragState{};
     update();
     return;
@@ -275,6 +276,7 @@ void TempoEditorBox::RightButtonUp(QPoint point) {
   } else {
     EditStepScope step(song, "Tempo");
     song.SetTempo(tick, 120);
+    TheEngine().FollowTempoChange();
   }
   update();
 }
@@ -292,7 +294,9 @@ void TempoEditorBox::ValueDragStep(QPoint point) {
   const int before = tempo->bpm;
   tempo->SetBpm(value);
   // The tempo map is content of the song: a changed value must be saved.
-  if (tempo->bpm != before) TheSong().SetModified();
+  if (tempo->bpm == before) return;
+  TheSong().SetModified();
+  TheEngine().FollowTempoChange();
 }
 
 void TempoEditorBox::MoveDragStep(QPoint point) {
@@ -315,4 +319,5 @@ void TempoEditorBox::MoveDragStep(QPoint point) {
   ListUnlink(lists.tempoHead, lists.tempoTail, tempo);
   ListInsertByTick(lists.tempoHead, lists.tempoTail, tempo);
   song.SetModified();
+  TheEngine().FollowTempoChange();
 }

@@ -1,0 +1,183 @@
+// The transport around playback: the loop between the locators, the chase of each channel's
+// state on a start or a jump, tempo changes while playing, and the count-in before a take.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/midi_engine.h"
+#include "engine/midi_message.h"
+#include "model/song.h"
+
+namespace {
+
+int ValidChannel(int c) { return c >= 0 && c <= 15; }
+
+// Controllers chased after the others: data entry applies to the parameter the registered and
+// non-registered parameter numbers (98-101) select, so it must come after them.
+bool IsDataEntry(int controller) { return controller == 6 || controller == 38; }
+
+}  // namespace
+
+// ---- loop --------------------------------------------------------------------------------
+
+bool CMidiEngine::LoopEndWithin(int64_t fromUs, int64_t untilUs, LoopSpan& loop) const {
+  if (!song->GetTransportOption()) return false;
+  loop.startTick = song->GetLocatorStart();
+  loop.endTick = song->GetLocatorEnd();
+  if (loop.startTick < 0 || loop.startTick >= loop.endTick) return false;
+  loop.endUs = liveMap->TickToUs(loop.endTick);
+  // Playback that started past the end, or jumped there, runs on: only a crossing loops.
+  if (fromUs >= loop.endUs || untilUs < loop.endUs) return false;
+  loop.startUs = liveMap->TickToUs(loop.startTick);
+  return loop.startUs < loop.endUs;
+}
+
+void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, int64_t& untilUs) {
+  const int64_t jumpDue = loop.endUs + songToClock;  // the loop end's clock time
+  EndSoundingNotes(jumpDue);
+  const int64_t length = loop.endUs - loop.startUs;
+  songToClock += length;
+  positionUs -= length;
+  untilUs -= length;
+  const int trackCount = std::clamp(song->GetTrackCount(), 0, 16);
+  for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAtTick(loop.startTick);
+  // What the pass left behind (a held pedal, a bend) is reset as at a start, then the loop
+  // start's own state is set.
+  for (int i = 0; i < 16; ++i) SendOutAt(PackMessage(0xB0 + i, 121, 0), jumpDue);
+  ChaseAt(loop.startTick, jumpDue);
+  ClockJump(loop.startTick, jumpDue);
+  // The beat detector remembers the loop's last bar, which is later than its first, and would
+  // take the loop start for no beat at all: its click is asked for here.
+  const int32_t quarter = song->GetTicksPerQuarter();
+  if (quarter > 0 && loop.startTick % quarter == 0)
+    beatEvent = song->PreviousBarTick(loop.startTick + 1) == loop.startTick ? 2 : 1;
+  ++loopPasses;
+}
+
+void CMidiEngine::EndSoundingNotes(int64_t dueUs) {
+  for (int c = 0; c < 16; ++c)
+    for (int note = 0; note < 128; ++note) {
+      if (soundingNotes[c][note] == 0) continue;
+      SendOutAt(PackMessage(0x80 + c, note, 0), dueUs);
+      soundingNotes[c][note] = 0;
+    }
+  for (int t = 0; t < 16; ++t) song->ClearNoteActivity(t);
+}
+
+// ---- chase -------------------------------------------------------------------------------
+
+void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
+  const bool controllers = part != ChasePart::kHeldNotesOnly, notes = part != ChasePart::kControllersOnly;
+  const int trackCount = std::clamp(song->GetTrackCount(), 0, 16);
+  ChaseState state;
+  for (int t = 0; t < trackCount; ++t) {
+    const int c = song->GetTrackChannel(t);
+    const PlayList& list = playLists[t];
+    if (!ValidChannel(c) || !list.entries) continue;
+    chaseIndexes[t].StateBefore(list, list.cursor, state);
+    // A note that ends right on the tick is over; its note-off follows from the list anyway.
+    for (int32_t i = list.cursor; i < list.count && list.entries[i].tick == tick; ++i)
+      if (MessageKind(list.entries[i].message) == 0x80) state.velocity[MessageData1(list.entries[i].message) & 0x7F] = 0;
+    const uint32_t control = 0xB0 + static_cast<uint32_t>(c);
+    auto sendController = [&](int number) {
+      if (state.controllers[number] >= 0) SendPlayMessage(t, PackMessage(control, number, state.controllers[number]), dueUs);
+    };
+    if (controllers) {
+      // The bank comes before the program it selects from.
+      sendController(0);
+      sendController(32);
+      if (state.program >= 0) SendPlayMessage(t, PackMessage(0xC0 + c, state.program), dueUs);
+      for (int number = 1; number < 120; ++number)
+        if (number != 32 && !IsDataEntry(number)) sendController(number);
+      sendController(6);
+      sendController(38);
+      if (state.pitchBend >= 0)
+        SendPlayMessage(t, PackMessage(0xE0 + c, state.pitchBend & 0x7F, state.pitchBend >> 7), dueUs);
+    }
+    if (notes)
+      for (int note = 0; note < 128; ++note)
+        if (state.velocity[note] != 0) SendPlayMessage(t, PackMessage(0x90 + c, note, state.velocity[note]), dueUs);
+  }
+}
+
+// ---- tempo while playing -----------------------------------------------------------------
+
+void CMidiEngine::FollowTempoChange() {
+  if (!song || !playing.load()) return;
+  auto map = std::make_unique<TempoMap>();
+  map->Assign(song);
+  std::unique_ptr<TempoMap> unused, retired;
+  {
+    std::lock_guard<std::mutex> lock(tempoSwapMutex);
+    unused = std::move(pendingMap);  // handed over earlier and not taken yet
+    retired = std::move(retiredMap);
+    pendingMap = std::move(map);
+    tempoSwapPending = 1;
+  }
+  // Both are freed here, outside the lock and off the timer thread.
+}
+
+void CMidiEngine::TakeTempoMap() {
+  if (!tempoSwapPending.load()) return;
+  std::unique_lock<std::mutex> lock(tempoSwapMutex, std::try_to_lock);
+  if (!lock.owns_lock()) return;  // being handed over right now: the next tick takes it
+  tempoSwapPending = 0;
+  if (!pendingMap) return;
+  // The musical position stays where it is; from it on, time runs through the new map. Before
+  // a take's start the count-in keeps the time it has left.
+  if (countingIn.load()) {
+    const int64_t remaining = countInEndUs - positionUs;
+    countInEndUs = pendingMap->TickToUs(countInStartTick);
+    positionUs = countInEndUs - remaining;
+  } else {
+    positionUs = pendingMap->FractionalTickToUs(liveMap->UsToFractionalTick(positionUs));
+  }
+  clockStartUs = pendingMap->FractionalTickToUs(clockStartTick);
+  retiredMap = std::move(swappedMap);
+  swappedMap = std::move(pendingMap);
+  liveMap = swappedMap.get();
+}
+
+// ---- count-in ----------------------------------------------------------------------------
+
+void CMidiEngine::PrepareCountIn(int32_t startTick, int64_t startUs) {
+  const int bars = std::clamp(transportOptions.countInBars, 0, 2);
+  if (bars == 0 || tempoMap.TicksPerQuarter() <= 0) return;
+  uint8_t sig[4] = {4, 2, 24, 8};
+  song->GetTimeSignatureAt(startTick, sig);
+  const int perBar = std::max<int>(sig[0], 1);
+  const int bpm = std::clamp(tempoMap.TempoAt(startTick), 30, 250);
+  // One beat is a note of the signature's denominator at the tempo in force at the start.
+  countInBeatUs = static_cast<int64_t>(std::llround(60000000.0 / bpm * 4.0 / (1 << (sig[1] & 7))));
+  countInBeatsPerBar = perBar;
+  countInBeats = bars * perBar;
+  countInNext = 0;
+  countInEndUs = startUs;
+  countInStartTick = startTick;
+  positionUs = startUs - countInBeats * countInBeatUs;
+  countingIn = 1;
+}
+
+void CMidiEngine::CountInStep(int64_t songToClock) {
+  if (!countingIn.load()) return;
+  const MetronomeSettings m = song->GetMetronome();
+  while (countInNext < countInBeats) {
+    const int64_t beatUs = countInEndUs - (countInBeats - countInNext) * countInBeatUs;
+    if (beatUs > positionUs) break;
+    const bool bar = countInNext % countInBeatsPerBar == 0;
+    ++countInNext;
+    if (bar ? !m.barClickOn : !m.beatClickOn) continue;
+    if (clickOffPending.load()) {
+      SendOut(clickOffMessage.load());
+      clickOffPending = 0;
+    }
+    const uint32_t status = 0x90 + (static_cast<uint32_t>(bar ? m.barChannel : m.beatChannel) & 0x0F);
+    const int note = bar ? m.barNote : m.beatNote;
+    SendOutAt(PackMessage(status, note, bar ? m.barVelocity : m.beatVelocity), beatUs + songToClock);
+    clickOffMessage = PackMessage(status, note, 0);
+    clickOffPending = 1;
+  }
+  if (positionUs < countInEndUs) return;
+  countingIn = 0;
+  // The notes held across the start sound with the take, not through the clicks.
+  ChaseAt(countInStartTick, countInEndUs + songToClock, ChasePart::kHeldNotesOnly);
+}
