@@ -14,6 +14,7 @@
 #include "model/transport_options.h"
 
 class CSong;
+class CSequence;
 struct Settings;
 
 // Program numbers sent by SendDefaultPrograms, one per channel 0-15.
@@ -163,6 +164,8 @@ public:
 
 private:
   void SendOut(uint32_t message);
+  // One track's play list and chase index from its own track events and sequences.
+  void BuildTrackPlayList(int track, const std::vector<const CSequence*>& sequences);
   // A play-list message due at `dueUs` on the timer service's microsecond clock.
   void SendOutAt(uint32_t message, int64_t dueUs);
   void StopLocked(bool fromCallback);

@@ -1,5 +1,8 @@
 // The playback half of the engine: play lists, start and stop, the two timer callbacks.
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "engine/midi_engine.h"
 #include "engine/midi_message.h"
@@ -84,44 +87,60 @@ void CMidiEngine::FreePlayLists() {
   for (ChaseIndex& index : chaseIndexes) index.Clear();
 }
 
+void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequence*>& sequences) {
+  PlayList& list = playLists[track];
+  const int c = song->GetTrackChannel(track);
+  if (ValidChannel(c)) {
+    const CObjectEvent* trackEvents = song->GetLists()->trackEventHead[track];
+    // Count first, so the array is allocated once instead of growing step by step.
+    int32_t count = 0;
+    for (const CObjectEvent* e = trackEvents; e; e = e->next) {
+      int status = e->GetStatus();
+      if (status == kStatusControlChange || status == kStatusProgramChange) ++count;
+    }
+    for (const CSequence* s : sequences)
+      for (const CObjectEvent* e = s->firstEvent; e; e = e->next) count += EntryCount(e);
+    if (count > 0) list.Reserve(count);
+    for (const CObjectEvent* e = trackEvents; e; e = e->next) {
+      int status = e->GetStatus();
+      if (status == kStatusControlChange || status == kStatusProgramChange) AppendEvent(list, tempoMap, e, c);
+    }
+    for (const CSequence* s : sequences)
+      for (const CObjectEvent* e = s->firstEvent; e; e = e->next) AppendEvent(list, tempoMap, e, c);
+    list.Sort();
+  }
+  chaseIndexes[track].Build(list);
+}
+
 void CMidiEngine::BuildPlayLists() {
   if (playing.load()) return;
   FreePlayLists();
   // The lists are timed through the map the timer thread will read while they play.
   tempoMap.Assign(song);
   if (!song) return;
-  const SongLists* lists = song->GetLists();
-  int trackCount = TrackLimit(song);
-  // Count first, so each array is allocated once instead of growing step by step.
-  int32_t counts[16] = {};
-  for (int t = 0; t < trackCount; ++t)
-    for (const CObjectEvent* e = lists->trackEventHead[t]; e; e = e->next) {
-      int status = e->GetStatus();
-      if (status == kStatusControlChange || status == kStatusProgramChange) ++counts[t];
-    }
-  for (const CSequence* s = lists->sequenceHead; s; s = s->next) {
-    if (s->track < 0 || s->track >= trackCount || !ValidChannel(song->GetTrackChannel(s->track))) continue;
-    for (const CObjectEvent* e = s->firstEvent; e; e = e->next) counts[s->track] += EntryCount(e);
-  }
-  for (int t = 0; t < trackCount; ++t)
-    if (counts[t] > 0) playLists[t].Reserve(counts[t]);
-
-  for (int t = 0; t < trackCount; ++t) {
-    int c = song->GetTrackChannel(t);
-    if (!ValidChannel(c)) continue;
-    for (const CObjectEvent* e = lists->trackEventHead[t]; e; e = e->next) {
-      int status = e->GetStatus();
-      if (status == kStatusControlChange || status == kStatusProgramChange) AppendEvent(playLists[t], tempoMap, e, c);
+  const int trackCount = TrackLimit(song);
+  std::vector<const CSequence*> sequencesOf[16];
+  for (const CSequence* s = song->GetLists()->sequenceHead; s; s = s->next)
+    if (s->track >= 0 && s->track < trackCount) sequencesOf[s->track].push_back(s);
+  // The tracks share nothing but the song and the map, which nobody changes meanwhile (Play
+  // holds the interface thread), so on a large song they are built side by side: walking a
+  // million linked events is what makes Play wait.
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int t = next++; t < trackCount; t = next++) BuildTrackPlayList(t, sequencesOf[t]);
+  };
+  const unsigned helpers = std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(trackCount)) - 1;
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < helpers && helpers < 64; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (...) {
+      break;  // no more threads to be had: the others and this one share the rest
     }
   }
-  for (const CSequence* s = lists->sequenceHead; s; s = s->next) {
-    if (s->track < 0 || s->track >= trackCount) continue;
-    int c = song->GetTrackChannel(s->track);
-    if (!ValidChannel(c)) continue;
-    for (const CObjectEvent* e = s->firstEvent; e; e = e->next) AppendEvent(playLists[s->track], tempoMap, e, c);
-  }
-  for (PlayList& list : playLists) list.Sort();
-  for (int t = 0; t < 16; ++t) chaseIndexes[t].Build(playLists[t]);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  for (int t = trackCount; t < 16; ++t) chaseIndexes[t].Build(playLists[t]);
 }
 
 void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
