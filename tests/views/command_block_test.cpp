@@ -489,6 +489,25 @@ private slots:
     QCOMPARE(TheSong().NextBarTick(2000), 1920 + 1440);
   }
 
+  void positionTextsFollowASignatureEditAtTheSameTicks() {
+    TheSong().params.startPosition = 1920;
+    engine->SetPosition(3840);
+    BlocCmdClass* window = Window();
+    window->Poll();
+    QCOMPARE(Text(Block().startPositionText), QStringLiteral("0002.01.000"));
+    QCOMPARE(Text(Block().playPositionText), QStringLiteral("0003.01.000"));
+    QCOMPARE(Text(Block().endPositionText), QStringLiteral("0120.01.000"));
+    // 3/4 from bar 1 on, set in the song directly: no tick changes, every text does.
+    const uint8_t threeFour[4] = {3, 2, 24, 8};
+    QCOMPARE(TheSong().SetTimeSignature(0, threeFour), 1);
+    const QImage before = window->grab().toImage();
+    window->Poll();
+    QCOMPARE(Text(Block().startPositionText), QStringLiteral("0002.02.000"));
+    QCOMPARE(Text(Block().playPositionText), QStringLiteral("0003.03.000"));
+    QCOMPARE(Text(Block().endPositionText), QStringLiteral("0159.03.000"));
+    QVERIFY(window->grab().toImage() != before);
+  }
+
   void signatureEditRefreshesTheOpenMatrixEditors() {
     // Stand-ins for matrix editors: children of the client that count the refresh requests.
     auto* linked = new Counting;
