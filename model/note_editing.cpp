@@ -135,6 +135,7 @@ int CSong::CreateNoteAt(int x, int y, const MatrixView* view) {
   note->selected = 1;
   note->note = pitch;
   note->velocity = kNewNoteVelocity;
+  CoverWithSongEnd(end);
   SetModified();
   return 1;
 }
@@ -152,6 +153,7 @@ int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixVie
       CObjectEventNote* note = AsNote(e);
       if (note == nullptr || note->selected == 0 || static_cast<int64_t>(note->endTick) + step > INT32_MAX) continue;
       note->endTick += step;
+      CoverWithSongEnd(note->endTick);
       changed = 1;
     }
   } else if (tick <= end - half) {
@@ -195,6 +197,7 @@ int CSong::MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const Matr
     note->tick = static_cast<int32_t>(start);
     note->endTick = static_cast<int32_t>(end);
     note->note = moved;
+    CoverWithSongEnd(end);
     changed = 1;
   }
   if (changed) SetModified();

@@ -71,6 +71,7 @@ int CSong::CreateSequenceAt(int x, int y) {
   sequence->selected = 1;
   std::strcpy(sequence->name, "Nouveau");
   ListAppend(lists.sequenceHead, lists.sequenceTail, sequence);
+  CoverWithSongEnd(sequence->endTick);
   SetModified();
   return 1;
 }
@@ -94,6 +95,7 @@ int CSong::ResizeSelected(int x) {
     for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
       if (s->selected == 0 || static_cast<int64_t>(s->endTick) + q > INT32_MAX) continue;
       s->endTick += q;
+      CoverWithSongEnd(s->endTick);
       changed = 1;
     }
   } else if (tick <= end - q / 2 && !HasEventsFrom(currentSequence, tick)) {
@@ -134,6 +136,7 @@ int CSong::MoveSelected(int x, int y) {
     s->startTick = static_cast<int32_t>(start);
     s->endTick = static_cast<int32_t>(end);
     s->track = track;
+    CoverWithSongEnd(end);
     for (CObjectEvent* e = s->firstEvent; e != nullptr; e = e->next) {
       e->tick += step;
       if (e->GetStatus() == kStatusNote) static_cast<CObjectEventNote*>(e)->endTick += step;

@@ -209,6 +209,10 @@ void CSong::ChangeLocatorEnd(int delta) { params.locatorEnd = AddSaturated(param
 
 void CSong::SetSongEnd(int tick) { params.songEnd = tick < 0 ? 0 : tick; }
 
+void CSong::CoverWithSongEnd(int64_t tick) {
+  if (tick > params.songEnd) params.songEnd = tick > INT32_MAX ? INT32_MAX : static_cast<int32_t>(tick);
+}
+
 int CSong::SetSelectedTrack(int track) {
   if (track != -1 && !HasTrack(track)) return 0;
   params.selectedTrack = track;

@@ -301,6 +301,9 @@ public:
   SongLists lists{};
 
 private:
+  // An edit that puts something past the song end moves the end there, so playback does not
+  // stop inside it.
+  void CoverWithSongEnd(int64_t tick);
   void NotifyMenuState();
   void SetNewSongParameters();
   void FreeAllLists();

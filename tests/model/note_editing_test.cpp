@@ -181,6 +181,25 @@ TEST_F(NoteGrid, CreateSnapsDownToTheGrid) {
   EXPECT_EQ(song.GetModified(), 0);
 }
 
+TEST_F(NoteGrid, NotesPastTheSongEndMoveItThere) {
+  // The sequence spans 0–1920; the song ends at 1800.
+  song.SetSongEnd(1800);
+  EXPECT_EQ(song.CreateNoteAt(X(1200), Y(60), &view), 1);  // 1200–1320: inside
+  EXPECT_EQ(song.GetSongEnd(), 1800);
+  EXPECT_EQ(song.CreateNoteAt(X(1750), Y(62), &view), 1);  // 1680–1800: up to the end
+  EXPECT_EQ(song.GetSongEnd(), 1800);
+  auto* last = static_cast<CObjectEventNote*>(sequence->lastEvent);
+  EXPECT_EQ(song.ResizeSelectedNotes(X(1900), last, &view), 1);
+  EXPECT_EQ(last->endTick, 1920);
+  EXPECT_EQ(song.GetSongEnd(), 1920);
+  song.SelectNoteAt(X(1700), Y(62), &view, 0, nullptr);
+  EXPECT_EQ(song.MoveSelectedNotes(song.anchorX + 10, Y(62), last, &view), 1);
+  EXPECT_EQ(last->endTick, 2040);
+  EXPECT_EQ(song.GetSongEnd(), 2040);
+  EXPECT_EQ(song.MoveSelectedNotes(song.anchorX - 20, Y(62), last, &view), 1);
+  EXPECT_EQ(song.GetSongEnd(), 2040);  // moving back leaves the end
+}
+
 TEST_F(NoteGrid, CreateAtCoarseResolutionStaysAtThePointer) {
   // 10 ticks per quarter: a 1/64 grid would be shorter than a tick.
   song.params.ticksPerQuarter = 10;

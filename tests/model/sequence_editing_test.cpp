@@ -306,6 +306,40 @@ TEST_F(Arrangement, SplitSelectedAtSplitsEachOnce) {
   EXPECT_EQ(CountSequences(song), 6);
 }
 
+TEST_F(Arrangement, EditsPastTheSongEndMoveItThereAndNoEditPullsItBack) {
+  // Song end at bar 2 (tick 1920); x = 10 + tick / 48.
+  struct Case {
+    const char* what;
+    void (*edit)(CSong&);
+    int end;
+  };
+  const Case cases[] = {
+      {"drawn in bar 1", [](CSong& s) { s.CreateSequenceAt(20, 10); }, 1920},
+      {"drawn in bar 3", [](CSong& s) { s.CreateSequenceAt(90, 10); }, 5760},
+      {"grown by a quarter", [](CSong& s) {
+         MakeSequence(s, 0, 0, 1920, "s", 1);
+         s.SelectSequenceAt(45, 10, 0, nullptr);
+         s.ResizeSelected(74);
+       }, 2400},
+      {"shrunk", [](CSong& s) {
+         MakeSequence(s, 0, 0, 2400, "s", 1);
+         s.SelectSequenceAt(45, 10, 0, nullptr);
+         s.ResizeSelected(40);
+       }, 1920},
+      {"moved by a quarter", [](CSong& s) {
+         MakeSequence(s, 0, 0, 1920, "s", 1);
+         s.SelectSequenceAt(20, 10, 0, nullptr);
+         s.MoveSelected(30, 10);
+       }, 2400},
+  };
+  for (const Case& c : cases) {
+    song.Reset();
+    song.SetSongEnd(1920);
+    c.edit(song);
+    EXPECT_EQ(song.GetSongEnd(), c.end) << c.what;
+  }
+}
+
 TEST_F(Arrangement, HasEventsFrom) {
   CSequence* s = MakeSequence(song, 0, 0, 1920);
   EXPECT_EQ(song.HasEventsFrom(s, 0), 0);
