@@ -288,6 +288,7 @@ public:
   // ---- Data (public for the file code, the engine and the views) ----------------
   int32_t anchorX = 0;  // last press handed to a selection operation
   int32_t anchorY = 0;
+  int32_t anchorMoved = 0;  // ticks the drag from that press has moved the selection so far
   TrackInfo tracks[kTrackCount];
   char filePath[kMaxPathLength] = {};
   char importPath[kMaxPathLength] = {};
