@@ -52,12 +52,11 @@ int CSong::MatrixXToTick(int x, const MatrixView* view) const {
 
 int CSong::MatrixYToNote(int y, const MatrixView* view) const {
   if (view == nullptr) return -1;
-  // C++ division and remainder truncate toward zero, which the row arithmetic relies
-  // on just above the top row.
+  // One pitch per row from 119 at offsetY; rows above it, rounded down, hold 120 to 127.
   const int64_t r = static_cast<int64_t>(y) - view->offsetY;
-  const int64_t octave = 9 - r / kOctaveHeight;
-  const int64_t pitch = 12 * octave + 11 - (r % kOctaveHeight) / kRowHeight;
-  if (octave < 0 || pitch > 127) return -1;
+  const int64_t row = r >= 0 ? r / kRowHeight : -((-r + kRowHeight - 1) / kRowHeight);
+  const int64_t pitch = 119 - row;
+  if (pitch < 0 || pitch > 127) return -1;
   return static_cast<int>(pitch);
 }
 
