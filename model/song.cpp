@@ -377,7 +377,9 @@ int CSong::DeleteSelectedTempos() {
   int removed = 0;
   for (CObjectMetaEventTempo* e = lists.tempoHead; e != nullptr;) {
     CObjectMetaEventTempo* following = static_cast<CObjectMetaEventTempo*>(e->next);
-    if (e->selected != 0) {
+    // The tempo at tick 0 starts the map: it can be changed, never deleted.
+    const bool startsTheMap = e == lists.tempoHead && e->tick <= 0;
+    if (e->selected != 0 && !startsTheMap) {
       ListUnlink(lists.tempoHead, lists.tempoTail, e);
       delete e;
       removed = 1;

@@ -266,6 +266,10 @@ private slots:
     QTest::keyClick(box, Qt::Key_Delete);
     QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}}));
     QCOMPARE(TheSong().GetModified(), 1);
+    // The tempo at tick 0 is not deleted: the map never empties.
+    TempoAt(0)->selected = 1;
+    QTest::keyClick(box, Qt::Key_Delete);
+    QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}}));
   }
 
   void boxPaintsTheTempoMap() {
