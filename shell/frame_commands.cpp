@@ -107,6 +107,7 @@ void MainFrame::OnOpen() {
   const QString path = ChooseSequenceToOpen(this);
   if (path.isEmpty()) return;
   if (LoadSong(path)) {
+    TheSong().SetModified(0);  // the song is its file
     OpenProjectWindows(this);
   } else {
     ShowCannotOpen();
@@ -128,7 +129,8 @@ void MainFrame::OnSaveAs() {
 
 void MainFrame::OnImport() {
   CSong& song = TheSong();
-  if (!song.GetLists()->sequenceHead) {
+  const bool intoNewSong = !song.GetLists()->sequenceHead;
+  if (intoNewSong) {
     song.Reset();
   } else {
     ComputeImportTarget(song);
@@ -136,6 +138,9 @@ void MainFrame::OnImport() {
   const QString path = ChooseMidiToImport(this);
   if (path.isEmpty()) return;
   if (ImportSong(path)) {
+    // A new song holds just the file: nothing to save yet. Added to a song of the user's,
+    // the import is a change of that song.
+    song.SetModified(intoNewSong ? 0 : 1);
     OpenProjectWindows(client);
   } else {
     ShowCannotOpen();
@@ -176,6 +181,7 @@ void OpenCommandLineFile(MainFrame& frame, const QString& path) {
   // A ".mid" file that fails to import is not loaded as a native file (wrong ending).
   if ((HasExtension(path, QStringLiteral(".mid")) && ImportSong(path)) ||
       (HasExtension(path, QStringLiteral(".qrl")) && LoadSong(path))) {
+    TheSong().SetModified(0);  // just what the file holds
     frame.OpenProjectWindows(&frame);
     return;
   }
