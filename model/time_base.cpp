@@ -108,7 +108,7 @@ void CSong::FormatPosition(int tick, char* out) const {
   const int64_t scaledBar = scaledBeat * s.numerator;
   int64_t bar = 0, beat = 0, sub = 0;
   if (scaledBeat > 0) {
-    const int64_t scaled = rel << s.denominatorPower;
+    const int64_t scaled = rel * (int64_t{1} << s.denominatorPower);  // rel may be negative
     bar = scaled / scaledBar;
     beat = (scaled - bar * scaledBar) / scaledBeat;
     sub = rel - FirstTickAtOrAfter(bar * scaledBar + beat * scaledBeat, s.denominatorPower);
