@@ -12,6 +12,11 @@ function(quorla_ui_sources)
   endif()
 endfunction()
 
+# The views are laid out in device pixels and the tests check them there: a user's scaling,
+# font resolution, style or platform theme in the calling environment must not reach them.
+set(QUORLA_TEST_DISPLAY_ENVIRONMENT
+  "QT_SCALE_FACTOR=unset:;QT_SCREEN_SCALE_FACTORS=unset:;QT_ENABLE_HIGHDPI_SCALING=unset:;QT_FONT_DPI=unset:;QT_USE_PHYSICAL_DPI=unset:;QT_SCALE_FACTOR_ROUNDING_POLICY=unset:;QT_STYLE_OVERRIDE=unset:;QT_QPA_PLATFORMTHEME=unset:")
+
 function(quorla_ui_tests label)
   if(NOT TARGET quorla_ui)
     return()
@@ -23,6 +28,7 @@ function(quorla_ui_tests label)
     target_link_libraries(${name} PRIVATE quorla_ui Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "ui;${label}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      ENVIRONMENT_MODIFICATION "${QUORLA_TEST_DISPLAY_ENVIRONMENT}")
   endforeach()
 endfunction()

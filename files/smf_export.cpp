@@ -119,7 +119,8 @@ void FillTrackNames(CSong& song) {
 // What goes into which list: per track (format 1) or all in the shared one (format 0) the
 // track names, the track events and the sequences of tracks not muted, both ends of every
 // note; the tempo map, the signatures and the texts in the shared list. A list is written
-// when it received a note (the shared one: a tempo, signature or text).
+// when a sequence gave it an event (a track of controllers only is music too), the shared
+// one when it received a tempo, signature or text.
 template <class Sink>
 void Collect(const CSong& song, int kind, Sink& sink) {
   const SongLists& lists = song.lists;
@@ -144,10 +145,8 @@ void Collect(const CSong& song, int kind, Sink& sink) {
       const int status = e->GetStatus();
       if (!IsChannelStatus(status)) continue;
       sink.Add(list, e->tick, e, channel, extra(e, t), 0);
-      if (status == kStatusNote) {
-        sink.Add(list, static_cast<const CObjectEventNote*>(e)->endTick, e, channel, 1, 1);
-        sink.Flag(list);
-      }
+      sink.Flag(list);
+      if (status == kStatusNote) sink.Add(list, static_cast<const CObjectEventNote*>(e)->endTick, e, channel, 1, 1);
     }
   }
   for (const CObjectEvent* e = lists.tempoHead; e; e = e->next) {

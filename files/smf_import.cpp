@@ -1,5 +1,6 @@
 #include "files/smf_import.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,7 +24,11 @@ struct ImportState {
   CSong& song;
   SongListAppender lists;  // tempo map, signatures and track programs
   const char* fileName = "";  // the import path after its last folder separator
-  int32_t quarterOver24 = 0;
+  int32_t quarterOver24 = 0;  // a note's default length, in the song's ticks
+  // The file's ticks per quarter and the song's: they differ when the file is imported into
+  // a song that already holds sequences, whose division stays.
+  int64_t fileDivision = 1;
+  int64_t songDivision = 1;
   int64_t endTick = 0;
   // The first sequence of each track, found or made once: sequences are only ever added
   // during an import, so the first one of a track never changes.
@@ -36,8 +41,10 @@ struct ImportState {
 
 // What the chunk parser keeps between events.
 struct ChunkState {
-  int64_t tick = 0;
+  int64_t fileTick = 0;  // in the file's division
+  int64_t tick = 0;      // the same in the song's
   int runningStatus = 0;  // 0x80..0xE0 after a channel message, 0xFF after a meta, 0 after SysEx
+  int channelStatus = 0;  // the last channel message's kind, kept across meta and SysEx events
   CSequence* current = nullptr;
   char trackName[kMaxSequenceNameLength + 1] = {};
 };
@@ -225,7 +232,9 @@ void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
   while (pos < size) {
     uint32_t delta = 0;
     if (!vlq::Read(body, size, &pos, &delta)) return;
-    chunk.tick += delta;
+    chunk.fileTick += delta;
+    // Rounded to the nearest song tick. Bounded: the chunk ends once a tick passes kLastTick.
+    chunk.tick = (chunk.fileTick * state.songDivision + state.fileDivision / 2) / state.fileDivision;
     // Room for the note's default length, and for the one tick a note closed at its own
     // tick gets.
     if (chunk.tick + (state.quarterOver24 > 0 ? state.quarterOver24 : 1) > kLastTick) return;
@@ -260,20 +269,24 @@ void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
       if (size - pos < static_cast<size_t>(needed)) return;
       data1 = body[pos++];
       chunk.runningStatus = kind;
+      chunk.channelStatus = kind;
       const int target = state.song.importTargetTrack;
       sequence = FindOrAddDestination(state, chunk, target >= 0 ? target : (b & 0x0F));
       chunk.current = sequence;
     } else {
-      if (chunk.runningStatus < 0x80 || chunk.runningStatus > 0xE0) continue;  // a stray data byte
-      kind = chunk.runningStatus;
+      // Common writers keep a channel's running status across meta and SysEx events; a data
+      // byte where no channel status was ever in force is stray.
+      kind = chunk.runningStatus >= 0x80 && chunk.runningStatus <= 0xE0 ? chunk.runningStatus : chunk.channelStatus;
+      if (kind == 0) continue;
       data1 = b;
       if (DataBytesOf(kind) == 2 && pos >= size) return;
       sequence = chunk.current;
     }
     int data2 = 0;
     if (DataBytesOf(kind) == 2) data2 = body[pos++];
-    // Data bytes are seven bits; a stray high bit must not become a key or value above 127.
-    if (sequence) HandleChannelMessage(state, sequence, kind, data1 & 0x7F, data2 & 0x7F,
+    // Data bytes are seven bits; one above 127 in a damaged file is taken as the nearest
+    // value, not as its low bits (204 would become a soft 76).
+    if (sequence) HandleChannelMessage(state, sequence, kind, std::min(data1, 127), std::min(data2, 127),
                                        static_cast<int32_t>(chunk.tick));
   }
 }
@@ -301,33 +314,46 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
   uint16_t division = 0;
   if (!reader.ReadBytes(tag, 4) || std::memcmp(tag, "MThd", 4) != 0) return Refuse(why, FileFailure::NotMidiFile);
   if (!reader.ReadBe32(&headerLength)) return Refuse(why, FileFailure::TruncatedFile);
-  if (headerLength != 6) return Refuse(why, FileFailure::NotMidiFile);
+  if (headerLength < 6) return Refuse(why, FileFailure::NotMidiFile);
   if (!reader.ReadBe16(&format) || !reader.ReadBe16(&trackCount) || !reader.ReadBe16(&division)) return Refuse(why, FileFailure::TruncatedFile);
   if (format > 1) return Refuse(why, FileFailure::UnsupportedMidiFormat);
   if (trackCount == 0 || division == 0) return Refuse(why, FileFailure::MidiFileWithoutTracks);
+  // A longer header's further fields are not ours.
+  if (!reader.Skip(headerLength - 6)) return Refuse(why, FileFailure::TruncatedFile);
 
   // The state is large (per track and key); keep it off the stack.
   std::unique_ptr<ImportState> holder(new (std::nothrow) ImportState(song));
   if (!holder) return Refuse(why, FileFailure::OutOfMemory);
   ImportState& state = *holder;
-  song.SetTicksPerQuarter(division);
+  // Into a song that already holds sequences the file's ticks are rescaled to the song's
+  // division, so that what is there keeps its place in time; otherwise the file's becomes it.
+  const bool intoExistingSong = song.lists.sequenceHead != nullptr;
+  if (!intoExistingSong) song.SetTicksPerQuarter(division);
+  state.fileDivision = division;
+  state.songDivision = intoExistingSong ? song.GetTicksPerQuarter() : division;
   song.SetImportPath(path ? path : "");
   state.fileName = AfterLastSeparator(song.GetImportPath());
-  state.quarterOver24 = division / 24;
+  state.quarterOver24 = static_cast<int32_t>(state.songDivision / 24);
 
   int ok = 1;
-  for (unsigned i = 0; i < trackCount; ++i) {
+  for (unsigned i = 0; i < trackCount;) {
     uint32_t length = 0;
-    if (!reader.ReadBytes(tag, 4) || std::memcmp(tag, "MTrk", 4) != 0 || !reader.ReadBe32(&length) ||
-        length > reader.Remaining()) {
+    if (!reader.ReadBytes(tag, 4) || !reader.ReadBe32(&length) || length > reader.Remaining()) {
       ok = 0;
       break;
     }
-    ParseChunk(state, reader.Here(), length);
+    if (std::memcmp(tag, "MTrk", 4) == 0) {  // chunks of other types are skipped
+      ParseChunk(state, reader.Here(), length);
+      ++i;
+    }
     reader.Skip(length);
   }
   CloseOpenNotes(state);
-  if (ok) song.SetSongEnd(static_cast<int32_t>(state.endTick));
+  if (ok) {
+    const int32_t previousEnd = song.GetSongEnd();
+    const int32_t end = static_cast<int32_t>(state.endTick);
+    song.SetSongEnd(intoExistingSong && previousEnd > end ? previousEnd : end);
+  }
   return ok ? 1 : Refuse(why, FileFailure::TruncatedFile);
 }
 

@@ -3,6 +3,7 @@
 // grid's window coordinates (see MatrixView); steps are the song's note grid.
 #include <cstdint>
 
+#include "model/drag_step.h"
 #include "model/intrusive_list.h"
 #include "model/song.h"
 
@@ -51,12 +52,11 @@ int CSong::MatrixXToTick(int x, const MatrixView* view) const {
 
 int CSong::MatrixYToNote(int y, const MatrixView* view) const {
   if (view == nullptr) return -1;
-  // C++ division and remainder truncate toward zero, which the row arithmetic relies
-  // on just above the top row.
+  // One pitch per row from 119 at offsetY; rows above it, rounded down, hold 120 to 127.
   const int64_t r = static_cast<int64_t>(y) - view->offsetY;
-  const int64_t octave = 9 - r / kOctaveHeight;
-  const int64_t pitch = 12 * octave + 11 - (r % kOctaveHeight) / kRowHeight;
-  if (octave < 0 || pitch > 127) return -1;
+  const int64_t row = r >= 0 ? r / kRowHeight : -((-r + kRowHeight - 1) / kRowHeight);
+  const int64_t pitch = 119 - row;
+  if (pitch < 0 || pitch > 127) return -1;
   return static_cast<int>(pitch);
 }
 
@@ -83,6 +83,7 @@ CObjectEventNote* CSong::SelectNoteAt(int x, int y, const MatrixView* view, int 
   if (add == 0) DeselectNotes(view);
   anchorX = x;
   anchorY = y;
+  anchorMoved = 0;
   CObjectEventNote* hit = HitTestNote(x, y, view, part);
   if (hit != nullptr) hit->selected = 1;
   return hit;
@@ -135,6 +136,7 @@ int CSong::CreateNoteAt(int x, int y, const MatrixView* view) {
   note->selected = 1;
   note->note = pitch;
   note->velocity = kNewNoteVelocity;
+  CoverWithSongEnd(end);
   SetModified();
   return 1;
 }
@@ -152,6 +154,7 @@ int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixVie
       CObjectEventNote* note = AsNote(e);
       if (note == nullptr || note->selected == 0 || static_cast<int64_t>(note->endTick) + step > INT32_MAX) continue;
       note->endTick += step;
+      CoverWithSongEnd(note->endTick);
       changed = 1;
     }
   } else if (tick <= end - half) {
@@ -172,29 +175,29 @@ int CSong::MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const Matr
   const int pitch = MatrixYToNote(y, view);
   if (pitch < 0 || !Contains(sequence, dragged)) return 0;
   const int64_t pitchDelta = static_cast<int64_t>(pitch) - dragged->note;
+  // The dragged note follows the pointer from the press in whole grid steps, however far the
+  // pointer went since the last move; the other selected notes take the same step.
   const int64_t d = static_cast<int64_t>(MatrixXToTick(x, view)) - MatrixXToTick(anchorX, view);
   const int grid = GridTicks(4, params.ticksPerQuarter, GetNoteGrid());
-  int step = 0;
-  if (d >= grid) {
-    step = grid;
-    anchorX = x;
-  } else if (d <= -grid) {
-    step = -grid;
-    anchorX = x;
-  }
+  const int64_t step64 = d / grid * grid - anchorMoved;
+  if (step64 < INT32_MIN || step64 > INT32_MAX) return 0;
+  const int step = static_cast<int>(step64);
+  anchorMoved += static_cast<int32_t>(ShiftWithinTicks(step, grid, dragged->tick, dragged->endTick));
   if (step == 0 && pitchDelta == 0) return 0;
   int changed = 0;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
     if (note == nullptr || note->selected == 0) continue;
-    const int64_t start = static_cast<int64_t>(note->tick) + step;
-    const int64_t end = static_cast<int64_t>(note->endTick) + step;
-    if (start < 0 || end > INT32_MAX) continue;
-    const int moved = ClampPitch(note->note + pitchDelta);
-    if (step == 0 && moved == note->note) continue;  // already at the edge of the range
+    // A note held back at tick 0 (or the last tick) keeps its pitch too.
+    const int64_t shift = ShiftWithinTicks(step, grid, note->tick, note->endTick);
+    const int64_t start = static_cast<int64_t>(note->tick) + shift;
+    const int64_t end = static_cast<int64_t>(note->endTick) + shift;
+    const int moved = shift == step ? ClampPitch(note->note + pitchDelta) : note->note;
+    if (shift == 0 && moved == note->note) continue;  // already at the edge of the range
     note->tick = static_cast<int32_t>(start);
     note->endTick = static_cast<int32_t>(end);
     note->note = moved;
+    CoverWithSongEnd(end);
     changed = 1;
   }
   if (changed) SetModified();

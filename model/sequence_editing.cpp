@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/drag_step.h"
 #include "model/event_clone.h"
 #include "model/intrusive_list.h"
 #include "model/song.h"
@@ -44,6 +45,7 @@ CSequence* CSong::HitTestSequence(int x, int y, int* part) const {
 CSequence* CSong::SelectSequenceAt(int x, int y, int add, int* part) {
   anchorX = x;
   anchorY = y;
+  anchorMoved = 0;
   CSequence* hit = HitTestSequence(x, y, part);
   if (hit != nullptr) {
     if (hit->selected == 0 && add == 0) DeselectAll();
@@ -71,6 +73,7 @@ int CSong::CreateSequenceAt(int x, int y) {
   sequence->selected = 1;
   std::strcpy(sequence->name, "Nouveau");
   ListAppend(lists.sequenceHead, lists.sequenceTail, sequence);
+  CoverWithSongEnd(sequence->endTick);
   SetModified();
   return 1;
 }
@@ -94,6 +97,7 @@ int CSong::ResizeSelected(int x) {
     for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
       if (s->selected == 0 || static_cast<int64_t>(s->endTick) + q > INT32_MAX) continue;
       s->endTick += q;
+      CoverWithSongEnd(s->endTick);
       changed = 1;
     }
   } else if (tick <= end - q / 2 && !HasEventsFrom(currentSequence, tick)) {
@@ -114,31 +118,32 @@ int CSong::MoveSelected(int x, int y) {
   const int q = params.ticksPerQuarter;
   if (currentSequence == nullptr || targetTrack < 0 || q <= 0) return 0;
   const int trackDelta = targetTrack - currentSequence->track;
+  // The sequence under the pointer follows it from the press in whole quarters, however far
+  // the pointer went since the last move; the rest of the selection takes the same step.
   const int64_t d = static_cast<int64_t>(XToTick(x)) - XToTick(anchorX);
-  int step = 0;
-  if (d >= q) {
-    step = q;
-    anchorX = x;
-  } else if (d <= -q) {
-    step = -q;
-    anchorX = x;
-  }
+  const int64_t step64 = d / q * q - anchorMoved;
+  if (step64 < INT32_MIN || step64 > INT32_MAX) return 0;
+  const int step = static_cast<int>(step64);
+  anchorMoved += static_cast<int32_t>(ShiftWithinTicks(step, q, currentSequence->startTick, currentSequence->endTick));
   if (step == 0 && trackDelta == 0) return 0;
   int changed = 0;
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s->selected == 0) continue;
-    const int64_t start = static_cast<int64_t>(s->startTick) + step;
-    const int64_t end = static_cast<int64_t>(s->endTick) + step;
     const int track = s->track + trackDelta;
-    if (start < 0 || end > INT32_MAX || track < 0 || track >= kTrackCount) continue;
+    if (track < 0 || track >= kTrackCount) continue;
+    const int shift = static_cast<int>(ShiftWithinTicks(step, q, s->startTick, s->endTick));
+    if (shift == 0 && trackDelta == 0) continue;
+    const int64_t start = static_cast<int64_t>(s->startTick) + shift;
+    const int64_t end = static_cast<int64_t>(s->endTick) + shift;
     s->startTick = static_cast<int32_t>(start);
     s->endTick = static_cast<int32_t>(end);
     s->track = track;
+    CoverWithSongEnd(end);
     for (CObjectEvent* e = s->firstEvent; e != nullptr; e = e->next) {
-      e->tick += step;
-      if (e->GetStatus() == kStatusNote) static_cast<CObjectEventNote*>(e)->endTick += step;
+      e->tick += shift;
+      if (e->GetStatus() == kStatusNote) static_cast<CObjectEventNote*>(e)->endTick += shift;
       if (ControllerIndexEntry* entry = IndexEntryOf(e)) {
-        entry->tick += step;
+        entry->tick += shift;
         entry->track = static_cast<uint8_t>(track);
       }
     }

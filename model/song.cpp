@@ -220,6 +220,10 @@ void CSong::ChangeLocatorEnd(int delta) { StoreSharedWord(params.locatorEnd, Add
 
 void CSong::SetSongEnd(int tick) { params.songEnd = tick < 0 ? 0 : tick; }
 
+void CSong::CoverWithSongEnd(int64_t tick) {
+  if (tick > params.songEnd) params.songEnd = tick > INT32_MAX ? INT32_MAX : static_cast<int32_t>(tick);
+}
+
 int CSong::SetSelectedTrack(int track) {
   if (track != -1 && !HasTrack(track)) return 0;
   params.selectedTrack = track;
@@ -382,7 +386,9 @@ int CSong::DeleteSelectedTempos() {
   int removed = 0;
   for (CObjectMetaEventTempo* e = lists.tempoHead; e != nullptr;) {
     CObjectMetaEventTempo* following = static_cast<CObjectMetaEventTempo*>(e->next);
-    if (e->selected != 0) {
+    // The tempo at tick 0 starts the map: it can be changed, never deleted.
+    const bool startsTheMap = e == lists.tempoHead && e->tick <= 0;
+    if (e->selected != 0 && !startsTheMap) {
       ListUnlink(lists.tempoHead, lists.tempoTail, e);
       delete e;
       removed = 1;

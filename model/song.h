@@ -306,6 +306,7 @@ public:
   // ---- Data (public for the file code, the engine and the views) ----------------
   int32_t anchorX = 0;  // last press handed to a selection operation
   int32_t anchorY = 0;
+  int32_t anchorMoved = 0;  // ticks the drag from that press has moved the selection so far
   TrackInfo tracks[kTrackCount];
   char filePath[kMaxPathLength] = {};
   char importPath[kMaxPathLength] = {};
@@ -321,6 +322,9 @@ public:
   EditHistory history;
 
 private:
+  // An edit that puts something past the song end moves the end there, so playback does not
+  // stop inside it.
+  void CoverWithSongEnd(int64_t tick);
   void NotifyMenuState();
   void SetNewSongParameters();
   void FreeAllLists();

@@ -35,6 +35,16 @@ int64_t ScaledBar(const SignatureInEffect& s, int ticksPerQuarter) {
   return 4LL * ticksPerQuarter * s.numerator;
 }
 
+// A bar or beat need not last a whole number of ticks (25 per quarter in 1/8): each starts on
+// the first whole tick at or after its exact place, which is where TickToBar counts it from.
+int64_t FirstTickAtOrAfter(int64_t scaled, int power) { return (scaled + (int64_t{1} << power) - 1) >> power; }
+
+// Start of the bar holding `tick` under `s`, relative to the signature's tick.
+int64_t BarStartWithin(const SignatureInEffect& s, int64_t rel, int64_t divisor) {
+  const int64_t bars = (rel << s.denominatorPower) / divisor;
+  return FirstTickAtOrAfter(bars * divisor, s.denominatorPower);
+}
+
 }  // namespace
 
 SignatureInEffect FindSignatureAt(const CObjectMetaEventTimeSignature* head, int32_t tick) {
@@ -97,13 +107,16 @@ void CSong::FormatPosition(int tick, char* out) const {
 void FormatPositionIn(const SignatureInEffect& s, int ticksPerQuarter, int tick, char* out) {
   if (out == nullptr) return;
   const int64_t rel = static_cast<int64_t>(tick) - s.tick;
-  const int64_t beatLength = BeatLength(s, ticksPerQuarter);
-  const int64_t barLength = beatLength * s.numerator;
+  // Counted in 1/2^d ticks, so that bars and beats of fractional length fall where the bar
+  // stepping and TickToBar put them.
+  const int64_t scaledBeat = 4LL * ticksPerQuarter;
+  const int64_t scaledBar = scaledBeat * s.numerator;
   int64_t bar = 0, beat = 0, sub = 0;
-  if (beatLength > 0) {
-    bar = rel / barLength;
-    beat = (rel - bar * barLength) / beatLength;
-    sub = rel % beatLength;
+  if (scaledBeat > 0) {
+    const int64_t scaled = rel * (int64_t{1} << s.denominatorPower);  // rel may be negative
+    bar = scaled / scaledBar;
+    beat = (scaled - bar * scaledBar) / scaledBeat;
+    sub = rel - FirstTickAtOrAfter(bar * scaledBar + beat * scaledBeat, s.denominatorPower);
   }
   // Very long songs or long beats widen the fields; the caller's 16 bytes are never overrun.
   char text[80];
@@ -120,29 +133,25 @@ int CSong::NextBarTick(int tick) const {
   int64_t rel = static_cast<int64_t>(tick) - s.tick;
   if (rel < 0) rel = 0;
   const int64_t bars = (rel << s.denominatorPower) / divisor + 1;
-  return ClampToInt(s.tick + ((bars * divisor) >> s.denominatorPower));
+  int64_t answer = s.tick + FirstTickAtOrAfter(bars * divisor, s.denominatorPower);
+  // The next signature starts its bar where its own tick says, rounded as the signature
+  // ticks are.
+  const auto* following = s.event != nullptr ? s.event->next : lists.signatureHead;
+  if (following != nullptr && following->tick > tick && following->tick < answer) answer = following->tick;
+  return ClampToInt(answer);
 }
 
 int CSong::PreviousBarTick(int tick) const {
+  if (tick <= 0) return 0;
   const SignatureInEffect s = FindSignatureAt(lists.signatureHead, tick);
   const int64_t divisor = ScaledBar(s, params.ticksPerQuarter);
-  const int64_t barLength = divisor >> s.denominatorPower;
-  if (barLength <= 0) return tick < 0 ? 0 : tick;
-  const int64_t rel = static_cast<int64_t>(tick) - s.tick;
-  if (rel < 0) return 0;
-  int64_t k = (rel << s.denominatorPower) / divisor;
-  if (rel % barLength == 0) --k;
-  if (k < 0 && s.tick == 0) return 0;
-  if (k >= 0 || s.tick <= 0) return ClampToInt(s.tick + k * barLength);
-  // On the first tick of a later signature: step back one bar of the one before it.
-  int64_t previousLength = 4LL * params.ticksPerQuarter;
-  const auto* before = s.event != nullptr ? static_cast<const CObjectMetaEventTimeSignature*>(s.event->prev) : nullptr;
-  if (before != nullptr) {
-    const Shape shape = ShapeOf(before);
-    previousLength = (4LL * params.ticksPerQuarter * shape.numerator) >> shape.power;
-  }
-  const int64_t answer = s.tick + k * previousLength;
-  return answer < 0 ? 0 : ClampToInt(answer);
+  if (divisor <= 0) return tick;
+  const int64_t start = s.tick + BarStartWithin(s, static_cast<int64_t>(tick) - s.tick, divisor);
+  if (start < tick) return ClampToInt(start);
+  // On a bar's first tick: the start of the bar before, under the signature in effect there.
+  const SignatureInEffect before = FindSignatureAt(lists.signatureHead, tick - 1);
+  const int64_t beforeDivisor = ScaledBar(before, params.ticksPerQuarter);
+  return ClampToInt(before.tick + BarStartWithin(before, static_cast<int64_t>(tick) - 1 - before.tick, beforeDivisor));
 }
 
 int CSong::CheckBeat(int tick) {

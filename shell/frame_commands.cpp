@@ -116,6 +116,7 @@ void MainFrame::OnOpen() {
   if (path.isEmpty()) return;
   FileFailure why = FileFailure::None;
   if (LoadSong(path, &why)) {
+    TheSong().SetModified(0);  // the song is its file
     OpenProjectWindows(this);
   } else {
     LogFileFailure("ouverture de", path, why);
@@ -161,13 +162,15 @@ void MainFrame::OnImport() {
     ComputeImportTarget(song);
   }
   FileFailure why = FileFailure::None;
-  // An import into a song with content is one step; it appends to the sequences of its tracks.
-  // Into a reset song it starts the history afresh, as opening a file does.
+  // An import into a song with content is one step; it appends to the sequences of its tracks
+  // and is a change of that song. Into a reset song it starts the history afresh, as opening a
+  // file does, and leaves nothing to save yet.
   if (!resets) {
     song.history.BeginStep(song, "Importer");
     song.history.NoteAppendsToAllSequences(song);
   }
   const int imported = ImportSong(path, &why);
+  if (imported) song.SetModified(resets ? 0 : 1);
   if (!resets) song.history.EndStep(song);
   if (imported) {
     OpenProjectWindows(client);
@@ -222,6 +225,7 @@ void OpenCommandLineFile(MainFrame& frame, const QString& path) {
   const bool midi = HasExtension(path, QStringLiteral(".mid"));
   const bool song = HasExtension(path, QStringLiteral(".qrl"));
   if ((midi && ImportSong(path, &why)) || (song && LoadSong(path, &why))) {
+    TheSong().SetModified(0);  // just what the file holds
     frame.OpenProjectWindows(&frame);
     return;
   }

@@ -1,7 +1,7 @@
 // The help dialog: its menu of topics, the text it shows for each, stepping through them,
 // and the help texts themselves.
 #include <QAction>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,6 +89,11 @@ private slots:
     QWidget* area = dialog.TextArea();
     QCOMPARE(dialog.CurrentTopic(), 0);
     int previousDark = -1;
+    // Every character shown takes the same advance in the panel's font, so the texts' columns
+    // line up whichever monospaced face the machine supplies.
+    const QFontMetricsF metrics(area->font());
+    const qreal cell = metrics.horizontalAdvance(QLatin1Char('W'));
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), cell);
     for (const Topic& topic : kTopics) {
       if (topic.command != 0) dialog.Action(topic.command)->trigger();
       QCOMPARE(dialog.CurrentTopic(), topic.command);
@@ -106,10 +111,13 @@ private slots:
       // And it is painted: a different text darkens a different number of pixels.
       const int dark = DarkPixels(area);
       QVERIFY2(dark > 200, topic.title);
+      for (const QChar c : text) {
+        if (c.isPrint())
+          QVERIFY2(metrics.horizontalAdvance(c) == cell, qPrintable(QStringLiteral("%1 in %2").arg(c).arg(topic.title)));
+      }
       QVERIFY(dark != previousDark);
       previousDark = dark;
     }
-    QVERIFY(QFontInfo(area->font()).fixedPitch());
     QCOMPARE(area->palette().color(QPalette::Window), QColor(Qt::white));
   }
 

@@ -8,6 +8,7 @@
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
 #include "shell/scripted_platform_services.h"
+#include "tests/views/text_ink.h"
 
 namespace {
 
@@ -98,9 +99,9 @@ private slots:
     QCOMPARE(lastColumn.left(), 3 * (dialog->width() / 4));
     // Selected: grey with white text; the others: white with black text.
     QCOMPARE(Pixel(image, QPoint(selected.right() - 1, selected.center().y())), kGrey);
-    QVERIFY(Count(image, selected, kWhite) > 5);
+    QVERIFY(CountInk(image, selected, Qt::white, QColor(kGrey)) > 5);
     QCOMPARE(Pixel(image, QPoint(other.right() - 1, other.center().y())), kWhite);
-    QVERIFY(Count(image, other, 0) > 5);
+    QVERIFY(CountInk(image, other, Qt::black, Qt::white) > 5);
     // The top row of a cell lies above its centred text: grey for the selected cell only.
     for (int program = 0; program < 128; ++program) {
       const QRect cell = InstrumentDialog::CellRect(program, dialog->size());

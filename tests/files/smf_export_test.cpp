@@ -155,6 +155,11 @@ std::vector<std::string> Track1() {
                  Channel(400, 0xE0, 1, 1, 2), Channel(500, 0xB0, 1, 1, 64), Channel(700, 0x90, 1, 62, 0)});
 }
 
+std::vector<std::string> Track3() {
+  return Sorted({Meta(0, 3, Hex("Ctrl")), Channel(0, 0xB0, 3, 7, 100), Channel(0, 0xB0, 3, 10, 63),
+                 Channel(0, 0xC0, 3, 4), Channel(0, 0xB0, 3, 11, 5)});
+}
+
 }  // namespace
 
 TEST(SmfExport, OneNoteSongInFormat1IsExactlyTheseBytes) {
@@ -199,12 +204,14 @@ TEST(SmfExport, Format1AsReadByMido) {
   ASSERT_EQ(1, ExportMidiFile(*song, path.c_str(), kExportFormat1));
   const ReadFile file = ReadWithMido(path);
   ASSERT_EQ(1, file.format);
-  // The shared chunk, then tracks 0 and 1; the muted track and the one without notes get none.
-  ASSERT_EQ(3, file.tracks);
+  // The shared chunk, then tracks 0, 1 and the one of controllers only; the muted track gets
+  // none.
+  ASSERT_EQ(4, file.tracks);
   EXPECT_EQ(480, file.division);
   EXPECT_EQ(SharedChunk(), ChunkLines(file, 0));  // no texts: the information flag is off
   EXPECT_EQ(Track0(), ChunkLines(file, 1));
   EXPECT_EQ(Track1(), ChunkLines(file, 2));
+  EXPECT_EQ(Track3(), ChunkLines(file, 3));
   ExpectWellOrdered(file);
 }
 
@@ -228,11 +235,12 @@ TEST(SmfExport, Format0AsReadByMido) {
   expected.push_back(Meta(0, 6, Hex("Refrain")));
   // The muted track keeps its name and track events, not its sequence; the note-less one
   // keeps everything.
+  const auto t3 = Track3();
+  expected.insert(expected.end(), t3.begin(), t3.end());
   expected.push_back(Meta(0, 3, Hex("Muet")));
-  expected.push_back(Meta(0, 3, Hex("Ctrl")));
-  expected.push_back(Channel(0, 0xB0, 3, 11, 5));
   const int programs[16] = {0, 33, 3, 4, 48, 50, 11, 28, 16, 0, 7, 45, 61, 73, 83, 97};
   for (int t = 2; t < 16; ++t) {
+    if (t == 3) continue;
     expected.push_back(Channel(0, 0xB0, t, 7, 100));
     expected.push_back(Channel(0, 0xB0, t, 10, 63));
     expected.push_back(Channel(0, 0xC0, t, programs[t]));
@@ -311,14 +319,14 @@ TEST(SmfExport, ExportThenImportKeepsNotesAcrossFormats) {
     ASSERT_EQ(1, ExportMidiFile(*song, path.c_str(), kind));
     auto back = NewSong();
     ASSERT_EQ(1, ImportMidiFile(*back, path.c_str()));
-    // Format 1 has chunks for the two tracks with notes only; format 0 carries every track's
-    // volume, pan and program, so each channel comes back as a sequence.
+    // Format 1 has chunks for the tracks whose sequences play, not for the muted one; format 0
+    // carries every track's volume, pan and program, so each channel comes back as a sequence.
     std::vector<int> tracks;
     for (const CSequence* s = back->lists.sequenceHead; s; s = s->next) tracks.push_back(s->track);
     std::sort(tracks.begin(), tracks.end());
     std::vector<int> all(16);
     for (int t = 0; t < 16; ++t) all[t] = t;
-    EXPECT_EQ(kind == kExportFormat0 ? all : (std::vector<int>{0, 1}), tracks) << kind;
+    EXPECT_EQ(kind == kExportFormat0 ? all : (std::vector<int>{0, 1, 3}), tracks) << kind;
     std::vector<std::string> notes;
     for (const CSequence* s = back->lists.sequenceHead; s; s = s->next) {
       for (const CObjectEvent* e = s->firstEvent; e; e = e->next) {

@@ -144,23 +144,119 @@ TEST(SmfImport, TargetTrackGathersEveryChannel) {
   EXPECT_EQ(33, song->GetProgramAt(5, 0));
 }
 
-TEST(SmfImport, ImportIntoASongAddsToTheFirstSequenceOfEachTrack) {
+TEST(SmfImport, ImportIntoASongAddsToTheFirstSequenceOfEachTrackInTheSongsDivision) {
+  // The file counts 96 ticks per quarter, the song 480: the file's ticks are scaled by 5 and
+  // the song keeps its division. The song end only grows.
+  struct Case {
+    int songEnd;
+    int expectedEnd;
+  };
+  for (const Case c : {Case{228480, 228480}, Case{100, 720}}) {
+    auto song = NewSong();
+    SequenceHeader header;
+    header.track = 0;
+    header.startTick = 48;
+    header.endTick = 50;
+    std::strcpy(header.name, "Mine");
+    CSequence* mine = song->AddSequence(header);
+    song->AddNote(mine)->tick = 48;
+    song->SetSongEnd(c.songEnd);
+    ASSERT_EQ(1, ImportMidiFile(*song, DataPath("format0_channels.mid").c_str()));
+    EXPECT_EQ(480, song->GetTicksPerQuarter());
+    EXPECT_EQ(c.expectedEnd, song->GetSongEnd());
+    const auto sequences = Sequences(*song);
+    ASSERT_EQ(3u, sequences.size());
+    EXPECT_EQ(mine, sequences[0]);
+    EXPECT_STREQ("Mine", mine->name);
+    EXPECT_EQ(8, CountEvents(mine->firstEvent));
+    EXPECT_EQ(0, mine->startTick);  // lowered by the notes at tick 0
+    EXPECT_EQ(480, mine->endTick);
+    // A note keeps the song's default length of a 24th of a quarter when never closed.
+    EXPECT_EQ((std::vector<std::string>{"480 note 36 127 end 600 sel 0 open 0"}), SequenceLines(sequences[2]));
+    EXPECT_EQ((std::vector<std::string>{"0:120", "960:180", "1440:120"}), Tempos(*song));
+  }
+}
+
+TEST(SmfImport, ImportIntoASongRoundsToTheNearestSongTick) {
+  // 7 ticks per quarter into 480: tick 1 is 68.57 → 69, tick 3 is 205.7 → 206.
   auto song = NewSong();
   SequenceHeader header;
-  header.track = 0;
-  header.startTick = 48;
-  header.endTick = 50;
-  std::strcpy(header.name, "Mine");
-  CSequence* mine = song->AddSequence(header);
-  song->AddNote(mine)->tick = 48;
-  ASSERT_EQ(1, ImportMidiFile(*song, DataPath("format0_channels.mid").c_str()));
-  const auto sequences = Sequences(*song);
-  ASSERT_EQ(3u, sequences.size());
-  EXPECT_EQ(mine, sequences[0]);
-  EXPECT_STREQ("Mine", mine->name);
-  EXPECT_EQ(8, CountEvents(mine->firstEvent));
-  EXPECT_EQ(0, mine->startTick);  // lowered by the notes at tick 0
-  EXPECT_EQ(96, mine->endTick);
+  header.track = 1;
+  song->AddSequence(header);
+  ASSERT_EQ(1, Import(*song, Smf(0, 7, {{0x01, 0x90, 60, 100, 0x02, 0x80, 60, 0}})));
+  ASSERT_EQ(2, CountSequences(*song));
+  EXPECT_EQ((std::vector<std::string>{"69 note 60 100 end 206 sel 0 open 0"}),
+            SequenceLines(song->lists.sequenceHead->next));
+}
+
+TEST(SmfImport, RunningStatusContinuesAcrossMetaAndSysExEvents) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> body;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"note-ons across a text",
+       {0x00, 0x90, 60, 100, 0x0A, 0xFF, 0x01, 0x01, 'x', 0x00, 62, 90, 0x0A, 60, 0, 0x00, 62, 0},
+       {"0 note 60 100 end 20 sel 0 open 0", "10 note 62 90 end 20 sel 0 open 0"}},
+      {"note-offs across a tempo",
+       {0x00, 0x90, 60, 100, 0x00, 0x80, 64, 0, 0x0A, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x0A, 60, 0},
+       {"0 note 60 100 end 20 sel 0 open 0"}},
+      {"controllers across a SysEx",
+       {0x00, 0xB0, 7, 100, 0x05, 0xF0, 0x02, 0x7E, 0xF7, 0x05, 10, 64},
+       {"0 control 7 100 mark 0 indexed", "10 control 10 64 mark 0 indexed"}},
+      {"a data byte before any channel message is stray",
+       {0x00, 0xFF, 0x01, 0x01, 'x', 0x00, 0x45, 0x00, 0x90, 60, 100, 0x0A, 0x80, 60, 0},
+       {"0 note 60 100 end 10 sel 0 open 0"}},
+  };
+  for (const Case& c : cases) {
+    auto song = NewSong();
+    ASSERT_EQ(1, Import(*song, Smf(0, 480, {c.body}))) << c.what;
+    ASSERT_EQ(1, CountSequences(*song)) << c.what;
+    EXPECT_EQ(c.expected, SequenceLines(song->lists.sequenceHead)) << c.what;
+  }
+}
+
+TEST(SmfImport, DataBytesAboveSevenBitsAreClippedTo127) {
+  auto song = NewSong();
+  ASSERT_EQ(1, Import(*song, Smf(0, 480, {{0x00, 0x90, 60, 0xCC, 0x00, 0xB0, 0x87, 0xC8, 0x0A, 0x80, 60, 0}})));
+  ASSERT_EQ(1, CountSequences(*song));
+  EXPECT_EQ((std::vector<std::string>{"0 note 60 127 end 10 sel 0 open 0", "0 control 127 127 mark 0 indexed"}),
+            SequenceLines(song->lists.sequenceHead));
+}
+
+TEST(SmfImport, LongerHeadersAndChunksOfOtherTypesAreSkipped) {
+  const std::vector<uint8_t> note = {0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0};
+  const std::vector<uint8_t> bass = {0x00, 0x91, 40, 100, 0x10, 0x81, 40, 0};
+  std::vector<uint8_t> longHeader = Smf(0, 96, {note});
+  longHeader[7] = 8;
+  longHeader.insert(longHeader.begin() + 14, {0xAB, 0xCD});
+  // An unknown chunk before the first track and one between the two tracks; neither counts.
+  const std::vector<uint8_t> alien = {'X', 'F', 'I', 'H', 0, 0, 0, 3, 0x90, 0x3C, 0x64};
+  std::vector<uint8_t> withAliens = Smf(1, 96, {note, bass});
+  withAliens.insert(withAliens.begin() + 14 + 8 + long(note.size()), alien.begin(), alien.end());
+  withAliens.insert(withAliens.begin() + 14, alien.begin(), alien.end());
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int sequences;
+  };
+  for (const Case& c : {Case{"header of 8 bytes", longHeader, 1}, Case{"unknown chunks", withAliens, 2}}) {
+    auto song = NewSong();
+    ASSERT_EQ(1, Import(*song, c.bytes)) << c.what;
+    EXPECT_EQ(96, song->GetTicksPerQuarter()) << c.what;
+    ASSERT_EQ(c.sequences, CountSequences(*song)) << c.what;
+    EXPECT_EQ((std::vector<std::string>{"0 note 60 100 end 16 sel 0 open 0"}), SequenceLines(song->lists.sequenceHead))
+        << c.what;
+    EXPECT_EQ(16, song->GetSongEnd()) << c.what;
+  }
+  // An unknown chunk longer than the file is a damaged file.
+  std::vector<uint8_t> cut = Smf(0, 96, {note});
+  const std::vector<uint8_t> tooLong = {'X', 'F', 'I', 'H', 0, 0, 1, 0, 0};
+  cut.insert(cut.begin() + 14, tooLong.begin(), tooLong.end());
+  auto song = NewSong();
+  EXPECT_EQ(0, Import(*song, cut));
+  EXPECT_EQ(0, CountSequences(*song));
 }
 
 TEST(SmfImport, NotesPairAsTheLastOpenNoteOfTheirKey) {
@@ -197,9 +293,10 @@ TEST(SmfImport, TrackNameRenamesOnlySequencesNamedMidi) {
 
 TEST(SmfImport, BadHeadersAreRefusedAndLeaveTheSongAlone) {
   const std::vector<uint8_t> note = {0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0};
-  std::vector<uint8_t> longHeader = Smf(0, 96, {note});
-  longHeader[7] = 8;
-  longHeader.insert(longHeader.begin() + 14, {0, 0});
+  std::vector<uint8_t> shortHeader = Smf(0, 96, {note});
+  shortHeader[7] = 5;
+  std::vector<uint8_t> headerPastTheEnd = Smf(0, 96, {note});
+  headerPastTheEnd[6] = 1;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -207,7 +304,8 @@ TEST(SmfImport, BadHeadersAreRefusedAndLeaveTheSongAlone) {
   const Case cases[] = {
       {"empty", {}},
       {"not MThd", [&] { auto b = Smf(0, 96, {note}); b[0] = 'X'; return b; }()},
-      {"header length 8", longHeader},
+      {"header length 5", shortHeader},
+      {"header longer than the file", headerPastTheEnd},
       {"header cut", [&] { auto b = Smf(0, 96, {note}); b.resize(12); return b; }()},
       {"format 2", Smf(2, 96, {note})},
       {"no tracks", Smf(0, 96, {})},

@@ -181,6 +181,25 @@ TEST_F(NoteGrid, CreateSnapsDownToTheGrid) {
   EXPECT_EQ(song.GetModified(), 0);
 }
 
+TEST_F(NoteGrid, NotesPastTheSongEndMoveItThere) {
+  // The sequence spans 0–1920; the song ends at 1800.
+  song.SetSongEnd(1800);
+  EXPECT_EQ(song.CreateNoteAt(X(1200), Y(60), &view), 1);  // 1200–1320: inside
+  EXPECT_EQ(song.GetSongEnd(), 1800);
+  EXPECT_EQ(song.CreateNoteAt(X(1750), Y(62), &view), 1);  // 1680–1800: up to the end
+  EXPECT_EQ(song.GetSongEnd(), 1800);
+  auto* last = static_cast<CObjectEventNote*>(sequence->lastEvent);
+  EXPECT_EQ(song.ResizeSelectedNotes(X(1900), last, &view), 1);
+  EXPECT_EQ(last->endTick, 1920);
+  EXPECT_EQ(song.GetSongEnd(), 1920);
+  song.SelectNoteAt(X(1700), Y(62), &view, 0, nullptr);
+  EXPECT_EQ(song.MoveSelectedNotes(song.anchorX + 10, Y(62), last, &view), 1);
+  EXPECT_EQ(last->endTick, 2040);
+  EXPECT_EQ(song.GetSongEnd(), 2040);
+  EXPECT_EQ(song.MoveSelectedNotes(song.anchorX - 20, Y(62), last, &view), 1);
+  EXPECT_EQ(song.GetSongEnd(), 2040);  // moving back leaves the end
+}
+
 TEST_F(NoteGrid, CreateAtCoarseResolutionStaysAtThePointer) {
   // 10 ticks per quarter: a 1/64 grid would be shorter than a tick.
   song.params.ticksPerQuarter = 10;
@@ -258,40 +277,37 @@ TEST_F(NoteGrid, MoveStepsByTheGridAndBySemitones) {
   EXPECT_EQ(follower->tick, 360);
   EXPECT_EQ(follower->endTick, 600);
   EXPECT_EQ(unselected->tick, 0);
-  EXPECT_EQ(song.anchorX, start + 10);
+  EXPECT_EQ(song.anchorX, start);  // the press stays the reference for the whole drag
   EXPECT_EQ(song.GetModified(), 1);
 
-  // A fast drag moves one step per call.
-  EXPECT_EQ(song.MoveSelectedNotes(song.anchorX - 30, Y(60), dragged, &view), 1);  // d = −360
-  EXPECT_EQ(dragged->tick, 480);
-  EXPECT_EQ(follower->tick, 240);
+  // A fast drag follows the pointer in one move, from one step right of the press to three
+  // left of it. The follower stops at tick 0, as a slow drag would stop it.
+  EXPECT_EQ(song.MoveSelectedNotes(start - 30, Y(60), dragged, &view), 1);  // d = −360
+  EXPECT_EQ(dragged->tick, 120);
+  EXPECT_EQ(follower->tick, 0);
+  EXPECT_EQ(follower->endTick, 240);
+  EXPECT_EQ(top->tick, 600);
 
   // One row up raises every selected note by a semitone; 127 stays 127.
-  EXPECT_EQ(song.MoveSelectedNotes(song.anchorX, Y(61), dragged, &view), 1);
+  EXPECT_EQ(song.MoveSelectedNotes(start - 30, Y(61), dragged, &view), 1);
   EXPECT_EQ(dragged->note, 61);
   EXPECT_EQ(follower->note, 101);
   EXPECT_EQ(top->note, 127);
   EXPECT_EQ(unselected->note, 60);
-  EXPECT_EQ(dragged->tick, 480);
-
-  // Time and pitch together, until a note would start before tick 0: that one keeps
-  // both its time and its pitch while the others go on.
-  for (int expectedFollower : {120, 0}) {
-    EXPECT_EQ(song.MoveSelectedNotes(song.anchorX - 10, Y(dragged->note + 1), dragged, &view), 1);
-    EXPECT_EQ(follower->tick, expectedFollower);
-  }
-  EXPECT_EQ(follower->note, 103);
-  EXPECT_EQ(song.MoveSelectedNotes(song.anchorX - 10, Y(dragged->note + 1), dragged, &view), 1);
   EXPECT_EQ(dragged->tick, 120);
-  EXPECT_EQ(dragged->note, 64);
-  EXPECT_EQ(follower->tick, 0);
-  EXPECT_EQ(follower->endTick, 240);
-  EXPECT_EQ(follower->note, 103);
-  EXPECT_EQ(top->tick, 600);
 
-  // Nothing keeps notes inside the sequence's span.
-  for (int i = 0; i < 20; ++i) song.MoveSelectedNotes(song.anchorX + 10, Y(dragged->note), dragged, &view);
-  EXPECT_EQ(dragged->tick, 2520);
+  // Time and pitch together: the note held at tick 0 keeps both its time and its pitch while
+  // the others go on.
+  EXPECT_EQ(song.MoveSelectedNotes(start - 40, Y(62), dragged, &view), 1);
+  EXPECT_EQ(dragged->tick, 0);
+  EXPECT_EQ(dragged->note, 62);
+  EXPECT_EQ(follower->tick, 0);
+  EXPECT_EQ(follower->note, 101);
+  EXPECT_EQ(top->tick, 480);
+
+  // Nothing keeps notes inside the sequence's span: 21 steps right of the press.
+  EXPECT_EQ(song.MoveSelectedNotes(start + 210, Y(62), dragged, &view), 1);
+  EXPECT_EQ(dragged->tick, 480 + 21 * 120);
   EXPECT_GT(dragged->tick, sequence->endTick);
 }
 

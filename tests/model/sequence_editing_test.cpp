@@ -134,17 +134,34 @@ TEST_F(Arrangement, MoveStepsByQuartersAndTracksWithEvents) {
   EXPECT_EQ(note->endTick, 1680);
   EXPECT_EQ(cc->tick, 1580);
   EXPECT_EQ(cc->indexEntry->tick, 1580);
-  EXPECT_EQ(song.anchorX, start + 10);
+  EXPECT_EQ(song.anchorX, start);  // the press stays the reference for the whole drag
   EXPECT_EQ(song.GetModified(), 1);
+  EXPECT_EQ(song.MoveSelected(start + 19, 60), 0);  // 1.9 quarters from the press: still one
 
-  // A fast drag still moves one quarter per call.
-  EXPECT_EQ(song.MoveSelected(song.anchorX - 100, 60), 1);
+  // A fast drag follows the pointer in one move: 14 quarters right of the press ...
+  EXPECT_EQ(song.MoveSelected(start + 140, 60), 1);
+  EXPECT_EQ(a->startTick, 14 * 480);
+  EXPECT_EQ(b->startTick, 960 + 14 * 480);
+  EXPECT_EQ(note->tick, 1000 + 14 * 480);
+  EXPECT_EQ(cc->indexEntry->tick, 1100 + 14 * 480);
+  // ... and back to the press.
+  EXPECT_EQ(song.MoveSelected(start, 60), 1);
   EXPECT_EQ(a->startTick, 0);
   EXPECT_EQ(b->startTick, 960);
-  // a cannot go left of tick 0; b still can.
-  EXPECT_EQ(song.MoveSelected(song.anchorX - 10, 60), 1);
+  // a cannot go left of tick 0; b still can, as far as the pointer goes.
+  EXPECT_EQ(song.MoveSelected(start - 10, 60), 1);
   EXPECT_EQ(a->startTick, 0);
   EXPECT_EQ(b->startTick, 480);
+  // Far left in one move: b stops at tick 0 as a slow drag would stop it.
+  EXPECT_EQ(song.MoveSelected(start - 300, 60), 1);
+  EXPECT_EQ(a->startTick, 0);
+  EXPECT_EQ(b->startTick, 0);
+  EXPECT_EQ(b->endTick, 1920);
+  EXPECT_EQ(note->tick, 40);
+  // Back at the press, b under the pointer is where it started; a took the same steps.
+  EXPECT_EQ(song.MoveSelected(start, 60), 1);
+  EXPECT_EQ(b->startTick, 960);
+  EXPECT_EQ(a->startTick, 960);
 
   // Track moves follow the current sequence (b, track 2 → 4); a moves from 0 to 2.
   EXPECT_EQ(song.MoveSelected(song.anchorX, 110), 1);
@@ -305,6 +322,40 @@ TEST_F(Arrangement, SplitSelectedAtSplitsEachOnce) {
   song.SetModified(0);
   EXPECT_EQ(song.SplitSelectedAt(12), 1);  // tick 96 inside a only
   EXPECT_EQ(CountSequences(song), 6);
+}
+
+TEST_F(Arrangement, EditsPastTheSongEndMoveItThereAndNoEditPullsItBack) {
+  // Song end at bar 2 (tick 1920); x = 10 + tick / 48.
+  struct Case {
+    const char* what;
+    void (*edit)(CSong&);
+    int end;
+  };
+  const Case cases[] = {
+      {"drawn in bar 1", [](CSong& s) { s.CreateSequenceAt(20, 10); }, 1920},
+      {"drawn in bar 3", [](CSong& s) { s.CreateSequenceAt(90, 10); }, 5760},
+      {"grown by a quarter", [](CSong& s) {
+         MakeSequence(s, 0, 0, 1920, "s", 1);
+         s.SelectSequenceAt(45, 10, 0, nullptr);
+         s.ResizeSelected(74);
+       }, 2400},
+      {"shrunk", [](CSong& s) {
+         MakeSequence(s, 0, 0, 2400, "s", 1);
+         s.SelectSequenceAt(45, 10, 0, nullptr);
+         s.ResizeSelected(40);
+       }, 1920},
+      {"moved by two quarters", [](CSong& s) {
+         MakeSequence(s, 0, 0, 1920, "s", 1);
+         s.SelectSequenceAt(20, 10, 0, nullptr);
+         s.MoveSelected(40, 10);
+       }, 2880},
+  };
+  for (const Case& c : cases) {
+    song.Reset();
+    song.SetSongEnd(1920);
+    c.edit(song);
+    EXPECT_EQ(song.GetSongEnd(), c.end) << c.what;
+  }
 }
 
 TEST_F(Arrangement, HasEventsFrom) {

@@ -348,6 +348,21 @@ TEST(TempoList, SetReplacesAndSelectsLastDeleteRemovesSelected) {
   song.SetModified(0);
   EXPECT_EQ(song.DeleteSelectedTempos(), 0);
   EXPECT_EQ(song.GetModified(), 0);
+
+  // The tempo at tick 0 can be changed, not deleted: selected alone it stays, selected with
+  // others only they go.
+  for (CObjectMetaEventTempo* e = song.lists.tempoHead; e; e = static_cast<CObjectMetaEventTempo*>(e->next)) e->selected = 0;
+  song.lists.tempoHead->selected = 1;
+  EXPECT_EQ(song.DeleteSelectedTempos(), 0);
+  EXPECT_EQ(song.GetModified(), 0);
+  song.SetTempo(0, 100);  // changes it and selects it
+  ASSERT_NE(song.lists.tempoHead, song.lists.tempoTail);
+  song.lists.tempoTail->selected = 1;
+  EXPECT_EQ(song.DeleteSelectedTempos(), 1);
+  ASSERT_NE(song.lists.tempoHead, nullptr);
+  EXPECT_EQ(song.lists.tempoHead->tick, 0);
+  EXPECT_EQ(song.lists.tempoHead, song.lists.tempoTail);
+  EXPECT_EQ(song.GetTempoAt(0), 100);
 }
 
 TEST(TrackEventLists, ProgramsAndControllersKeepOrderAndReplace) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "song_test_support.h"
@@ -75,6 +76,61 @@ TEST(BarStepping, NextAndPreviousInFourFour) {
   for (const auto& [tick, answer] : next) EXPECT_EQ(song.NextBarTick(tick), answer) << tick;
 }
 
+TEST(BarStepping, BarsOfFractionalLengthAlwaysMoveAndAgreeWithTheText) {
+  // Each bar starts on the first whole tick at or after its exact place: the steps move
+  // every time, TickToBar and the position text both count the bar from there, and the text
+  // reads the bar's first beat at its first tick.
+  struct Case {
+    int ticksPerQuarter;
+    uint8_t numerator, power;
+    int secondBarStart;  // exact bar length rounded up
+  };
+  const Case cases[] = {{25, 1, 3, 13}, {120, 5, 6, 38}, {7, 3, 4, 6}, {480, 4, 2, 1920}};
+  for (const Case& c : cases) {
+    CSong song;
+    song.Reset();
+    ASSERT_EQ(song.SetTicksPerQuarter(c.ticksPerQuarter), 1);
+    SetSignature(song, 0, c.numerator, c.power);
+    const std::string name = std::to_string(c.ticksPerQuarter) + " " + std::to_string(c.numerator) + "/" +
+                             std::to_string(1 << c.power);
+    EXPECT_EQ(song.NextBarTick(0), c.secondBarStart) << name;
+    int start = 0;
+    for (int bar = 0; bar < 40; ++bar) {
+      const int next = song.NextBarTick(start);
+      ASSERT_GT(next, start) << name << " bar " << bar;
+      EXPECT_EQ(song.NextBarTick(next - 1), next) << name << " bar " << bar;
+      EXPECT_EQ(song.PreviousBarTick(next), start) << name << " bar " << bar;
+      EXPECT_EQ(song.PreviousBarTick(next - 1), next - 1 > start ? start : song.PreviousBarTick(start)) << name;
+      EXPECT_EQ(song.TickToBar(next), bar + 1) << name;
+      EXPECT_EQ(song.TickToBar(next - 1), bar) << name;
+      char text[16];
+      std::snprintf(text, sizeof text, "%04d.01.000", bar + 2);
+      EXPECT_EQ(Position(song, next), text) << name;
+      std::snprintf(text, sizeof text, "%04d.", bar + 1);
+      EXPECT_EQ(Position(song, next - 1).substr(0, 5), text) << name;
+      start = next;
+    }
+  }
+}
+
+TEST(BarStepping, AFractionalSignatureHandsOverToTheNextOneAtItsTick) {
+  // 1/8 at 25 ticks per quarter is 12.5 ticks a bar; bar 3 would start at tick 38, but the
+  // 4/4 placed there takes its tick from the signature arithmetic, which truncates: 37.
+  CSong song;
+  song.Reset();
+  ASSERT_EQ(song.SetTicksPerQuarter(25), 1);
+  SetSignature(song, 0, 1, 3);
+  SetSignature(song, 38, 4, 2);
+  ASSERT_EQ(song.lists.signatureTail->bar, 3);
+  ASSERT_EQ(song.lists.signatureTail->tick, 37);
+  const std::pair<int, int> next[] = {{0, 13}, {13, 25}, {25, 37}, {36, 37}, {37, 137}};
+  for (const auto& [tick, answer] : next) EXPECT_EQ(song.NextBarTick(tick), answer) << tick;
+  const std::pair<int, int> previous[] = {{137, 37}, {37, 25}, {25, 13}, {13, 0}, {12, 0}};
+  for (const auto& [tick, answer] : previous) EXPECT_EQ(song.PreviousBarTick(tick), answer) << tick;
+  EXPECT_EQ(Position(song, 36), "0003.01.011");
+  EXPECT_EQ(Position(song, 37), "0004.01.000");
+}
+
 TEST(Milliseconds, TwoTemposBothWays) {
   CSong song;
   song.Reset();
@@ -126,10 +182,11 @@ TEST(ZeroResolution, NeverDividesByZero) {
   EXPECT_EQ(song.CreateSequenceAt(100, 10), 0);
   EXPECT_EQ(song.ResizeSelected(100), 0);
 
-  // Resolutions so small that a 64th-note beat has no ticks are handled the same way.
+  // Resolutions so small that a 64th-note beat has no whole tick: 4/64 at 4 ticks per
+  // quarter is a bar of one tick, and the text still counts bars.
   song.params.ticksPerQuarter = 4;
   SetSignature(song, 0, 4, 6);
-  EXPECT_EQ(Position(song, 10), "0001.01.000");
+  EXPECT_EQ(Position(song, 10), "0011.01.000");
   EXPECT_EQ(song.CheckBeat(3), 0);
 }
 

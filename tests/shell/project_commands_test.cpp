@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 #include "model/song.h"
 #include "shell/commands.h"
 #include "shell/mdi_client.h"
+#include "shell/quit_signals.h"
 #include "shell/shell_handles.h"
 #include "shell/midi_format_dialog.h"
 #include "shell/song_files.h"
@@ -284,13 +286,50 @@ private slots:
     QVERIFY(Scripted().messages.empty());
 
     QVERIFY(WriteBytes(Path("bad.qrl"), "not a song"));
-    Scripted().AnswerMessage(MessageAnswer::No);  // a loaded song counts as modified until saved
     Scripted().AnswerFile(Path("bad.qrl"));
-    Frame().OnCommand(kCommandOpen);
+    Frame().OnCommand(kCommandOpen);  // the loaded song is unchanged: no save question
+    QCOMPARE(Scripted().messages.size(), size_t(1));
     QCOMPARE(Scripted().messages.back().text, kCannotOpen);
     QCOMPARE(int(Scripted().messages.back().icon), int(MessageIcon::Information));
     QCOMPARE(TheSong().GetProjectOpen(), 0);
     QCOMPARE(Frame().windowTitle(), QStringLiteral("Quorla 1.0"));
+  }
+
+  // New, Open, an import into a new song and a file named on the command line leave the
+  // project open and unchanged: Save is grayed and quitting asks nothing.
+  void songsJustOpenedAreUnchanged_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"new", "open", "import", "command-line mid", "command-line qrl"}) QTest::newRow(how) << how;
+  }
+  void songsJustOpenedAreUnchanged() {
+    QFETCH(QString, how);
+    QVERIFY(WriteBytes(Path("Demo.mid"), OneNoteMidiFile()));
+    Frame().OnCommand(kCommandNew);
+    SequenceHeader header;
+    header.endTick = 1920;
+    QVERIFY(TheSong().AddSequence(header) != nullptr);
+    QVERIFY(SaveSong(Path("song.qrl")));
+    Frame().OnCommand(kCommandCloseProject);
+    if (how == "new") {
+      Frame().OnCommand(kCommandNew);
+    } else if (how == "open") {
+      Scripted().AnswerFile(Path("song.qrl"));
+      Frame().OnCommand(kCommandOpen);
+    } else if (how == "import") {
+      Scripted().AnswerFile(Path("Demo.mid"));
+      Frame().OnCommand(kCommandImport);
+    } else {
+      OpenCommandLineFile(Frame(), Path(how.endsWith("mid") ? "Demo.mid" : "song.qrl"));
+    }
+    QCOMPARE(TheSong().GetProjectOpen(), 1);
+    QCOMPARE(TheSong().GetModified(), 0);
+    QVERIFY(!Frame().Menu().Command(kCommandSave)->isEnabled());
+    QCOMPARE(ConfirmDiscard(&Frame()), 1);  // what Quit, New and Open ask through
+    QVERIFY(Scripted().messages.empty());
+    // An import added to that song changes it.
+    Scripted().AnswerFile(Path("Demo.mid"));
+    Frame().OnCommand(kCommandImport);
+    QCOMPARE(TheSong().GetModified(), how == "new" ? 0 : 1);
   }
 
   void importAddsWithoutAsking() {
@@ -499,6 +538,21 @@ private slots:
 
   // A termination request is answered like Quit: the save question for a modified song, also
   // when a dialog stood in the way (it is cancelled first); Annuler keeps everything.
+  // A termination signal is a quit request: with a modified song it asks the save question,
+  // and Cancel keeps the program running.
+  void terminationSignalAsksTheSaveQuestionOfAModifiedSong() {
+    Frame().show();
+    Frame().OnCommand(kCommandNew);
+    Edit();
+    HandleQuitSignals(&Frame(), [] { AnswerQuitRequest(); });
+    Scripted().AnswerMessage(MessageAnswer::Cancel);
+    ::raise(SIGTERM);
+    QTRY_COMPARE(Scripted().messages.size(), size_t(1));
+    QCOMPARE(Scripted().messages[0].text, kSaveQuestion);
+    QVERIFY(Frame().isVisible());
+    QVERIFY(Edited());
+  }
+
   void quitRequestAsksTheSaveQuestion() {
     Frame().show();
     Frame().OnCommand(kCommandNew);

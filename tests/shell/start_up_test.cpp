@@ -150,11 +150,11 @@ private slots:
     QCOMPARE(ReadFile(SettingsPath()), kDefaultFile);
   }
 
-  void terminationSignalKeepsAModifiedSongForTheSaveQuestion() {
+  void terminationSignalAfterACommandLineFileEndsWithoutAsking() {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../../quorla");
     if (!QFile::exists(program)) QSKIP("the quorla program is not built in this tree");
-    // A format 0 file with a program change and one note; importing a program change marks
-    // the song modified.
+    // A format 0 file with a program change and one note: the song opened from it is
+    // unchanged, so the termination request ends the run without the save question.
     const QString song = config.filePath(QStringLiteral("note.mid"));
     QVERIFY(WriteFile(song, QByteArray("MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\x10"
                                        "\0\xC0\x05\0\x90\x3C\x64\x83\x60\x80\x3C\0\0\xFF\x2F\0",
@@ -168,12 +168,9 @@ private slots:
     QVERIFY(process.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(process.processId(), SIGTERM), 20000);
     process.terminate();
-    // The save question is up and nobody answers it: the program waits.
-    QVERIFY(!process.waitForFinished(1500));
-    QVERIFY(!CatchesSignal(process.processId(), SIGTERM));  // a second request ends it at once
-    process.terminate();
     QVERIFY(process.waitForFinished(20000));
-    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
   }
 
   // SIGTERM while the start's "cannot open" box waits for OK ends the run like any other time:

@@ -525,6 +525,28 @@ private slots:
 
   // ---- the 30 ms timer --------------------------------------------------------------------
 
+  void theEndOfARecordingRepaintsTheTakesAsSequences() {
+    PaintRecorder recorder;
+    box->installEventFilter(&recorder);
+    CMidiEngine& engine = TheEngine();
+    engine.positionTick.store(kFarTick);
+    engine.recordSpan[2].startTick.store(480);
+    engine.recordSpan[2].lastTick.store(1920);
+    engine.recording.store(1);
+    box->TimerTick();
+    QVERIFY(QTest::qWaitFor([&] { return recorder.count > 0; }, 500));
+    QCOMPARE(box->grab().toImage().pixelColor(35, 60), kTakeGray);
+    // Stop: the take is a sequence of track 2 now, and the whole box is drawn again.
+    recorder.painted = QRegion();
+    recorder.count = 0;
+    engine.recording.store(0);
+    AddSequence(2, 480, 1920, "Prise");
+    box->TimerTick();
+    QVERIFY(QTest::qWaitFor([&] { return recorder.count > 0; }, 500));
+    QVERIFY(recorder.painted.contains(QRect(10, 50, 40, 25)));
+    box->removeEventFilter(&recorder);
+  }
+
   void timerRepaintsOnlyTheOldAndNewCursorStrips() {
     PaintRecorder recorder;
     box->installEventFilter(&recorder);

@@ -21,6 +21,7 @@
 #include "shell/shell_handles.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/command_block.h"
+#include "tests/views/text_ink.h"
 
 namespace {
 
@@ -70,14 +71,6 @@ QByteArray FourBarFile() {
 
 bool SameImage(const QImage& a, const QImage& b) {
   return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
-}
-
-int CountColour(const QImage& image, const QRect& area, QColor colour) {
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (image.pixelColor(x, y) == colour) ++count;
-  return count;
 }
 
 // A window standing in for one that honours the refresh request: it counts them.
@@ -189,12 +182,13 @@ private slots:
     const QImage shot = window->grab().toImage();
     const QColor green(111, 223, 0);
     const QColor yellow(220, 223, 0);
-    QVERIFY(CountColour(shot, QRect(10, 2, 80, 18), green) > 0);
-    QVERIFY(CountColour(shot, QRect(10, 25, 80, 17), green) > 0);
-    QVERIFY(CountColour(shot, QRect(110, 25, 30, 15), green) > 0);
-    QVERIFY(CountColour(shot, QRect(150, 25, 30, 15), green) > 0);
-    QVERIFY(CountColour(shot, QRect(100, 4, 80, 20), yellow) > 0);
-    QCOMPARE(CountColour(shot, QRect(100, 4, 80, 20), green), 0);
+    const QColor display(12, 20, 10);
+    QVERIFY(CountInk(shot, QRect(10, 2, 80, 18), green, display) > 0);
+    QVERIFY(CountInk(shot, QRect(10, 25, 80, 17), green, display) > 0);
+    QVERIFY(CountInk(shot, QRect(110, 25, 30, 15), green, display) > 0);
+    QVERIFY(CountInk(shot, QRect(150, 25, 30, 15), green, display) > 0);
+    QVERIFY(CountInk(shot, QRect(100, 4, 80, 20), yellow, display) > 0);
+    QCOMPARE(CountInk(shot, QRect(100, 4, 80, 20), green, display), 0);
     const QImage panel = CommandBlockPicture(kCommandBlockPanelPicture);
     QVERIFY(SameImage(shot.copy(0, 50, 255, 46), panel.copy(0, 50, 255, 46)));
   }
@@ -515,6 +509,25 @@ private slots:
     QCOMPARE(int(after[0]), 3);
     // Bar 3 now starts one 3/4 bar after bar 2.
     QCOMPARE(TheSong().NextBarTick(2000), 1920 + 1440);
+  }
+
+  void positionTextsFollowASignatureEditAtTheSameTicks() {
+    TheSong().params.startPosition = 1920;
+    engine->SetPosition(3840);
+    BlocCmdClass* window = Window();
+    window->Poll();
+    QCOMPARE(Text(Block().startPositionText), QStringLiteral("0002.01.000"));
+    QCOMPARE(Text(Block().playPositionText), QStringLiteral("0003.01.000"));
+    QCOMPARE(Text(Block().endPositionText), QStringLiteral("0120.01.000"));
+    // 3/4 from bar 1 on, set in the song directly: no tick changes, every text does.
+    const uint8_t threeFour[4] = {3, 2, 24, 8};
+    QCOMPARE(TheSong().SetTimeSignature(0, threeFour), 1);
+    const QImage before = window->grab().toImage();
+    window->Poll();
+    QCOMPARE(Text(Block().startPositionText), QStringLiteral("0002.02.000"));
+    QCOMPARE(Text(Block().playPositionText), QStringLiteral("0003.03.000"));
+    QCOMPARE(Text(Block().endPositionText), QStringLiteral("0159.03.000"));
+    QVERIFY(window->grab().toImage() != before);
   }
 
   void signatureEditRefreshesTheOpenMatrixEditors() {

@@ -328,8 +328,9 @@ private slots:
     // 19 bars at 100: 7600 + 400 + 10 pixels; the grid is 667 wide.
     QCOMPARE(horizontal->maximum() + horizontal->pageStep(), 8010);
     QCOMPARE(horizontal->pageStep(), 667);
-    QCOMPARE(vertical->value(), 400);
-    QCOMPARE(vertical->maximum() + vertical->pageStep(), 1080);
+    // All 128 rows: 80 pixels of pitches 127..120 above the top band at offsetY.
+    QCOMPARE(vertical->value(), 480);
+    QCOMPARE(vertical->maximum() + vertical->pageStep(), 1280);
     horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(editor->View().offsetX, -400 - 40);
     horizontal->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -342,10 +343,40 @@ private slots:
     vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
     vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
     QCOMPARE(editor->View().offsetY, -380);
-    // A grid taller than the content shows all of it from the top.
-    editor->resize(800, 1200);
-    QCOMPARE(editor->View().offsetY, 0);
+    // A grid taller than the content shows all of it from the top, pitch 127.
+    editor->resize(800, 1400);
+    QCOMPARE(editor->View().offsetY, 80);
     QVERIFY(!vertical->isEnabled());
+    QCOMPARE(editor->Keyboard()->KeyAt(QPoint(20, 0)), 127);
+  }
+
+  // Scrolled to either end of the bar, the top row is pitch 127 and the bottom row pitch 0;
+  // the keyboard, the grid and the notes drawn there agree on the row.
+  void everyPitchScrollsIntoView() {
+    CSequence* sequence = AddSequence(0, 0, 1920, "Un");
+    CObjectEventNote* high = TheSong().AddNote(sequence);
+    high->note = 127;
+    high->endTick = 480;
+    auto editor = MakeEditor(sequence, QSize(800, 500));
+    QScrollBar* vertical = editor->VerticalBar();
+    KeyboardBoxClass32* keyboard = editor->Keyboard();
+    const int bottom = editor->Box()->height() - 1;
+    vertical->setSliderPosition(vertical->minimum());
+    vertical->triggerAction(QAbstractSlider::SliderMove);
+    QCOMPARE(editor->View().offsetY, 80);
+    for (const QPoint at : {QPoint(20, 0), QPoint(50, 0)}) QCOMPARE(keyboard->KeyAt(at), 127);
+    QCOMPARE(keyboard->KeyAt(QPoint(20, 79)), 120);
+    QCOMPARE(keyboard->KeyAt(QPoint(20, 80)), 119);
+    QCOMPARE(TheSong().MatrixYToNote(5, &editor->View()), 127);
+    QCOMPARE(TheSong().MatrixYToNote(79, &editor->View()), 120);
+    editor->View().pixelsPerQuarter = 40;
+    editor->View().offsetX = 0;
+    QCOMPARE(QColor(editor->Box()->grab().toImage().pixel(12, 5)), QColor(128, 128, 128));
+    vertical->setSliderPosition(vertical->maximum());
+    vertical->triggerAction(QAbstractSlider::SliderMove);
+    QCOMPARE(keyboard->KeyAt(QPoint(20, bottom)), 0);
+    QCOMPARE(keyboard->KeyAt(QPoint(60, bottom)), 0);
+    QCOMPARE(TheSong().MatrixYToNote(bottom, &editor->View()), 0);
   }
 
   void thePlayCursorPagesTheEditorRight() {
@@ -423,6 +454,10 @@ private slots:
     QTest::newRow("tenth band A") << QPoint(60, 1110) << 9;
     QTest::newRow("tenth band C") << QPoint(60, 1190) << 0;
     QTest::newRow("below the tenth band") << QPoint(60, 1200) << -1;
+    QTest::newRow("row above the top band is 120") << QPoint(20, -1) << 120;
+    QTest::newRow("white key above the top band") << QPoint(60, -5) << 120;
+    QTest::newRow("highest row is 127") << QPoint(20, -80) << 127;
+    QTest::newRow("above 127") << QPoint(20, -81) << -1;
   }
 
   void keyboardKeysUnderThePointer() {
@@ -479,12 +514,12 @@ private slots:
 
   void aClickBelowTheTenthBandSoundsNothing() {
     CSequence* sequence = AddSequence(0, 0, 1920, "Un");
-    auto editor = MakeEditor(sequence, QSize(800, 1300));
-    QCOMPARE(editor->View().offsetY, 0);
+    auto editor = MakeEditor(sequence, QSize(800, 1400));
+    QCOMPARE(editor->View().offsetY, 80);
     ports->ClearSent();
-    QTest::mousePress(editor->Keyboard(), Qt::LeftButton, {}, QPoint(50, 1205));
+    QTest::mousePress(editor->Keyboard(), Qt::LeftButton, {}, QPoint(50, 1285));
     QCOMPARE(ports->Sent().size(), size_t{0});
-    QTest::mouseRelease(editor->Keyboard(), Qt::LeftButton, {}, QPoint(50, 1205));
+    QTest::mouseRelease(editor->Keyboard(), Qt::LeftButton, {}, QPoint(50, 1285));
   }
 
   void theKeyboardShowsTheOctavesAndTheirLabels() {

@@ -236,6 +236,28 @@ private slots:
     Release(box, QPoint(300, 250));
   }
 
+  // The tempo follows the pointer from the press: back from past tick 0, and pixel by pixel
+  // where a pixel is not a whole number of ticks (2.5 at 25 per quarter).
+  void moveDragFollowsThePointerFromThePress() {
+    ThreeTempos();
+    Press(box, QPoint(52, 250));
+    DragTo(box, QPoint(0, 250));
+    QCOMPARE(TempoAt(0)->next->tick, 0);
+    DragTo(box, QPoint(27, 250));
+    QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}, {720, 150}, {960, 100}}));
+    Release(box, QPoint(27, 250));
+
+    CSong& song = TheSong();
+    song.Reset();
+    QCOMPARE(song.SetTicksPerQuarter(25), 1);
+    song.SetTempo(50, 100);  // column 30
+    Press(box, QPoint(32, 250));
+    QVERIFY(box->DragState().moveDrag);
+    for (int x = 33; x <= 42; ++x) DragTo(box, QPoint(x, 250));
+    QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}, {75, 100}}));
+    Release(box, QPoint(42, 250));
+  }
+
   void deleteKeyRemovesTheSelectedTempos() {
     ThreeTempos();
     TempoAt(960)->selected = 1;
@@ -244,6 +266,10 @@ private slots:
     QTest::keyClick(box, Qt::Key_Delete);
     QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}}));
     QCOMPARE(TheSong().GetModified(), 1);
+    // The tempo at tick 0 is not deleted: the map never empties.
+    TempoAt(0)->selected = 1;
+    QTest::keyClick(box, Qt::Key_Delete);
+    QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}}));
   }
 
   void boxPaintsTheTempoMap() {

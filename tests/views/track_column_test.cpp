@@ -13,6 +13,7 @@
 #include "shell/commands.h"
 #include "shell/scripted_platform_services.h"
 #include "views/arrangement/track_column.h"
+#include "tests/views/text_ink.h"
 
 namespace {
 
@@ -145,17 +146,18 @@ private slots:
       QCOMPARE(Pixel(image, 25, top + 1), Rgb(0, 80, 130));
     }
     // Number right-aligned against x 20 and name from x 100, in the column's text colour.
+    const QColor text(250, 220, 200), lane(0, 80, 130);
     for (int track : {0, 9}) {
       const int top = h.LaneTop(track);
       int numberRight = -1, nameLeft = -1;
       for (int x = 1; x < 30; ++x) {
         for (int y = top + 1; y < top + laneHeight; ++y) {
-          if (Pixel(image, x, y) == Rgb(250, 220, 200)) numberRight = x;
+          if (IsInk(image.pixelColor(x, y), text, lane)) numberRight = x;
         }
       }
       for (int x = 230; x >= 99; --x) {
         for (int y = top + 1; y < top + laneHeight; ++y) {
-          if (Pixel(image, x, y) == Rgb(250, 220, 200)) nameLeft = x;
+          if (IsInk(image.pixelColor(x, y), text, lane)) nameLeft = x;
         }
       }
       QVERIFY2(numberRight >= 15 && numberRight < 20, qPrintable(QString("number ends at %1").arg(numberRight)));

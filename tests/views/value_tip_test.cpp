@@ -59,6 +59,22 @@ private slots:
     QCOMPARE(tip.Counter(), 1);
   }
 
+  // The label lies where the user clicks next (beside the scissors' cut): the click must
+  // reach the window below, not the label.
+  void clicksGoThroughTheLabel() {
+    ValueTip& tip = TheValueTip();
+    tip.ShowTip(owner, 30, 60, QStringLiteral("0001.02.000"));
+    QWidget* label = tip.Window();
+    QVERIFY(label != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(label));
+    const QPoint middle = label->geometry().center();
+    QVERIFY(owner->geometry().contains(middle));
+    QWidget* hit = QApplication::widgetAt(middle);
+    QVERIFY2(hit != label, "the label takes the click");
+    // And the window system lets the pointer through the label's window (seen on a display).
+    QVERIFY(label->windowFlags().testFlag(Qt::WindowTransparentForInput));
+  }
+
   void widthFollowsTheTextAndItsLimit_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("characters");

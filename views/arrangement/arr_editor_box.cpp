@@ -86,7 +86,15 @@ void ArrEditorBox::timerEvent(QTimerEvent* event) {
 
 void ArrEditorBox::TimerTick() {
   CMidiEngine& engine = TheEngine();
-  if (engine.recording.load() != 0) {
+  const bool recording = engine.recording.load() != 0;
+  if (wasRecording && !recording) {
+    // The takes drawn in light gray are sequences now: draw them as such.
+    wasRecording = false;
+    update();
+    return;
+  }
+  wasRecording = recording;
+  if (recording) {
     std::array<int32_t, 16>& last = TheLastRecordedTicks();
     bool changed = false;
     for (int i = 0; i < 16; ++i) {

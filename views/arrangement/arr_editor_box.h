@@ -66,5 +66,6 @@ private:
 
   ArrangementView& view;
   int timerId = 0;
+  bool wasRecording = false;  // at the last timer tick: its end repaints the finished takes
   bool confined = false;  // the pointer is kept inside the box from press to release
 };

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
@@ -128,6 +129,15 @@ void FormatTick(CSong& song, int32_t tick, char* out) {
   char text[32] = {};
   song.FormatPosition(tick, text);
   CopyText(out, text);
+}
+
+// A shown position is stale when its tick moved, or when the same tick now reads differently
+// (a signature edited before it).
+bool PositionStale(CSong& song, int32_t tick, int32_t shownTick, const char* shown) {
+  if (tick != shownTick) return true;
+  char now[kCommandBlockTextCapacity];
+  FormatTick(song, tick, now);
+  return std::strcmp(now, shown) != 0;
 }
 
 }  // namespace
@@ -274,7 +284,7 @@ void BlocCmdClass::Poll() {
     dirty += TextArea(DisplayFont(), 150, 25, block.signatureText);
   }
   const int32_t tick = static_cast<int32_t>(engine.positionTick.load());
-  if (tick != block.playPositionTick) {
+  if (PositionStale(song, tick, block.playPositionTick, block.playPositionText)) {
     dirty += TextArea(PlayPositionFont(), 100, 4, block.playPositionText);
     FormatTick(song, tick, block.playPositionText);
     block.playPositionTick = tick;
@@ -298,14 +308,14 @@ void BlocCmdClass::Poll() {
   if (held != kControlClick) SetLit(kControlClick, song.GetMetronomeOn());
 
   const int32_t start = song.GetStartPosition();
-  if (start != block.startPositionTick) {
+  if (PositionStale(song, start, block.startPositionTick, block.startPositionText)) {
     block.startPositionTick = start;
     QRegion area = TextArea(DisplayFont(), 10, 2, block.startPositionText);
     FormatTick(song, start, block.startPositionText);
     update(area + ToRect({10, 2, 90, 20}) + TextArea(DisplayFont(), 10, 2, block.startPositionText));
   }
   const int32_t end = song.GetSongEnd();
-  if (end != block.endPositionTick) {
+  if (PositionStale(song, end, block.endPositionTick, block.endPositionText)) {
     block.endPositionTick = end;
     QRegion area = TextArea(DisplayFont(), 10, 25, block.endPositionText);
     FormatTick(song, end, block.endPositionText);

@@ -197,7 +197,8 @@ void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
 void MatrixBoxClass32::PaintHorizontalLines(QPainter& painter) {
   const int right = width();
   const int bottom = height();
-  for (int64_t top = view.offsetY; top < bottom; top += kBandHeight) {
+  // From the band above the top one when pitches 120–127 are in view.
+  for (int64_t top = view.offsetY > 0 ? view.offsetY - kBandHeight : view.offsetY; top < bottom; top += kBandHeight) {
     const int y = static_cast<int>(top);
     painter.setPen(QPen(kSixteenthGrey, 1));
     for (const int row : kWhiteKeyRows) painter.drawLine(0, y + row, right, y + row);

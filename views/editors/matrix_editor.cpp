@@ -83,9 +83,12 @@ KeyboardBoxClass32::KeyboardBoxClass32(MatrixView& record, CSong& owner, CMidiEn
 
 int KeyboardBoxClass32::KeyAt(QPoint point) const {
   const int d = point.y() - view.offsetY;
-  const int octave = 9 - d / kBandHeight;
-  if (octave < 0 || d < 0) return -1;
-  const int row = d % kBandHeight;
+  if (d < -MatrixEditor::kAboveTopBand) return -1;
+  // Rounded down, so that the rows above the top band count as octave 10 (pitches 120–127).
+  const int band = d >= 0 ? d / kBandHeight : -((-d + kBandHeight - 1) / kBandHeight);
+  const int octave = 9 - band;
+  if (octave < 0) return -1;
+  const int row = d - band * kBandHeight;
   const int semitone =
       point.x() <= kBlackKeyZoneRight ? 11 - row / MatrixBoxClass32::kRowHeight : kWhiteKeySemitones[row / kWhiteKeyHeight];
   return octave * 12 + semitone;
@@ -96,7 +99,8 @@ void KeyboardBoxClass32::paintEvent(QPaintEvent*) {
   const QPixmap picture = KeyboardPixmap();
   painter.setPen(Qt::black);
   painter.setBackgroundMode(Qt::TransparentMode);
-  for (int i = 0; i < kOctaveBands && view.offsetY + kBandHeight * i < height(); ++i) {
+  // From the band above the top one, whose lower rows hold pitches 120–127.
+  for (int i = -1; i < kOctaveBands && view.offsetY + kBandHeight * i < height(); ++i) {
     const int top = view.offsetY + kBandHeight * i;
     painter.drawPixmap(0, top, picture);
     painter.drawText(QRect(kLabelX, top + kLabelRow, width(), kBandHeight), Qt::AlignLeft | Qt::AlignTop,
@@ -260,9 +264,9 @@ void MatrixEditor::UpdateScrollBars() {
     positionBar->update();
   }
   if (h < kContentHeight) {
-    SetScrollBar(verticalBar, kContentHeight, h, -view->offsetY);
+    SetScrollBar(verticalBar, kContentHeight, h, kAboveTopBand - view->offsetY);
   } else {
-    view->offsetY = 0;
+    view->offsetY = kAboveTopBand;
     SetScrollBar(verticalBar, kContentHeight, kContentHeight, 0);
     keyboard->update();
     box->update();
@@ -283,7 +287,7 @@ void MatrixEditor::Scroll(Qt::Orientation orientation, ScrollCode code) {
     box->update();
     positionBar->update();
   } else {
-    view->offsetY = -position;
+    view->offsetY = kAboveTopBand - position;
     box->update();
     keyboard->update();
   }

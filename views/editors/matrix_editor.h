@@ -62,7 +62,10 @@ public:
   static constexpr int kZoomStep = 10;
   static constexpr int kMinimumZoom = 10;
   static constexpr int kMaximumZoom = 200;
-  static constexpr int kContentHeight = 1080;  // nine octave bands
+  // All 128 pitches, 10 pixels a row: the ten octave bands of pitches 119 down to 0, and above
+  // the top band (whose top is offsetY) the 80 pixels of pitches 127 down to 120.
+  static constexpr int kContentHeight = 1280;
+  static constexpr int kAboveTopBand = 80;
   static constexpr int kHorizontalLine = 40;
   static constexpr int kVerticalLine = 20;
 

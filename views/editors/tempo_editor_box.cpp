@@ -244,6 +244,8 @@ void TempoEditorBox::LeftButtonDown(QPoint point) {
     setCursor(Qt::SizeHorCursor);
     TheValueTip().ShowTip(this, point.x(), point.y(), PositionText(hit->tick));
     drag.moveDrag = 1;
+    drag.pressX = point.x();
+    drag.pressTick = hit->tick;
   }
 }
 
@@ -304,7 +306,7 @@ void TempoEditorBox::MoveDragStep(QPoint point) {
   if (!tempo) return;
   CSong& song = TheSong();
   const int ppq = song.GetTicksPerQuarter();
-  const int64_t moved = tempo->tick + int64_t{point.x() - view.lastX} * ppq / view.pixelsPerQuarter;
+  const int64_t moved = drag.pressTick + int64_t{point.x() - drag.pressX} * ppq / view.pixelsPerQuarter;
   const int tick = static_cast<int>(std::clamp<int64_t>(moved, 0, INT32_MAX));
   view.lastX = point.x();
   view.lastY = point.y();

@@ -18,6 +18,10 @@ struct TempoDragState {
   CObjectMetaEventTempo* tempo = nullptr;  // the tempo pressed on, or null
   int valueDrag = 0;
   int moveDrag = 0;
+  // Where a move drag was pressed and the tempo's tick then: the tempo follows the pointer
+  // from there, whatever the rate of the moves.
+  int pressX = 0;
+  int32_t pressTick = 0;
 };
 
 class TempoEditorBox final : public QWidget {

@@ -13,10 +13,12 @@ const QColor kTipBackground(243, 240, 203);
 
 ValueTipWindow::ValueTipWindow(ValueTip& owningTip, QWidget* owner)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowDoesNotAcceptFocus),
+                         Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
       tip(owningTip) {
   setObjectName(QStringLiteral("ToolTipClassSpecialBrelu1"));
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // The label sits where the user clicks next: clicks go through it to the window below.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::ArrowCursor);
   setAutoFillBackground(false);

@@ -120,17 +120,18 @@ def header(fmt, tracks, division, length=6):
 def note_pairing():
     """Format 0, 480 ticks per quarter, written byte by byte because it holds what no writer
     produces: two note-ons of key 60 before their note-offs, a note-off at its note-on's tick,
-    a note that is never closed, a stray data byte after a meta event, a note-off without a
-    note-on, and running status carried over a SysEx-free stretch of note-offs."""
+    a note that is never closed, a stray data byte after a meta event before any channel
+    message, a note-off without a note-on, and running status carried over a SysEx-free
+    stretch of note-offs."""
     body = bytes([
+        0x00, 0xFF, 0x06, 0x01, ord('M'),  # marker "M"
+        0x00, 0x45,                 # delta 0, then a stray data byte: no channel status yet, skipped
         0x00, 0x90, 60, 100,        # tick 0: key 60 (first)
         0x0A, 60, 90,               # tick 10: key 60 again, running status
         0x0A, 0x80, 60, 0,          # tick 20: closes the later note (tick 10)
         0x0A, 60, 0,                # tick 30: running status 0x80, closes the first
         0x0A, 0x90, 62, 80,         # tick 40: key 62
         0x00, 0x80, 62, 0,          # tick 40: ends at its own tick -> length 1
-        0x00, 0xFF, 0x06, 0x01, ord('M'),  # marker "M"
-        0x00, 0x45,                 # delta 0, then a stray data byte under meta running status: skipped
         0x0A, 0x80, 70, 0,          # tick 50: note-off with no note-on: nothing
         0x0A, 0x90, 64, 50,         # tick 60: never closed -> 480 / 24 = 20 ticks
         0x00, 0xFF, 0x2F, 0x00,
