@@ -63,7 +63,8 @@ private slots:
 
   void menuTextsAreTheResourceTexts() {
     QStringList popups;
-    for (QMenu* popup : Frame().Menu().popups) popups << popup->title();
+    // The '&' marks the letter Alt opens the pop-up by; Qt underlines it and shows the rest.
+    for (QMenu* popup : Frame().Menu().popups) popups << QString(popup->title()).remove(QLatin1Char('&'));
     QCOMPARE(popups, (QStringList{" Fichier ", " Edition ", " Options ", " Vue ", " Fenêtre ", " Aide "}));
     QStringList file;
     for (QAction* action : Frame().Menu().popups[kPopupFile]->actions()) file << action->text();
