@@ -65,10 +65,14 @@ void InstallFrameKeys(MainFrame& frame, QMdiArea* client, QMenuBar* bar) {
   AddShortcut(&frame, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), Qt::WindowShortcut, previous);
   AddShortcut(&frame, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), Qt::WindowShortcut, previous);
   AddShortcut(&frame, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), Qt::WindowShortcut, previous);
-  AddShortcut(&frame, QKeySequence(Qt::CTRL | Qt::Key_F4), Qt::WindowShortcut, [client] {
-    // Through the numbering, so the other children take their new numbers.
-    if (QMdiSubWindow* child = client->activeSubWindow()) CloseMdiChild(child);
-  });
+  // A child's system menu closes it by the platform's Close keys; where those lack Ctrl+F4 the
+  // frame adds it (a second owner of the same keys would make both ambiguous and dead).
+  const QKeySequence closeChild(Qt::CTRL | Qt::Key_F4);
+  if (!QKeySequence::keyBindings(QKeySequence::Close).contains(closeChild)) {
+    AddShortcut(&frame, closeChild, Qt::WindowShortcut, [client] {
+      if (QMdiSubWindow* child = client->activeSubWindow()) CloseMdiChild(child);
+    });
+  }
 
   AddShortcut(&frame, QKeySequence(Qt::Key_F10), Qt::WindowShortcut, [bar] {
     for (QAction* action : bar->actions()) {
