@@ -17,6 +17,7 @@
 #include "shell/mdi_client.h"
 #include "shell/platform_services.h"
 #include "shell/text_encoding.h"
+#include "views/wheel_steps.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* paren
 
   list = new QTableWidget(0, kEventListColumnCount, this);
   list->setObjectName(QStringLiteral("SysListView32"));
+  ListWheel::Install(list);
   list->setProperty("childId", kEventListControlId);
   list->setFrameShape(QFrame::StyledPanel);
   list->setFrameShadow(QFrame::Sunken);

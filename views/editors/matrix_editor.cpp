@@ -289,6 +289,10 @@ void MatrixEditor::Scroll(Qt::Orientation orientation, ScrollCode code) {
   }
 }
 
+void MatrixEditor::wheelEvent(QWheelEvent* event) {
+  ScrollAndZoomByWheel(*this, wheel, event, [this](int sign) { ChangeZoom(sign); });
+}
+
 void MatrixEditor::ChangeZoom(int direction) {
   box->setFocus(Qt::OtherFocusReason);
   const int oldZoom = view->pixelsPerQuarter;

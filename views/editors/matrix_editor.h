@@ -9,6 +9,7 @@
 
 #include "model/matrix_view.h"
 #include "views/scroll_steps.h"
+#include "views/wheel_steps.h"
 
 class CMidiEngine;
 class CSong;
@@ -93,6 +94,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Scrolls and zooms as the bars and the zoom buttons do.
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   void LayoutChildren();
@@ -109,6 +112,7 @@ private:
   QComboBox* gridList = nullptr;
   QScrollBar* horizontalBar = nullptr;
   QScrollBar* verticalBar = nullptr;
+  WheelStepCounter wheel;
 };
 
 // Command 40043: opens the matrix editor of the song's first selected sequence in client, or
