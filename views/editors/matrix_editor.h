@@ -18,6 +18,7 @@ class PosBarExBoxClass32;
 class QComboBox;
 class QMdiArea;
 class QScrollBar;
+class VelocityLane;
 
 // Identifiers of the editor's children (kept as the "childId" property of each child widget).
 enum MatrixEditorChild : int {
@@ -25,6 +26,7 @@ enum MatrixEditorChild : int {
   kMatrixChildBox = 151,
   kMatrixChildPositionBar = 152,
   kMatrixChildGridList = 153,
+  kMatrixChildVelocityLane = 154,
   kMatrixChildHorizontalBar = 200,
   kMatrixChildZoomIn = 201,
   kMatrixChildZoomOut = 202,
@@ -66,6 +68,7 @@ public:
   static constexpr int kContentHeight = 1080;  // nine octave bands
   static constexpr int kHorizontalLine = 40;
   static constexpr int kVerticalLine = 20;
+  static constexpr int kVelocityLaneHeight = 60;  // with its border
 
   MatrixEditor(std::unique_ptr<MatrixView> view, CSong& song, CMidiEngine& engine, QWidget* parent = nullptr);
   ~MatrixEditor() override;
@@ -74,6 +77,7 @@ public:
   MatrixBoxClass32* Box() const { return box; }
   KeyboardBoxClass32* Keyboard() const { return keyboard; }
   PosBarExBoxClass32* PositionBar() const { return positionBar; }
+  VelocityLane* Velocities() const { return velocityLane; }
   QComboBox* GridList() const { return gridList; }
   QScrollBar* HorizontalBar() const { return horizontalBar; }
   QScrollBar* VerticalBar() const { return verticalBar; }
@@ -108,6 +112,7 @@ private:
   int childId = 0;  // multiple-document number, kept when the close is requested
   KeyboardBoxClass32* keyboard = nullptr;
   MatrixBoxClass32* box = nullptr;
+  VelocityLane* velocityLane = nullptr;
   PosBarExBoxClass32* positionBar = nullptr;
   QComboBox* gridList = nullptr;
   QScrollBar* horizontalBar = nullptr;
