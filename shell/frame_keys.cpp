@@ -1,5 +1,6 @@
 #include "shell/frame_keys.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -54,9 +55,15 @@ void StartRecording() {
 void InstallFrameKeys(MainFrame& frame, QMdiArea* client, QMenuBar* bar) {
   // Text fields accept these keys before any shortcut (Qt's shortcut override), so typing a
   // blank or an R in a field never starts the transport.
-  AddShortcut(&frame, QKeySequence(Qt::Key_Space), Qt::ApplicationShortcut, PlayOrStop);
-  AddShortcut(&frame, QKeySequence(Qt::Key_Home), Qt::ApplicationShortcut, GoToStart);
-  AddShortcut(&frame, QKeySequence(Qt::Key_R), Qt::ApplicationShortcut, StartRecording);
+  // An open menu keeps its keys too.
+  const auto unlessMenuOpen = [](void (*transport)()) {
+    return [transport] {
+      if (!QApplication::activePopupWidget()) transport();
+    };
+  };
+  AddShortcut(&frame, QKeySequence(Qt::Key_Space), Qt::ApplicationShortcut, unlessMenuOpen(PlayOrStop));
+  AddShortcut(&frame, QKeySequence(Qt::Key_Home), Qt::ApplicationShortcut, unlessMenuOpen(GoToStart));
+  AddShortcut(&frame, QKeySequence(Qt::Key_R), Qt::ApplicationShortcut, unlessMenuOpen(StartRecording));
 
   const auto next = [client] { client->activateNextSubWindow(); };
   const auto previous = [client] { client->activatePreviousSubWindow(); };

@@ -153,6 +153,15 @@ private slots:
     QCOMPARE(engine->playing.load(), 0);
     QCOMPARE(engine->positionTick.load(), 0u);
 
+    // An open menu keeps its keys.
+    QMenu* file = Frame().Menu().popups[kPopupFile];
+    Frame().menuBar()->setActiveAction(file->menuAction());
+    QTRY_COMPARE(QApplication::activePopupWidget(), file);
+    QTest::keyClick(file, Qt::Key_R);
+    QCOMPARE(engine->playing.load(), 0);
+    file->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
     // In a text field a blank, an R and Home stay typing.
     auto* field = new QLineEdit(&Frame());
     field->show();
