@@ -21,6 +21,7 @@
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_editor.h"
 #include "views/editors/note_shade.h"
+#include "views/editors/value_tip.h"
 #include "views/editors/velocity_lane.h"
 
 namespace {
@@ -128,6 +129,7 @@ private slots:
     const int v = Lane()->YToVelocity(Lane()->VelocityToY(64));
     Drag(Lane(), {X(notes[2]), 0}, {X(notes[2]), Lane()->VelocityToY(64)});
     QCOMPARE(Velocities(TheSong()), (QList<int>{1, v, v}));
+    QCOMPARE(TheValueTip().Text(), QString::number(v));  // the value beside the pointer
     // Away from every stalk: nothing.
     Drag(Lane(), {(X(notes[0]) + X(notes[1])) / 2, 0}, {(X(notes[0]) + X(notes[1])) / 2, 0});
     QCOMPARE(Velocities(TheSong()), (QList<int>{1, v, v}));

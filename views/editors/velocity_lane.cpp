@@ -12,6 +12,7 @@
 #include "model/song.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/note_shade.h"
+#include "views/editors/value_tip.h"
 
 namespace {
 constexpr int kHeadSize = 4;  // the square on top of each stalk
@@ -84,6 +85,7 @@ void VelocityLane::SetVelocity(int y) {
     update();
     grid->update();
   }
+  TheValueTip().UpdateTip(QString::number(velocity));
 }
 
 void VelocityLane::mousePressEvent(QMouseEvent* event) {
@@ -94,6 +96,7 @@ void VelocityLane::mousePressEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   dragged = NoteAt(point.x());
   draggingSelection = dragged && dragged->selected;
+  if (dragged) TheValueTip().ShowTip(this, point.x(), point.y(), QString::number(YToVelocity(point.y())));
   SetVelocity(point.y());
 }
 

@@ -2,7 +2,7 @@
 // The matrix editor's velocity lane (objectName "VelocityLane"), below the note grid and on
 // its time axis: one stalk per note, as high as its velocity (1 at the bottom, 127 at the
 // top), shaded as the note is. Pressing at a stalk and dragging sets that note's velocity,
-// or, when the note is selected, the velocity of every selected note.
+// or, when the note is selected, the velocity of every selected note; the value tip shows it.
 #include <QWidget>
 
 class CObjectEventNote;
