@@ -362,6 +362,10 @@ private slots:
     QTest::newRow("MID upper case") << "B.MID" << OneNoteMidiFile() << true;
     QTest::newRow("Mid mixed case") << "c.Mid" << OneNoteMidiFile() << true;
     QTest::newRow("qrl") << "d.qrl" << QByteArray() << true;
+    QTest::newRow("midi") << "h.midi" << OneNoteMidiFile() << true;
+    QTest::newRow("kar") << "i.KAR" << OneNoteMidiFile() << true;
+    QTest::newRow("rmi") << "j.rmi"
+                         << QByteArray("RIFF\x2D\0\0\0RMIDdata\x23\0\0\0", 20) + OneNoteMidiFile() << true;
     QTest::newRow("midi file named otherwise") << "e.txt" << OneNoteMidiFile() << false;
     QTest::newRow("no extension") << "f" << OneNoteMidiFile() << false;
     QTest::newRow("damaged mid") << "g.mid" << QByteArray("MThd\0\0", 6) << false;
