@@ -365,7 +365,7 @@ private slots:
     QTest::newRow("midi") << "h.midi" << OneNoteMidiFile() << true;
     QTest::newRow("kar") << "i.KAR" << OneNoteMidiFile() << true;
     QTest::newRow("rmi") << "j.rmi"
-                         << QByteArray("RIFF\x2D\0\0\0RMIDdata\x23\0\0\0", 20) + OneNoteMidiFile() << true;
+                         << QByteArray("RIFF\x2F\0\0\0RMIDdata\x23\0\0\0", 20) + OneNoteMidiFile() << true;
     QTest::newRow("midi file named otherwise") << "e.txt" << OneNoteMidiFile() << false;
     QTest::newRow("no extension") << "f" << OneNoteMidiFile() << false;
     QTest::newRow("damaged mid") << "g.mid" << QByteArray("MThd\0\0", 6) << false;
