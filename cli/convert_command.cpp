@@ -1,10 +1,11 @@
-// quorla-cli convert IN OUT [--format 0|1]: a .mid or .qrl song into a .mid or .qrl file.
+// quorla-cli convert IN OUT [--format 0|1]: a Standard MIDI File or .qrl song into a .mid or .qrl file.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "cli/commands.h"
 #include "cli/song_files.h"
+#include "files/midi_file_names.h"
 #include "files/qrl_file.h"
 #include "files/smf_export.h"
 #include "model/song.h"
@@ -36,7 +37,12 @@ int RunConvertCommand(int argc, char** argv) {
   const SongFileKind inKind = KindOfPath(in);
   const SongFileKind outKind = KindOfPath(out);
   if (inKind == SongFileKind::kUnknown || outKind == SongFileKind::kUnknown) {
-    std::fprintf(stderr, "quorla-cli convert : les fichiers doivent finir par .mid ou .qrl\n");
+    std::fprintf(stderr, "quorla-cli convert : les fichiers doivent finir par .mid, .midi, .kar, .rmi ou .qrl\n");
+    return kExitUsage;
+  }
+  // What is written is a plain Standard MIDI File: a RIFF name would promise another layout.
+  if (EndsWithIgnoringCase(out, ".rmi")) {
+    std::fprintf(stderr, "quorla-cli convert : on n'écrit pas de fichier .rmi ; choisir .mid, .midi, .kar ou .qrl\n");
     return kExitUsage;
   }
   auto song = std::make_unique<CSong>();

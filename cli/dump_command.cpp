@@ -136,7 +136,7 @@ int RunDumpCommand(int argc, char** argv) {
   }
   const SongFileKind kind = KindOfPath(argv[1]);
   if (kind == SongFileKind::kUnknown) {
-    std::fprintf(stderr, "quorla-cli dump : le fichier doit finir par .mid ou .qrl\n");
+    std::fprintf(stderr, "quorla-cli dump : le fichier doit finir par .mid, .midi, .kar, .rmi ou .qrl\n");
     return kExitUsage;
   }
   auto song = std::make_unique<CSong>();

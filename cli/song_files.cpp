@@ -1,18 +1,13 @@
 #include "cli/song_files.h"
 
-#include <cstring>
-#include <strings.h>
-
+#include "files/midi_file_names.h"
 #include "files/qrl_file.h"
 #include "files/smf_import.h"
 #include "model/song.h"
 
 SongFileKind KindOfPath(const char* path) {
-  const size_t length = path ? std::strlen(path) : 0;
-  if (length < 4) return SongFileKind::kUnknown;
-  const char* extension = path + length - 4;
-  if (strcasecmp(extension, ".mid") == 0) return SongFileKind::kMidi;
-  if (strcasecmp(extension, ".qrl") == 0) return SongFileKind::kSong;
+  if (IsMidiFileName(path)) return SongFileKind::kMidi;
+  if (EndsWithIgnoringCase(path, ".qrl")) return SongFileKind::kSong;
   return SongFileKind::kUnknown;
 }
 

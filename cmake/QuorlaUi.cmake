@@ -1,5 +1,6 @@
 # Helpers for the Qt layer: every UI folder adds its *.cpp/*.h to the one quorla_ui library,
-# and every tests/<ui folder>/*_test.cpp becomes a Qt Test executable run offscreen.
+# and every tests/<ui folder>/*_test.cpp becomes a Qt Test executable run offscreen, with a
+# settings folder of its own so no test writes the user's settings file.
 function(quorla_ui_sources)
   if(NOT TARGET quorla_ui)
     return()
@@ -28,7 +29,7 @@ function(quorla_ui_tests label)
     target_link_libraries(${name} PRIVATE quorla_ui Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "ui;${label}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}"
       ENVIRONMENT_MODIFICATION "${QUORLA_TEST_DISPLAY_ENVIRONMENT}")
   endforeach()
 endfunction()

@@ -9,6 +9,7 @@
 
 #include "files/byte_reader.h"
 #include "files/file_bytes.h"
+#include "files/riff_midi.h"
 #include "files/song_list_appender.h"
 #include "files/vlq.h"
 #include "model/song.h"
@@ -360,5 +361,8 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
 int ImportMidiFile(CSong& song, const char* path, FileFailure* why) {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, why)) return 0;
-  return ImportMidiBytes(song, bytes.data(), bytes.size(), path, why);
+  size_t offset = 0;
+  size_t length = bytes.size();
+  FindRiffMidiData(bytes.data(), bytes.size(), &offset, &length);
+  return ImportMidiBytes(song, bytes.data() + offset, length, path, why);
 }

@@ -1,6 +1,7 @@
 // What the matrix editor does to the notes of one sequence: hit test, selection,
-// creation on the grid, moving, resizing and deleting. Coordinates are the note
+// creation on the grid, moving, resizing, velocities and deleting. Coordinates are the note
 // grid's window coordinates (see MatrixView); steps are the song's note grid.
+#include <algorithm>
 #include <cstdint>
 
 #include "model/drag_step.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int kRowHeight = 10;      // pixels per pitch
 constexpr int kOctaveHeight = 120;  // pixels per octave band
-constexpr int kNewNoteVelocity = 100;
 
 CObjectEventNote* AsNote(CObjectEvent* event) {
   return event->GetStatus() == kStatusNote ? static_cast<CObjectEventNote*>(event) : nullptr;
@@ -29,6 +29,8 @@ bool Contains(const CSequence* sequence, const CObjectEventNote* note) {
   }
   return false;
 }
+
+int ClampVelocity(int velocity) { return velocity < 1 ? 1 : velocity > 127 ? 127 : velocity; }
 
 int ClampPitch(int64_t pitch) { return pitch < 0 ? 0 : pitch > 127 ? 127 : static_cast<int>(pitch); }
 
@@ -135,8 +137,61 @@ int CSong::CreateNoteAt(int x, int y, const MatrixView* view) {
   note->endTick = static_cast<int32_t>(end);
   note->selected = 1;
   note->note = pitch;
-  note->velocity = kNewNoteVelocity;
+  note->velocity = newNoteVelocity;
   CoverWithSongEnd(end);
+  SetModified();
+  return 1;
+}
+
+int CSong::SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence) {
+  if (!Contains(sequence, note)) return 0;
+  velocity = ClampVelocity(velocity);
+  newNoteVelocity = velocity;
+  if (note->velocity == velocity) return 0;
+  note->velocity = velocity;
+  SetModified();
+  return 1;
+}
+
+int CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
+  if (sequence == nullptr) return 0;
+  velocity = ClampVelocity(velocity);
+  newNoteVelocity = velocity;
+  int changed = 0;
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    CObjectEventNote* note = AsNote(e);
+    if (note == nullptr || note->selected == 0 || note->velocity == velocity) continue;
+    note->velocity = velocity;
+    changed = 1;
+  }
+  if (changed) SetModified();
+  return changed;
+}
+
+int CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) {
+  CSequence* sequence = SequenceOf(view);
+  if (sequence == nullptr || (gridSteps == 0 && semitones == 0)) return 0;
+  const int64_t ticks = static_cast<int64_t>(gridSteps) * GridTicks(4, params.ticksPerQuarter, GetNoteGrid());
+  // First check every note, so the selection keeps its shape at the edges.
+  int any = 0;
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    const CObjectEventNote* note = AsNote(e);
+    if (note == nullptr || note->selected == 0) continue;
+    const int64_t pitch = static_cast<int64_t>(note->note) + semitones;
+    if (note->tick + ticks < 0 || note->endTick + ticks > INT32_MAX || pitch < 0 || pitch > 127) return 0;
+    any = 1;
+  }
+  if (!any) return 0;
+  int64_t lastEnd = 0;
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    CObjectEventNote* note = AsNote(e);
+    if (note == nullptr || note->selected == 0) continue;
+    note->tick = static_cast<int32_t>(note->tick + ticks);
+    note->endTick = static_cast<int32_t>(note->endTick + ticks);
+    note->note += semitones;
+    lastEnd = std::max<int64_t>(lastEnd, note->endTick);
+  }
+  CoverWithSongEnd(lastEnd);
   SetModified();
   return 1;
 }

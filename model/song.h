@@ -288,9 +288,17 @@ public:
   // Selects exactly the notes of `pitch` (none outside 0–127). 1 when any was selected.
   int SelectNotesOfPitch(int pitch, const MatrixView* view);
   void DeselectNotes(const MatrixView* view);
-  // A sixteenth note at the point, its start snapped down to the grid, velocity 100,
-  // the only selected one; refused outside the sequence's span.
+  // A sixteenth note at the point, its start snapped down to the grid, with the velocity
+  // last set (newNoteVelocity), the only selected one; refused outside the sequence's span.
   int CreateNoteAt(int x, int y, const MatrixView* view);
+  // Sets the velocity (kept in 1–127) of one note of the sequence, or of every selected note
+  // of it; the value becomes the velocity of new notes. 1 when a note changed.
+  int SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence);
+  int SetVelocityOfSelected(CSequence* sequence, int velocity);
+  // Moves every selected note of the view's sequence by gridSteps steps of the note grid and
+  // by semitones, all or none: a step that would take one of them before tick 0 or out of
+  // 0–127 moves nothing. 1 when they moved.
+  int NudgeSelected(const MatrixView* view, int gridSteps, int semitones);
   // Drag of the dragged note's end: lengthens or shortens every selected note by one
   // grid step. `dragged` must be a note of the view's sequence.
   int ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view);
@@ -317,6 +325,7 @@ public:
   SongParameters params{};
   MetronomeSettings metronome{};
   int32_t importTargetTrack = -1;  // −1: by channel; 0–15: all imported events there
+  int32_t newNoteVelocity = 100;   // the velocity of notes drawn in the matrix editor
   SongLists lists{};
   // Undo and redo of the user's edits; emptied with the song's content.
   EditHistory history;

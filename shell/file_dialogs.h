@@ -1,6 +1,6 @@
 #pragma once
 // The program's five file dialogs. Each returns the chosen full path, or an empty string when
-// the user cancelled. They run through Platform(), so tests script the answer.
+// the user cancelled, and starts in DialogStartFolder(). They run through Platform(), so tests script the answer.
 #include <QString>
 
 #include "shell/platform_services.h"
@@ -13,6 +13,11 @@ FileDialogRequest MidiToImportRequest();
 FileDialogRequest SequenceToSaveRequest();
 FileDialogRequest MidiToExportRequest();
 FileDialogRequest WaveFileRequest();
+
+// The folder the dialogs start in: the current song's (its file, else the file it was imported
+// from) when it still exists, else the last folder a dialog or an opened file used.
+QString DialogStartFolder();
+void SetLastDialogFolder(const QString& folder);
 
 QString ChooseSequenceToOpen(QWidget* owner);  // "Ouvrir un fichier Sequence Quorla..."
 QString ChooseMidiToImport(QWidget* owner);    // "Importer un fichier Midi..."

@@ -114,14 +114,29 @@ void MainFrame::OnOpen() {
   TheSong().Reset();
   const QString path = ChooseSequenceToOpen(this);
   if (path.isEmpty()) return;
+  LoadFile(path);
+}
+
+int MainFrame::LoadFile(const QString& path) {
   FileFailure why = FileFailure::None;
   if (LoadSong(path, &why)) {
     TheSong().SetModified(0);  // the song is its file
     OpenProjectWindows(this);
-  } else {
-    LogFileFailure("ouverture de", path, why);
-    ShowCannotOpen();
+    RememberRecentFile(path);
+    return 1;
   }
+  LogFileFailure("ouverture de", path, why);
+  ShowCannotOpen();
+  return 0;
+}
+
+int MainFrame::OpenNamedFile(const QString& path) {
+  if (IsMidiFilePath(path)) return ImportFile(path);
+  if (!HasExtension(path, QStringLiteral(".qrl"))) return 0;
+  if (!ConfirmDiscard(this)) return 0;
+  if (TheSong().GetProjectOpen()) OnCommand(kCommandCloseProjectNow);
+  TheSong().Reset();
+  return LoadFile(path);
 }
 
 namespace {
@@ -138,7 +153,7 @@ int SaveOrSay(QWidget* owner, const QString& path) {
 
 void MainFrame::OnSave() {
   if (TheSong().GetFilePath()[0]) {
-    SaveOrSay(this, SongFilePath());
+    if (SaveOrSay(this, SongFilePath())) RememberRecentFile(SongFilePath());
   } else {
     OnCommand(kCommandSaveAs);
   }
@@ -146,13 +161,20 @@ void MainFrame::OnSave() {
 
 void MainFrame::OnSaveAs() {
   const QString path = ChooseSequenceToSave(this);
-  if (!path.isEmpty() && SaveOrSay(this, path)) UpdateTitle();
+  if (!path.isEmpty() && SaveOrSay(this, path)) {
+    UpdateTitle();
+    RememberRecentFile(path);
+  }
 }
 
 void MainFrame::OnImport() {
   // Nothing changes before a file was chosen: Annuler leaves the song and its windows as they were.
   const QString path = ChooseMidiToImport(this);
   if (path.isEmpty()) return;
+  ImportFile(path);
+}
+
+int MainFrame::ImportFile(const QString& path) {
   CSong& song = TheSong();
   const bool resets = !song.GetLists()->sequenceHead;
   const bool wasOpen = song.GetProjectOpen() != 0;
@@ -174,12 +196,14 @@ void MainFrame::OnImport() {
   if (!resets) song.history.EndStep(song);
   if (imported) {
     OpenProjectWindows(client);
-  } else {
-    // A reset project is no longer open: close its windows rather than leave them half alive.
-    if (resets && wasOpen) CloseProject();
-    LogFileFailure("importation de", path, why);
-    ShowCannotOpen();
+    RememberRecentFile(path);
+    return 1;
   }
+  // A reset project is no longer open: close its windows rather than leave them half alive.
+  if (resets && wasOpen) CloseProject();
+  LogFileFailure("importation de", path, why);
+  ShowCannotOpen();
+  return 0;
 }
 
 void MainFrame::OnExportMidi() {
@@ -220,19 +244,21 @@ void MainFrame::OnToggleView(int commandId) {
 }
 
 void OpenCommandLineFile(MainFrame& frame, const QString& path) {
-  // A ".mid" file that fails to import is not loaded as a native file (wrong ending).
+  // A Standard MIDI File that fails to import is not loaded as a native file (wrong ending).
   FileFailure why = FileFailure::None;
-  const bool midi = HasExtension(path, QStringLiteral(".mid"));
+  const bool midi = IsMidiFilePath(path);
   const bool song = HasExtension(path, QStringLiteral(".qrl"));
   if ((midi && ImportSong(path, &why)) || (song && LoadSong(path, &why))) {
     TheSong().SetModified(0);  // just what the file holds
     frame.OpenProjectWindows(&frame);
+    frame.RememberRecentFile(path);
     return;
   }
   if (midi || song) {
     LogFileFailure(midi ? "importation de" : "ouverture de", path, why);
   } else {
-    qlog::Printf(qlog::Level::Error, "fichier", "ouverture de « %s » : ni « .mid » ni « .qrl ».",
+    qlog::Printf(qlog::Level::Error, "fichier",
+                 "ouverture de « %s » : ni un fichier MIDI (« .mid », « .midi », « .kar », « .rmi ») ni « .qrl ».",
                  QFile::encodeName(path).constData());
   }
   frame.ShowCannotOpen();

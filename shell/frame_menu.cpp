@@ -20,6 +20,9 @@ struct MenuItem {
 
 constexpr const char* kPopupTexts[kPopupCount] = {" Fichier ", " Edition ", " Options ",
                                                   " Vue ", " Fenêtre ", " Aide "};
+// The same titles with the letter that Alt opens them by (Fenêtre's F is Fichier's).
+constexpr const char* kPopupMnemonics[kPopupCount] = {" &Fichier ", " &Edition ", " &Options ",
+                                                      " &Vue ", " Fe&nêtre ", " &Aide "};
 
 // Menu order; the texts keep their blanks.
 const MenuItem kItems[] = {
@@ -55,6 +58,23 @@ const MenuItem kItems[] = {
     {kPopupHelp, kCommandAbout, " A propos de ... "},
 };
 
+struct MenuShortcut {
+  int id;
+  QKeyCombination keys;
+};
+
+// Shown beside their items by the menu; they work from every window of the program.
+const MenuShortcut kShortcuts[] = {
+    {kCommandNew, Qt::CTRL | Qt::Key_N},
+    {kCommandOpen, Qt::CTRL | Qt::Key_O},
+    {kCommandSave, Qt::CTRL | Qt::Key_S},
+    {kCommandSaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
+    {kCommandImport, Qt::CTRL | Qt::Key_I},
+    {kCommandExportMidi, Qt::CTRL | Qt::Key_E},
+    {kCommandQuit, Qt::CTRL | Qt::Key_Q},
+    {kCommandHelp, Qt::Key_F1},
+};
+
 // Menu texts are shown as they are: an '&' would otherwise mark a shortcut letter.
 QString MenuText(const char* text) {
   return QString::fromUtf8(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -79,9 +99,9 @@ QAction* FrameMenu::Command(int id) const {
 
 FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
   FrameMenu menu;
-  for (const char* text : kPopupTexts) {
-    QMenu* popup = bar->addMenu(MenuText(text));
-    popup->setObjectName(QString::fromUtf8(text).trimmed());
+  for (int i = 0; i < kPopupCount; ++i) {
+    QMenu* popup = bar->addMenu(QString::fromUtf8(kPopupMnemonics[i]));
+    popup->setObjectName(QString::fromUtf8(kPopupTexts[i]).trimmed());
     menu.popups.append(popup);
   }
   for (const MenuItem& item : kItems) {
@@ -96,6 +116,11 @@ FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
     QObject::connect(action, &QAction::triggered, action, [onCommand, id = item.id] { onCommand(id); });
     action->setShortcuts(Shortcuts(item.id));
     menu.commands[item.id] = action;
+  }
+  for (const MenuShortcut& shortcut : kShortcuts) {
+    QAction* action = menu.commands.at(shortcut.id);
+    action->setShortcut(QKeySequence(shortcut.keys));
+    action->setShortcutContext(Qt::ApplicationShortcut);
   }
   return menu;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The frame's menu: six pop-ups (" Fichier ", " Edition ", " Options ", " Vue ", " Fenêtre ",
 // " Aide ") holding commands 40001-40051, in their resource state (40010, 40011, 40023,
-// 40024 grayed, 40030 checked).
+// 40024 grayed, 40030 checked). The pop-ups open by Alt and their underlined letter; the file
+// commands and the help have their usual shortcuts.
 #include <QList>
 #include <functional>
 #include <map>

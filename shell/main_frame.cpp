@@ -2,17 +2,26 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
 #include "shell/edit_menu.h"
+#include "shell/file_dialogs.h"
+#include "shell/frame_keys.h"
 #include "shell/mdi_client.h"
+#include "shell/path_text.h"
+#include "shell/platform_services.h"
 #include "shell/project.h"
+#include "shell/recent_files.h"
+#include "shell/settings_file.h"
 #include "shell/shell_handles.h"
 #include "views/arrangement/arrangement_window.h"
 
@@ -21,6 +30,9 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
   setWindowTitle(QStringLiteral("Quorla 1.0"));
   resize(800, 600);
   menu = BuildFrameMenu(menuBar(), [this](int id) { OnCommand(id); });
+  InstallFrameKeys(*this, client, menuBar());
+  setAcceptDrops(true);
+  SetRecentFilesStore(SettingsFilePath());
   ShellHandles& handles = TheShellHandles();
   handles.frame = this;
   LoadShellResources(handles);
@@ -84,6 +96,83 @@ void MainFrame::SetViewItemsEnabled(bool enabled) {
 
 void MainFrame::CloseEditorWindow(int windowId) {
   if (QMdiSubWindow* child = FindMdiChild(client, windowId)) CloseMdiChild(child);
+}
+
+void MainFrame::SetRecentFilesStore(const QString& settingsPath) {
+  recentFilesStore = settingsPath;
+  SetRecentFiles(LoadRecentFiles(settingsPath));
+  if (!recentFiles.isEmpty()) SetLastDialogFolder(QFileInfo(recentFiles.first()).absolutePath());
+}
+
+void MainFrame::SetRecentFiles(const QStringList& list) {
+  recentFiles = list;
+  UpdateRecentFilesMenu();
+}
+
+void MainFrame::RememberRecentFile(const QString& path) {
+  SetLastDialogFolder(QFileInfo(path).absolutePath());
+  const QStringList list = WithRecentFile(recentFiles, path);
+  if (list == recentFiles) return;
+  SetRecentFiles(list);
+  SaveRecentFiles(recentFiles, recentFilesStore);
+}
+
+void MainFrame::UpdateRecentFilesMenu() {
+  QMenu* file = menu.popups[kPopupFile];
+  for (QAction* action : recentActions) delete action;
+  recentActions.clear();
+  if (recentFiles.isEmpty()) return;
+  QAction* quit = menu.Command(kCommandQuit);
+  for (int i = 0; i < recentFiles.size(); ++i) {
+    const QString path = recentFiles[i];
+    // The number is the item's letter; an '&' of the path is shown as it is.
+    const QString shown = QString(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), file);
+    action->setObjectName(QStringLiteral("RecentFile"));
+    action->setData(path);
+    action->setToolTip(path);
+    connect(action, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+    file->insertAction(quit, action);
+    recentActions.append(action);
+  }
+  recentActions.append(file->insertSeparator(quit));
+}
+
+void MainFrame::OpenRecentFile(const QString& path) {
+  if (!QFileInfo(path).isFile()) {
+    SetRecentFiles(WithoutRecentFile(recentFiles, path));
+    SaveRecentFiles(recentFiles, recentFilesStore);
+    ShowProgramMessage(this, QStringLiteral("  Le fichier « %1 » n'existe plus ; il est retiré de la liste .  ").arg(path));
+    return;
+  }
+  OpenNamedFile(path);
+}
+
+namespace {
+// The one local file of a drag, when it is a song or a Standard MIDI File.
+QString DroppableFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return QString();
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile()) return QString();
+  const QString path = url.toLocalFile();
+  return IsMidiFilePath(path) || HasExtension(path, QStringLiteral(".qrl")) ? path : QString();
+}
+}  // namespace
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppableFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainFrame::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppableFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainFrame::dropEvent(QDropEvent* event) {
+  const QString path = DroppableFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  // The questions and messages of opening are modal: let the drag end first.
+  QMetaObject::invokeMethod(this, [this, path] { OpenNamedFile(path); }, Qt::QueuedConnection);
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {

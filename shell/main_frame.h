@@ -1,7 +1,9 @@
 #pragma once
 // The program's one top-level window (objectName "WindowsAppQuorla"): the menu, the
 // multiple-document client as central widget, and the dispatch of every menu command.
+#include <QList>
 #include <QMainWindow>
+#include <QStringList>
 #include <QTimer>
 
 #include "model/song_observer.h"
@@ -31,9 +33,23 @@ public:
   QMdiArea* Client() const { return client; }
   const FrameMenu& Menu() const { return menu; }
 
+  // Opens a file named without a dialog (dropped on the frame, chosen among the recent files):
+  // a Standard MIDI File as " Importer " would, a .qrl song as " Ouvrir " would, save question
+  // first. 1 when the file was read; 0 when it was not (nothing asked for an unknown kind).
+  int OpenNamedFile(const QString& path);
+
+  // The recent files, newest first, as the " Fichier " menu lists them.
+  const QStringList& RecentFiles() const { return recentFiles; }
+  // The settings file holding them: SettingsFilePath() unless a test chose another.
+  void SetRecentFilesStore(const QString& settingsPath);
+
 protected:
   // Asks the save question; Cancel keeps the frame open.
   void closeEvent(QCloseEvent* event) override;
+  // Song files and Standard MIDI Files dropped on the frame are opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   void OnChildActivated(QMdiSubWindow* child);
@@ -49,15 +65,26 @@ private:
   // After New, Open, Import or a command-line file: the project becomes active with its windows.
   void OpenProjectWindows(QWidget* commandBlockOwner);
   void ShowCannotOpen();
+  int LoadFile(const QString& path);
+  int ImportFile(const QString& path);
+  // Puts path at the head of the recent files, stores them and rebuilds their menu items.
+  void RememberRecentFile(const QString& path);
+  void SetRecentFiles(const QStringList& list);
+  void UpdateRecentFilesMenu();
+  void OpenRecentFile(const QString& path);
 
   QMdiArea* client;
   FrameMenu menu;
   // Converts, on this thread, a take that ended at the song end on the timer thread.
   QTimer takeTimer;
+  QStringList recentFiles;
+  QString recentFilesStore;
+  // The recent files' items and the separator under them, above " Quitter ".
+  QList<QAction*> recentActions;
 
   friend void OpenCommandLineFile(MainFrame& frame, const QString& path);
 };
 
-// The command-line file: ".mid" (any case) imported, else ".qrl" loaded, then the project is
+// The command-line file: a Standard MIDI File (".mid", ".midi", ".kar", ".rmi", any case) imported, else ".qrl" loaded, then the project is
 // activated with its windows; otherwise the message "  On ne peut pas ouvrir ce fichier .   ".
 void OpenCommandLineFile(MainFrame& frame, const QString& path);

@@ -7,5 +7,8 @@
 // is searched in the whole path, so a dot in a folder name counts.
 int HasExtension(const QString& path, const QString& extension);
 
+// 1 when path names a Standard MIDI File: ".mid", ".midi", ".kar" or ".rmi", any case.
+int IsMidiFilePath(const QString& path);
+
 // The part of path after its last '/', or the whole path when it has none.
 QString FileNameOf(const QString& path);

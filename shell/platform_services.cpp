@@ -50,10 +50,12 @@ public:
     QFileDialog dialog(owner, request.title);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.setNameFilter(request.filterDescription.contains(request.pattern)
-                             ? request.filterDescription
-                             : request.filterDescription + QStringLiteral(" (") + request.pattern +
-                                   QStringLiteral(")"));
+    dialog.setNameFilters(QStringList{request.filterDescription.contains(request.pattern)
+                                          ? request.filterDescription
+                                          : request.filterDescription + QStringLiteral(" (") +
+                                                request.pattern + QStringLiteral(")")} +
+                          request.moreFilters);
+    if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
     dialog.setDefaultSuffix(request.defaultExtension);
     if (request.kind == FileDialogKind::Open) {
       dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -3,6 +3,7 @@
 // the beep and modal dialogs. Every window calls Platform(); tests install a scripted
 // implementation (see scripted_platform_services.h) so no modal window ever blocks a test.
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -26,6 +27,8 @@ struct FileDialogRequest {
   QString filterDescription;  // e.g. "Fichier Midi (*.mid)"
   QString pattern;            // e.g. "*.mid"
   QString defaultExtension;   // without the dot, e.g. "mid"
+  QStringList moreFilters;    // offered after the first, e.g. "Fichiers MIDI (*.mid *.midi)"
+  QString folder;             // where the dialog starts; empty: the dialog's own choice
 };
 
 class PlatformServices {

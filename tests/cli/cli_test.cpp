@@ -154,6 +154,11 @@ TEST_F(CliTest, ExitCodes) {
       {"panic --output two", 2},
       {"panic --output 999", 1},
       {"convert " + Data("format1_tracks.mid") + " " + Path("ok.mid") + " --format 0", 0},
+      // The other names of Standard MIDI Files are read and written; a RIFF one only read.
+      {"convert " + Path("ok.mid") + " " + Path("ok.KAR"), 0},
+      {"convert " + Path("ok.KAR") + " " + Path("ok.midi"), 0},
+      {"dump " + Path("ok.midi"), 0},
+      {"convert " + Path("ok.mid") + " " + Path("ok.rmi"), 2},
   };
   for (const Case& c : cases) EXPECT_EQ(c.exitCode, RunCli(c.arguments).exitCode) << c.arguments;
   // A file that is not what its extension says cannot be read.

@@ -428,3 +428,51 @@ TEST(SmfImport, EveryTruncatedFileIsHandled) {
   EXPECT_EQ(0, ImportMidiFile(*song, "/no/such/file.mid"));
   EXPECT_EQ(0, ImportMidiFile(*song, nullptr));
 }
+
+// A RIFF "RMID" form carries the Standard MIDI File in its "data" chunk: the file imports as the
+// bare one does, whatever chunks come before; a RIFF that is not RMID, or whose data chunk runs
+// past the end, is not a MIDI file.
+TEST(SmfImport, RiffWrappedFileIsUnwrapped) {
+  const std::vector<uint8_t> smf = ReadBytes(DataPath("format1_tracks.mid"));
+  auto riff = [&smf](const char* form, const std::vector<uint8_t>& before, int32_t dataLength) {
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, uint8_t(form[0]), uint8_t(form[1]), uint8_t(form[2]), uint8_t(form[3])};
+    b.insert(b.end(), before.begin(), before.end());
+    b.insert(b.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+    PutLe32At(b, b.size() - 4, dataLength);
+    b.insert(b.end(), smf.begin(), smf.end());
+    PutLe32At(b, 4, int32_t(b.size() - 8));
+    return b;
+  };
+  // An odd-length chunk is followed by one byte of padding.
+  const std::vector<uint8_t> oddChunk = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  const int32_t whole = int32_t(smf.size());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int imported;
+  };
+  const Case cases[] = {
+      {"plain", smf, 1},
+      {"rmid", riff("RMID", {}, whole), 1},
+      {"rmid after a padded chunk", riff("RMID", oddChunk, whole), 1},
+      {"wave form", riff("WAVE", {}, whole), 0},
+      {"data past the end", riff("RMID", {}, whole + 1), 0},
+  };
+  auto bare = NewSong();
+  ASSERT_EQ(1, ImportMidiFile(*bare, DataPath("format1_tracks.mid").c_str()));
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / "song.rmi";
+    WriteBytes(path, c.bytes);
+    auto song = NewSong();
+    FileFailure why = FileFailure::None;
+    ASSERT_EQ(c.imported, ImportMidiFile(*song, path.c_str(), &why));
+    if (!c.imported) {
+      EXPECT_EQ(FileFailure::NotMidiFile, why);
+      continue;
+    }
+    EXPECT_EQ(DescribeStoredContent(*bare), DescribeStoredContent(*song));
+    EXPECT_EQ(bare->GetSongEnd(), song->GetSongEnd());
+  }
+}

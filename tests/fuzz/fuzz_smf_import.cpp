@@ -1,9 +1,11 @@
-// Any bytes as a Standard MIDI File imported into a new song; then the song's time arithmetic
+// Any bytes as a Standard MIDI File (unwrapped first when they are a RIFF MIDI file) imported
+// into a new song; then the song's time arithmetic
 // runs over what the file gave it (resolution, signatures, tempos, song end).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "files/riff_midi.h"
 #include "files/smf_import.h"
 #include "model/song.h"
 
@@ -11,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto song = std::make_unique<CSong>();
   song->Reset();
   if (size > 0 && (data[0] & 1)) song->importTargetTrack = data[size - 1] % 16;
-  if (ImportMidiBytes(*song, data, size, "/fuzz/input.mid")) {
+  size_t offset = 0;
+  size_t length = size;
+  FindRiffMidiData(data, size, &offset, &length);
+  if (ImportMidiBytes(*song, data + offset, length, "/fuzz/input.mid")) {
     char position[64];
     const int end = song->GetSongEnd();
     song->FormatPosition(end, position);

@@ -390,3 +390,72 @@ TEST_F(NoteGrid, DeleteTakesKeyPressuresOfThePitchWithinTheNote) {
 }
 
 }  // namespace
+
+// One note or the whole selection takes a velocity, kept in 1–127; the value set becomes the
+// velocity of the next note drawn.
+TEST_F(NoteGrid, VelocitiesAndTheVelocityOfNewNotes) {
+  CObjectEventNote* a = Note(0, 120, 60, 1);
+  CObjectEventNote* b = Note(120, 240, 62, 1);
+  CObjectEventNote* c = Note(240, 360, 64, 0);
+  CSequence* other = MakeSequence(song, 1, 0, 1920);
+  song.SetModified(0);
+
+  EXPECT_EQ(song.SetVelocityOfSelected(sequence, 30), 1);
+  EXPECT_EQ(a->velocity, 30);
+  EXPECT_EQ(b->velocity, 30);
+  EXPECT_EQ(c->velocity, 100);
+  EXPECT_EQ(song.GetModified(), 1);
+  EXPECT_EQ(song.SetVelocityOfSelected(sequence, 30), 0);  // nothing changes
+
+  const std::pair<int, int> clamps[] = {{200, 127}, {0, 1}, {-5, 1}, {64, 64}};
+  for (const auto& [asked, kept] : clamps) {
+    song.SetNoteVelocity(c, asked, sequence);
+    EXPECT_EQ(c->velocity, kept) << asked;
+    EXPECT_EQ(song.newNoteVelocity, kept) << asked;
+  }
+  EXPECT_EQ(a->velocity, 30);  // one note only
+  EXPECT_EQ(song.SetNoteVelocity(c, 10, other), 0);  // not a note of that sequence
+  EXPECT_EQ(c->velocity, 64);
+
+  ASSERT_EQ(song.CreateNoteAt(X(960), Y(70), &view), 1);
+  const CObjectEventNote* drawn = static_cast<const CObjectEventNote*>(sequence->lastEvent);
+  EXPECT_EQ(drawn->note, 70);
+  EXPECT_EQ(drawn->velocity, 64);  // the last value set, not the one refused
+}
+
+// Arrow keys: the selection moves by grid steps and semitones, all or none at the edges.
+TEST_F(NoteGrid, NudgeMovesTheSelectionAsOne) {
+  CObjectEventNote* a = Note(120, 240, 60, 1);
+  CObjectEventNote* b = Note(480, 600, 126, 1);
+  CObjectEventNote* c = Note(0, 120, 10, 0);
+  song.SetModified(0);
+  struct Step {
+    int gridSteps, semitones, moved, aTick, aPitch, bPitch;
+  };
+  const Step steps[] = {
+      {1, 0, 1, 240, 60, 126},    // right by the 1/16 grid (120 ticks)
+      {-1, 0, 1, 120, 60, 126},
+      {-1, 0, 1, 0, 60, 126},
+      {-1, 0, 0, 0, 60, 126},     // a would start before tick 0: neither moves
+      {0, 1, 1, 0, 61, 127},
+      {0, 1, 0, 0, 61, 127},      // b is at the top
+      {0, -12, 1, 0, 49, 115},    // an octave
+      {0, 0, 0, 0, 49, 115},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(song.NudgeSelected(&view, s.gridSteps, s.semitones), s.moved) << s.gridSteps << " " << s.semitones;
+    EXPECT_EQ(a->tick, s.aTick);
+    EXPECT_EQ(a->endTick - a->tick, 120);
+    EXPECT_EQ(a->note, s.aPitch);
+    EXPECT_EQ(b->note, s.bPitch);
+  }
+  EXPECT_EQ(b->tick, 360);  // moved with a, two steps left and one right
+  EXPECT_EQ(c->tick, 0);  // not selected
+  EXPECT_EQ(c->note, 10);
+  EXPECT_EQ(song.GetModified(), 1);
+  song.SetNoteGrid(2);  // quarter grid
+  EXPECT_EQ(song.NudgeSelected(&view, 1, 0), 1);
+  EXPECT_EQ(a->tick, 480);
+  song.DeselectNotes(&view);
+  EXPECT_EQ(song.NudgeSelected(&view, 1, 0), 0);  // nothing selected
+}

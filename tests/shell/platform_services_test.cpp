@@ -52,33 +52,36 @@ void WhenModal(std::function<bool(QWidget*)> act) {
 class PlatformServicesTest : public QObject {
   Q_OBJECT
 private slots:
-  void fileDialogsOfferOneFilterAndAnExtension_data() {
+  void fileDialogsOfferTheirFiltersAndAnExtension_data() {
     QTest::addColumn<int>("which");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("filters");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<bool>("save");
-    QTest::newRow("open song") << 0 << "Ouvrir un fichier Sequence Quorla..." << "Fichier Sequence Quorla (*.qrl)" << "qrl" << false;
-    QTest::newRow("import") << 1 << "Importer un fichier Midi..." << "Fichier Midi (*.mid)" << "mid" << false;
-    QTest::newRow("save as") << 2 << "Enregistrer sous..." << "Fichier Sequence Quorla (*.qrl)" << "qrl" << true;
-    QTest::newRow("export") << 3 << "Exporter en fichier MIDI sous..." << "Fichier Midi (*.mid)" << "mid" << true;
-    QTest::newRow("wave") << 4 << "Convertir sous..." << "Fichier Wave (*.wav)" << "wav" << true;
+    QTest::newRow("open song") << 0 << "Ouvrir un fichier Sequence Quorla..." << QStringList{"Fichier Sequence Quorla (*.qrl)"} << "qrl" << false;
+    QTest::newRow("import") << 1 << "Importer un fichier Midi..."
+                            << QStringList{"Fichier Midi (*.mid)", "Fichiers MIDI (*.mid *.midi *.kar *.rmi)"} << "mid" << false;
+    QTest::newRow("save as") << 2 << "Enregistrer sous..." << QStringList{"Fichier Sequence Quorla (*.qrl)"} << "qrl" << true;
+    QTest::newRow("export") << 3 << "Exporter en fichier MIDI sous..." << QStringList{"Fichier Midi (*.mid)"} << "mid" << true;
+    QTest::newRow("wave") << 4 << "Convertir sous..." << QStringList{"Fichier Wave (*.wav)"} << "wav" << true;
   }
-  void fileDialogsOfferOneFilterAndAnExtension() {
+  void fileDialogsOfferTheirFiltersAndAnExtension() {
     QFETCH(int, which);
     QFETCH(QString, title);
-    QFETCH(QString, filter);
+    QFETCH(QStringList, filters);
     QFETCH(QString, suffix);
     QFETCH(bool, save);
-    const FileDialogRequest requests[] = {SequenceToOpenRequest(), MidiToImportRequest(), SequenceToSaveRequest(),
-                                          MidiToExportRequest(), WaveFileRequest()};
+    FileDialogRequest requests[] = {SequenceToOpenRequest(), MidiToImportRequest(), SequenceToSaveRequest(),
+                                    MidiToExportRequest(), WaveFileRequest()};
     QTemporaryDir dir;
+    requests[which].folder = dir.path();
     const QString existing = dir.filePath(QStringLiteral("present.") + suffix);
     QFile(existing).open(QIODevice::WriteOnly);
 
     QString seenTitle;
     QStringList seenFilters;
     QString seenSuffix;
+    QString startFolder;
     bool native = true;
     bool saveMode = false;
     bool mustExist = false;
@@ -88,6 +91,7 @@ private slots:
       seenTitle = dialog->windowTitle();
       seenFilters = dialog->nameFilters();
       seenSuffix = dialog->defaultSuffix();
+      startFolder = dialog->directory().absolutePath();
       native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
       saveMode = dialog->acceptMode() == QFileDialog::AcceptSave;
       mustExist = dialog->fileMode() == QFileDialog::ExistingFile;
@@ -102,7 +106,8 @@ private slots:
     });
     const QString chosen = DesktopPlatform().ChooseFile(nullptr, requests[which]);
     QCOMPARE(seenTitle, title);
-    QCOMPARE(seenFilters, QStringList{filter});
+    QCOMPARE(seenFilters, filters);
+    QCOMPARE(startFolder, QDir(dir.path()).absolutePath());
     QCOMPARE(seenSuffix, suffix);
     QVERIFY(!native);
     QCOMPARE(saveMode, save);

@@ -65,7 +65,8 @@ private slots:
 
   void menuTextsAreTheResourceTexts() {
     QStringList popups;
-    for (QMenu* popup : Frame().Menu().popups) popups << popup->title();
+    // The '&' marks the letter Alt opens the pop-up by; Qt underlines it and shows the rest.
+    for (QMenu* popup : Frame().Menu().popups) popups << QString(popup->title()).remove(QLatin1Char('&'));
     QCOMPARE(popups, (QStringList{" Fichier ", " Edition ", " Options ", " Vue ", " Fenêtre ", " Aide "}));
     QStringList file;
     for (QAction* action : Frame().Menu().popups[kPopupFile]->actions()) file << action->text();
@@ -400,6 +401,10 @@ private slots:
     QTest::newRow("MID upper case") << "B.MID" << OneNoteMidiFile() << true;
     QTest::newRow("Mid mixed case") << "c.Mid" << OneNoteMidiFile() << true;
     QTest::newRow("qrl") << "d.qrl" << QByteArray() << true;
+    QTest::newRow("midi") << "h.midi" << OneNoteMidiFile() << true;
+    QTest::newRow("kar") << "i.KAR" << OneNoteMidiFile() << true;
+    QTest::newRow("rmi") << "j.rmi"
+                         << QByteArray("RIFF\x2F\0\0\0RMIDdata\x23\0\0\0", 20) + OneNoteMidiFile() << true;
     QTest::newRow("midi file named otherwise") << "e.txt" << OneNoteMidiFile() << false;
     QTest::newRow("no extension") << "f" << OneNoteMidiFile() << false;
     QTest::newRow("damaged mid") << "g.mid" << QByteArray("MThd\0\0", 6) << false;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "model/song.h"
@@ -23,12 +24,16 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// A new frame at first start: no project, the song reset, every modal answer scripted.
+// A new frame at first start: no project, the song reset, every modal answer scripted, and a
+// settings folder of its own (so no recent files carry over from another test).
 struct FrameFixture {
   std::unique_ptr<ScriptedPlatformServices> platform;
+  std::unique_ptr<QTemporaryDir> config;
   MainFrame* frame = nullptr;
 
   void Start() {
+    config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
     platform = std::make_unique<ScriptedPlatformServices>();
     TheSong().Reset();
     frame = new MainFrame;
@@ -38,5 +43,6 @@ struct FrameFixture {
     delete frame;
     frame = nullptr;
     platform.reset();
+    config.reset();
   }
 };

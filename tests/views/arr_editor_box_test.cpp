@@ -14,6 +14,7 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
+#include "shell/commands.h"
 #include "shell/shell_handles.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/arrangement_window.h"
@@ -187,6 +188,37 @@ private slots:
     QCOMPARE(TheArrangementDragState().moving, 0);
     QCOMPARE(TheArrangementDragState().resizing, 0);
     QCOMPARE(box->cursor().shape(), Qt::ArrowCursor);
+  }
+
+  // A double-click on a sequence with the pointer makes it the selection and asks the frame
+  // for the matrix editor, as the menu would; elsewhere or with another tool it asks nothing.
+  void doubleClickOnASequenceOpensItsMatrixEditor_data() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("on B of A and B") << int(kToolPointer) << QPoint(30, 30) << QStringList{"B"} << true;
+    QTest::newRow("on empty ground") << int(kToolPointer) << QPoint(300, 12) << QStringList{} << false;
+    QTest::newRow("with the eraser") << int(kToolEraser) << QPoint(30, 30) << QStringList{} << false;
+  }
+  void doubleClickOnASequenceOpensItsMatrixEditor() {
+    QFETCH(int, tool);
+    QFETCH(QPoint, at);
+    QFETCH(QStringList, selected);
+    QFETCH(bool, opens);
+    AddSequence(0, 0, 1920, "A", true);
+    AddSequence(1, 0, 1920, "B", true);
+    std::vector<int> commands;
+    SetFrameCommandHandler([&commands](int id) { commands.push_back(id); });
+    window->SelectTool(tool);
+    Press(box, at);
+    Release(box, at);
+    SendMouse(box, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    Release(box, at);
+    SetFrameCommandHandler({});
+    QCOMPARE(commands, opens ? std::vector<int>{kCommandOpenMatrix} : std::vector<int>{});
+    if (tool == kToolPointer) QCOMPARE(SelectedNames(), selected);
+    QCOMPARE(TheArrangementDragState().moving, 0);
   }
 
   void dragMovesTheSelectionByQuartersAndLanes() {

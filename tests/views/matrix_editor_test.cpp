@@ -248,9 +248,11 @@ private slots:
   void childrenLieAtTheirRectangles_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QRect>("expected");
-    // Client area 800 x 500; the keyboard and the grid are the client areas inside their borders.
-    QTest::newRow("keyboard 150") << int(kMatrixChildKeyboard) << QRect(51, 36, 63, 447);
-    QTest::newRow("matrix box 151") << int(kMatrixChildBox) << QRect(116, 36, 667, 447);
+    // Client area 800 x 500; the keyboard, the grid and the velocity lane are the client areas
+    // inside their borders; the lane's 60 pixels come from the bottom of the grid's height.
+    QTest::newRow("keyboard 150") << int(kMatrixChildKeyboard) << QRect(51, 36, 63, 387);
+    QTest::newRow("matrix box 151") << int(kMatrixChildBox) << QRect(116, 36, 667, 387);
+    QTest::newRow("velocity lane 154") << int(kMatrixChildVelocityLane) << QRect(116, 425, 667, 58);
     QTest::newRow("position bar 152") << int(kMatrixChildPositionBar) << QRect(115, 0, 669, 35);
     QTest::newRow("horizontal bar 200") << int(kMatrixChildHorizontalBar) << QRect(0, 484, 752, 16);
     QTest::newRow("zoom - 202") << int(kMatrixChildZoomOut) << QRect(752, 484, 16, 16);

@@ -8,6 +8,7 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
+#include "shell/commands.h"
 #include "shell/shell_handles.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/arrangement_window.h"
@@ -55,8 +56,24 @@ void ArrEditorBox::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-// The second press of a double-click is not a press of any tool.
-void ArrEditorBox::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+// The second press of a double-click is not a press of any tool. On a sequence, with the
+// pointer, it opens that sequence in the matrix editor, as the menu does for the selection.
+void ArrEditorBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  if (event->button() != Qt::LeftButton || view.currentTool != kToolPointer) return;
+  const QPoint point = event->position().toPoint();
+  CSong& song = TheSong();
+  CSequence* hit = song.HitTestSequence(point.x(), point.y(), nullptr);
+  if (!hit) return;
+  // The editor opens the first selected sequence: make this one the selection.
+  song.DeselectAll();
+  song.SelectSequenceAt(point.x(), point.y(), 0, nullptr);
+  update();
+  // Whatever the first press started ends here: the editor takes the focus.
+  TheArrangementDragState() = ArrangementDragState();
+  confined = false;
+  SendFrameCommand(kCommandOpenMatrix);
+}
 
 void ArrEditorBox::mouseMoveEvent(QMouseEvent* event) {
   // A release this box never saw (the grab was taken away) also ends the confinement.

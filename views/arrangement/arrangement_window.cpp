@@ -221,6 +221,10 @@ void ArrangementWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
   }
 }
 
+void ArrangementWindow::wheelEvent(QWheelEvent* event) {
+  ScrollAndZoomByWheel(*this, wheel, event, [this](int sign) { ChangeZoom(sign * kZoomStep); });
+}
+
 void ArrangementWindow::ChangeZoom(int delta) {
   CSong& song = TheSong();
   editorBox->setFocus(Qt::OtherFocusReason);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "views/scroll_steps.h"
+#include "views/wheel_steps.h"
 
 class ArrEditorBox;
 class QMdiArea;
@@ -92,6 +93,8 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Scrolls and zooms as the bars and the zoom buttons do.
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   void LayoutChildren();
@@ -106,6 +109,7 @@ private:
   QWidget* positionBar = nullptr;
   QScrollBar* horizontalBar = nullptr;
   QScrollBar* verticalBar = nullptr;
+  WheelStepCounter wheel;
   QRect editorBorder;  // the editor box's one-pixel frame, drawn by this window
 };
 

@@ -18,6 +18,7 @@
 #include "shell/platform_services.h"
 #include "shell/text_encoding.h"
 #include "views/editors/event_list_model.h"
+#include "views/wheel_steps.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* paren
   model = new EventListModel(TheSong(), Fill(), this);
   list = new QTableView(this);
   list->setObjectName(QStringLiteral("SysListView32"));
+  ListWheel::Install(list);
   list->setProperty("childId", kEventListControlId);
   list->setFrameShape(QFrame::StyledPanel);
   list->setFrameShadow(QFrame::Sunken);

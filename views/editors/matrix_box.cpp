@@ -16,14 +16,13 @@
 #include "shell/app_objects.h"
 #include "shell/platform_services.h"
 #include "shell/shell_handles.h"
+#include "views/editors/note_shade.h"
 
 namespace {
 
 const QColor kBeatGrey(164, 164, 164);
 const QColor kSixteenthGrey(194, 194, 194);
 const QColor kCursorColour(127, 127, 0);
-const QColor kSelectedNote(0, 0, 0);
-const QColor kNote(128, 128, 128);
 
 // Light grey rows of an octave band, on the borders of the keyboard's white keys.
 constexpr int kWhiteKeyRows[6] = {15, 34, 54, 70, 85, 104};
@@ -228,7 +227,7 @@ void MatrixBoxClass32::PaintNotes(QPainter& painter, const QRect& damaged) {
     if (left > damaged.right()) continue;
     const int right = TickToX(note->endTick) - 1;  // exclusive
     if (right <= left || right <= damaged.left()) continue;
-    painter.fillRect(QRect(left, top, right - left, kRowHeight - 1), note->selected ? kSelectedNote : kNote);
+    painter.fillRect(QRect(left, top, right - left, kRowHeight - 1), NoteShade(note->velocity, note->selected != 0));
   }
 }
 
@@ -309,6 +308,24 @@ void MatrixBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MatrixBoxClass32::keyPressEvent(QKeyEvent* event) {
+  // The arrows nudge the selection: Left/Right by the grid, Up/Down by a semitone, an octave
+  // with Shift.
+  const int octave = (event->modifiers() & Qt::ShiftModifier) ? 12 : 1;
+  int gridSteps = 0;
+  int semitones = 0;
+  switch (event->key()) {
+    case Qt::Key_Left: gridSteps = -1; break;
+    case Qt::Key_Right: gridSteps = 1; break;
+    case Qt::Key_Up: semitones = octave; break;
+    case Qt::Key_Down: semitones = -octave; break;
+    default: break;
+  }
+  if (gridSteps != 0 || semitones != 0) {
+    EditStepScope step(song, "Déplacer notes");
+    step.History().TouchSequence(view.sequence);
+    if (song.NudgeSelected(&view, gridSteps, semitones)) update();
+    return;
+  }
   if (event->key() != Qt::Key_Delete) {
     QWidget::keyPressEvent(event);
     return;

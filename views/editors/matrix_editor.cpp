@@ -28,6 +28,7 @@
 #include "shell/text_encoding.h"
 #include "views/arrangement/position_bar_ex.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/velocity_lane.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, CSong& owner, CMi
 
   keyboard = new KeyboardBoxClass32(*view, song, engine, this);
   box = new MatrixBoxClass32(*view, song, engine, this);
+  velocityLane = new VelocityLane(*view, song, box, this);
+  velocityLane->setProperty("childId", kMatrixChildVelocityLane);
   positionBar = new PosBarExBoxClass32(this, song, view.get());
 
   gridList = new QComboBox(this);
@@ -223,8 +226,11 @@ void MatrixEditor::LayoutChildren() {
   auto place = [](QWidget* child, int left, int top, int width, int height) {
     if (child) child->setGeometry(left, top, std::max(0, width), std::max(0, height));
   };
-  placeBordered(keyboard, 50, 35, 65, h - 51);
-  placeBordered(box, 115, 35, w - 131, h - 51);
+  // The velocity lane takes the bottom of the grid's height, under the grid itself.
+  const int gridHeight = h - 51 - kVelocityLaneHeight;
+  placeBordered(keyboard, 50, 35, 65, gridHeight);
+  placeBordered(box, 115, 35, w - 131, gridHeight);
+  placeBordered(velocityLane, 115, 35 + gridHeight, w - 131, kVelocityLaneHeight);
   place(positionBar, 115, 0, w - 131, 35);
   UpdateScrollBars();
   place(horizontalBar, 0, h - 16, w - 48, 16);
@@ -244,7 +250,8 @@ void MatrixEditor::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(Qt::black);
   painter.setBrush(Qt::NoBrush);
-  for (const QWidget* child : {static_cast<QWidget*>(keyboard), static_cast<QWidget*>(box)}) {
+  for (const QWidget* child :
+       {static_cast<QWidget*>(keyboard), static_cast<QWidget*>(box), static_cast<QWidget*>(velocityLane)}) {
     const QRect border = BorderOf(child);
     if (border.width() > 1 && border.height() > 1) painter.drawRect(border);
   }
@@ -291,6 +298,10 @@ void MatrixEditor::Scroll(Qt::Orientation orientation, ScrollCode code) {
     box->update();
     keyboard->update();
   }
+}
+
+void MatrixEditor::wheelEvent(QWheelEvent* event) {
+  ScrollAndZoomByWheel(*this, wheel, event, [this](int sign) { ChangeZoom(sign); });
 }
 
 void MatrixEditor::ChangeZoom(int direction) {

@@ -9,6 +9,7 @@
 
 #include "model/matrix_view.h"
 #include "views/scroll_steps.h"
+#include "views/wheel_steps.h"
 
 class CMidiEngine;
 class CSong;
@@ -17,6 +18,7 @@ class PosBarExBoxClass32;
 class QComboBox;
 class QMdiArea;
 class QScrollBar;
+class VelocityLane;
 
 // Identifiers of the editor's children (kept as the "childId" property of each child widget).
 enum MatrixEditorChild : int {
@@ -24,6 +26,7 @@ enum MatrixEditorChild : int {
   kMatrixChildBox = 151,
   kMatrixChildPositionBar = 152,
   kMatrixChildGridList = 153,
+  kMatrixChildVelocityLane = 154,
   kMatrixChildHorizontalBar = 200,
   kMatrixChildZoomIn = 201,
   kMatrixChildZoomOut = 202,
@@ -68,6 +71,7 @@ public:
   static constexpr int kAboveTopBand = 80;
   static constexpr int kHorizontalLine = 40;
   static constexpr int kVerticalLine = 20;
+  static constexpr int kVelocityLaneHeight = 60;  // with its border
 
   MatrixEditor(std::unique_ptr<MatrixView> view, CSong& song, CMidiEngine& engine, QWidget* parent = nullptr);
   ~MatrixEditor() override;
@@ -76,6 +80,7 @@ public:
   MatrixBoxClass32* Box() const { return box; }
   KeyboardBoxClass32* Keyboard() const { return keyboard; }
   PosBarExBoxClass32* PositionBar() const { return positionBar; }
+  VelocityLane* Velocities() const { return velocityLane; }
   QComboBox* GridList() const { return gridList; }
   QScrollBar* HorizontalBar() const { return horizontalBar; }
   QScrollBar* VerticalBar() const { return verticalBar; }
@@ -96,6 +101,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Scrolls and zooms as the bars and the zoom buttons do.
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   void LayoutChildren();
@@ -108,10 +115,12 @@ private:
   int childId = 0;  // multiple-document number, kept when the close is requested
   KeyboardBoxClass32* keyboard = nullptr;
   MatrixBoxClass32* box = nullptr;
+  VelocityLane* velocityLane = nullptr;
   PosBarExBoxClass32* positionBar = nullptr;
   QComboBox* gridList = nullptr;
   QScrollBar* horizontalBar = nullptr;
   QScrollBar* verticalBar = nullptr;
+  WheelStepCounter wheel;
 };
 
 // Command 40043: opens the matrix editor of the song's first selected sequence in client, or

@@ -167,6 +167,10 @@ void TempoEditorWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
   box->update();
 }
 
+void TempoEditorWindow::wheelEvent(QWheelEvent* event) {
+  ScrollAndZoomByWheel(*this, wheel, event, [this](int sign) { ChangeZoom(sign); });
+}
+
 void TempoEditorWindow::ChangeZoom(int delta) {
   box->setFocus(Qt::OtherFocusReason);
   const int oldZoom = view->pixelsPerQuarter;

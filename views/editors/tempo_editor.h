@@ -8,6 +8,7 @@
 
 #include "views/editors/tempo_view.h"
 #include "views/scroll_steps.h"
+#include "views/wheel_steps.h"
 
 class QMdiArea;
 class QPushButton;
@@ -53,6 +54,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Scrolls and zooms as the bars and the zoom buttons do.
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   void LayoutChildren();
@@ -64,6 +67,7 @@ private:
   TempoEditorBox* box = nullptr;
   QScrollBar* horizontalBar = nullptr;
   QScrollBar* verticalBar = nullptr;
+  WheelStepCounter wheel;
   QRect rulerBorder;  // the one-pixel frames of the ruler and the box, drawn by this window
   QRect boxBorder;
 };

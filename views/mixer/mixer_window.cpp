@@ -162,6 +162,11 @@ void MixerWindow::UpdateScrollBars() {
   }
 }
 
+void MixerWindow::wheelEvent(QWheelEvent* event) {
+  // The mixer has no zoom.
+  ScrollAndZoomByWheel(*this, wheel, event, [](int) {});
+}
+
 void MixerWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
   const bool horizontal = orientation == Qt::Horizontal;
   QScrollBar* bar = horizontal ? horizontalBar : verticalBar;

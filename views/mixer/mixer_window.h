@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "views/scroll_steps.h"
+#include "views/wheel_steps.h"
 
 class CMidiEngine;
 class CSong;
@@ -75,6 +76,8 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Scrolls and zooms as the bars and the zoom buttons do.
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   void PaintStrip(QPainter& p, int track);
@@ -85,6 +88,7 @@ private:
   CMidiEngine& engine;
   QScrollBar* horizontalBar = nullptr;
   QScrollBar* verticalBar = nullptr;
+  WheelStepCounter wheel;
   QTimer activityTimer;  // timer 1
   QTimer nameTimer;      // timer 2
 };

@@ -1,0 +1,194 @@
+// The whole program under X without any MIDI server: quorla imports a .mid from its command
+// line, Space typed with xdotool into the frame starts playback (the command block's Play lamp
+// lights and the play position moves) and Space again stops it (the lamp goes dark). The
+// output is the built-in synthesizer, with no audio server needed: only the transport is
+// watched. Screenshots of the command block are kept.
+//
+// Arguments: the quorla executable, a folder for the screenshots.
+// Exit code 77 (skipped) without DISPLAY, xdotool or ImageMagick.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSkipped = 77;
+using Clock = std::chrono::steady_clock;
+int failures = 0;
+
+void Check(bool condition, const std::string& what) {
+  if (!condition) {
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+    ++failures;
+  }
+}
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    pclose(pipe);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+bool HasProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string FindWindow(const std::string& namePattern) {
+  const std::string ids = Output("xdotool search --onlyvisible --name '" + namePattern + "' 2>/dev/null");
+  return ids.substr(0, ids.find('\n'));
+}
+
+bool ProcessAlive(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// SIGTERM, then SIGKILL if the program is still there after five seconds (a save question
+// left open would hold it).
+void StopProcess(pid_t pid) {
+  if (!ProcessAlive(pid)) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 50; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+}
+
+template <class Predicate>
+bool WaitFor(Predicate done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// A format 0 file at 96 ticks per quarter: sixteen quarter notes (eight seconds at 120 BPM).
+std::string SongFile() {
+  std::string track;
+  for (int i = 0; i < 16; ++i) {
+    track += std::string("\x00\x90\x3C\x64", 4);
+    track += std::string("\x60\x80\x3C\x00", 4);
+  }
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  const uint32_t length = static_cast<uint32_t>(track.size());
+  std::string file("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
+  file += "MTrk";
+  for (int shift = 24; shift >= 0; shift -= 8) file += static_cast<char>((length >> shift) & 0xFF);
+  return file + track;
+}
+
+// Green pixels of the Play lamp (the command block's client 130,56 39x32) in a screenshot of the
+// command block; the unlit picture has none.
+int LitPlayPixels(const std::string& window, const std::string& shot) {
+  if (std::system(("import -window " + window + " '" + shot + "'").c_str()) != 0) return -1;
+  const std::string command = "convert '" + shot + "' -crop 39x32+130+56 +repage -depth 8 rgb:-";
+  std::vector<unsigned char> pixels;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    unsigned char buffer[4096];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) pixels.insert(pixels.end(), buffer, buffer + count);
+    pclose(pipe);
+  }
+  int green = 0;
+  for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+    if (pixels[i + 1] > 120 && pixels[i] < 100 && pixels[i + 2] < 100) ++green;
+  }
+  return green;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s QUORLA OUTPUT_FOLDER\n", argv[0]);
+    return 2;
+  }
+  if (!std::getenv("DISPLAY") || !HasProgram("xdotool") || !HasProgram("import") || !HasProgram("convert")) {
+    std::printf("skipped: needs DISPLAY, xdotool and ImageMagick\n");
+    return kSkipped;
+  }
+  const std::string quorla = argv[1];
+  const std::filesystem::path outputFolder = argv[2];
+  std::filesystem::create_directories(outputFolder);
+
+  char folderTemplate[] = "/tmp/quorla-space.XXXXXX";
+  const char* madeFolder = mkdtemp(folderTemplate);
+  if (madeFolder == nullptr) return 1;
+  const std::filesystem::path folder = madeFolder;
+  const std::filesystem::path song = folder / "scale.mid";
+  std::ofstream(song, std::ios::binary) << SongFile();
+
+  setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  setenv("HOME", folder.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // No audio or MIDI server is wanted: none may be started on the program's behalf.
+  setenv("JACK_NO_START_SERVER", "1", 1);
+  setenv("JACK_DEFAULT_SERVER", "quorla-space-key-test-none", 1);
+  setenv("PULSE_SERVER", (folder / "no-pulse").c_str(), 1);
+
+  pid_t pid = 0;
+  const std::string songPath = song.string();
+  char* programArguments[] = {const_cast<char*>(quorla.c_str()), const_cast<char*>(songPath.c_str()), nullptr};
+  if (posix_spawn(&pid, quorla.c_str(), nullptr, nullptr, programArguments, environ) != 0) {
+    std::fprintf(stderr, "FAILED: cannot start %s\n", quorla.c_str());
+    return 1;
+  }
+
+  std::string block;
+  WaitFor([&] { return !(block = FindWindow("^Bloc de Commande$")).empty() || !ProcessAlive(pid); },
+          std::chrono::seconds(40));
+  Check(!block.empty(), "the command block appears");
+  const std::string frame = FindWindow("^Quorla 1\\.0");
+  Check(!frame.empty(), "the frame appears");
+  if (!block.empty() && !frame.empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string before = (outputFolder / "space_before.png").string();
+    const std::string playing = (outputFolder / "space_playing.png").string();
+    const std::string stopped = (outputFolder / "space_stopped.png").string();
+    Check(LitPlayPixels(block, before) == 0, "the Play lamp is dark before Space");
+
+    // Space into the frame, which has the keyboard focus (there is no window manager).
+    Check(std::system(("xdotool windowfocus --sync " + frame + " key space").c_str()) == 0, "xdotool types Space");
+    int lit = 0;
+    WaitFor([&] { return (lit = LitPlayPixels(block, playing)) > 20; }, std::chrono::seconds(5));
+    Check(lit > 20, "the Play lamp lights after Space (" + std::to_string(lit) + " green pixels)");
+    // The play position display moves on: two shots of it a second apart differ.
+    const std::string position = "convert '" + playing + "' -crop 100x20+100+4 +repage -depth 8 rgb:- | md5sum";
+    const std::string first = Output(position);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    LitPlayPixels(block, playing);
+    Check(Output(position) != first, "the play position moves while playing");
+
+    Check(std::system(("xdotool windowfocus --sync " + frame + " key space").c_str()) == 0, "xdotool types Space again");
+    WaitFor([&] { return (lit = LitPlayPixels(block, stopped)) == 0; }, std::chrono::seconds(5));
+    Check(lit == 0, "the Play lamp goes dark after the second Space (" + std::to_string(lit) + " green pixels)");
+    Check(ProcessAlive(pid), "the program is still running");
+  }
+  StopProcess(pid);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (failures) std::fprintf(stderr, "%d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}
