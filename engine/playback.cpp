@@ -162,8 +162,12 @@ int CMidiEngine::Play(int record) {
   }
   tickInterval = 10;
   lastTimeUs = timers->NowUs();
+  songStartUs = lastTimeUs - positionUs;
   beatEvent = 0;
   seekPending = 0;
+  lookAheadUs = 0;
+  clickDueUs = clickOffDueUs = INT64_MIN;
+  for (int t = 0; t < 16; ++t) mutedAsSent[t] = song->GetTrackMute(t);
 
   // The state the callbacks read is complete before the first timer exists.
   if (record) {
@@ -313,6 +317,8 @@ void CMidiEngine::ApplyPendingSeek() {
     positionUs = pendingUs;
     positionMs = static_cast<uint32_t>(pendingUs / 1000);
     positionTick = pendingTick;
+    songStartUs = lastTimeUs - positionUs;
+    clickDueUs = clickOffDueUs = INT64_MIN;
     seekPending = 0;
   }
   // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
@@ -343,18 +349,34 @@ void CMidiEngine::PlaybackTick() {
     Stop();
     return;
   }
+  // A port whose server went away takes nothing more: playback ends here instead of running on
+  // into a device that cannot sound.
+  CheckDevices();
+  if (stopped.load()) return;
   ApplyPendingSeek();
   // The clock follows wall time and is brought up to date before sending, so an entry leaves at
   // the first tick at or after its time, not one tick later. Each entry is handed to the port
-  // with the clock time it fell due at, so a port that schedules plays it on that exact time.
+  // with the clock time it falls due at; a port that schedules gets the entries of a window
+  // ahead (its own lead plus two ticks, so a late tick still hands them over in time) and plays
+  // each on that exact time.
   int64_t clock = timers->NowUs();
   positionUs += clock - lastTimeUs;
   lastTimeUs = clock;
   positionMs = static_cast<uint32_t>(positionUs / 1000);
-  ClickStep();
-  int trackCount = TrackLimit(song);
   const int64_t now = positionUs;
   const int64_t songToClock = clock - now;
+  songStartUs = songToClock;
+  const uint32_t delay = std::max<uint32_t>(timerPeriod, tickInterval.load());
+  const int64_t lead = OutputLeadUs();
+  lookAheadUs = lead > 0 ? lead + 2 * static_cast<int64_t>(delay) * 1000 : 0;
+  const int64_t horizon = now + lookAheadUs;
+  int trackCount = TrackLimit(song);
+  if (lookAheadUs > 0) {
+    int changed = 0;
+    for (int t = 0; t < trackCount; ++t) changed |= song->GetTrackMute(t) != mutedAsSent[t];
+    if (changed) WithdrawAhead(now, songToClock);
+  }
+  ClickStep(songToClock);
   for (int t = 0; t < trackCount; ++t) {
     int c = song->GetTrackChannel(t);
     if (!ValidChannel(c)) continue;
@@ -370,8 +392,9 @@ void CMidiEngine::PlaybackTick() {
       state->balanceChanged = 0;
     }
     int muted = song->GetTrackMute(t);
+    mutedAsSent[t] = muted;
     PlayList& list = playLists[t];
-    while (list.entries && list.cursor < list.count && list.entries[list.cursor].timeUs <= now) {
+    while (list.entries && list.cursor < list.count && list.entries[list.cursor].timeUs <= horizon) {
       uint32_t m = list.entries[list.cursor].message;
       const int64_t due = list.entries[list.cursor].timeUs + songToClock;
       uint32_t kind = MessageKind(m);
@@ -395,13 +418,25 @@ void CMidiEngine::PlaybackTick() {
     }
   }
   if (stopped.load()) return;  // a stop arrived during this run: do not re-arm
-  uint32_t delay = std::max<uint32_t>(timerPeriod, tickInterval.load());
   TimerId next = timers->StartOneShot(delay, timerPeriod, [this] { OnPlaybackTick(); });
   if (next == 0) {
     Stop();
     return;
   }
   playbackTimer = next;
+}
+
+void CMidiEngine::WithdrawAhead(int64_t songUs, int64_t songToClock) {
+  const int64_t from = songUs + songToClock;
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (output) output->WithdrawFrom(from);
+  }
+  // What was handed over for song time songUs and later goes again, under the mute states of now.
+  for (PlayList& list : playLists) list.cursor = std::min(list.cursor, list.FirstIndexAt(songUs));
+  // The scheduled click went with it: it is handed over again as it was.
+  if (clickDueUs >= from) SendOutAt(clickMessage, clickDueUs);
+  if (clickOffDueUs >= from) SendOutAt(clickMessage & 0xFFFF, clickOffDueUs);
 }
 
 void CMidiEngine::PositionTick() {
@@ -413,7 +448,14 @@ void CMidiEngine::PositionTick() {
   uint8_t sig[4];
   song->GetTimeSignatureAt(tick, sig);
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
-  int beat = song->CheckBeat(tick);
-  if (beat != 0) beatEvent = beat;
+  // Beats are looked for as far ahead as messages are handed over, so a click scheduled on its
+  // beat reaches the port as early as the notes due with it.
+  int32_t beatAt = lookAheadUs > 0 ? tempoMap.MsToTick(static_cast<uint32_t>((positionUs + lookAheadUs) / 1000)) : tick;
+  int beat = song->CheckBeat(beatAt);
+  if (beat != 0) {
+    const int32_t quarter = std::max(1, tempoMap.TicksPerQuarter());
+    beatTick = beatAt - beatAt % quarter;
+    beatEvent = beat;
+  }
   tempo = tempoMap.TempoAt(tick);
 }

@@ -20,6 +20,8 @@ public:
   int64_t TickToUs(int32_t tick) const;
   // The tick at a time in milliseconds.
   int32_t MsToTick(uint32_t ms) const;
+  // The tick nearest to a time in microseconds (an input message stamped finer than a tick).
+  int32_t UsToNearestTick(int64_t us) const;
   // The tempo in force at a tick (120 before the first change), as stored in the list.
   int32_t TempoAt(int32_t tick) const;
 

@@ -1,13 +1,14 @@
 #include "engine/platform/system_midi_ports.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <type_traits>
 #include <mutex>
 #include <vector>
 
+#include "engine/platform/jack_midi_ports.h"
 #include "engine/platform/sounding_notes.h"
 
 const char* const kBuiltinSynthName = "Synthétiseur General MIDI intégré";
@@ -16,31 +17,14 @@ namespace {
 
 void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 
+// A port of the system: through RtMidi's ALSA back end, or through JACK directly.
 struct SystemPort {
-  RtMidi::Api api;
-  unsigned int port;
+  RtMidi::Api api;  // LINUX_ALSA or UNIX_JACK
   std::string name;
 };
 
 // The ALSA back end needs the sequencer device; without it, trying only fills stderr.
 bool AlsaSequencerPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
-
-void QuietJack(const char*) {}
-
-// The JACK back end only when a server runs; asking without one fills stderr, and no server is
-// ever started from here.
-bool JackServerRunning() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    jack_set_error_function(QuietJack);
-    jack_set_info_function(QuietJack);
-  });
-  jack_status_t status;
-  jack_client_t* client = jack_client_open("Quorla probe", JackNoStartServer, &status);
-  if (!client) return false;
-  jack_client_close(client);
-  return true;
-}
 
 bool IsOwnPort(const std::string& name) {
   return name.rfind(SystemMidiPorts::kClientName, 0) == 0;
@@ -51,21 +35,22 @@ bool IsOwnPort(const std::string& name) {
 template <class RtMidiKind>
 std::vector<SystemPort> Enumerate() {
   std::vector<SystemPort> ports;
-  for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
-    if (api == RtMidi::LINUX_ALSA && !AlsaSequencerPresent()) continue;
-    if (api == RtMidi::UNIX_JACK && !JackServerRunning()) continue;
+  if (AlsaSequencerPresent()) {
     try {
-      RtMidiKind probe(api, std::string(SystemMidiPorts::kClientName) + " list");
+      RtMidiKind probe(RtMidi::LINUX_ALSA, std::string(SystemMidiPorts::kClientName) + " list");
       probe.setErrorCallback(IgnoreRtMidiError, nullptr);
       unsigned int count = probe.getPortCount();
       for (unsigned int i = 0; i < count; ++i) {
         std::string name = probe.getPortName(i);
         if (name.empty() || IsOwnPort(name)) continue;
-        ports.push_back(SystemPort{api, i, name});
+        ports.push_back(SystemPort{RtMidi::LINUX_ALSA, name});
       }
     } catch (...) {
     }
   }
+  // We send to JACK's input ports and receive from its output ports.
+  for (const std::string& name : ListJackMidiPorts(std::is_same_v<RtMidiKind, RtMidiOut>))
+    if (!IsOwnPort(name)) ports.push_back(SystemPort{RtMidi::UNIX_JACK, name});
   return ports;
 }
 
@@ -138,13 +123,13 @@ public:
     auto* self = static_cast<RtMidiInPort*>(context);
     if (!self->delivering || !bytes || bytes->empty()) return;
     if (bytes->size() > 3 || (*bytes)[0] == 0xF0) {
-      self->callback(kMidiInputLongData, 0);
+      self->callback(kMidiInputLongData, 0, kUnknownTime);
       return;
     }
     uint32_t message = (*bytes)[0];
     if (bytes->size() > 1) message |= static_cast<uint32_t>((*bytes)[1]) << 8;
     if (bytes->size() > 2) message |= static_cast<uint32_t>((*bytes)[2]) << 16;
-    self->callback(kMidiInputData, message);
+    self->callback(kMidiInputData, message, kUnknownTime);
   }
 
 private:
@@ -177,6 +162,7 @@ std::unique_ptr<MidiOutPort> SystemMidiPorts::OpenOutput(int device) {
   std::vector<SystemPort> ports = Enumerate<RtMidiOut>();
   if (device >= static_cast<int>(ports.size())) return nullptr;
   const SystemPort& p = ports[device];
+  if (p.api == RtMidi::UNIX_JACK) return OpenJackMidiOutput(kClientName, "out", p.name);
   try {
     auto out = std::make_unique<RtMidiOut>(p.api, kClientName);
     out->setErrorCallback(IgnoreRtMidiError, nullptr);
@@ -198,6 +184,7 @@ std::unique_ptr<MidiInPort> SystemMidiPorts::OpenInput(int device, MidiInputCall
   std::vector<SystemPort> ports = Enumerate<RtMidiIn>();
   if (device >= static_cast<int>(ports.size())) return nullptr;
   const SystemPort& p = ports[device];
+  if (p.api == RtMidi::UNIX_JACK) return OpenJackMidiInput(kClientName, "in", p.name, std::move(callback));
   try {
     auto in = std::make_unique<RtMidiIn>(p.api, kClientName);
     in->setErrorCallback(IgnoreRtMidiError, nullptr);
