@@ -52,8 +52,10 @@ private:
 
   QMdiArea* client;
   FrameMenu menu;
-  // Converts, on this thread, a take that ended at the song end on the timer thread.
+  // Converts, on this thread, a take that ended at the song end on the timer thread, and tells
+  // the user when a MIDI device was lost.
   QTimer takeTimer;
+  unsigned devicesLostSeen = 0;
 
   friend void OpenCommandLineFile(MainFrame& frame, const QString& path);
 };
