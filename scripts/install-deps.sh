@@ -11,6 +11,8 @@ packages=(
   # jackd2 and its dev package go in the same transaction as librtmidi-dev so RtMidi
   # links the JACK 2 client library.
   librtmidi-dev jackd2 libjack-jackd2-dev
+  # The ALSA sequencer's client library (timestamped MIDI on ALSA ports).
+  libasound2-dev
   libfluidsynth-dev timgm6mb-soundfont
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth xdotool imagemagick fonts-dejavu-core
