@@ -320,6 +320,39 @@ void BM_BuiltinSynthOnsets(benchmark::State& state) {
 }
 BENCHMARK(BM_BuiltinSynthOnsets)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The synthesizer's audio stream on its 256-frame periods, playing notes for 20 s: how often
+// it fell behind (needs the PulseAudio test server; run it with the machine busy to see what
+// it sustains).
+void BM_BuiltinSynthStream(benchmark::State& state) {
+  if (!std::getenv("QUORLA_TEST_PULSE")) {
+    state.SkipWithError("no PulseAudio server (start scripts/test-servers.sh and source its env)");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  for (auto _ : state) {
+    BuiltinSynthOptions options;
+    options.soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    options.audioDriver = "pulseaudio";
+    auto synth = BuiltinSynthPort::Open(options);
+    if (!synth || !synth->WaitUntilReady()) {
+      state.SkipWithError("the synthesizer's audio stream did not start");
+      break;
+    }
+    std::this_thread::sleep_for(500ms);  // the stream settles
+    const int before = synth->Underruns();
+    auto until = std::chrono::steady_clock::now() + 20s;
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      synth->Send(PackMessage(0x90, 48 + i % 24, 100));
+      std::this_thread::sleep_for(50ms);
+      synth->Send(PackMessage(0x80, 48 + i % 24, 0));
+    }
+    state.counters["underruns"] = synth->Underruns() - before;
+    state.counters["buffer_ms"] = 2.0 * BuiltinSynthPort::kPeriodFrames * 1000.0 / BuiltinSynthPort::kSampleRate;
+  }
+}
+BENCHMARK(BM_BuiltinSynthStream)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

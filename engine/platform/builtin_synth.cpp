@@ -206,15 +206,19 @@ int BuiltinSynthPort::AudioCallback(void* data, int len, int, float*[], int nout
   auto* self = static_cast<BuiltinSynthPort*>(data);
   if (nout < 2 || len <= 0) return FLUID_OK;
   // The stream's clock: sample n sounds at anchor + n / rate. The anchor follows the callbacks
-  // slowly (they come with the audio server's jitter, the sound card's clock drifts from ours) and
-  // jumps only after a stall.
+  // (they come with the audio server's jitter, and its clock runs apart from ours: 0.3 % for the
+  // null sink here) within about a second, and jumps only after a stall.
   const double perSample = 1e6 / kSampleRate;
   const double candidate = static_cast<double>(NowUs()) - static_cast<double>(self->samplesRendered) * perSample;
+  // A callback later than the two buffered periods left the server without audio.
+  const bool behind = self->anchored && candidate - self->anchorUs > 2.0 * kPeriodFrames * perSample;
+  if (behind && !self->wasBehind) self->underruns.fetch_add(1);
+  self->wasBehind = behind;
   if (!self->anchored || std::fabs(candidate - self->anchorUs) > 20000.0) {
     self->anchorUs = candidate;
     self->anchored = true;
   } else {
-    self->anchorUs += (candidate - self->anchorUs) / 1024.0;
+    self->anchorUs += (candidate - self->anchorUs) / 128.0;
   }
   const double start = self->anchorUs + static_cast<double>(self->samplesRendered) * perSample;
   return self->RenderBlock(out[0], out[1], len, static_cast<int64_t>(start)) ? FLUID_OK : FLUID_FAILED;

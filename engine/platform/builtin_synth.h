@@ -60,6 +60,8 @@ public:
   // Renders the next block whose first sample sounds at blockStartUs (the engine's clock),
   // applying each queued message at the sample of its due time. Returns 1.
   int RenderBlock(float* left, float* right, int frames, int64_t blockStartUs);
+  // Times the audio stream fell behind by more than its buffer (the server played silence).
+  int Underruns() const { return underruns.load(); }
   // Frames of one audio period, and the sample rate.
   static constexpr int kPeriodFrames = 256;
   static constexpr int kSampleRate = 44100;
@@ -85,4 +87,6 @@ private:
   // The clock time of sample 0 of the stream, kept by the audio callback.
   double anchorUs = 0.0;
   bool anchored = false;
+  bool wasBehind = false;
+  std::atomic<int> underruns{0};
 };
