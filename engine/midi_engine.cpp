@@ -211,7 +211,10 @@ void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs) {
   }
   message = FilterInput(message);
   if (message == 0) return;
-  SendOut(message);
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (output) output->SendThru(message, timeUs);
+  }
   // A take keeps channel messages only: a system message would make no event anyway.
   if (recording.load() && !IsSystemMessage(message)) {
     uint32_t c = MessageChannel(message);

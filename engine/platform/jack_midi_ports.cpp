@@ -82,6 +82,11 @@ public:
     if (lost.load()) return;
     queue.Post(dueUs, message);
   }
+  // One period after its arrival: an input is read one cycle and our output may run before or
+  // after it in the next, so "at once" would come out anywhere from no delay to two periods.
+  void SendThru(uint32_t message, int64_t arrivedUs) override {
+    SendAt(message, arrivedUs == kUnknownTime ? NowUs() : arrivedUs + periodUs.load());
+  }
   void Withdraw() override { queue.PostWithdraw(TimedQueue::kEverything); }
   void WithdrawFrom(int64_t fromUs) override { queue.PostWithdraw(fromUs); }
   void Reset() override {

@@ -30,6 +30,13 @@ public:
     (void)dueUs;
     Send(message);
   }
+  // Sends a message played through from an input, where it arrived at arrivedUs on the engine's
+  // clock (kUnknownTime: not known). A port may place it a fixed delay after its arrival, so
+  // everything played through comes out equally late; by default it leaves at once.
+  virtual void SendThru(uint32_t message, int64_t arrivedUs) {
+    (void)arrivedUs;
+    Send(message);
+  }
   // Drops every message given to SendAt that has not left yet (stop, jump, tempo change).
   virtual void Withdraw() {}
   // Drops the messages given to SendAt that are due at or after fromUs; those due earlier still
