@@ -32,7 +32,7 @@ TEST(TempoMap, BisectionAnswersWhatTheSongsWalkAnswers) {
     ASSERT_GT(map.Count(), 200);
     const CObjectMetaEventTempo* first = song.GetLists()->tempoHead;
     ASSERT_NE(first, nullptr);
-    for (int tick = -5; tick < 50000; tick += 1 + tick % 97) {
+    for (int tick = -5; tick < 50000; tick += 1 + (tick > 0 ? tick % 97 : 0)) {
       ASSERT_EQ(map.TickToMs(tick), static_cast<uint32_t>(song.TickToMs(tick))) << quarter << " tick " << tick;
       ASSERT_EQ(map.TempoAt(tick), song.GetTempoAt(tick)) << quarter << " tick " << tick;
       const int64_t us = map.TickToUs(tick);
