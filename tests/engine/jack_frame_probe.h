@@ -56,7 +56,8 @@ public:
     std::lock_guard<std::mutex> lock(mutex);
     arrivals.clear();
   }
-  // Sends a message at the frame of timeUs (at once when that is already past).
+  // Sends a message at the frame of timeUs (at once when that is already past). Messages are
+  // given in time order.
   void SendAt(uint32_t message, int64_t timeUs) {
     std::lock_guard<std::mutex> lock(mutex);
     outgoing.push_back({timeUs, message});

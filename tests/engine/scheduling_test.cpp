@@ -75,7 +75,6 @@ TEST_F(SchedulingTest, MutingTakesBackWhatWaitsAndHandsTheOtherTracksOverAgain) 
   }
   // Unmuting hands the track's next notes over again.
   song->ToggleTrackMute(0);  // unmuted
-  AddNote(0, 960, 970, 50);  // not in the lists of this run; only the mute change matters
   Run(10);
   EXPECT_EQ(ports->PartialWithdrawals().size(), 2u);
 }
