@@ -47,14 +47,16 @@ struct Engine {
   Settings settings{};
   CSong song;
   std::unique_ptr<CMidiEngine> engine;
+  ThreadTimerService* timers = nullptr;
   Engine() {
     SetDefaultSettings(settings);
     settings.inputDevice = -1;
     settings.outputDevice = -2;
     song.SetSettings(&settings);
     song.Reset();
-    engine = std::make_unique<CMidiEngine>(&settings, std::make_unique<SystemMidiPorts>(),
-                                           std::make_unique<ThreadTimerService>());
+    auto service = std::make_unique<ThreadTimerService>();
+    timers = service.get();
+    engine = std::make_unique<CMidiEngine>(&settings, std::make_unique<SystemMidiPorts>(), std::move(service));
     engine->Init(&song);
   }
   ~Engine() {
@@ -158,6 +160,8 @@ void BM_JackPlaybackByFrame(benchmark::State& state) {
     }
     state.counters["lost"] = static_cast<double>(notes - arrived);
     state.counters["period_ms"] = probe.PeriodUs() / 1000.0;
+    state.counters["xruns"] = probe.Xruns();
+    state.counters["realtime_granted"] = e.timers->RealTimeGranted();
     ReportOffsets(state, points);
   }
 }
@@ -191,6 +195,7 @@ void BM_JackThruByFrame(benchmark::State& state) {
     for (const auto& a : probe.Arrivals())
       if ((a.message & 0xF0) == 0x90 && next < sent.size()) latency.push_back((a.timeUs - sent[next++]) / 1000.0);
     state.counters["echoes"] = static_cast<double>(latency.size());
+    state.counters["xruns"] = probe.Xruns();
     state.counters["period_ms"] = probe.PeriodUs() / 1000.0;
     state.counters["thru_p50_ms"] = Quantile(latency, 0.5);
     state.counters["thru_p99_ms"] = Quantile(latency, 0.99);

@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -27,6 +28,7 @@ public:
     out = jack_port_register(client, "probe out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     arrivals.reserve(1 << 16);
     jack_set_process_callback(client, &JackFrameProbe::Process, this);
+    jack_set_xrun_callback(client, &JackFrameProbe::Xrun, this);
     if (!in || !out || jack_activate(client) != 0) {
       jack_client_close(client);
       client = nullptr;
@@ -39,6 +41,8 @@ public:
     }
   }
   bool Ready() const { return client != nullptr; }
+  // Cycles the server reported as missed by some client (its xruns) since the probe started.
+  int Xruns() const { return xruns.load(); }
   double PeriodUs() const {
     return client ? 1e6 * jack_get_buffer_size(client) / jack_get_sample_rate(client) : 0.0;
   }
@@ -65,6 +69,10 @@ public:
   void Send(uint32_t message) { SendAt(message, 0); }
 
 private:
+  static int Xrun(void* arg) {
+    static_cast<JackFrameProbe*>(arg)->xruns.fetch_add(1);
+    return 0;
+  }
   static int Process(jack_nframes_t frames, void* arg) {
     auto* self = static_cast<JackFrameProbe*>(arg);
     std::lock_guard<std::mutex> lock(self->mutex);
@@ -109,4 +117,5 @@ private:
   std::mutex mutex;
   std::vector<Arrival> arrivals;
   std::vector<Outgoing> outgoing;
+  std::atomic<int> xruns{0};
 };
