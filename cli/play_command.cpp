@@ -164,6 +164,14 @@ int RunPlayCommand(int argc, char** argv) {
   }
   while (engine.playing.load() && !interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   engine.Stop();
+  engine.CheckDevices();
+  if (engine.devicesLost.load() > 0) {
+    std::fprintf(stderr, "quorla-cli : la sortie MIDI %d a été perdue (son serveur s'est arrêté)\n", output);
+    engine.Shutdown();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return kExitFileError;
+  }
   char position[32];
   song.FormatPosition(static_cast<int>(engine.positionTick.load()), position);
   std::printf("%s %s\n", interrupted ? "interrompu à" : "fin à", position);

@@ -1,9 +1,11 @@
 // The metronome click, sent by the playback tick when the position tick found a beat or bar.
+#include <algorithm>
+
 #include "engine/midi_engine.h"
 #include "engine/midi_message.h"
 #include "model/song.h"
 
-void CMidiEngine::ClickStep() {
+void CMidiEngine::ClickStep(int64_t songToClock) {
   if (clickOffPending.load()) {
     SendOut(clickOffMessage.load());
     clickOffPending = 0;
@@ -24,8 +26,18 @@ void CMidiEngine::ClickStep() {
     return;
   }
   uint32_t status = 0x90 + (static_cast<uint32_t>(channel) & 0x0F);
+  beatEvent = 0;
+  if (lookAheadUs > 0) {
+    // A port that schedules gets the click on its beat's exact time, like a note on that beat,
+    // and its end one tick later.
+    clickMessage = PackMessage(status, note, velocity);
+    clickDueUs = liveMap->TickToUs(beatTick.load()) + songToClock;
+    clickOffDueUs = clickDueUs + static_cast<int64_t>(std::max<uint32_t>(timerPeriod, tickInterval.load())) * 1000;
+    SendOutAt(clickMessage, clickDueUs);
+    SendOutAt(PackMessage(status, note, 0), clickOffDueUs);
+    return;
+  }
   SendOut(PackMessage(status, note, velocity));
   clickOffMessage = PackMessage(status, note, 0);
-  beatEvent = 0;
   clickOffPending = 1;
 }

@@ -1,5 +1,7 @@
 #include "engine/midi_engine.h"
 
+#include <algorithm>
+
 #include "engine/midi_message.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
@@ -46,9 +48,11 @@ void CMidiEngine::Shutdown() {
 int CMidiEngine::OpenInput(int device) {
   CloseInput();
   std::unique_ptr<MidiInPort> opened;
-  if (ports) opened = ports->OpenInput(device, [this](uint32_t kind, uint32_t message) { OnMidiInput(kind, message); });
+  if (ports)
+    opened = ports->OpenInput(device, [this](uint32_t kind, uint32_t message, int64_t timeUs) { OnMidiInput(kind, message, timeUs); });
   std::lock_guard<std::mutex> lock(inputMutex);
   input = std::move(opened);
+  inputLostSeen = 0;
   return input ? 1 : 0;
 }
 
@@ -58,6 +62,7 @@ int CMidiEngine::OpenOutput(int device) {
   if (ports) opened = ports->OpenOutput(device);
   std::lock_guard<std::mutex> lock(outputMutex);
   output = std::move(opened);
+  outputLostSeen = 0;
   return output ? 1 : 0;
 }
 
@@ -133,6 +138,31 @@ void CMidiEngine::SendOutAt(uint32_t message, int64_t dueUs) {
   if (output) output->SendAt(message, dueUs);
 }
 
+int64_t CMidiEngine::OutputLeadUs() const {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  return output ? output->SchedulingLeadUs() : 0;
+}
+
+int CMidiEngine::CheckDevices() {
+  int outputLost = 0, inputLost = 0;
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    outputLost = output && output->IsLost();
+  }
+  {
+    std::lock_guard<std::mutex> lock(inputMutex);
+    inputLost = input && input->IsLost();
+  }
+  int found = 0;
+  if (outputLost && !outputLostSeen.exchange(1)) found = 1;
+  if (inputLost && !inputLostSeen.exchange(1)) found = 1;
+  if (found) devicesLost.fetch_add(1);
+  // Nothing can be heard any more, or the take has lost its source: end playback as Stop does,
+  // so a take recorded so far is kept. Playing again on the lost output stops again.
+  if (playing.load() && (outputLost || (inputLost && recording.load()))) Stop();
+  return found;
+}
+
 void CMidiEngine::SendShortMessage(uint32_t message) { SendOut(message); }
 
 void CMidiEngine::SendDefaultPrograms(int count) {
@@ -183,7 +213,7 @@ uint32_t CMidiEngine::FilterInput(uint32_t message) const {
   return (filter & kFilterBits[kind]) ? message : 0;
 }
 
-void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message) {
+void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs) {
   if (kind != kMidiInputData || !settings) return;
   // System messages belong to no channel: they are never moved onto a track.
   if (!IsSystemMessage(message) && settings->keepInputChannels == 0) {
@@ -197,11 +227,17 @@ void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message) {
   }
   message = FilterInput(message);
   if (message == 0) return;
-  SendOut(message);
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (output) output->SendThru(message, timeUs);
+  }
   // A take keeps channel messages only: a system message would make no event anyway.
   if (recording.load() && !IsSystemMessage(message)) {
     uint32_t c = MessageChannel(message);
     int32_t tick = static_cast<int32_t>(positionTick.load());
+    // The input's own time places the message on the song's clock, finer than the position
+    // tick; the tempo map is the one the play lists were built with, fixed while playing.
+    if (timeUs != kUnknownTime) tick = std::max(0, tempoMap.UsToNearestTick(timeUs - songStartUs.load()));
     if (recordBuffer.Append(tick, message)) recordSpan[c].lastTick = tick;
   }
 }

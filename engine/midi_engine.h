@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -94,8 +95,10 @@ public:
   void Panic();
 
   // ---- input (called on the input port's thread) ------------------------------------------
-  // Maps, filters, echoes and, while recording, stores one input message.
-  void OnMidiInput(uint32_t kind, uint32_t message);
+  // Maps, filters, echoes and, while recording, stores one input message. A message with its
+  // arrival time (the engine's clock) is stored at the tick of that time, one without at the
+  // position the position tick last published.
+  void OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs = kUnknownTime);
   // The message, or 0 when Settings::inputFilter rejects its kind.
   uint32_t FilterInput(uint32_t message) const;
 
@@ -127,6 +130,11 @@ public:
   // The two timer callbacks.
   void OnPlaybackTick();
   void OnPositionTick();
+  // Looks whether the open output or input went away (its server shut down). A new loss counts
+  // once in devicesLost; playback stops while the output is lost (and while a lost input was
+  // recording into a take).
+  // Called by every playback tick and by the views' timers; 1 when a new loss was found.
+  int CheckDevices();
   // A play list, for inspection.
   const PlayList& GetPlayList(int track) const { return playLists[track]; }
 
@@ -157,6 +165,10 @@ public:
   std::atomic<int32_t> countingIn{0};    // 1 while the clicks before a take sound
   std::atomic<int32_t> loopPasses{0};    // loop jumps since Play
   RecordSpan recordSpan[16];             // per channel, the ticks the take covers
+  // Losses of the output or input found by CheckDevices; a view that sees it grow tells the user.
+  std::atomic<uint32_t> devicesLost{0};
+  // While playing, the clock time (TimerService::NowUs) at which song time 0 passed.
+  std::atomic<int64_t> songStartUs{0};
 
   // Timer period and tick delay, for inspection.
   uint32_t timerPeriod = 0;
@@ -217,7 +229,9 @@ private:
   // After a jump to `tick` at dueUs: stop, song position, continue.
   void ClockJump(int32_t tick, int64_t dueUs);
   void StopClock();
-  void ClickStep();
+  void ClickStep(int64_t songToClock);
+  // How far ahead of their time the open output takes messages (0: it does not schedule).
+  int64_t OutputLeadUs() const;
   void SilenceAll();
   // 1 when called from one of this engine's timer callbacks.
   int InTimerCallback() const;
@@ -294,4 +308,14 @@ private:
 
   std::atomic<int32_t> clickOffPending{0};
   std::atomic<uint32_t> clickOffMessage{0};
+
+  // Look-ahead of the running playback (timer thread only): the window messages are handed
+  // over in, and the scheduled click (clock times).
+  int64_t lookAheadUs = 0;
+  std::atomic<int32_t> beatTick{0};  // the quarter boundary beatEvent refers to
+  uint32_t clickMessage = 0;
+  int64_t clickDueUs = INT64_MIN;
+  int64_t clickOffDueUs = INT64_MIN;
+  std::atomic<int32_t> outputLostSeen{0};
+  std::atomic<int32_t> inputLostSeen{0};
 };

@@ -194,9 +194,12 @@ int CMidiEngine::Play(int record) {
   for (int32_t& silenced : muteSilenced) silenced = 0;
   tickInterval = 10;
   lastTimeUs = timers->NowUs();
+  songStartUs = lastTimeUs - positionUs;
   beatEvent = 0;
   seekPending = 0;
   loopPasses = 0;
+  lookAheadUs = 0;
+  clickDueUs = clickOffDueUs = INT64_MIN;
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
   PrepareClock(start, positionUs);
   countingIn = 0;
@@ -349,12 +352,14 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
     for (int t = 0; t < 16; ++t) playLists[t].cursor = pendingCursor[t];
     tick = static_cast<int32_t>(pendingTick);
     positionTick = pendingTick;
+    clickDueUs = clickOffDueUs = INT64_MIN;
     seekPending = 0;
   }
   // The jump lands now: the clock starts over from the new position at this tick's time.
   positionUs = liveMap->TickToUs(tick);
   positionMs = static_cast<uint32_t>(positionUs / 1000);
   lastTimeUs = clock;
+  songStartUs = lastTimeUs - positionUs;
   countingIn = 0;
   // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
   {
@@ -433,9 +438,12 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
       ++list.cursor;
     }
     // A track going mute ends its notes once, not on every tick: a DIN line has no room to spare.
+    // What a scheduling port already holds for the track plays out; the silence is due right
+    // after it, at the end of the window handed over, so nothing queued can sound on past it
+    // and what other tracks have queued is left alone.
     const int muted = song->GetTrackMute(t);
     if (muted && !muteSilenced[t]) {
-      SendOut(PackMessage(0xB0 + c, 123, 0));
+      SendOutAt(PackMessage(0xB0 + c, 123, 0), until + songToClock);
       song->ClearNoteActivity(t);
       std::fill(std::begin(soundingNotes[c]), std::end(soundingNotes[c]), uint8_t{0});
     }
@@ -449,19 +457,30 @@ void CMidiEngine::PlaybackTick() {
     Stop();
     return;
   }
+  // A port whose server went away takes nothing more: playback ends here instead of running on
+  // into a device that cannot sound.
+  CheckDevices();
+  if (stopped.load()) return;
   // The clock follows wall time and is brought up to date before sending, so an entry leaves at
   // the first tick at or after its time, not one tick later. Each entry is handed to the port
-  // with the clock time it fell due at, so a port that schedules plays it on that exact time.
+  // with the clock time it falls due at; a port that schedules gets the entries of a window
+  // ahead (its own lead plus two ticks, so a late tick still hands them over in time) and plays
+  // each on that exact time.
   int64_t clock = timers->NowUs();
   ApplyPendingSeek(clock);
   TakeTempoMap();
-  int64_t previous = positionUs;
+  // Everything up to the last tick's horizon has been handed over already.
+  int64_t previous = positionUs + lookAheadUs;
   positionUs += clock - lastTimeUs;
   lastTimeUs = clock;
-  ClickStep();
   int64_t songToClock = clock - positionUs;
+  songStartUs = songToClock;
+  const uint32_t delay = std::max<uint32_t>(timerPeriod, tickInterval.load());
+  const int64_t lead = OutputLeadUs();
+  lookAheadUs = lead > 0 ? lead + 2 * static_cast<int64_t>(delay) * 1000 : 0;
+  ClickStep(songToClock);
   CountInStep(songToClock);
-  int64_t until = positionUs;
+  int64_t until = positionUs + lookAheadUs;
   // The loop's end splits this tick's dispatch: what comes before it, then the jump, then the
   // entries from the loop start, due after the end's time. A loop shorter than a tick repeats.
   constexpr int kMostJumpsPerTick = 64;
@@ -472,9 +491,11 @@ void CMidiEngine::PlaybackTick() {
     previous = loop.startUs;
   }
   DispatchDue(until, songToClock);
-  if (!countingIn.load()) positionMs = static_cast<uint32_t>(positionUs / 1000);
+  songStartUs = songToClock;
+  // A loop jump is made as soon as the handed-over window reaches the loop end, so the clock
+  // can stand up to that window before the loop start (before 0 for a loop from the start).
+  if (!countingIn.load()) positionMs = static_cast<uint32_t>(std::max<int64_t>(positionUs, 0) / 1000);
   if (stopped.load()) return;  // a stop arrived during this run: do not re-arm
-  uint32_t delay = std::max<uint32_t>(timerPeriod, tickInterval.load());
   TimerId next = timers->StartOneShot(delay, timerPeriod, [this] { OnPlaybackTick(); });
   if (next == 0) {
     Stop();
@@ -493,7 +514,14 @@ void CMidiEngine::PositionTick() {
   uint8_t sig[4];
   song->GetTimeSignatureAt(tick, sig);
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
-  int beat = song->CheckBeat(tick);
-  if (beat != 0) beatEvent = beat;
+  // Beats are looked for as far ahead as messages are handed over, so a click scheduled on its
+  // beat reaches the port as early as the notes due with it.
+  int32_t beatAt = lookAheadUs > 0 ? liveMap->MsToTick(static_cast<uint32_t>((positionUs + lookAheadUs) / 1000)) : tick;
+  int beat = song->CheckBeat(beatAt);
+  if (beat != 0) {
+    const int32_t quarter = std::max(1, liveMap->TicksPerQuarter());
+    beatTick = beatAt - beatAt % quarter;
+    beatEvent = beat;
+  }
   tempo = liveMap->TempoAt(tick);
 }

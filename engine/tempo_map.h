@@ -24,6 +24,8 @@ public:
   // musical position kept across a change of the map).
   int64_t FractionalTickToUs(double tick) const;
   double UsToFractionalTick(int64_t us) const;
+  // The tick nearest to a time in microseconds (an input message stamped finer than a tick).
+  int32_t UsToNearestTick(int64_t us) const;
   // The tempo in force at a tick (120 before the first change), as stored in the list.
   int32_t TempoAt(int32_t tick) const;
 

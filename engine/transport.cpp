@@ -129,7 +129,11 @@ void CMidiEngine::TakeTempoMap() {
     countInEndUs = pendingMap->TickToUs(countInStartTick);
     positionUs = countInEndUs - remaining;
   } else {
-    positionUs = pendingMap->FractionalTickToUs(liveMap->UsToFractionalTick(positionUs));
+    // What lies within the window already handed over stays on the old map; the new one takes
+    // over at the window's end, so nothing queued has to be taken back and nothing sent later can
+    // overtake it (a note-off before its own note-on). Without look-ahead that is the position.
+    const double horizonTick = liveMap->UsToFractionalTick(positionUs + lookAheadUs);
+    positionUs = pendingMap->FractionalTickToUs(horizonTick) - lookAheadUs;
   }
   clockStartUs = pendingMap->FractionalTickToUs(clockStartTick);
   retiredMap = std::move(swappedMap);

@@ -15,6 +15,8 @@ run_packages=(
   # The JACK client library goes in the same transaction as librtmidi-dev so RtMidi links
   # JACK 2's; the JACK server itself is only for the tests.
   librtmidi-dev libjack-jackd2-dev
+  # The ALSA sequencer's client library (timestamped MIDI on ALSA ports).
+  libasound2-dev
   libfluidsynth-dev timgm6mb-soundfont
   libpulse-dev
 )

@@ -12,6 +12,7 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
+#include "shell/device_loss.h"
 #include "shell/commands.h"
 #include "shell/edit_menu.h"
 #include "shell/file_dialogs.h"
@@ -45,8 +46,9 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
   song.SetObserver(this);
   song.SetModified(0);
   UpdateMenuState();
-  connect(&takeTimer, &QTimer::timeout, this, [] {
+  connect(&takeTimer, &QTimer::timeout, this, [this] {
     if (TheEngine().FinishPendingTake()) RefreshArrangementWindow();
+    ReportLostMidiDevices(this, TheEngine(), devicesLostSeen);
   });
   takeTimer.start(40);
   setFocus();

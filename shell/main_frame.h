@@ -75,12 +75,14 @@ private:
 
   QMdiArea* client;
   FrameMenu menu;
-  // Converts, on this thread, a take that ended at the song end on the timer thread.
+  // Converts, on this thread, a take that ended at the song end on the timer thread, and tells
+  // the user when a MIDI device was lost.
   QTimer takeTimer;
   QStringList recentFiles;
   QString recentFilesStore;
   // The recent files' items and the separator under them, above " Quitter ".
   QList<QAction*> recentActions;
+  unsigned devicesLostSeen = 0;
 
   friend void OpenCommandLineFile(MainFrame& frame, const QString& path);
 };

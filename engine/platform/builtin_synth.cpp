@@ -3,6 +3,9 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -10,6 +13,15 @@
 namespace {
 
 constexpr const char* kSoundFontFolder = "/usr/share/sounds/sf2";
+// Due time of a message sent with Send: before everything scheduled, so it starts the next block.
+constexpr int64_t kImmediate = INT64_MIN + 1;
+// The synthesizer renders in blocks of this many frames and starts a note only where one begins.
+constexpr int64_t kSynthBlock = 64;
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void QuietLog(int, const char*, void*) {}
 
@@ -50,9 +62,11 @@ BuiltinSynthPort::BuiltinSynthPort(const BuiltinSynthOptions& options) {
   SilenceFluidLog();
   fluidSettings = new_fluid_settings();
   if (!fluidSettings) return;
-  fluid_settings_setint(fluidSettings, "audio.period-size", 1024);
+  // Two periods of 256 frames (11.6 ms) kept the stream free of underruns here with every core
+  // busy; a keyboard played through the synthesizer is heard that much later.
+  fluid_settings_setint(fluidSettings, "audio.period-size", kPeriodFrames);
   fluid_settings_setint(fluidSettings, "audio.periods", 2);
-  fluid_settings_setnum(fluidSettings, "synth.sample-rate", 44100.0);
+  fluid_settings_setnum(fluidSettings, "synth.sample-rate", kSampleRate);
   fluid_settings_setint(fluidSettings, "synth.threadsafe-api", 1);
   synth = new_fluid_synth(fluidSettings);
   if (!synth) return;
@@ -82,13 +96,17 @@ void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
   for (const std::string& name : candidates) {
     if (!DriverUsable(name)) continue;
     if (fluid_settings_setstr(fluidSettings, "audio.driver", name.c_str()) != FLUID_OK) continue;
-    fluid_audio_driver_t* opened = new_fluid_audio_driver(fluidSettings, synth);
+    // Messages are queued for the callback from the moment it may run.
+    timed = true;
+    fluid_audio_driver_t* opened = new_fluid_audio_driver2(fluidSettings, &BuiltinSynthPort::AudioCallback, this);
+    std::lock_guard<std::mutex> lock(mutex);
     if (opened) {
-      std::lock_guard<std::mutex> lock(mutex);
       driver = opened;
       driverName = name;
       break;
     }
+    timed = false;
+    ApplyQueuedNow();
   }
 }
 
@@ -105,6 +123,8 @@ std::string BuiltinSynthPort::AudioDriver() const {
 
 int BuiltinSynthPort::Render(int16_t* interleaved, int frames) {
   if (!synth || frames <= 0) return 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  samplesRendered += frames;
   return fluid_synth_write_s16(synth, frames, interleaved, 0, 2, interleaved, 1, 2) == FLUID_OK ? 1 : 0;
 }
 
@@ -128,16 +148,113 @@ void BuiltinSynthPort::Deliver(uint32_t message) {
   }
 }
 
-void BuiltinSynthPort::Send(uint32_t message) {
+void BuiltinSynthPort::ApplyQueuedNow() {
+  queue.Drain();
+  TimedQueue::Item item;
+  while (queue.PopDue(INT64_MAX, item)) {
+    if (item.kind == TimedQueue::Kind::Reset) {
+      notes.EndAll([this](uint32_t m) { Deliver(m); });
+      SoundingNotes::EachChannelSilence([this](uint32_t m) { Deliver(m); });
+    } else {
+      notes.Track(item.message);
+      Deliver(item.message);
+    }
+  }
+}
+
+void BuiltinSynthPort::Send(uint32_t message) { SendAt(message, kImmediate); }
+
+void BuiltinSynthPort::SendAt(uint32_t message, int64_t dueUs) {
   if (!synth) return;
+  if (timed.load()) {
+    queue.Post(dueUs, message);
+    return;
+  }
   std::lock_guard<std::mutex> lock(mutex);
+  ApplyQueuedNow();  // what was queued while a driver was being tried
   notes.Track(message);
   Deliver(message);
 }
 
+void BuiltinSynthPort::Withdraw() { WithdrawFrom(TimedQueue::kEverything); }
+
+void BuiltinSynthPort::WithdrawFrom(int64_t fromUs) {
+  if (synth && timed.load()) queue.PostWithdraw(fromUs);
+}
+
 void BuiltinSynthPort::Reset() {
   if (!synth) return;
+  if (timed.load()) {
+    queue.PostReset(kImmediate);
+    return;
+  }
   std::lock_guard<std::mutex> lock(mutex);
+  ApplyQueuedNow();
   for (uint32_t off : notes.TakeNoteOffs()) Deliver(off);
   for (uint32_t m : SoundingNotes::ChannelSilence()) Deliver(m);
+}
+
+int64_t BuiltinSynthPort::SchedulingLeadUs() const {
+  // A block is rendered about when its first sample's time comes (the stream's clock is anchored
+  // to the callbacks), and two may be asked for at once.
+  return timed.load() ? 2 * kPeriodFrames * int64_t{1000000} / kSampleRate : 0;
+}
+
+void BuiltinSynthPort::BeginTimedRendering() { timed = true; }
+
+int BuiltinSynthPort::AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
+  auto* self = static_cast<BuiltinSynthPort*>(data);
+  if (nout < 2 || len <= 0) return FLUID_OK;
+  // The stream's clock: sample n sounds at anchor + n / rate. The anchor follows the callbacks
+  // (they come with the audio server's jitter, and its clock runs apart from ours: 0.3 % for the
+  // null sink here) within about a second, and jumps only after a stall.
+  const double perSample = 1e6 / kSampleRate;
+  const double candidate = static_cast<double>(NowUs()) - static_cast<double>(self->samplesRendered) * perSample;
+  // A callback later than the two buffered periods left the server without audio.
+  const bool behind = self->anchored && candidate - self->anchorUs > 2.0 * kPeriodFrames * perSample;
+  if (behind && !self->wasBehind) self->underruns.fetch_add(1);
+  self->wasBehind = behind;
+  if (!self->anchored || std::fabs(candidate - self->anchorUs) > 20000.0) {
+    self->anchorUs = candidate;
+    self->anchored = true;
+  } else {
+    self->anchorUs += (candidate - self->anchorUs) / 128.0;
+  }
+  const double start = self->anchorUs + static_cast<double>(self->samplesRendered) * perSample;
+  return self->RenderBlock(out[0], out[1], len, static_cast<int64_t>(start)) ? FLUID_OK : FLUID_FAILED;
+}
+
+int BuiltinSynthPort::RenderBlock(float* left, float* right, int frames, int64_t blockStartUs) {
+  if (!synth || frames <= 0) return 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  queue.Drain();
+  const int64_t first = samplesRendered;
+  const double framesPerUs = kSampleRate / 1e6;
+  const int64_t endUs = blockStartUs + static_cast<int64_t>(std::ceil(frames / framesPerUs));
+  int done = 0;
+  auto renderTo = [&](int upTo) {
+    if (upTo <= done) return;
+    fluid_synth_write_float(synth, upTo - done, left, done, 1, right, done, 1);
+    done = upTo;
+  };
+  TimedQueue::Item item;
+  while (queue.PopDue(endUs, item)) {
+    int64_t at = 0;
+    if (item.dueUs > blockStartUs) at = std::llround(static_cast<double>(item.dueUs - blockStartUs) * framesPerUs);
+    at = std::clamp<int64_t>(at, 0, frames - 1);
+    // What the synthesizer is given starts with its next block of 64 frames: render up to the
+    // block boundary nearest to the message's sample, then hand it over.
+    const int64_t boundary = (first + at + kSynthBlock / 2) / kSynthBlock * kSynthBlock;
+    renderTo(static_cast<int>(std::clamp<int64_t>(boundary - first, 0, frames)));
+    if (item.kind == TimedQueue::Kind::Reset) {
+      notes.EndAll([this](uint32_t m) { Deliver(m); });
+      SoundingNotes::EachChannelSilence([this](uint32_t m) { Deliver(m); });
+    } else {
+      notes.Track(item.message);
+      Deliver(item.message);
+    }
+  }
+  renderTo(frames);
+  samplesRendered += frames;
+  return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/platform/midi_port.h"
 #include "engine/platform/sounding_notes.h"
+#include "engine/platform/timed_queue.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -28,6 +29,9 @@ std::string FindSystemSoundFont();
 // output opened on a thread of its own, so opening returns at once; messages sent before that are
 // taken by the synthesizer all the same (programs are re-applied once the soundfont is in).
 // Without soundfont or audio output it still opens and takes every message, silently.
+// Once audio streams, every message is queued and applied inside the audio callback at the
+// sample of its due time (the block rendered in pieces split there), on periods of 256 frames;
+// messages sent with Send go at the start of the next block.
 class BuiltinSynthPort : public MidiOutPort {
 public:
   explicit BuiltinSynthPort(const BuiltinSynthOptions& options);
@@ -36,7 +40,11 @@ public:
   static std::unique_ptr<BuiltinSynthPort> Open(const BuiltinSynthOptions& options);
 
   void Send(uint32_t message) override;
+  void SendAt(uint32_t message, int64_t dueUs) override;
+  void Withdraw() override;
+  void WithdrawFrom(int64_t fromUs) override;
   void Reset() override;
+  int64_t SchedulingLeadUs() const override;
 
   // Waits until the soundfont and the audio output were tried. 1 when both are in place.
   int WaitUntilReady() override;
@@ -46,10 +54,23 @@ public:
   // Renders frames of stereo 16-bit audio straight from the synthesizer (for checks without an
   // audio server; do not use while an audio driver plays).
   int Render(int16_t* interleaved, int frames);
+  // From now on messages are queued for RenderBlock instead of applied at once, as while audio
+  // streams (for a caller that pulls the blocks itself, without an audio driver).
+  void BeginTimedRendering();
+  // Renders the next block whose first sample sounds at blockStartUs (the engine's clock),
+  // applying each queued message at the sample of its due time. Returns 1.
+  int RenderBlock(float* left, float* right, int frames, int64_t blockStartUs);
+  // Times the audio stream fell behind by more than its buffer (the server played silence).
+  int Underruns() const { return underruns.load(); }
+  // Frames of one audio period, and the sample rate.
+  static constexpr int kPeriodFrames = 256;
+  static constexpr int kSampleRate = 44100;
 
 private:
   void Start(BuiltinSynthOptions options);
   void Deliver(uint32_t message);
+  void ApplyQueuedNow();
+  static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
 
   fluid_settings_t* fluidSettings = nullptr;
   fluid_synth_t* synth = nullptr;
@@ -59,4 +80,13 @@ private:
   std::thread loader;
   std::mutex mutex;
   SoundingNotes notes;
+  // Queued delivery while audio streams (or a caller renders blocks itself).
+  std::atomic<bool> timed{false};
+  TimedQueue queue;
+  int64_t samplesRendered = 0;  // since the synthesizer was made: the phase of its own blocks
+  // The clock time of sample 0 of the stream, kept by the audio callback.
+  double anchorUs = 0.0;
+  bool anchored = false;
+  bool wasBehind = false;
+  std::atomic<int> underruns{0};
 };

@@ -10,8 +10,10 @@ constexpr uint32_t kMidiInputData = 963;      // one short message (status and u
 constexpr uint32_t kMidiInputLongData = 964;  // anything longer (system exclusive); never requested
 
 // Called on the port's own thread with the kind and, for short data, the packed message:
-// status in bits 0-7, first data byte in bits 8-15, second in bits 16-23.
-using MidiInputCallback = std::function<void(uint32_t kind, uint32_t message)>;
+// status in bits 0-7, first data byte in bits 8-15, second in bits 16-23; timeUs is when the
+// message arrived on the engine's clock (TimerService::NowUs), or kUnknownTime.
+constexpr int64_t kUnknownTime = -1;
+using MidiInputCallback = std::function<void(uint32_t kind, uint32_t message, int64_t timeUs)>;
 
 // An open output device. Destroying it closes the device. Send and Reset may be called from
 // several threads at once.
@@ -28,8 +30,27 @@ public:
     (void)dueUs;
     Send(message);
   }
+  // Sends a message played through from an input, where it arrived at arrivedUs on the engine's
+  // clock (kUnknownTime: not known). A port may place it a fixed delay after its arrival, so
+  // everything played through comes out equally late; by default it leaves at once.
+  virtual void SendThru(uint32_t message, int64_t arrivedUs) {
+    (void)arrivedUs;
+    Send(message);
+  }
   // Drops every message given to SendAt that has not left yet (stop, jump, tempo change).
   virtual void Withdraw() {}
+  // Drops the messages given to SendAt that are due at or after fromUs; those due earlier still
+  // leave (a track muted while its next notes wait in the port).
+  virtual void WithdrawFrom(int64_t fromUs) {
+    (void)fromUs;
+    Withdraw();
+  }
+  // How long before their due time this port wants SendAt messages, in microseconds (its own
+  // delivery period); 0 when it does not schedule, so the engine hands each message over only
+  // when it falls due.
+  virtual int64_t SchedulingLeadUs() const { return 0; }
+  // 1 once the device went away for good (its server shut down): sends are dropped from then on.
+  virtual int IsLost() const { return 0; }
   // Ends every note still sounding on the port with its own note-off, then sustain off,
   // all sound off and all notes off on every channel.
   virtual void Reset() = 0;
@@ -47,6 +68,8 @@ public:
   virtual int Start() = 0;
   // Stops delivery and drops what is pending. 1 on success.
   virtual int Reset() = 0;
+  // 1 once the device went away for good (its server shut down).
+  virtual int IsLost() const { return 0; }
 };
 
 // One entry of a device list: the number the engine opens it by, and its name as shown.

@@ -1,6 +1,7 @@
 #include "engine/platform/recording_ports.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "engine/platform/sounding_notes.h"
@@ -13,6 +14,9 @@ struct RecordingMidiPorts::State {
   int openOutputs = 0;
   int openInputs = 0;
   int withdrawals = 0;
+  std::vector<int64_t> partialWithdrawals;
+  int64_t lead = 0;
+  std::atomic<int> lost{0};
   std::function<void(uint32_t)> hook;
   struct Input {
     int device;
@@ -27,7 +31,8 @@ namespace {
 
 class RecordingOutPort : public MidiOutPort {
 public:
-  RecordingOutPort(std::shared_ptr<RecordingMidiPorts::State> s, int device) : state(std::move(s)), device(device) {}
+  RecordingOutPort(std::shared_ptr<RecordingMidiPorts::State> s, int device)
+      : state(std::move(s)), device(device), lead(state->lead) {}
   ~RecordingOutPort() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     --state->openOutputs;
@@ -38,6 +43,13 @@ public:
     std::lock_guard<std::mutex> lock(state->mutex);
     ++state->withdrawals;
   }
+  void WithdrawFrom(int64_t fromUs) override {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    ++state->withdrawals;
+    state->partialWithdrawals.push_back(fromUs);
+  }
+  int64_t SchedulingLeadUs() const override { return lead; }
+  int IsLost() const override { return state->lost.load(); }
   void Reset() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     uint32_t now = state->Now();
@@ -61,6 +73,7 @@ private:
 
   std::shared_ptr<RecordingMidiPorts::State> state;
   int device;
+  int64_t lead;
   SoundingNotes notes;
 };
 
@@ -129,14 +142,14 @@ std::unique_ptr<MidiInPort> RecordingMidiPorts::OpenInput(int device, MidiInputC
   return std::make_unique<RecordingInPort>(state, input);
 }
 
-int RecordingMidiPorts::Inject(uint32_t message, uint32_t kind) {
+int RecordingMidiPorts::Inject(uint32_t message, uint32_t kind, int64_t timeUs) {
   std::vector<MidiInputCallback> targets;
   {
     std::lock_guard<std::mutex> lock(state->mutex);
     for (auto& in : state->inputs)
       if (in->started) targets.push_back(in->callback);
   }
-  for (auto& callback : targets) callback(kind, message);
+  for (auto& callback : targets) callback(kind, message, timeUs);
   return targets.empty() ? 0 : 1;
 }
 
@@ -159,6 +172,18 @@ int RecordingMidiPorts::Withdrawals() const {
   std::lock_guard<std::mutex> lock(state->mutex);
   return state->withdrawals;
 }
+
+std::vector<int64_t> RecordingMidiPorts::PartialWithdrawals() const {
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->partialWithdrawals;
+}
+
+void RecordingMidiPorts::SetSchedulingLead(int64_t us) {
+  std::lock_guard<std::mutex> lock(state->mutex);
+  state->lead = us;
+}
+
+void RecordingMidiPorts::LoseOutputs(bool lost) { state->lost = lost ? 1 : 0; }
 
 int RecordingMidiPorts::OpenInputs() const {
   std::lock_guard<std::mutex> lock(state->mutex);

@@ -32,13 +32,19 @@ public:
   std::unique_ptr<MidiInPort> OpenInput(int device, MidiInputCallback callback) override;
 
   // Delivers a short message to every open and started input; 1 when one took it.
-  int Inject(uint32_t message, uint32_t kind = kMidiInputData);
+  int Inject(uint32_t message, uint32_t kind = kMidiInputData, int64_t timeUs = kUnknownTime);
   std::vector<SentMessage> Sent() const;
   void ClearSent();
   int OpenOutputs() const;
   int OpenInputs() const;
-  // Calls of Withdraw on any output.
+  // Calls of Withdraw or WithdrawFrom on any output.
   int Withdrawals() const;
+  // The fromUs of each WithdrawFrom call, in order.
+  std::vector<int64_t> PartialWithdrawals() const;
+  // Outputs opened from now on schedule with this lead (SchedulingLeadUs); 0: they do not.
+  void SetSchedulingLead(int64_t us);
+  // Every output, open or opened later, reports itself lost (its server went away).
+  void LoseOutputs(bool lost);
   // Devices that refuse to open from now on.
   void RefuseOutput(int device);
   void RefuseInput(int device);

@@ -30,6 +30,23 @@ public:
       }
     return offs;
   }
+  // The same without allocating, for a real-time thread: each(note-off) per sounding note.
+  template <class Each>
+  void EndAll(Each&& each) {
+    for (uint32_t c = 0; c < 16; ++c)
+      for (uint32_t k = 0; k < 128; ++k) {
+        for (uint8_t i = 0; i < count[c][k]; ++i) each(0x80 | c | (k << 8));
+        count[c][k] = 0;
+      }
+  }
+  template <class Each>
+  static void EachChannelSilence(Each&& each) {
+    for (uint32_t c = 0; c < 16; ++c) {
+      each(0xB0 | c | (64u << 8));
+      each(0xB0 | c | (120u << 8));
+      each(0xB0 | c | (123u << 8));
+    }
+  }
   // The messages a reset ends with on every channel: sustain off, all sound off, all notes off.
   static std::vector<uint32_t> ChannelSilence() {
     std::vector<uint32_t> out;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
-#include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +14,18 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/midi_engine.h"
 #include "engine/midi_message.h"
+#include "engine/tempo_map.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
 #include "model/settings.h"
 #include "model/song.h"
+#include "tests/engine/jack_frame_probe.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -30,52 +36,6 @@ bool ServerUp(const char* variable) {
   const char* v = std::getenv(variable);
   return v && *v;
 }
-
-// A JACK MIDI client of the test: a destination the engine plays to, logging what arrives.
-class Probe {
-public:
-  Probe() : in(RtMidi::UNIX_JACK, "probe"), out(RtMidi::UNIX_JACK, "probe") {
-    in.ignoreTypes(false, true, true);
-    in.setCallback(&Probe::Arrived, this);
-    in.openVirtualPort("probe in");
-    out.openVirtualPort("probe out");
-  }
-  struct Arrival {
-    Clock::time_point time;
-    uint32_t message;
-  };
-  std::vector<Arrival> Arrivals() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return arrivals;
-  }
-  void Send(uint32_t message) {
-    unsigned char bytes[3] = {static_cast<unsigned char>(message), static_cast<unsigned char>(message >> 8),
-                              static_cast<unsigned char>(message >> 16)};
-    out.sendMessage(bytes, (message & 0xE0) == 0xC0 ? 2 : 3);
-  }
-  bool WaitFor(uint32_t message, std::chrono::milliseconds limit) {
-    auto until = Clock::now() + limit;
-    while (Clock::now() < until) {
-      for (const Arrival& a : Arrivals())
-        if (a.message == message) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-
-private:
-  static void Arrived(double, std::vector<unsigned char>* bytes, void* self) {
-    auto* probe = static_cast<Probe*>(self);
-    uint32_t m = 0;
-    for (size_t i = 0; i < bytes->size() && i < 3; ++i) m |= static_cast<uint32_t>((*bytes)[i]) << (8 * i);
-    std::lock_guard<std::mutex> lock(probe->mutex);
-    probe->arrivals.push_back({Clock::now(), m});
-  }
-  RtMidiIn in;
-  RtMidiOut out;
-  std::mutex mutex;
-  std::vector<Arrival> arrivals;
-};
 
 int FindDevice(const std::vector<MidiDeviceInfo>& list, const char* part) {
   for (const MidiDeviceInfo& d : list)
@@ -107,89 +67,210 @@ struct RealEngine {
 
 namespace {
 
-// Plays the song once into the probe; the note messages that arrived, and when playback began.
-std::vector<Probe::Arrival> PlayIntoProbe(RealEngine& real, Probe& probe, Clock::time_point& start) {
-  size_t before = probe.Arrivals().size();
+// Plays the song once into the probe; the note messages that arrived (times on the engine's
+// clock, by frame) and the clock time the song started at.
+std::vector<JackFrameProbe::Arrival> PlayIntoProbe(RealEngine& real, JackFrameProbe& probe, int64_t& songStart) {
+  probe.Clear();
   real.engine->SetPosition(0);
-  start = Clock::now();
+  auto start = Clock::now();
   if (real.engine->Play(0) != 1) return {};
+  songStart = real.engine->songStartUs.load();
   while (real.engine->playing.load() && Clock::now() - start < 10s) std::this_thread::sleep_for(20ms);
   std::this_thread::sleep_for(100ms);
-  std::vector<Probe::Arrival> notes;
-  auto all = probe.Arrivals();
-  for (size_t i = before; i < all.size(); ++i)
-    if ((all[i].message & 0xE0) == 0x80 && MessageData1(all[i].message) >= 40) notes.push_back(all[i]);
+  std::vector<JackFrameProbe::Arrival> notes;
+  for (const auto& a : probe.Arrivals())
+    if ((a.message & 0xE0) == 0x80 && MessageData1(a.message) >= 40) notes.push_back(a);
   return notes;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 }  // namespace
 
-TEST(JackIntegration, PlaysEveryMessageInOrderWithinATickOfItsTime) {
+TEST(JackIntegration, PlaysEveryMessageInOrderOnItsFrame) {
   if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
-  Probe probe;
+  JackFrameProbe probe;
+  ASSERT_TRUE(probe.Ready());
   RealEngine real;
   int device = FindDevice(real.engine->GetOutputDevices(), "probe in");
   ASSERT_GE(device, 0) << "the probe's port is listed";
   ASSERT_EQ(real.engine->OpenOutput(device), 1);
 
-  // 60 notes on two tracks, an eighth apart: 62.5 ms at 240 BPM, 3.75 s in all.
+  // 60 notes on two tracks, an eighth apart at 240 BPM, with a tempo change half-way (3.4 s).
+  // The first comes after the first playback tick, which is the earliest a note can leave.
   real.song.SetTempo(0, 240);
+  real.song.SetTempo(30 * 120, 197);
   SequenceHeader header;
-  header.endTick = 60 * 120;
+  header.endTick = 61 * 120;
   for (int track : {0, 1}) {
     header.track = track;
     CSequence* s = real.song.AddSequence(header);
     for (int i = track; i < 60; i += 2) {
       CObjectEventNote* n = real.song.AddNote(s);
-      n->tick = i * 120;
-      n->endTick = i * 120 + 100;
+      n->tick = (i + 1) * 120;
+      n->endTick = (i + 1) * 120 + 100;
       n->note = 40 + i;
       n->velocity = 90;
     }
   }
-  real.song.SetSongEnd(60 * 120);
-  // One playback tick (10 ms), two JACK periods of 5.3 ms (out of our port, into the client),
-  // and slack for the machine.
-  const double kLimit = 10.0 + 2 * 5.4 + 5.0;
-  auto lateness = [&](const std::vector<Probe::Arrival>& notes, Clock::time_point start, int i) {
-    return std::chrono::duration<double, std::milli>(notes[2 * i].time - start).count() - real.song.TickToMs(i * 120);
+  real.song.SetSongEnd(61 * 120);
+  TempoMap map;
+  map.Assign(&real.song);
+  // Each note lands on the frame of its time: a constant offset of at most a period and a
+  // spread far below the playback tick's 10 ms (loose for a loaded machine, yet the old
+  // one-tick grid fails it).
+  const double period = probe.PeriodUs() / 1000.0;
+  auto offsets = [&](const std::vector<JackFrameProbe::Arrival>& notes, int64_t songStart) {
+    std::vector<double> out;
+    for (int i = 0; i < 60 && 2 * i < static_cast<int>(notes.size()); ++i)
+      out.push_back((notes[2 * i].timeUs - songStart - map.TickToUs((i + 1) * 120)) / 1000.0);
+    return out;
   };
-  auto whole = [&](const std::vector<Probe::Arrival>& notes, Clock::time_point start) {
+  auto whole = [&](const std::vector<JackFrameProbe::Arrival>& notes, int64_t songStart) {
     if (notes.size() != 120u) return false;
-    for (int i = 0; i < 60; ++i) {
-      double late = lateness(notes, start, i);
+    auto late = offsets(notes, songStart);
+    double median = Median(late);
+    for (int i = 0; i < 60; ++i)
       if (notes[2 * i].message != PackMessage(0x90 + (i % 2), 40 + i, 90) ||
-          notes[2 * i + 1].message != PackMessage(0x80 + (i % 2), 40 + i, 0) || late < -1.0 || late > kLimit)
+          notes[2 * i + 1].message != PackMessage(0x80 + (i % 2), 40 + i, 0) || std::abs(late[i] - median) > 2.0)
         return false;
-    }
     return true;
   };
-  Clock::time_point start;
-  std::vector<Probe::Arrival> notes = PlayIntoProbe(real, probe, start);
+  int64_t songStart = 0;
+  auto notes = PlayIntoProbe(real, probe, songStart);
   EXPECT_EQ(real.engine->playing.load(), 0) << "stopped by the song end";
-  if (!whole(notes, start)) {
+  if (!whole(notes, songStart)) {
     // A JACK client that misses a cycle on a loaded machine (the server logs an xrun) loses or
     // delays that cycle's events outside the engine, whose sends the unit tests check exactly.
     // One more pass must then be whole and on time.
     std::printf("first pass: %zu of 120 note messages, not all in order and on time; playing again\n", notes.size());
-    notes = PlayIntoProbe(real, probe, start);
+    notes = PlayIntoProbe(real, probe, songStart);
   }
   ASSERT_EQ(notes.size(), 120u);
-  double worst = 0;
+  auto late = offsets(notes, songStart);
+  const double median = Median(late);
+  EXPECT_GE(median, -0.5);
+  EXPECT_LE(median, period + 1.0);
+  double spread = 0;
   for (int i = 0; i < 60; ++i) {
     EXPECT_EQ(notes[2 * i].message, PackMessage(0x90 + (i % 2), 40 + i, 90)) << i;
     EXPECT_EQ(notes[2 * i + 1].message, PackMessage(0x80 + (i % 2), 40 + i, 0)) << i;
-    double late = lateness(notes, start, i);
-    worst = std::max(worst, late);
-    EXPECT_GE(late, -1.0) << i;
-    EXPECT_LE(late, kLimit) << i;
+    EXPECT_LE(std::abs(late[i] - median), 2.0) << i;
+    spread = std::max(spread, std::abs(late[i] - median));
   }
-  RecordProperty("worst_lateness_ms", std::to_string(worst));
+  RecordProperty("median_offset_ms", std::to_string(median));
+  RecordProperty("worst_jitter_ms", std::to_string(spread));
 }
+
+TEST(JackIntegration, ClickLandsWithTheNotesOfItsBeat) {
+  if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
+  JackFrameProbe probe;
+  ASSERT_TRUE(probe.Ready());
+  RealEngine real;
+  ASSERT_EQ(real.engine->OpenOutput(FindDevice(real.engine->GetOutputDevices(), "probe in")), 1);
+  SequenceHeader header;
+  header.endTick = 8 * 480;
+  CSequence* s = real.song.AddSequence(header);
+  for (int beat = 1; beat < 8; ++beat) {
+    CObjectEventNote* n = real.song.AddNote(s);
+    n->tick = beat * 480;
+    n->endTick = beat * 480 + 100;
+    n->note = 60;
+    n->velocity = 90;
+  }
+  real.song.SetSongEnd(8 * 480);
+  real.song.SetMetronomeOn(1);
+  probe.Clear();
+  real.engine->SetPosition(0);
+  ASSERT_EQ(real.engine->Play(0), 1);
+  while (real.engine->playing.load()) std::this_thread::sleep_for(20ms);
+  std::vector<int64_t> clicks, notes;
+  for (const auto& a : probe.Arrivals()) {
+    if (a.message == PackMessage(0x90, 60, 90)) notes.push_back(a.timeUs);
+    if ((a.message & 0xFF) == 0x99 && MessageData2(a.message) > 0) clicks.push_back(a.timeUs);
+  }
+  ASSERT_EQ(notes.size(), 7u);
+  ASSERT_EQ(clicks.size(), 8u) << "a click on every beat after the first, up to the song end";
+  for (size_t i = 0; i < notes.size(); ++i) EXPECT_LE(std::abs(clicks[i] - notes[i]), 500) << i;
+}
+
+TEST(JackIntegration, InputIsEchoedAtOnceAndRecordedAtItsOwnTimes) {
+  if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
+  JackFrameProbe probe;
+  ASSERT_TRUE(probe.Ready());
+  RealEngine real;
+  int output = FindDevice(real.engine->GetOutputDevices(), "probe in");
+  int input = FindDevice(real.engine->GetInputDevices(), "probe out");
+  ASSERT_GE(output, 0);
+  ASSERT_GE(input, 0);
+  auto outputsBefore = real.engine->GetOutputDevices();
+  auto inputsBefore = real.engine->GetInputDevices();
+  ASSERT_EQ(real.engine->OpenOutput(output), 1);
+  ASSERT_EQ(real.engine->OpenInput(input), 1);
+  real.engine->StartInput();
+  // Quorla's own ports stay out of the lists, so opening devices renumbers nothing.
+  auto names = [](const std::vector<MidiDeviceInfo>& list) {
+    std::vector<std::string> out;
+    for (const MidiDeviceInfo& d : list) out.push_back(std::to_string(d.index) + " " + d.name);
+    return out;
+  };
+  EXPECT_EQ(names(real.engine->GetOutputDevices()), names(outputsBefore));
+  EXPECT_EQ(names(real.engine->GetInputDevices()), names(inputsBefore));
+
+  // Thru: within a period of its arrival (and a little for a loaded machine).
+  const double period = probe.PeriodUs();
+  for (int i = 0; i < 5; ++i) {
+    probe.Clear();
+    const int64_t sent = JackFrameProbe::NowUs() + 20000;
+    probe.SendAt(PackMessage(0x93, 70 + i, 80), sent);
+    std::this_thread::sleep_for(60ms);
+    auto arrived = probe.Arrivals();
+    ASSERT_EQ(arrived.size(), 1u) << "thru " << i;
+    EXPECT_EQ(arrived[0].message, PackMessage(0x93, 70 + i, 80));
+    EXPECT_GE(arrived[0].timeUs - sent, -100) << i;
+    EXPECT_LE(arrived[0].timeUs - sent, period + 1500) << i;
+    probe.Send(PackMessage(0x83, 70 + i, 0));
+    std::this_thread::sleep_for(30ms);
+  }
+
+  // A take: notes sent at known frames are stored at the ticks of those times (120 BPM, 480
+  // per quarter: a tick is 1.04 ms), not at the 10 ms position tick before them.
+  ASSERT_EQ(real.engine->Play(1), 1);
+  const int64_t songStart = real.engine->songStartUs.load();
+  const int64_t on[] = {300000, 437300, 512900, 688100};
+  for (int64_t t : on) {
+    probe.SendAt(PackMessage(0x92, 72, 99), songStart + t);
+    probe.SendAt(PackMessage(0x82, 72, 0), songStart + t + 50000);
+  }
+  std::this_thread::sleep_for(900ms);
+  real.engine->Stop();
+
+  CSequence* take = nullptr;
+  for (CSequence* s = real.song.GetLists()->sequenceHead; s; s = s->next)
+    if (std::strcmp(s->name, "MIDI 3") == 0) take = s;
+  ASSERT_TRUE(take) << "the recorded channel became a sequence";
+  EXPECT_EQ(take->track, 2);
+  std::vector<CObjectEventNote*> notes;
+  for (CObjectEvent* e = take->firstEvent; e; e = e->next)
+    if (e->GetStatus() == kStatusNote) notes.push_back(static_cast<CObjectEventNote*>(e));
+  ASSERT_EQ(notes.size(), 4u);
+  for (size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(notes[i]->note, 72);
+    EXPECT_EQ(notes[i]->velocity, 99);
+    EXPECT_NEAR(notes[i]->tick, on[i] / 1000.0 * 480.0 / 500.0, 2.0) << i;
+    EXPECT_NEAR(notes[i]->endTick, (on[i] + 50000) / 1000.0 * 480.0 / 500.0, 2.0) << i;
+  }
+}
+
+namespace {
 
 TEST(JackIntegration, LoopJumpAddsNoGapBeyondTheSongsOwnTiming) {
   if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
-  Probe probe;
+  JackFrameProbe probe;
+  ASSERT_TRUE(probe.Ready());
   RealEngine real;
   int device = FindDevice(real.engine->GetOutputDevices(), "probe in");
   ASSERT_GE(device, 0);
@@ -215,14 +296,15 @@ TEST(JackIntegration, LoopJumpAddsNoGapBeyondTheSongsOwnTiming) {
   real.song.ChangeLocatorEnd(kPerPass * kNoteTicks - real.song.GetLocatorEnd());
   real.song.SetTransportOption(1);
   real.engine->SetPosition(0);
-  const Clock::time_point start = Clock::now();
   ASSERT_EQ(real.engine->Play(0), 1);
+  // The song's own clock, which runs on through the jumps, started here (engine clock, µs).
+  const int64_t start = real.engine->songStartUs.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kPasses * kPassMs) - 20));
   real.engine->Stop();
   std::this_thread::sleep_for(100ms);
 
-  std::vector<Probe::Arrival> ons;
-  for (const Probe::Arrival& a : probe.Arrivals())
+  std::vector<JackFrameProbe::Arrival> ons;
+  for (const JackFrameProbe::Arrival& a : probe.Arrivals())
     if (MessageKind(a.message) == 0x90 && MessageData2(a.message) == 90) ons.push_back(a);
   ASSERT_GE(ons.size(), static_cast<size_t>(kPerPass * (kPasses - 1)));
   // Lateness against the song's own clock, which runs on through the jumps: pass p, note i is
@@ -232,12 +314,12 @@ TEST(JackIntegration, LoopJumpAddsNoGapBeyondTheSongsOwnTiming) {
   for (size_t j = 0; j < ons.size(); ++j) {
     const int pass = static_cast<int>(j) / kPerPass, note = static_cast<int>(j) % kPerPass;
     ASSERT_EQ(MessageData1(ons[j].message), static_cast<uint32_t>(40 + note)) << "arrival " << j;
-    const double late = std::chrono::duration<double, std::milli>(ons[j].time - start).count() - (pass * kPassMs + note * kNoteMs);
+    const double late = (ons[j].timeUs - start) / 1000.0 - (pass * kPassMs + note * kNoteMs);
     (note == 0 && pass > 0 ? atJump : elsewhere).push_back(late);
     if (pass < 4) firstPasses.push_back(late);
     if (pass >= passesSeen - 4 && pass < passesSeen) lastPasses.push_back(late);
     if (note == 0 && pass > 0)
-      jumpGaps.push_back(std::chrono::duration<double, std::milli>(ons[j].time - ons[j - 1].time).count() - kNoteMs);
+      jumpGaps.push_back((ons[j].timeUs - ons[j - 1].timeUs) / 1000.0 - kNoteMs);
   }
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -254,59 +336,101 @@ TEST(JackIntegration, LoopJumpAddsNoGapBeyondTheSongsOwnTiming) {
   EXPECT_LT(std::abs(drift), 2.0) << "the passes lose or gain time at the jumps";
 }
 
-TEST(JackIntegration, InputIsEchoedAndRecordedIntoSequences) {
+
+// A JACK server of this test alone, so that it can be made to go away: started with the dummy
+// driver under a name of its own, ended with SIGTERM (a server killed outright keeps its slot
+// in JACK's registry) and waited for.
+class OwnJackServer {
+public:
+  OwnJackServer() : name("quorla-loss-" + std::to_string(getpid())) {
+    const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+    if (previous) saved = previous;
+    pid = fork();
+    if (pid == 0) {
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      execlp("jackd", "jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    for (int i = 0; i < 100 && pid > 0; ++i) {
+      jack_status_t status;
+      if (jack_client_t* c = jack_client_open("wait", JackNoStartServer, &status)) {
+        jack_client_close(c);
+        up = true;
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  ~OwnJackServer() {
+    Terminate();
+    if (saved.empty()) unsetenv("JACK_DEFAULT_SERVER");
+    else setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+  }
+  void Terminate() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+  }
+  bool up = false;
+
+private:
+  std::string name;
+  std::string saved;
+  pid_t pid = -1;
+};
+
+}  // namespace
+
+TEST(JackIntegration, ServerThatGoesAwayWhilePlayingStopsPlaybackAndIsReported) {
   if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
-  Probe probe;
+  OwnJackServer server;
+  ASSERT_TRUE(server.up) << "a JACK server of the test's own";
+  auto probe = std::make_unique<JackFrameProbe>();
+  ASSERT_TRUE(probe->Ready());
   RealEngine real;
-  int output = FindDevice(real.engine->GetOutputDevices(), "probe in");
-  int input = FindDevice(real.engine->GetInputDevices(), "probe out");
-  ASSERT_GE(output, 0);
-  ASSERT_GE(input, 0);
-  auto outputsBefore = real.engine->GetOutputDevices();
-  auto inputsBefore = real.engine->GetInputDevices();
-  ASSERT_EQ(real.engine->OpenOutput(output), 1);
-  ASSERT_EQ(real.engine->OpenInput(input), 1);
+  ASSERT_EQ(real.engine->OpenOutput(FindDevice(real.engine->GetOutputDevices(), "probe in")), 1);
+  ASSERT_EQ(real.engine->OpenInput(FindDevice(real.engine->GetInputDevices(), "probe out")), 1);
   real.engine->StartInput();
-  // Quorla's own ports stay out of the lists, so opening devices renumbers nothing.
-  auto names = [](const std::vector<MidiDeviceInfo>& list) {
-    std::vector<std::string> out;
-    for (const MidiDeviceInfo& d : list) out.push_back(std::to_string(d.index) + " " + d.name);
-    return out;
-  };
-  EXPECT_EQ(names(real.engine->GetOutputDevices()), names(outputsBefore));
-  EXPECT_EQ(names(real.engine->GetInputDevices()), names(inputsBefore));
-
-  probe.Send(PackMessage(0x93, 70, 80));
-  EXPECT_TRUE(probe.WaitFor(PackMessage(0x93, 70, 80), 500ms)) << "thru";
-  probe.Send(PackMessage(0x83, 70, 0));
-
-  auto playStart = Clock::now();
+  // Dense enough that the port's queue fills once nothing drains it.
+  SequenceHeader header;
+  header.endTick = 480 * 64;
+  CSequence* s = real.song.AddSequence(header);
+  for (int i = 0; i < 4000; ++i) {
+    CObjectEventNote* n = real.song.AddNote(s);
+    n->tick = i * 7;
+    n->endTick = i * 7 + 5;
+    n->note = 40 + i % 40;
+    n->velocity = 90;
+  }
   ASSERT_EQ(real.engine->Play(1), 1);
   std::this_thread::sleep_for(300ms);
-  auto onAt = Clock::now();
-  probe.Send(PackMessage(0x92, 72, 99));
-  std::this_thread::sleep_for(300ms);
-  auto offAt = Clock::now();
-  probe.Send(PackMessage(0x82, 72, 0));
-  std::this_thread::sleep_for(100ms);
-  real.engine->Stop();
+  ASSERT_EQ(real.engine->playing.load(), 1);
 
-  CSequence* take = nullptr;
-  for (CSequence* s = real.song.GetLists()->sequenceHead; s; s = s->next)
-    if (std::strcmp(s->name, "MIDI 3") == 0) take = s;
-  ASSERT_TRUE(take) << "the recorded channel became a sequence";
-  EXPECT_EQ(take->track, 2);
-  ASSERT_TRUE(take->firstEvent && take->firstEvent->GetStatus() == kStatusNote);
-  auto* note = static_cast<CObjectEventNote*>(take->firstEvent);
-  EXPECT_EQ(note->note, 72);
-  EXPECT_EQ(note->velocity, 99);
-  // At 120 BPM a tick is 500/480 ms. Stamped with the position at arrival: within a position
-  // tick (10 ms) and the way through JACK (two periods), about 20 ticks.
-  auto ticksAfterStart = [&](Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(t - playStart).count() * 480.0 / 500.0;
-  };
-  EXPECT_NEAR(note->tick, ticksAfterStart(onAt), 25);
-  EXPECT_NEAR(note->endTick, ticksAfterStart(offAt), 25);
+  server.Terminate();
+  auto gone = Clock::now();
+  while (real.engine->playing.load() && Clock::now() - gone < 2s) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(real.engine->playing.load(), 0) << "playback ends by itself";
+  EXPECT_LT(Clock::now() - gone, 1s);
+  EXPECT_EQ(real.engine->devicesLost.load(), 1u) << "output and input lost together count once";
+  // Everything the interface does afterwards returns at once: sends, stop, play, close.
+  auto before = Clock::now();
+  real.engine->PreviewNoteOn(0, 60);
+  real.engine->PreviewNoteOff();
+  real.engine->Stop();
+  EXPECT_EQ(real.engine->Play(0), 1);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(real.engine->playing.load(), 0) << "playing again on the lost port stops at once";
+  real.engine->Stop();
+  real.engine->CloseOutput();
+  real.engine->CloseInput();
+  probe.reset();
+  EXPECT_LT(Clock::now() - before, 1s);
 }
 
 TEST(PulseIntegration, BuiltInSynthesizerSoundsANote) {

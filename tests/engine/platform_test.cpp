@@ -142,6 +142,48 @@ TEST(BuiltinSynth, RendersANoteAndIsSilentAfterReset) {
   EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](int16_t s) { return std::abs(s) < kDither; }));
 }
 
+TEST(BuiltinSynth, TimedMessagesStartOnTheirSampleNotAtTheBlockStart) {
+  BuiltinSynthOptions options;
+  options.soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  options.audioDriver = "no-such-driver";
+  auto synth = BuiltinSynthPort::Open(options);
+  ASSERT_TRUE(synth);
+  synth->WaitUntilReady();
+  ASSERT_EQ(synth->HasSoundFont(), 1);
+  synth->BeginTimedRendering();
+  EXPECT_GT(synth->SchedulingLeadUs(), 0);
+  // Short clicks (woodblock) at times that fall anywhere inside 256-frame blocks.
+  const int64_t t0 = 5'000'000;
+  const double due[] = {100'000.0, 201'370.0, 302'910.0, 404'450.0, 505'020.0, 606'660.0, 707'111.0, 808'880.0};
+  synth->SendAt(PackMessage(0xC9, 0), t0);
+  for (double d : due) {
+    synth->SendAt(PackMessage(0x99, 76, 120), t0 + static_cast<int64_t>(d));
+    synth->SendAt(PackMessage(0x89, 76, 0), t0 + static_cast<int64_t>(d) + 30'000);
+  }
+  const int rate = BuiltinSynthPort::kSampleRate, block = BuiltinSynthPort::kPeriodFrames;
+  std::vector<float> left(rate), right(rate);
+  for (int at = 0; at + block <= rate; at += block)
+    synth->RenderBlock(left.data() + at, right.data() + at, block, t0 + static_cast<int64_t>(at * 1e6 / rate));
+  // Onset: the first sample above a threshold after a stretch of silence.
+  std::vector<double> onsets;
+  int quiet = 0;
+  for (int i = 0; i < rate; ++i) {
+    const bool loud = std::abs(left[i]) + std::abs(right[i]) > 0.01f;
+    if (loud && quiet > 2000) onsets.push_back(i * 1e6 / rate);
+    quiet = loud ? 0 : quiet + 1;
+  }
+  ASSERT_EQ(onsets.size(), std::size(due));
+  // Relative to the first, each within the synthesizer's own 64-frame block (1.45 ms), far
+  // inside the 5.8 ms that starting each message at its block's start would give.
+  double worst = 0;
+  for (size_t i = 1; i < onsets.size(); ++i) {
+    const double error = (onsets[i] - onsets[0]) - (due[i] - due[0]);
+    worst = std::max(worst, std::abs(error));
+    EXPECT_LE(std::abs(error), 0.5 * 64 * 1e6 / rate + 30) << i;
+  }
+  RecordProperty("worst_onset_error_us", std::to_string(worst));
+}
+
 TEST(ThreadTimerService, TimersAddedWhileTheThreadSleepsAllRunInDeadlineOrder) {
   ThreadTimerService timers(ThreadTimerService::Priority::Normal);
   std::mutex mutex;

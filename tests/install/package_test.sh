@@ -36,7 +36,7 @@ files=$(grep -cv '/$' <<<"$contents")
 names() { tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u; }
 depends=$(dpkg-deb -f "$deb" Depends | names)
 relations=$( (dpkg-deb -f "$deb" Depends; echo ,; dpkg-deb -f "$deb" Recommends) | names)
-for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins librtmidi6 libjack-jackd2-0 libfluidsynth3 \
+for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libasound2 libjack-jackd2-0 libfluidsynth3 \
   libpulse0 timgm6mb-soundfont; do
   grep -qx "$p" <<<"$depends" || fail "Depends lacks $p"
 done

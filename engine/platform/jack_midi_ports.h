@@ -1,0 +1,24 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/midi_port.h"
+
+// MIDI through the JACK client library. The output queues every message with its due time and
+// writes it, in its process callback, at the frame where that time falls; the input hands each
+// event to the callback with the time of its frame. Sends never wait for the server: when it is
+// gone (or stalls) the queue fills and further messages are dropped and counted, and the port
+// reports itself lost once the server said it shut down. Nothing here ever starts a server.
+
+// 1 when a JACK server answers (asked quietly, without starting one).
+int JackServerRunning();
+// Full names ("client:port") of the JACK MIDI ports we can send to (destinations) or receive
+// from (sources), our own client's ports left out.
+std::vector<std::string> ListJackMidiPorts(bool destinations);
+// A client named `clientName` with one port, `portName`, connected to `target`. Null when the
+// server or the target is not there.
+std::unique_ptr<MidiOutPort> OpenJackMidiOutput(const std::string& clientName, const std::string& portName,
+                                                const std::string& target);
+std::unique_ptr<MidiInPort> OpenJackMidiInput(const std::string& clientName, const std::string& portName,
+                                              const std::string& source, MidiInputCallback callback);

@@ -1,0 +1,151 @@
+// Playback to a port that schedules: messages handed over ahead with their exact due times,
+// a mute that lets what waits play out and then silences the track, the click on its beat, a take stamped by the input's times,
+// and an output that goes away.
+#include "engine_fixture.h"
+
+namespace {
+
+constexpr int64_t kStartUs = 1000 * 1000;  // the manual clock starts at 1000 ms
+constexpr int64_t kLeadUs = 5000;
+
+}  // namespace
+
+class SchedulingTest : public EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ports->SetSchedulingLead(kLeadUs);
+    ASSERT_EQ(engine->OpenOutput(0), 1);
+  }
+  // The note-ons handed over for a key on a channel.
+  std::vector<SentMessage> NoteOnsOf(int key, uint32_t channel = 0) const { return SentWith(0x90 + channel, key); }
+};
+
+TEST_F(SchedulingTest, NotesAreHandedOverAheadWithTheirExactTimes) {
+  song->SetTempo(1920, 60);
+  AddNote(0, 1007, 1020, 64);  // 1048.958 ms
+  AddNote(0, 480, 490, 61);    // 500 ms
+  AddNote(1, 2401, 2420, 65);  // 3002.083 ms
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(3100);
+  const struct { int key; uint32_t channel; int64_t us; } due[] = {{64, 0, 1048958}, {61, 0, 500000}, {65, 1, 3002083}};
+  for (auto [key, channel, us] : due) {
+    auto on = NoteOnsOf(key, channel);
+    ASSERT_EQ(on.size(), 1u) << key;
+    EXPECT_EQ(on[0].dueUs, kStartUs + us) << key;
+    // Before its time, but not earlier than the port's lead and two ticks.
+    const int64_t handed = static_cast<int64_t>(on[0].timeMs) * 1000;
+    EXPECT_LT(handed, on[0].dueUs - kLeadUs) << key;
+    EXPECT_GE(handed, on[0].dueUs - kLeadUs - 30000) << key;
+  }
+}
+
+TEST_F(SchedulingTest, MutingLetsWhatWaitsPlayOutThenSilencesTheTrackWhereTheWindowEnds) {
+  for (int i = 0; i < 16; ++i) {
+    AddNote(0, i * 24, i * 24 + 12, 40 + i);  // every 25 ms
+    AddNote(1, i * 24, i * 24 + 12, 60 + i);
+  }
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(40);
+  song->ToggleTrackMute(0);  // muted
+  const int64_t mutedAt = static_cast<int64_t>(clock->NowMs()) * 1000;
+  Run(10);
+  auto silence = SentWith(0xB0, 123);
+  ASSERT_EQ(silence.size(), 1u);
+  EXPECT_GT(silence[0].dueUs, mutedAt) << "due after what the port already holds, not at once";
+  EXPECT_TRUE(ports->PartialWithdrawals().empty()) << "nothing of the other track is taken back";
+  Run(500);
+  int64_t lastMutedDue = 0;
+  for (int i = 0; i < 16; ++i) {
+    const int64_t due = kStartUs + i * 25000;
+    auto muted = NoteOnsOf(40 + i);
+    auto playing = NoteOnsOf(60 + i, 1);
+    ASSERT_EQ(playing.size(), 1u) << i;
+    EXPECT_EQ(playing[0].dueUs, due) << i;
+    ASSERT_LE(muted.size(), 1u) << i;
+    for (const SentMessage& m : muted) {
+      EXPECT_LE(m.timeMs * int64_t{1000}, mutedAt) << "nothing handed over after the mute " << i;
+      lastMutedDue = std::max(lastMutedDue, m.dueUs);
+    }
+  }
+  EXPECT_GE(silence[0].dueUs, lastMutedDue) << "every queued note of the muted track ends by the silence";
+  EXPECT_EQ(SentWith(0xB0, 123).size(), 1u) << "once per mute";
+}
+
+TEST_F(SchedulingTest, ClickIsScheduledOnTheSameInstantAsTheNotesOfItsBeat) {
+  song->SetMetronomeOn(1);
+  for (int beat = 1; beat <= 4; ++beat) AddNote(0, beat * 480, beat * 480 + 100, 60 + beat);
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(2100);
+  std::vector<SentMessage> onsets, ends;
+  for (const SentMessage& m : SentWith(0x99)) (MessageData2(m.message) > 0 ? onsets : ends).push_back(m);
+  ASSERT_EQ(onsets.size(), 4u);
+  ASSERT_EQ(ends.size(), 4u);
+  for (int beat = 1; beat <= 4; ++beat) {
+    auto note = NoteOnsOf(60 + beat);
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_EQ(onsets[beat - 1].dueUs, note[0].dueUs) << beat;
+    EXPECT_LT(onsets[beat - 1].timeMs * int64_t{1000}, note[0].dueUs) << "handed over before its beat";
+    EXPECT_EQ(MessageData1(onsets[beat - 1].message), beat == 4 ? 40u : 37u);
+    EXPECT_EQ(ends[beat - 1].dueUs, onsets[beat - 1].dueUs + 10000) << "ends one tick later";
+  }
+}
+
+TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
+  ASSERT_EQ(engine->Play(1), 1);
+  Run(300);
+  const int64_t start = engine->songStartUs.load();
+  EXPECT_EQ(start, kStartUs);
+  // Arrived at song times 250.5 ms and 287.4 ms (ticks 240.48 and 275.9 at 120 BPM), handed to
+  // the engine later than the position tick that would have stamped them.
+  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, start + 250500);
+  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, start + 287400);
+  ports->Inject(PackMessage(0x91, 62, 100), kMidiInputData, start + 1500);
+  ports->Inject(PackMessage(0x92, 64, 100));  // no time: the position tick's
+  const int32_t position = static_cast<int32_t>(engine->positionTick.load());
+  engine->Stop();
+  auto noteIn = [&](int track) -> CObjectEventNote* {
+    for (CSequence* s = song->GetLists()->sequenceHead; s; s = s->next)
+      if (s->track == track && s->firstEvent && s->firstEvent->GetStatus() == kStatusNote)
+        return static_cast<CObjectEventNote*>(s->firstEvent);
+    return nullptr;
+  };
+  ASSERT_TRUE(noteIn(0) && noteIn(1) && noteIn(2));
+  EXPECT_EQ(noteIn(0)->tick, 240);
+  EXPECT_EQ(noteIn(0)->endTick, 276);
+  EXPECT_EQ(noteIn(1)->tick, 1);
+  EXPECT_EQ(noteIn(2)->tick, position);
+
+  // Quantisation applies to the stamped start.
+  settings.quantizeOn = 1;
+  settings.quantizeDivision = 4;  // sixteenths: 120 ticks
+  engine->SetPosition(0);
+  ASSERT_EQ(engine->Play(1), 1);
+  Run(200);
+  ports->Inject(PackMessage(0x93, 65, 100), kMidiInputData, engine->songStartUs.load() + 190000);  // tick 182.4
+  engine->Stop();
+  ASSERT_TRUE(noteIn(3));
+  EXPECT_EQ(noteIn(3)->tick, 240);
+}
+
+TEST_F(SchedulingTest, AnOutputThatGoesAwayStopsPlaybackAndIsCountedOnce) {
+  AddNote(0, 0, 4800, 60);
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(100);
+  ports->LoseOutputs(true);
+  Run(20);
+  EXPECT_EQ(engine->playing.load(), 0) << "stopped by the playback tick";
+  EXPECT_EQ(clock->ActiveTimers(), 0);
+  EXPECT_EQ(engine->devicesLost.load(), 1u);
+  EXPECT_EQ(engine->CheckDevices(), 0) << "a loss is reported once";
+  // Playing again on the lost port stops at the first tick; reopening a device clears the loss.
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(20);
+  EXPECT_EQ(engine->playing.load(), 0);
+  EXPECT_EQ(engine->devicesLost.load(), 1u);
+  ports->LoseOutputs(false);
+  ASSERT_EQ(engine->OpenOutput(0), 1);
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(20);
+  EXPECT_EQ(engine->playing.load(), 1);
+}
