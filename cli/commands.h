@@ -10,3 +10,4 @@ int RunConvertCommand(int argc, char** argv);
 int RunDumpCommand(int argc, char** argv);
 int RunPortsCommand(int argc, char** argv);
 int RunPlayCommand(int argc, char** argv);
+int RunRenderCommand(int argc, char** argv);

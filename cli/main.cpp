@@ -18,6 +18,7 @@ const Command kCommands[] = {
     {"dump", RunDumpCommand, "dump FICHIER"},
     {"ports", RunPortsCommand, "ports"},
     {"play", RunPlayCommand, "play FICHIER [--output N] [--from POSITION]"},
+    {"render", RunRenderCommand, "render FICHIER SORTIE.wav|.flac|.ogg [--rate HZ] [--soundfont SF2] [--from POSITION] [--to POSITION] [--tail SECONDES] [--float]"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -12,6 +12,8 @@ packages=(
   # links the JACK 2 client library.
   librtmidi-dev jackd2 libjack-jackd2-dev
   libfluidsynth-dev timgm6mb-soundfont
+  # Audio files other than WAVE for the offline render.
+  libsndfile1-dev
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   python3-mido midicsv
