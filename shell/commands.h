@@ -15,6 +15,7 @@ enum Command : int {
   kCommandExportMidi = 40007,      // " Exporter en fichier MIDI "
   kCommandConvertToWave = 40008,   // " Convertir en temps réel en fichier WAVE  "
   kCommandQuit = 40009,            // " Quitter "
+  kCommandExportAudio = 40070,     // " Exporter en fichier audio... " (offline render)
   kCommandUndo = 40010,            // " Annuler " (never enabled)
   kCommandRedo = 40011,            // " Répéter " (never enabled)
   kCommandSelectAll = 40012,       // " Séléctionner tout " (no action)

@@ -24,9 +24,14 @@ FileDialogRequest MidiToExportRequest() {
 FileDialogRequest WaveFileRequest() {
   return Request(FileDialogKind::Save, "Convertir sous...", "Fichier Wave (*.wav)", "*.wav", "wav");
 }
+FileDialogRequest AudioFileRequest() {
+  return Request(FileDialogKind::Save, "Exporter en fichier audio sous...",
+                 "Fichier Wave (*.wav);;Fichier FLAC (*.flac);;Fichier Ogg Vorbis (*.ogg)", "*.wav *.flac *.ogg", "wav");
+}
 
 QString ChooseSequenceToOpen(QWidget* owner) { return Platform().ChooseFile(owner, SequenceToOpenRequest()); }
 QString ChooseMidiToImport(QWidget* owner) { return Platform().ChooseFile(owner, MidiToImportRequest()); }
 QString ChooseSequenceToSave(QWidget* owner) { return Platform().ChooseFile(owner, SequenceToSaveRequest()); }
 QString ChooseMidiToExport(QWidget* owner) { return Platform().ChooseFile(owner, MidiToExportRequest()); }
 QString ChooseWaveFile(QWidget* owner) { return Platform().ChooseFile(owner, WaveFileRequest()); }
+QString ChooseAudioFile(QWidget* owner) { return Platform().ChooseFile(owner, AudioFileRequest()); }

@@ -13,9 +13,11 @@ FileDialogRequest MidiToImportRequest();
 FileDialogRequest SequenceToSaveRequest();
 FileDialogRequest MidiToExportRequest();
 FileDialogRequest WaveFileRequest();
+FileDialogRequest AudioFileRequest();
 
 QString ChooseSequenceToOpen(QWidget* owner);  // "Ouvrir un fichier Sequence Quorla..."
 QString ChooseMidiToImport(QWidget* owner);    // "Importer un fichier Midi..."
 QString ChooseSequenceToSave(QWidget* owner);  // "Enregistrer sous..."
 QString ChooseMidiToExport(QWidget* owner);    // "Exporter en fichier MIDI sous..."
 QString ChooseWaveFile(QWidget* owner);        // "Convertir sous..."
+QString ChooseAudioFile(QWidget* owner);       // "Exporter en fichier audio sous..."
