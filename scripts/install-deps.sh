@@ -12,8 +12,9 @@ packages=(
   # links the JACK 2 client library.
   librtmidi-dev jackd2 libjack-jackd2-dev
   libfluidsynth-dev timgm6mb-soundfont
-  # Audio files other than WAVE for the offline render.
-  libsndfile1-dev
+  # Audio files other than WAVE for the offline render; its benchmark compares it with the
+  # synthesizer's own file renderer on a General MIDI song of a free music set.
+  libsndfile1-dev fluidsynth openttd-openmsx
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   python3-mido midicsv
