@@ -86,9 +86,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   AudioFileWriter writer;
   if (!writer.Create(path, type, options.sampleRate, options.sampleFormat)) {
     engine.Shutdown();
-    return type == AudioFileType::kFlac && options.sampleFormat != AudioSampleFormat::kPcm16
-               ? RenderResult::kBadFormat
-               : RenderResult::kWriteFailed;
+    return RenderResult::kWriteFailed;
   }
 
   TempoMap map;
