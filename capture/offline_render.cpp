@@ -57,7 +57,8 @@ private:
 RenderResult RenderSongToFile(CSong& song, const std::string& path, const OfflineRenderOptions& options,
                               const RenderProgress& progress) {
   const AudioFileType type = AudioFileTypeOfPath(path);
-  if (type == AudioFileType::kUnknown) return RenderResult::kBadFormat;
+  if (type == AudioFileType::kUnknown || options.sampleRate < 8000 || options.sampleRate > 192000)
+    return RenderResult::kBadFormat;
   if (type == AudioFileType::kFlac && options.sampleFormat != AudioSampleFormat::kPcm16) return RenderResult::kBadFormat;
   const int32_t from = std::max(0, options.fromTick);
   const int32_t to = options.toTick < 0 ? song.GetSongEnd() : options.toTick;

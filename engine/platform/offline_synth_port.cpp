@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <condition_variable>
-#include <numeric>
 #include <thread>
 
 #include "engine/platform/builtin_synth.h"
@@ -191,8 +190,8 @@ OfflineSynthPort::OfflineSynthPort(const OfflineSynthOptions& options, TimerServ
 
   const int count = std::clamp(options.instances, 1, 16);
   const std::string path = options.soundFont.empty() ? FindSystemSoundFont() : options.soundFont;
-  std::vector<std::thread> loaders;
-  for (int i = 0; i < count; ++i) {
+  bool failed = false;
+  for (int i = 0; i < count && !failed; ++i) {
     auto instance = std::make_unique<Instance>();
     instance->settings = new_fluid_settings();
     if (instance->settings) {
@@ -202,21 +201,21 @@ OfflineSynthPort::OfflineSynthPort(const OfflineSynthOptions& options, TimerServ
       instance->synth = new_fluid_synth(instance->settings);
     }
     if (!instance->synth) {
-      instances.clear();
+      failed = true;
       break;
     }
     instance->delay = kBlockFrames * i / count;
-    Instance* raw = instance.get();
-    // Instruments load side by side; FluidSynth shares the sample data of one file between them.
-    // The synthesizer then runs ahead by its delay, so its blocks fall between the others'.
-    loaders.emplace_back([raw, path] {
-      if (!path.empty()) raw->soundFontId = fluid_synth_sfload(raw->synth, path.c_str(), 1);
-      std::vector<float> ahead(static_cast<size_t>(raw->delay) + 1);
-      if (raw->delay > 0) fluid_synth_write_float(raw->synth, static_cast<int>(raw->delay), ahead.data(), 0, 1, ahead.data(), 0, 1);
-    });
+    // One after the other: FluidSynth keeps the sample data of a file once for all synthesizers,
+    // so only the first load reads it. The synthesizer then runs ahead by its delay, so its
+    // blocks fall between the others'.
+    if (!path.empty()) instance->soundFontId = fluid_synth_sfload(instance->synth, path.c_str(), 1);
+    if (instance->delay > 0) {
+      std::vector<float> ahead(static_cast<size_t>(instance->delay));
+      fluid_synth_write_float(instance->synth, static_cast<int>(instance->delay), ahead.data(), 0, 1, ahead.data(), 0, 1);
+    }
     instances.push_back(std::move(instance));
   }
-  if (!instances.empty()) {
+  if (!failed) {
     probe = std::make_unique<Instance>();
     probe->settings = new_fluid_settings();
     if (probe->settings) {
@@ -224,12 +223,13 @@ OfflineSynthPort::OfflineSynthPort(const OfflineSynthOptions& options, TimerServ
       fluid_settings_setint(probe->settings, "synth.threadsafe-api", 0);
       probe->synth = new_fluid_synth(probe->settings);
     }
-    if (probe->synth && !path.empty()) {
-      Instance* raw = probe.get();
-      loaders.emplace_back([raw, path] { raw->soundFontId = fluid_synth_sfload(raw->synth, path.c_str(), 1); });
-    }
+    if (probe->synth && !path.empty()) probe->soundFontId = fluid_synth_sfload(probe->synth, path.c_str(), 1);
   }
-  for (std::thread& loader : loaders) loader.join();
+  if (failed) {
+    instances.clear();
+    probe.reset();
+    return;
+  }
   for (size_t i = 1; i < instances.size(); ++i) {
     Instance* instance = instances[i].get();
     instance->worker = std::thread([instance] { instance->Work(); });
