@@ -14,5 +14,6 @@ int RunDumpCommand(int argc, char** argv);
 int RunPortsCommand(int argc, char** argv);
 int RunPlayCommand(int argc, char** argv);
 int RunPanicCommand(int argc, char** argv);
+int RunRenderCommand(int argc, char** argv);
 // In quorla-cli: runs an engine command (argv[0]) in quorla-cli-engine. Returns only on failure.
 int RunEngineCommand(int argc, char** argv);

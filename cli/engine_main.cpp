@@ -16,6 +16,7 @@ const EngineCommand kEngineCommands[] = {
     {"ports", RunPortsCommand},
     {"play", RunPlayCommand},
     {"panic", RunPanicCommand},
+    {"render", RunRenderCommand},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"ports", RunEngineCommand, "ports"},
     {"play", RunEngineCommand, "play FICHIER [--output N] [--from POSITION]"},
     {"panic", RunEngineCommand, "panic [--output N]"},
+    {"render", RunEngineCommand, "render FICHIER SORTIE.wav|.flac|.ogg [--rate HZ] [--soundfont SF2] [--from POSITION] [--to POSITION] [--tail SECONDES] [--float]"},
 };
 
 void PrintUsage(std::FILE* out) {

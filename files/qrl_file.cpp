@@ -1,6 +1,7 @@
 #include "files/qrl_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdio_ext.h>
 #include <cstring>
 #include <memory>
@@ -312,6 +313,18 @@ int Save(CSong& song, const char* path, FileFailure* why) {
   song.SetFilePath(path);
   song.SetModified(0);
   return 1;
+}
+
+int SaveSongBytes(const CSong& song, std::vector<uint8_t>& bytes) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  if (!memory) return 0;
+  int ok = WriteSong(memory, song);
+  ok = (std::fclose(memory) == 0) && ok;
+  if (ok) bytes.assign(buffer, buffer + size);
+  std::free(buffer);
+  return ok;
 }
 
 int LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "files/file_failure.h"
 
@@ -13,6 +14,10 @@ class CSong;
 // when every write succeeded, so a failed save answers 0 and leaves the previous file. On
 // success the song's file path becomes `path` and it is no longer modified.
 int Save(CSong& song, const char* path, FileFailure* why = nullptr);
+
+// The bytes Save would write, into memory (a snapshot another thread can load on its own). The
+// song's path and modified flag stay as they are. 1 on success.
+int SaveSongBytes(const CSong& song, std::vector<uint8_t>& bytes);
 
 // Reads a song file into a song that has just been reset, through the song's setters.
 // Answers 0 and leaves the song alone when the file cannot be read or is not a song file

@@ -18,6 +18,8 @@ run_packages=(
   # The ALSA sequencer's client library (timestamped MIDI on ALSA ports).
   libasound2-dev
   libfluidsynth-dev timgm6mb-soundfont
+  # Audio files other than WAVE for the offline render.
+  libsndfile1-dev
   libpulse-dev
 )
 
@@ -26,6 +28,9 @@ run_packages=(
 # the desktop-file validators and the Debian package tools.
 test_packages=(
   jackd2 pulseaudio pulseaudio-utils
+  # The offline render's benchmark compares it with the synthesizer's own file renderer on a
+  # General MIDI song of a free music set.
+  fluidsynth openttd-openmsx
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   python3-mido midicsv
   clang libclang-rt-14-dev

@@ -18,6 +18,7 @@ enum Command : int {
   kCommandUndo = 40010,            // " Annuler " (Ctrl+Z), enabled while there is a step to undo
   kCommandRedo = 40011,            // " Répéter " (Ctrl+Y, Ctrl+Shift+Z), enabled while there is one to redo
   kCommandSelectAll = 40012,       // " Séléctionner tout " (Ctrl+A)
+  kCommandExportAudio = 40070,     // " Exporter en fichier audio... " (offline render)
   kCommandTimeSignature = 40020,   // " Changement signature " (no action)
   kCommandTempoEditor = 40021,     // " Réglage tempo "
   kCommandMetronome = 40022,       // " Réglage métronome "

@@ -44,6 +44,10 @@ FileDialogRequest MidiToExportRequest() {
 FileDialogRequest WaveFileRequest() {
   return Request(FileDialogKind::Save, "Convertir sous...", "Fichier Wave (*.wav)", "*.wav", "wav");
 }
+FileDialogRequest AudioFileRequest() {
+  return Request(FileDialogKind::Save, "Exporter en fichier audio sous...",
+                 "Fichier Wave (*.wav);;Fichier FLAC (*.flac);;Fichier Ogg Vorbis (*.ogg)", "*.wav *.flac *.ogg", "wav");
+}
 
 QString DialogStartFolder() {
   for (const QString& path : {SongFilePath(), SongImportPath()}) {
@@ -61,3 +65,4 @@ QString ChooseMidiToImport(QWidget* owner) { return Choose(owner, MidiToImportRe
 QString ChooseSequenceToSave(QWidget* owner) { return Choose(owner, SequenceToSaveRequest()); }
 QString ChooseMidiToExport(QWidget* owner) { return Choose(owner, MidiToExportRequest()); }
 QString ChooseWaveFile(QWidget* owner) { return Choose(owner, WaveFileRequest()); }
+QString ChooseAudioFile(QWidget* owner) { return Choose(owner, AudioFileRequest()); }

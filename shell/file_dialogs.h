@@ -13,6 +13,7 @@ FileDialogRequest MidiToImportRequest();
 FileDialogRequest SequenceToSaveRequest();
 FileDialogRequest MidiToExportRequest();
 FileDialogRequest WaveFileRequest();
+FileDialogRequest AudioFileRequest();
 
 // The folder the dialogs start in: the current song's (its file, else the file it was imported
 // from) when it still exists, else the last folder a dialog or an opened file used.
@@ -24,3 +25,4 @@ QString ChooseMidiToImport(QWidget* owner);    // "Importer un fichier Midi..."
 QString ChooseSequenceToSave(QWidget* owner);  // "Enregistrer sous..."
 QString ChooseMidiToExport(QWidget* owner);    // "Exporter en fichier MIDI sous..."
 QString ChooseWaveFile(QWidget* owner);        // "Convertir sous..."
+QString ChooseAudioFile(QWidget* owner);       // "Exporter en fichier audio sous..."

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <cstdio>
 
+#include "capture/dialog/audio_render_dialog.h"
 #include "capture/dialog/wave_conversion_dialog.h"
 #include "dialogs/help_dialog.h"
 #include "engine/log.h"
@@ -46,6 +47,7 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandImport: OnImport(); break;
     case kCommandExportMidi: OnExportMidi(); break;
     case kCommandConvertToWave: OnConvertToWave(); break;
+    case kCommandExportAudio: OnExportAudio(); break;
     case kCommandQuit: close(); break;
     case kCommandUndo: UndoLastEdit(); break;
     case kCommandRedo: RedoLastEdit(); break;
@@ -227,6 +229,13 @@ void MainFrame::OnConvertToWave() {
   if (commandBlock) commandBlock->hide();
   RunWaveConversion(this, TheEngine(), path);
   if (QWidget* still = TheShellHandles().commandBlock) still->show();
+}
+
+void MainFrame::OnExportAudio() {
+  const QString path = ChooseAudioFile(this);
+  if (path.isEmpty()) return;
+  // A snapshot renders on a synthesizer of its own: the song and playback go on undisturbed.
+  if (RunAudioRender(this, TheSong(), path)) Platform().Beep();
 }
 
 void MainFrame::OnToggleView(int commandId) {

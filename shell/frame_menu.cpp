@@ -34,6 +34,7 @@ const MenuItem kItems[] = {
     {kPopupFile, kCommandImport, " Importer"},
     {kPopupFile, kCommandExportMidi, " Exporter en fichier MIDI "},
     {kPopupFile, kCommandConvertToWave, " Convertir en temps réel en fichier WAVE  "},
+    {kPopupFile, kCommandExportAudio, " Exporter en fichier audio... "},
     {kPopupFile, kCommandQuit, " Quitter "},
     {kPopupEdit, kCommandUndo, " Annuler ", kGrayed},
     {kPopupEdit, kCommandRedo, " Répéter ", kGrayed},

@@ -72,7 +72,7 @@ void MainFrame::UpdateMenuState() {
     menu.popups[popup]->menuAction()->setEnabled(open);
   }
   menu.Command(kCommandSave)->setEnabled(open && song.GetModified());
-  for (const int id : {kCommandSaveAs, kCommandCloseProject, kCommandConvertToWave, kCommandExportMidi}) {
+  for (const int id : {kCommandSaveAs, kCommandCloseProject, kCommandConvertToWave, kCommandExportMidi, kCommandExportAudio}) {
     menu.Command(id)->setEnabled(open);
   }
   menu.Command(kCommandWhiteBackground)->setChecked(song.GetWhiteBackground() == 1);

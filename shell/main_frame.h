@@ -61,6 +61,7 @@ private:
   void OnImport();
   void OnExportMidi();
   void OnConvertToWave();
+  void OnExportAudio();
   void OnToggleView(int commandId);
   // After New, Open, Import or a command-line file: the project becomes active with its windows.
   void OpenProjectWindows(QWidget* commandBlockOwner);

@@ -50,11 +50,22 @@ public:
     QFileDialog dialog(owner, request.title);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.setNameFilters(QStringList{request.filterDescription.contains(request.pattern)
-                                          ? request.filterDescription
-                                          : request.filterDescription + QStringLiteral(" (") +
-                                                request.pattern + QStringLiteral(")")} +
-                          request.moreFilters);
+    const QStringList filters = request.filterDescription.split(QStringLiteral(";;"));
+    if (filters.size() > 1) {
+      dialog.setNameFilters(filters + request.moreFilters);
+      // A bare name takes the extension of the filter in force.
+      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        const qsizetype star = filter.indexOf(QStringLiteral("(*."));
+        const qsizetype end = filter.indexOf(QLatin1Char(')'), star);
+        if (star >= 0 && end > star) dialog.setDefaultSuffix(filter.mid(star + 3, end - star - 3));
+      });
+    } else {
+      dialog.setNameFilters(QStringList{request.filterDescription.contains(request.pattern)
+                                            ? request.filterDescription
+                                            : request.filterDescription + QStringLiteral(" (") +
+                                                  request.pattern + QStringLiteral(")")} +
+                            request.moreFilters);
+    }
     if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
     dialog.setDefaultSuffix(request.defaultExtension);
     if (request.kind == FileDialogKind::Open) {

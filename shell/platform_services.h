@@ -24,7 +24,7 @@ enum class FileDialogKind { Open, Save };
 struct FileDialogRequest {
   FileDialogKind kind = FileDialogKind::Open;
   QString title;              // window title, e.g. "Enregistrer sous..."
-  QString filterDescription;  // e.g. "Fichier Midi (*.mid)"
+  QString filterDescription;  // e.g. "Fichier Midi (*.mid)"; several filters apart by ";;"
   QString pattern;            // e.g. "*.mid"
   QString defaultExtension;   // without the dot, e.g. "mid"
   QStringList moreFilters;    // offered after the first, e.g. "Fichiers MIDI (*.mid *.midi)"

@@ -159,6 +159,16 @@ TEST_F(CliTest, ExitCodes) {
       {"convert " + Path("ok.KAR") + " " + Path("ok.midi"), 0},
       {"dump " + Path("ok.midi"), 0},
       {"convert " + Path("ok.mid") + " " + Path("ok.rmi"), 2},
+      {"render " + Data("format1_tracks.mid"), 2},
+      {"render " + Data("format1_tracks.mid") + " " + Path("x.mp3"), 2},
+      {"render " + Data("format1_tracks.mid") + " " + Path("x.ogg") + " --float", 2},
+      {"render " + Data("format1_tracks.mid") + " " + Path("x.wav") + " --rate 44.1", 2},
+      {"render " + Data("format1_tracks.mid") + " " + Path("x.wav") + " --tail -1", 2},
+      {"render " + Data("format1_tracks.mid") + " " + Path("x.wav") + " --from 0001.x", 2},
+      {"render " + Data("format1_tracks.mid") + " " + Path("x.wav") + " --from 0003.01.000 --to 0002.01.000", 2},
+      {"render " + Path("missing.mid") + " " + Path("x.wav"), 1},
+      {"render " + Data("format1_tracks.mid") + " " + Path("no/folder/x.wav"), 1},
+      {"render " + Data("format1_tracks.mid") + " " + Path("x.wav") + " --soundfont " + Path("none.sf2"), 1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.exitCode, RunCli(c.arguments).exitCode) << c.arguments;
   // A file that is not what its extension says cannot be read.
@@ -348,4 +358,26 @@ TEST_F(CliTest, EngineCommandsRunInTheHelperAndConversionsNeedNone) {
   EXPECT_EQ(0, WEXITSTATUS(std::system(convert.c_str())));
   EXPECT_TRUE(std::filesystem::exists(Path("alone.qrl")));
   EXPECT_EQ(1, WEXITSTATUS(std::system((alone + " ports 2>/dev/null").c_str())));
+}
+
+TEST_F(CliTest, RenderTakesItsRateAndRangeFromTheCommandLine) {
+  const std::string out = Path("range.wav");
+  ASSERT_EQ(0, RunCli("render " + Data("format1_tracks.mid") + " " + out +
+                      " --rate 22050 --from 0001.02.000 --to 0002.01.000 --tail 0 --soundfont "
+                      "/usr/share/sounds/sf2/TimGM6mb.sf2")
+                   .exitCode);
+  EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+  std::ifstream in(out, std::ios::binary);
+  std::vector<unsigned char> header(44);
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(header.data()), 44));
+  auto word = [&](size_t at) { return header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24; };
+  EXPECT_EQ(22050, word(24));
+  EXPECT_EQ(4, header[32]) << "16-bit stereo frames";
+
+  auto song = std::make_unique<CSong>();
+  song->Reset();
+  ASSERT_EQ(1, ImportMidiFile(*song, Data("format1_tracks.mid").c_str()));
+  const int beat = song->GetTicksPerQuarter() / 2;  // the fixture's first bars are in 6/8
+  const double seconds = (song->TickToMs(song->NextBarTick(0)) - song->TickToMs(beat)) / 1000.0;
+  EXPECT_NEAR(word(40) / 4.0, seconds * 22050, 25.0);
 }

@@ -72,7 +72,8 @@ private slots:
     for (QAction* action : Frame().Menu().popups[kPopupFile]->actions()) file << action->text();
     QCOMPARE(file, (QStringList{" Nouveau", " Ouvrir", " Enregistrer ", " Enregistrer sous ...", " Fermer projet",
                                 " Importer", " Exporter en fichier MIDI ",
-                                " Convertir en temps réel en fichier WAVE  ", " Quitter "}));
+                                " Convertir en temps réel en fichier WAVE  ", " Exporter en fichier audio... ",
+                                " Quitter "}));
     QCOMPARE(Frame().Menu().Command(kCommandOpenEventList)->text(), QStringLiteral(" Ouvrir fenêtre liste d'évenement  "));
     QCOMPARE(Frame().Menu().Command(kCommandSelectAll)->text(), QStringLiteral(" Séléctionner tout "));
     for (int id : {kCommandUndo, kCommandRedo, kCommandInsertTrack, kCommandDeleteTrack}) {

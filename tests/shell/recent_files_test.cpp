@@ -101,7 +101,7 @@ private slots:
   void menuListsThemAboveQuit() {
     const QStringList own{" Nouveau", " Ouvrir", " Enregistrer ", " Enregistrer sous ...", " Fermer projet",
                           " Importer", " Exporter en fichier MIDI ", " Convertir en temps réel en fichier WAVE  ",
-                          " Quitter "};
+                          " Exporter en fichier audio... ", " Quitter "};
     QCOMPARE(FileMenuTexts(), own);
     for (int i = 1; i <= 9; ++i) SaveSongAs(Path(QStringLiteral("song%1.qrl").arg(i)));
     QVERIFY(WriteBytes(Path("tune&co.mid"), OneNoteMidiFile()));
@@ -109,7 +109,7 @@ private slots:
     Frame().OnCommand(kCommandImport);
     QCOMPARE(TheSong().GetProjectOpen(), 1);
 
-    QStringList expected = own.mid(0, 8);
+    QStringList expected = own.mid(0, own.size() - 1);
     expected << QStringLiteral("&1 %1").arg(Path("tune&&co.mid"));
     for (int i = 9; i >= 3; --i) expected << QStringLiteral("&%1 %2").arg(10 - i + 1).arg(Path(QStringLiteral("song%1.qrl").arg(i)));
     expected << QStringLiteral("--") << QStringLiteral(" Quitter ");

@@ -1,0 +1,181 @@
+#include "capture/audio_file_writer.h"
+
+#include <sndfile.h>
+#include <strings.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Ogg pages checksum with CRC-32, polynomial 0x04C11DB7, not reflected, starting from 0.
+uint32_t OggChecksum(const std::vector<uint8_t>& bytes) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t r = i << 24;
+      for (int b = 0; b < 8; ++b) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+      t[i] = r;
+    }
+    return t;
+  }();
+  uint32_t crc = 0;
+  for (uint8_t byte : bytes) crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+  return crc;
+}
+
+void PutLe32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+int16_t ToShort(float sample) {
+  const float scaled = std::nearbyint(sample * 32767.0f);
+  return static_cast<int16_t>(scaled > 32767.0f ? 32767.0f : scaled < -32768.0f ? -32768.0f : scaled);
+}
+
+}  // namespace
+
+AudioFileType AudioFileTypeOfPath(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return AudioFileType::kUnknown;
+  const char* extension = path.c_str() + dot;
+  if (strcasecmp(extension, ".wav") == 0) return AudioFileType::kWave;
+  if (strcasecmp(extension, ".flac") == 0) return AudioFileType::kFlac;
+  if (strcasecmp(extension, ".ogg") == 0) return AudioFileType::kOgg;
+  return AudioFileType::kUnknown;
+}
+
+AudioFileWriter::~AudioFileWriter() { Discard(); }
+
+int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType, int sampleRate,
+                            AudioSampleFormat wantedFormat) {
+  Discard();
+  path = target;
+  type = wantedType;
+  format = wantedFormat;
+  frames = 0;
+  failed = 0;
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = 2;
+  switch (type) {
+    case AudioFileType::kWave:
+      info.format = SF_FORMAT_WAV | (format == AudioSampleFormat::kFloat32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
+      break;
+    case AudioFileType::kFlac:
+      if (format != AudioSampleFormat::kPcm16) return 0;
+      info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+      break;
+    case AudioFileType::kOgg:
+      info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+      break;
+    case AudioFileType::kUnknown: return 0;
+  }
+  if (!sf_format_check(&info)) return 0;
+  file = sf_open(TemporaryPath(path).c_str(), SFM_WRITE, &info);
+  if (!file) return 0;
+  // The PEAK chunk of a float WAVE carries the time of writing, which would make two renders
+  // of one song differ.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  if (type == AudioFileType::kOgg) {
+    double quality = 0.6;
+    sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+  }
+  return 1;
+}
+
+int AudioFileWriter::Append(const float* left, const float* right, int count) {
+  if (!file) return 0;
+  if (failed || count <= 0) return failed ? 0 : 1;
+  sf_count_t written = 0;
+  if (type == AudioFileType::kOgg || format == AudioSampleFormat::kFloat32) {
+    floats.resize(static_cast<size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+      floats[2 * i] = left[i];
+      floats[2 * i + 1] = right[i];
+    }
+    written = sf_writef_float(file, floats.data(), count);
+  } else {
+    // Converted here, so a WAVE and a FLAC of one render hold the very same samples.
+    shorts.resize(static_cast<size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+      shorts[2 * i] = ToShort(left[i]);
+      shorts[2 * i + 1] = ToShort(right[i]);
+    }
+    written = sf_writef_short(file, shorts.data(), count);
+  }
+  if (written != count) failed = 1;
+  else frames += count;
+  return failed ? 0 : 1;
+}
+
+int AudioFileWriter::Finish() {
+  if (!file) return 0;
+  int ok = !failed;
+  ok = (sf_close(file) == 0) && ok;
+  file = nullptr;
+  const std::string temporary = TemporaryPath(path);
+  // libsndfile numbers each Ogg stream at random; a fixed number keeps renders identical.
+  if (ok && type == AudioFileType::kOgg) ok = SetOggStreamSerial(temporary, 0x51524C31u);
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  return ok ? 1 : 0;
+}
+
+void AudioFileWriter::Discard() {
+  if (!file) return;
+  sf_close(file);
+  file = nullptr;
+  std::remove(TemporaryPath(path).c_str());
+}
+
+int SetOggStreamSerial(const std::string& path, uint32_t serial) {
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) return 0;
+  int ok = 1;
+  long at = 0;
+  std::vector<uint8_t> page;
+  for (;;) {
+    uint8_t header[27];
+    const size_t got = std::fread(header, 1, sizeof header, f);
+    if (got == 0) break;
+    if (got != sizeof header || header[0] != 'O' || header[1] != 'g' || header[2] != 'g' || header[3] != 'S') {
+      ok = 0;
+      break;
+    }
+    uint8_t segments[255];
+    const size_t segmentCount = header[26];
+    if (std::fread(segments, 1, segmentCount, f) != segmentCount) {
+      ok = 0;
+      break;
+    }
+    size_t bodyBytes = 0;
+    for (size_t i = 0; i < segmentCount; ++i) bodyBytes += segments[i];
+    page.assign(header, header + sizeof header);
+    page.insert(page.end(), segments, segments + segmentCount);
+    const size_t bodyAt = page.size();
+    page.resize(bodyAt + bodyBytes);
+    if (std::fread(page.data() + bodyAt, 1, bodyBytes, f) != bodyBytes) {
+      ok = 0;
+      break;
+    }
+    PutLe32(page.data() + 14, serial);
+    PutLe32(page.data() + 22, 0);
+    PutLe32(page.data() + 22, OggChecksum(page));
+    // Only the first 27 bytes changed.
+    if (std::fseek(f, at, SEEK_SET) != 0 || std::fwrite(page.data(), 1, 27, f) != 27) {
+      ok = 0;
+      break;
+    }
+    at += static_cast<long>(page.size());
+    if (std::fseek(f, at, SEEK_SET) != 0) {
+      ok = 0;
+      break;
+    }
+  }
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
+}

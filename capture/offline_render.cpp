@@ -1,0 +1,163 @@
+#include "capture/offline_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/midi_engine.h"
+#include "engine/platform/manual_timer_service.h"
+#include "engine/platform/offline_synth_port.h"
+#include "engine/tempo_map.h"
+#include "model/settings.h"
+#include "model/song.h"
+
+namespace {
+
+// The clock moves this far between two rounds of rendering.
+constexpr uint32_t kStepMs = 1000;
+// Rendering trails the clock by this much, so each message is in before its samples are made
+// (the playback tick hands out what fell due since the last tick, 10 ms apart).
+constexpr int64_t kLagUs = 50000;
+// The tail ends at the first piece this long whose peak is below -90 dBFS.
+constexpr int64_t kTailPieceFrames = 1024;
+const float kSilence = std::pow(10.0f, -90.0f / 20.0f);
+
+// Output -1 is the offline synthesizer; there is no input.
+class OfflinePorts : public MidiPortFactory {
+public:
+  OfflinePorts(OfflineSynthOptions options, TimerService* clock) : options(std::move(options)), clock(clock) {}
+  std::vector<MidiDeviceInfo> ListOutputs() override { return {{-1, "Synthétiseur hors ligne"}}; }
+  std::vector<MidiDeviceInfo> ListInputs() override { return {}; }
+  std::unique_ptr<MidiOutPort> OpenOutput(int device) override {
+    if (device != -1) return nullptr;
+    auto port = std::make_unique<OfflineSynthPort>(options, clock);
+    opened = port.get();
+    return port;
+  }
+  std::unique_ptr<MidiInPort> OpenInput(int, MidiInputCallback) override { return nullptr; }
+  OfflineSynthPort* opened = nullptr;
+
+private:
+  OfflineSynthOptions options;
+  TimerService* clock;
+};
+
+// A render is the song once through, without the click: the metronome and the loop switch are
+// off while it runs (a loop would never reach the end) and as they were afterwards.
+class PlaybackSwitchesOff {
+public:
+  explicit PlaybackSwitchesOff(CSong& song)
+      : song(song), metronome(song.GetMetronomeOn()), loop(song.GetTransportOption()) {
+    song.SetMetronomeOn(0);
+    song.SetTransportOption(0);
+  }
+  ~PlaybackSwitchesOff() {
+    song.SetMetronomeOn(metronome);
+    song.SetTransportOption(loop);
+  }
+
+private:
+  CSong& song;
+  int metronome;
+  int loop;
+};
+
+}  // namespace
+
+RenderResult RenderSongToFile(CSong& song, const std::string& path, const OfflineRenderOptions& options,
+                              const RenderProgress& progress) {
+  const AudioFileType type = AudioFileTypeOfPath(path);
+  if (type == AudioFileType::kUnknown || options.sampleRate < 8000 || options.sampleRate > 192000)
+    return RenderResult::kBadFormat;
+  if (type == AudioFileType::kFlac && options.sampleFormat != AudioSampleFormat::kPcm16) return RenderResult::kBadFormat;
+  const int32_t from = std::max(0, options.fromTick);
+  const int32_t to = options.toTick < 0 ? song.GetSongEnd() : options.toTick;
+  if (to <= from) return RenderResult::kBadRange;
+
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.outputDevice = -1;
+  settings.inputDevice = -1;
+  auto timers = std::make_unique<ManualTimerService>();
+  ManualTimerService* clock = timers.get();
+  OfflineSynthOptions synthOptions;
+  synthOptions.soundFont = options.soundFont;
+  synthOptions.sampleRate = options.sampleRate;
+  auto ports = std::make_unique<OfflinePorts>(synthOptions, clock);
+  OfflinePorts* portList = ports.get();
+  PlaybackSwitchesOff switches(song);
+  CMidiEngine engine(&settings, std::move(ports), std::move(timers));
+  engine.Init(&song);
+  OfflineSynthPort* port = portList->opened;
+  if (!port || !port->WaitUntilReady()) {
+    engine.Shutdown();
+    return RenderResult::kNoSoundFont;
+  }
+
+  AudioFileWriter writer;
+  if (!writer.Create(path, type, options.sampleRate, options.sampleFormat)) {
+    engine.Shutdown();
+    return RenderResult::kWriteFailed;
+  }
+
+  TempoMap map;
+  map.Assign(&song);
+  engine.SetPosition(from);
+  const int64_t origin = clock->NowUs();
+  port->SetOrigin(origin);
+  const int64_t endUs = origin + map.TickToUs(to) - map.TickToUs(from);
+  const int64_t endFrame = port->FrameAt(endUs);
+  const int64_t tailLimit = static_cast<int64_t>(std::max(0.0, options.tailSeconds) * options.sampleRate);
+  const double expected = static_cast<double>(endFrame + tailLimit);
+
+  int cancelled = 0;
+  auto report = [&] {
+    if (progress && !progress(std::min(1.0, port->Rendered() / expected))) cancelled = 1;
+    return !cancelled;
+  };
+  int writeFailed = 0;
+  const FrameSink toFile = [&](const float* left, const float* right, int frames) {
+    if (!writer.Append(left, right, frames)) writeFailed = 1;
+    return !writeFailed;
+  };
+
+  if (!engine.Play(0)) {
+    engine.Shutdown();
+    return RenderResult::kWriteFailed;
+  }
+  for (;;) {
+    clock->Advance(kStepMs);
+    const int64_t settled = clock->NowUs() - kLagUs;
+    if (settled >= endUs) break;
+    if (!port->RenderTo(port->FrameAt(settled), toFile) || !report()) break;
+  }
+  if (!writeFailed && !cancelled) {
+    // Every message before the end is in: release there, then the engine's stop is not heard.
+    port->ReleaseAt(endUs);
+    engine.Stop();
+    if (port->RenderTo(endFrame, toFile)) {
+      int64_t tail = 0;
+      int quiet = 0;
+      const FrameSink tailToFile = [&](const float* left, const float* right, int frames) {
+        float peak = 0.0f;
+        for (int i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        if (peak < kSilence) {
+          quiet = 1;
+          return 0;
+        }
+        return toFile(left, right, frames);
+      };
+      while (tail < tailLimit && !quiet && !writeFailed && report()) {
+        const int64_t piece = std::min(kTailPieceFrames, tailLimit - tail);
+        port->RenderTo(port->Rendered() + piece, tailToFile);
+        tail += piece;
+      }
+    }
+  }
+  engine.Stop();
+  engine.Shutdown();
+  if (cancelled) return RenderResult::kCancelled;
+  if (writeFailed || !writer.Finish()) return RenderResult::kWriteFailed;
+  if (progress) progress(1.0);
+  return RenderResult::kDone;
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/platform/midi_port.h"
+#include "engine/platform/timer_service.h"
+
+// How an offline synthesizer is made.
+struct OfflineSynthOptions {
+  // Soundfont to load; empty: the system's General MIDI soundfont.
+  std::string soundFont;
+  int sampleRate = 44100;
+  // Synthesizer instances the notes are shared out to, each rendered on a thread of its own.
+  // The mix depends on it (each instance has its own reverb and chorus), never on the machine, so
+  // a render is the same everywhere.
+  int instances = 4;
+};
+
+// Receives rendered stereo frames; 0 stops the rendering.
+using FrameSink = std::function<int(const float* left, const float* right, int frames)>;
+
+// Output -1 for a render to a file: a General MIDI synthesizer without audio output that turns
+// what the engine sends into samples on demand. Every message is stamped with its time on the
+// engine's clock (its due time, or the clock's time for Send) and applied at the frame of that
+// time counted from the origin, whatever the order of arrival, as long as the frames of that
+// time have not been rendered yet.
+//
+// FluidSynth applies messages only between blocks of 64 frames. The instances run with their
+// blocks staggered by 64 / instances frames, every instance gets every channel message, and each
+// note starts on one of the instances whose block boundary is near its frame: with 4 instances a
+// note is at most 16 frames off (0.36 ms at 44.1 kHz), a controller at most 32. The voices are
+// shared out evenly that way, so the instances render side by side on their own threads. A note
+// of an exclusive class (a closed hi-hat that cuts an open one) ends that class's voices on every
+// instance, as in one synthesizer; a probe instance that is never heard tells each key's class.
+class OfflineSynthPort : public MidiOutPort {
+public:
+  // clock: the engine's timer service, for the time of Send and Withdraw (not owned).
+  OfflineSynthPort(const OfflineSynthOptions& options, TimerService* clock);
+  ~OfflineSynthPort() override;
+  OfflineSynthPort(const OfflineSynthPort&) = delete;
+  OfflineSynthPort& operator=(const OfflineSynthPort&) = delete;
+
+  void Send(uint32_t message) override;
+  void SendAt(uint32_t message, int64_t dueUs) override;
+  // Drops the messages due after the clock's present time: those before it have left.
+  void Withdraw() override;
+  // Ends the notes sounding at the clock's present time and silences every channel there.
+  void Reset() override;
+  // 1 when every instance has its soundfont.
+  int WaitUntilReady() override;
+
+  // The clock time of frame 0.
+  void SetOrigin(int64_t originUs) { origin = originUs; }
+  // The frame a clock time falls on (rounded to the nearest).
+  int64_t FrameAt(int64_t clockUs) const;
+  // Renders and hands to the sink every frame before `frame`. 0 when the sink stopped it.
+  int RenderTo(int64_t frame, const FrameSink& sink);
+  // Frames rendered so far.
+  int64_t Rendered() const { return emitted; }
+  // The song ends at the clock time endUs: what was queued for that time or later is dropped,
+  // every note sounding then is released (note-off, sustain off) so its release rings on, and
+  // the port takes no more messages (the engine's stop must not cut the tail).
+  void ReleaseAt(int64_t endUs);
+
+private:
+  struct Instance;
+  struct Queued {
+    int64_t frame;  // the frame of the message's time
+    int64_t timeUs;
+    uint64_t order;
+    uint32_t message;  // kResetMarker / kReleaseMarker: a reset or a release of every channel
+  };
+  void Enqueue(uint32_t message, int64_t timeUs);
+  // Hands a message to the instances it concerns, each at its own nearest block boundary.
+  void Route(const Queued& queued);
+  // The exclusive class of a key in the instrument the channel has now (0: none).
+  int ExclusiveClass(uint32_t channel, uint32_t key);
+
+  std::vector<std::unique_ptr<Instance>> instances;
+  std::unique_ptr<Instance> probe;
+  std::map<int64_t, int> exclusiveClasses;
+  int sampleRate;
+  TimerService* clock;
+  int64_t origin = 0;
+  int64_t emitted = 0;
+  uint64_t nextOrder = 0;
+  bool released = false;
+  std::vector<Queued> queue;  // a heap, earliest first
+  std::mutex mutex;
+  std::vector<float> mixLeft, mixRight;
+};
