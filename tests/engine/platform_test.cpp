@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -98,11 +99,15 @@ TEST(ThreadTimerService, KillWaitsForTheRunningCallbackAndReArmKeepsTheGrid) {
   };
   timers.StartOneShot(10, 1, tick);
   while (count.load() < 30) std::this_thread::sleep_for(5ms);
-  auto span = std::chrono::duration_cast<std::chrono::microseconds>(runs.back() - runs.front()).count() / 1000.0;
-  // Relative re-arming would take 29 x 13 = 377 ms. The first run may itself be a few ms late,
-  // which shortens the measured span below 290 ms.
-  EXPECT_GE(span, 285.0);
-  EXPECT_LT(span, 330.0);
+  // On the grid a late run makes one step longer and the next shorter, so the median step stays
+  // 10 ms however loaded the machine is; relative re-arming would make every step 13 ms.
+  std::vector<double> steps;
+  for (size_t i = 1; i < runs.size(); ++i)
+    steps.push_back(std::chrono::duration_cast<std::chrono::microseconds>(runs[i] - runs[i - 1]).count() / 1000.0);
+  std::sort(steps.begin(), steps.end());
+  const double median = steps[steps.size() / 2];
+  EXPECT_GE(median, 9.0);
+  EXPECT_LT(median, 11.5);
 }
 
 TEST(BuiltinSynth, RendersANoteAndIsSilentAfterReset) {
