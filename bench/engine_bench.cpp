@@ -2,9 +2,11 @@
 // real playback on the timer thread (with and without real-time priority, into a recording
 // port and over JACK to a receiving client).
 #include <benchmark/benchmark.h>
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -94,6 +96,28 @@ struct Timing {
       if (best >= 0) late.push_back(ms - song.TickToMs(static_cast<int>(best * spacing)));
     }
     state.counters["lost"] = static_cast<double>(expected - static_cast<long>(arrivals.size()));
+    // Which note went missing: the arrivals of each key, in order, against that key's notes in
+    // order; the first note of a key with fewer arrivals than due notes, and when it was due.
+    std::vector<std::vector<double>> byKey(128);
+    for (const auto& [ms, key] : arrivals) byKey[static_cast<size_t>(key)].push_back(ms);
+    long firstLost = -1;
+    for (int key = 36; key < 36 + 48; ++key) {
+      size_t seen = 0;
+      for (long i = key - 36; i < expected; i += 48) {
+        const double due = song.TickToMs(static_cast<int>(i * spacing));
+        const auto& got = byKey[static_cast<size_t>(key)];
+        if (seen < got.size() && got[seen] >= due - 1.0) {
+          ++seen;
+        } else if (firstLost < 0 || i < firstLost) {
+          firstLost = i;
+          break;
+        }
+      }
+    }
+    if (firstLost >= 0) {
+      state.counters["first_lost_note"] = static_cast<double>(firstLost);
+      state.counters["first_lost_due_ms"] = song.TickToMs(static_cast<int>(firstLost * spacing));
+    }
     if (late.empty()) {
       state.SkipWithError("no note arrived");
       return;
@@ -162,6 +186,32 @@ void BM_PlaybackLateness(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaybackLateness)->ArgName("ask_realtime")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Counts the JACK server's xruns while it lives. A cycle that a client does not finish in
+// time is dropped with the MIDI its ports carried, so a note lost over JACK while this count
+// grew was lost by the server, not by the engine.
+class XrunCounter {
+public:
+  XrunCounter() {
+    client = jack_client_open("bench-xruns", JackNoStartServer, nullptr);
+    if (client == nullptr) return;
+    jack_set_xrun_callback(client, [](void* self) { return ++static_cast<XrunCounter*>(self)->xruns, 0; }, this);
+    if (jack_activate(client) != 0) {
+      jack_client_close(client);
+      client = nullptr;
+    }
+  }
+  ~XrunCounter() {
+    if (client != nullptr) jack_client_close(client);
+  }
+  XrunCounter(const XrunCounter&) = delete;
+  XrunCounter& operator=(const XrunCounter&) = delete;
+  int Count() const { return client != nullptr ? xruns.load() : -1; }
+
+private:
+  jack_client_t* client = nullptr;
+  std::atomic<int> xruns{0};
+};
+
 // Over a JACK port to a client of its own: arrival in the client's callback.
 void BM_JackPlaybackLateness(benchmark::State& state) {
   if (!std::getenv("QUORLA_TEST_JACK")) {
@@ -197,7 +247,9 @@ void BM_JackPlaybackLateness(benchmark::State& state) {
       state.SkipWithError("the probe's JACK port did not open");
       break;
     }
+    XrunCounter xruns;
     PlayTimed(engine, timing, state, song.song, *service);
+    state.counters["server_xruns"] = xruns.Count();
   }
 }
 BENCHMARK(BM_JackPlaybackLateness)->ArgName("ask_realtime")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -17,7 +17,9 @@ struct AudioBufferHeader {
   uint32_t bytesRecorded = 0;
 };
 
-enum class AudioNoticeKind { InputOpened, BufferFilled, InputClosed, Completion };
+// InputFailed: the input stopped delivering samples (its audio server went away); the buffers
+// it held were given back first, and it stays open until closed.
+enum class AudioNoticeKind { InputOpened, BufferFilled, InputClosed, Completion, InputFailed };
 
 struct AudioNotice {
   AudioNoticeKind kind = AudioNoticeKind::InputOpened;

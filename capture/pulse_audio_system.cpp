@@ -56,7 +56,11 @@ public:
   PulseAudioInput(pa_simple* stream, uint32_t pieceBytes, uint32_t pieceMicroseconds, AudioNoticeTarget* target)
       : stream(stream), pieceBytes(pieceBytes), pieceMicroseconds(pieceMicroseconds), target(target) {
     worker = std::thread([this, target] {
-      if (WaitUntilLive()) target->Post({AudioNoticeKind::InputOpened, nullptr, 0, 0});
+      if (WaitUntilLive()) {
+        target->Post({AudioNoticeKind::InputOpened, nullptr, 0, 0});
+      } else if (!IsClosed()) {
+        target->Post({AudioNoticeKind::InputFailed, nullptr, 0, 0});
+      }
       Run();
     });
   }
@@ -99,6 +103,11 @@ public:
   }
 
 private:
+  bool IsClosed() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return closed;
+  }
+
   // Reads and drops samples until a read has to wait for half a piece. 0 when closed meanwhile
   // or the stream failed.
   int WaitUntilLive() {
@@ -120,7 +129,7 @@ private:
   void Run() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      wake.wait(lock, [this] { return closed || resetRequested || (started && !queue.empty()); });
+      wake.wait(lock, [this] { return closed || resetRequested || (started && !failed && !queue.empty()); });
       if (closed || resetRequested) {
         GiveBackAll();
         resetRequested = false;
@@ -136,9 +145,12 @@ private:
       const int result = pa_simple_read(stream, at, piece, &error);
       lock.lock();
       if (result < 0) {
-        // The server went away: what was recorded comes back, then nothing more.
+        // The server went away: what was recorded comes back, the owner learns that nothing
+        // more will come, and buffers queued later wait for the close.
         GiveBackAll();
         started = false;
+        failed = true;
+        target->Post({AudioNoticeKind::InputFailed, nullptr, 0, 0});
         continue;
       }
       header->bytesRecorded += piece;
@@ -167,6 +179,7 @@ private:
   bool started = false;
   bool resetRequested = false;
   bool closed = false;
+  bool failed = false;  // a read failed: the stream delivers nothing more
   std::thread worker;
 };
 

@@ -23,6 +23,13 @@ private:
 
 class ScriptedAudioInput final : public AudioInput {
 public:
+  static void GiveBackAll(ScriptedAudioSystem& system) {
+    while (!system.input.queued.empty()) {
+      AudioBufferHeader* header = system.input.queued.front();
+      system.input.queued.pop_front();
+      system.target->Post({AudioNoticeKind::BufferFilled, header, header->bytesRecorded, 0});
+    }
+  }
   explicit ScriptedAudioInput(ScriptedAudioSystem& system) : system(system) {}
   ~ScriptedAudioInput() override { Close(); }
   int AddBuffer(AudioBufferHeader* header) override {
@@ -53,13 +60,7 @@ public:
   }
 
 private:
-  void GiveBackAll() {
-    while (!system.input.queued.empty()) {
-      AudioBufferHeader* header = system.input.queued.front();
-      system.input.queued.pop_front();
-      system.target->Post({AudioNoticeKind::BufferFilled, header, header->bytesRecorded, 0});
-    }
-  }
+  void GiveBackAll() { GiveBackAll(system); }
   ScriptedAudioSystem& system;
 };
 
@@ -103,5 +104,13 @@ int ScriptedAudioSystem::Record(uint32_t bytes, uint8_t value) {
     if (!Fill(part, value)) return 0;
     bytes -= part;
   }
+  return 1;
+}
+
+int ScriptedAudioSystem::Fail() {
+  if (!input.open) return 0;
+  input.started = 0;
+  ScriptedAudioInput::GiveBackAll(*this);
+  target->Post({AudioNoticeKind::InputFailed, nullptr, 0, 0});
   return 1;
 }

@@ -40,6 +40,9 @@ public:
   int Fill(uint32_t bytes, uint8_t value);
   // Fills whole buffers until `bytes` bytes were recorded.
   int Record(uint32_t bytes, uint8_t value);
+  // The audio server goes away: the queued buffers come back with what they hold and the
+  // input reports that it failed. 0 when no input is open.
+  int Fail();
 
 private:
   friend class ScriptedAudioInput;

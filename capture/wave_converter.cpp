@@ -15,6 +15,7 @@ const char kInputErrorCaption[] = " Erreur";
 const char kFileError[] = " On ne peut pas ouvrir le fichier  ";
 const char kFileErrorCaption[] = "Erreur";
 const char kSucceeded[] = " Enregistrement reussi!  ";
+const char kInputLost[] = " L'enregistrement s'est arrêté : le son n'arrive plus (serveur audio perdu).  ";
 const char kInterrupted[] = " Enregistrement interrompu!  Voulez-vous garder  \n l'enregistrement effectué? ";
 
 }  // namespace
@@ -118,6 +119,7 @@ void CWaveConverter::ProcessNotices() {
       case AudioNoticeKind::BufferFilled: OnBufferFilled(notice.header, notice.bytes); break;
       case AudioNoticeKind::InputClosed: OnInputClosed(); break;
       case AudioNoticeKind::Completion: OnCompletion(notice.code); break;
+      case AudioNoticeKind::InputFailed: OnInputFailed(); break;
     }
   }
   processing = 0;
@@ -132,6 +134,7 @@ void CWaveConverter::OnInputOpened() {
     return;
   }
   total = 0;
+  inputFailed = 0;
   for (int i = 0; i < kCaptureBufferCount; ++i) {
     headers[i] = AudioBufferHeader{};
     headers[i].data = buffers[i].data();
@@ -155,6 +158,24 @@ void CWaveConverter::OnBufferFilled(AudioBufferHeader* header, uint32_t bytes) {
   }
   if (stopping) CloseInput();
   else input->AddBuffer(header);
+}
+
+void CWaveConverter::OnInputFailed() {
+  if (!input) return;
+  inputFailed = 1;
+  if (!active) {
+    // Lost before the capture began: nothing was written; ready for another try.
+    if (view) view->ShowMessage(kInputError, kInputErrorCaption, ConversionMessageIcon::Error);
+    CloseInput();
+    return;
+  }
+  engine.Stop();
+  if (view) view->StopTimer();
+  // A completion already on its way (song end, Annuler) is reported as a failure all the same.
+  if (stopping) return;
+  stopping = 1;
+  CloseInput();
+  Post({AudioNoticeKind::Completion, nullptr, 0, kCaptureFailed});
 }
 
 void CWaveConverter::CloseInput() {
@@ -188,6 +209,12 @@ void CWaveConverter::OnCompletion(int code) {
     return;
   }
   if (view) view->SetCloseText("Fermer");
+  if (inputFailed) {
+    // Whatever ended the capture, the recording is incomplete: never a success.
+    inputFailed = 0;
+    code = kCaptureFailed;
+    if (view) view->ShowMessage(kInputLost, kInputErrorCaption, ConversionMessageIcon::Error);
+  }
   if (!fileComplete) {
     if (view) view->ShowMessage(kFileError, kFileErrorCaption, ConversionMessageIcon::Error);
     return;
@@ -199,6 +226,7 @@ void CWaveConverter::OnCompletion(int code) {
     }
     return;
   }
+  // Interrupted or failed: the partial recording is kept only when the user says so.
   const int keep = view ? view->AskYesNo(kInterrupted) : 1;
   if (!keep) {
     std::remove(filePath.c_str());

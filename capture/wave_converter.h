@@ -37,7 +37,7 @@ public:
 };
 
 // The completion codes carried by the Completion notice.
-enum : int { kCaptureSucceeded = 1, kCaptureInterrupted = 2 };
+enum : int { kCaptureSucceeded = 1, kCaptureInterrupted = 2, kCaptureFailed = 3 };
 
 inline constexpr int kCaptureBufferCount = 4;
 inline constexpr uint32_t kCaptureBufferBytes = 44100;
@@ -89,6 +89,7 @@ private:
   void OnBufferFilled(AudioBufferHeader* header, uint32_t bytes);
   void OnInputClosed();
   void OnCompletion(int code);
+  void OnInputFailed();
   void CloseInput();
 
   CMidiEngine& engine;
@@ -107,6 +108,7 @@ private:
   int32_t startTick = 0;
   int32_t endTick = 1;
   int pendingCompletion = 0;  // a completion that waits for the input to close
+  int inputFailed = 0;        // the input stopped delivering: no completion is a success
   int processing = 0;         // ProcessNotices is running (a message box may nest it)
 
   std::mutex noticeMutex;  // guards notices and view against the input's thread

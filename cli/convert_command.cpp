@@ -40,15 +40,16 @@ int RunConvertCommand(int argc, char** argv) {
     return kExitUsage;
   }
   auto song = std::make_unique<CSong>();
-  if (!ReadSongFile(*song, in, inKind)) {
-    std::fprintf(stderr, "quorla-cli : on ne peut pas ouvrir le fichier « %s »\n", in);
+  FileFailure why = FileFailure::None;
+  if (!ReadSongFile(*song, in, inKind, &why)) {
+    std::fprintf(stderr, "quorla-cli : on ne peut pas ouvrir le fichier « %s » : %s\n", in, FileFailureText(why));
     return kExitFileError;
   }
   const int written = outKind == SongFileKind::kMidi
-                          ? ExportMidiFile(*song, out, format == 0 ? kExportFormat0 : kExportFormat1)
-                          : Save(*song, out);
+                          ? ExportMidiFile(*song, out, format == 0 ? kExportFormat0 : kExportFormat1, &why)
+                          : Save(*song, out, &why);
   if (!written) {
-    std::fprintf(stderr, "quorla-cli : on ne peut pas écrire le fichier « %s »\n", out);
+    std::fprintf(stderr, "quorla-cli : on ne peut pas écrire le fichier « %s » : %s\n", out, FileFailureText(why));
     return kExitFileError;
   }
   return kExitOk;

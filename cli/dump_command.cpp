@@ -140,8 +140,9 @@ int RunDumpCommand(int argc, char** argv) {
     return kExitUsage;
   }
   auto song = std::make_unique<CSong>();
-  if (!ReadSongFile(*song, argv[1], kind)) {
-    std::fprintf(stderr, "quorla-cli : on ne peut pas ouvrir le fichier « %s »\n", argv[1]);
+  FileFailure why = FileFailure::None;
+  if (!ReadSongFile(*song, argv[1], kind, &why)) {
+    std::fprintf(stderr, "quorla-cli : on ne peut pas ouvrir le fichier « %s » : %s\n", argv[1], FileFailureText(why));
     return kExitFileError;
   }
   Dump(stdout, *song);

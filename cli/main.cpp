@@ -1,4 +1,6 @@
 // quorla-cli: the song files without the user interface.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -12,36 +14,62 @@ struct Command {
   const char* usage;
 };
 
-// One row per command; a new command adds its row here and its file to CMakeLists.txt.
+// One row per command; a new command adds its row here, its file to CMakeLists.txt and its
+// section to the manual page.
 const Command kCommands[] = {
     {"convert", RunConvertCommand, "convert ENTREE SORTIE [--format 0|1]"},
     {"dump", RunDumpCommand, "dump FICHIER"},
-    {"ports", RunPortsCommand, "ports"},
-    {"play", RunPlayCommand, "play FICHIER [--output N] [--from POSITION]"},
+    {"ports", RunEngineCommand, "ports"},
+    {"play", RunEngineCommand, "play FICHIER [--output N] [--from POSITION]"},
+    {"panic", RunEngineCommand, "panic [--output N]"},
 };
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out, "Utilisation :\n");
+  std::fprintf(out, "  quorla-cli [--help | --version]\n");
   for (const Command& command : kCommands) std::fprintf(out, "  quorla-cli %s\n", command.usage);
   std::fprintf(out, "Les fichiers .mid sont importés ou exportés, les fichiers .qrl chargés ou enregistrés.\n");
+  std::fprintf(out, "Codes de sortie : 0 réussite, 1 fichier ou périphérique en échec, 2 erreur d'utilisation,\n"
+                    "130 lecture interrompue par Ctrl-C.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // The options before the command; "+" stops at the command, whose own options follow it.
+  const option options[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;  // the messages below are French
+  for (int c; (c = getopt_long(argc, argv, "+hV", options, nullptr)) != -1;) {
+    switch (c) {
+      case 'h':
+        PrintUsage(stdout);
+        return kExitOk;
+      case 'V':
+        std::printf("quorla-cli " QUORLA_VERSION "\n");
+        return kExitOk;
+      default:
+        std::fprintf(stderr, "quorla-cli : option inconnue « %s »\n", argv[optind - 1]);
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+  }
+  if (optind >= argc) {
     PrintUsage(stderr);
     return kExitUsage;
   }
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-      std::strcmp(argv[1], "help") == 0) {
+  const char* name = argv[optind];
+  if (std::strcmp(name, "help") == 0) {
     PrintUsage(stdout);
     return kExitOk;
   }
   for (const Command& command : kCommands) {
-    if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);
+    if (std::strcmp(name, command.name) == 0) return command.run(argc - optind, argv + optind);
   }
-  std::fprintf(stderr, "quorla-cli : commande inconnue « %s »\n", argv[1]);
+  std::fprintf(stderr, "quorla-cli : commande inconnue « %s »\n", name);
   PrintUsage(stderr);
   return kExitUsage;
 }

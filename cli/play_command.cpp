@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "cli/commands.h"
@@ -15,9 +16,10 @@
 
 namespace {
 
+// The number of the signal that asked to stop, 0 while none did.
 volatile std::sig_atomic_t interrupted = 0;
 
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int number) { interrupted = number; }
 
 bool ParseInt(const char* text, int& value) {
   char* end = nullptr;
@@ -27,19 +29,63 @@ bool ParseInt(const char* text, int& value) {
   return true;
 }
 
+// Bar, beat and tick within the beat, compared in that order.
+struct BarBeatTick {
+  long long bar = 0, beat = 0, sub = 0;
+  bool operator<(const BarBeatTick& o) const {
+    return bar != o.bar ? bar < o.bar : beat != o.beat ? beat < o.beat : sub < o.sub;
+  }
+  bool operator==(const BarBeatTick& o) const { return bar == o.bar && beat == o.beat && sub == o.sub; }
+};
+
+BarBeatTick PositionOf(const CSong& song, int tick) {
+  char text[32];
+  song.FormatPosition(tick, text);
+  BarBeatTick p;
+  std::sscanf(text, "%lld.%lld.%lld", &p.bar, &p.beat, &p.sub);
+  return p;
+}
+
+// Why a --from position was refused.
+enum class PositionError { None, Unreadable, NotInTheSong, BeyondTheSong };
+
 // A position as the command block shows it ("0003.02.120": bar, beat, tick, from 1, 1, 0) or a
-// plain tick number. -1 when it cannot be read.
-int ParsePosition(const CSong& song, const char* text) {
-  int tick = 0;
-  if (std::strchr(text, '.') == nullptr) return ParseInt(text, tick) && tick >= 0 ? tick : -1;
-  int bar = 0, beat = 0, sub = 0;
-  char rest = 0;
-  if (std::sscanf(text, "%d.%d.%d%c", &bar, &beat, &sub, &rest) != 3 || bar < 1 || beat < 1 || sub < 0) return -1;
-  for (int b = 1; b < bar; ++b) tick = song.NextBarTick(tick);
-  uint8_t sig[4];
-  song.GetTimeSignatureAt(tick, sig);
-  int beatLength = song.GetTicksPerQuarter() * 4 / (1 << (sig[1] & 7));
-  return tick + (beat - 1) * beatLength + sub;
+// plain tick number, within the song (0 to its end). The bar-beat-tick form must name a
+// position the command block would show, so a beat past the bar's last or a tick past the
+// beat's last is refused rather than carried over.
+PositionError ParsePosition(const CSong& song, const char* text, int& tick) {
+  const int end = song.GetSongEnd();
+  if (std::strchr(text, '.') == nullptr) {
+    if (!ParseInt(text, tick) || tick < 0) return PositionError::Unreadable;
+    return tick <= end ? PositionError::None : PositionError::BeyondTheSong;
+  }
+  int fields[3] = {};
+  const char* field = text;
+  for (int i = 0; i < 3; ++i) {
+    const char* dot = std::strchr(field, '.');
+    if ((i < 2) != (dot != nullptr)) return PositionError::Unreadable;  // exactly three fields
+    const std::string part = dot ? std::string(field, dot) : std::string(field);
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || !ParseInt(part.c_str(), fields[i])) {
+      return PositionError::Unreadable;
+    }
+    field = dot ? dot + 1 : field;
+  }
+  const BarBeatTick wanted{fields[0], fields[1], fields[2]};
+  if (wanted.bar < 1 || wanted.beat < 1) return PositionError::Unreadable;
+  // Positions grow with the tick: find the first tick of the song at or past the one asked for.
+  int low = 0, high = end;
+  if (PositionOf(song, end) < wanted) return PositionError::BeyondTheSong;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (PositionOf(song, middle) < wanted) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (!(PositionOf(song, low) == wanted)) return PositionError::NotInTheSong;
+  tick = low;
+  return PositionError::None;
 }
 
 }  // namespace
@@ -74,14 +120,30 @@ int RunPlayCommand(int argc, char** argv) {
   settings.outputDevice = output;
   settings.inputDevice = -1;  // playing needs no input
   CSong song(&settings);
-  if (!ReadSongFile(song, path, kind)) {
-    std::fprintf(stderr, "quorla-cli : impossible de lire « %s »\n", path);
+  FileFailure why = FileFailure::None;
+  if (!ReadSongFile(song, path, kind, &why)) {
+    std::fprintf(stderr, "quorla-cli : impossible de lire « %s » : %s\n", path, FileFailureText(why));
     return kExitFileError;
   }
-  int start = from ? ParsePosition(song, from) : 0;
-  if (start < 0) {
-    std::fprintf(stderr, "quorla-cli : position illisible « %s »\n", from);
-    return kExitUsage;
+  int start = 0;
+  switch (from ? ParsePosition(song, from, start) : PositionError::None) {
+    case PositionError::None: break;
+    case PositionError::Unreadable:
+      std::fprintf(stderr,
+                   "quorla-cli : position illisible « %s » (attendu MESURE.TEMPS.TICK, comme 0003.02.120, "
+                   "ou un nombre de ticks)\n",
+                   from);
+      return kExitUsage;
+    case PositionError::NotInTheSong:
+      std::fprintf(stderr, "quorla-cli : la position « %s » n'existe pas dans ce morceau (temps ou tick hors de la mesure)\n",
+                   from);
+      return kExitUsage;
+    case PositionError::BeyondTheSong: {
+      char last[32];
+      song.FormatPosition(song.GetSongEnd(), last);
+      std::fprintf(stderr, "quorla-cli : la position « %s » est après la fin du morceau (%s)\n", from, last);
+      return kExitUsage;
+    }
   }
 
   CMidiEngine engine(&settings);
@@ -118,5 +180,6 @@ int RunPlayCommand(int argc, char** argv) {
   engine.Shutdown();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
-  return kExitOk;
+  // Stopped by a signal, the command ends as the shell expects of one it killed.
+  return interrupted ? kExitSignalBase + interrupted : kExitOk;
 }

@@ -16,15 +16,15 @@ SongFileKind KindOfPath(const char* path) {
   return SongFileKind::kUnknown;
 }
 
-int ReadSongFile(CSong& song, const char* path, SongFileKind kind) {
+int ReadSongFile(CSong& song, const char* path, SongFileKind kind, FileFailure* why) {
   song.Reset();
   switch (kind) {
     case SongFileKind::kMidi:
-      return ImportMidiFile(song, path);
+      return ImportMidiFile(song, path, why);
     case SongFileKind::kSong:
-      return Load(song, path);
+      return Load(song, path, why);
     case SongFileKind::kUnknown:
       break;
   }
-  return 0;
+  return Refuse(why, FileFailure::NotRegularFile);
 }

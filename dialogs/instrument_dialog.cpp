@@ -88,7 +88,10 @@ void InstrumentDialog::mousePressEvent(QMouseEvent* event) {
 
 void InstrumentDialog::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  song.SetTrackProgram(state.track, 0, state.program);
+  {
+    EditStepScope step(song, "Instrument");
+    song.SetTrackProgram(state.track, 0, state.program);
+  }
   engine.SendTrackProgram(state.track, state.program);
   done(1);
 }

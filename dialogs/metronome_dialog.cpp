@@ -136,7 +136,10 @@ void MetronomeDialog::Accept() {
     const int index = List(id)->currentIndex();
     if (index >= 0) *ValueOf(values, id) = index;
   }
-  song.metronome = values;
+  {
+    EditStepScope step(song, "Métronome");
+    song.SetMetronome(values);
+  }
   if (CheckBox(kMetronomeSaveDefaults)->isChecked()) {
     const int32_t words[8] = {values.barClickOn, values.beatClickOn, values.barNote,    values.beatNote,
                               values.barChannel, values.beatChannel, values.barVelocity, values.beatVelocity};

@@ -120,6 +120,7 @@ void SequenceInfoDialog::showEvent(QShowEvent* event) {
 }
 
 void SequenceInfoDialog::Accept() {
+  EditStepScope step(song, "Informations");
   for (const InfoLine& line : kLines) {
     QByteArray bytes = ToWindows1252(Edit(line.id)->text()).left(kMaxTextBytes);
     // Trailing blanks go; leading ones are part of the text.

@@ -189,6 +189,22 @@ void CMidiEngine::PreviewNoteOff() {
   if (channel <= 127 && key <= 127) SendOut(PackMessage(0x80 + (channel & 0x0F), key, 0));
 }
 
+void CMidiEngine::Panic() {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  if (!output) return;
+  // What is queued would sound again after the silence: drop it first. The port's reset ends
+  // each note it started (thru, preview and playback alike) with its own note-off, then
+  // sustain, all sound and all notes off; controllers and pitch bend go back to rest.
+  output->Withdraw();
+  output->Reset();
+  for (uint32_t c = 0; c < 16; ++c) {
+    output->Send(PackMessage(0xB0 + c, 121, 0));
+    output->Send(PackMessage(0xE0 + c, 0, 64));
+  }
+  if (song)
+    for (int t = 0; t < 16; ++t) song->ClearNoteActivity(t);
+}
+
 uint32_t CMidiEngine::FilterInput(uint32_t message) const {
   static const uint32_t kFilterBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0};
   uint32_t kind = MessageKind(message) >> 4;

@@ -84,6 +84,10 @@ public:
   void PreviewNoteOn(int channel, int key);
   // Note off of the last preview note; a second call sends the same note off again.
   void PreviewNoteOff();
+  // Silences everything at once, playing or not: every note the output still sounds ends with
+  // its own note-off, then sustain off, all sound off, all notes off, reset all controllers and
+  // pitch bend centred on all 16 channels. Playback, if running, goes on.
+  void Panic();
 
   // ---- input (called on the input port's thread) ------------------------------------------
   // Maps, filters, echoes and, while recording, stores one input message. A message with its
@@ -201,6 +205,8 @@ private:
   // by Play before the timers exist and then only by the timer thread.
   int64_t positionUs = 0;
   int64_t lastTimeUs = 0;
+  // Per track, 1 once the mute's all-notes-off went out (timer thread only, reset by Play).
+  int32_t muteSilenced[16] = {};
   int32_t periodHeld = 0;
   // Play and Stop exclude each other; a timer callback that finds it taken only sets stopped.
   std::mutex transportMutex;

@@ -160,6 +160,7 @@ int CMidiEngine::Play(int record) {
     int c = song->GetTrackChannel(i);
     if (ValidChannel(c)) SendOut(PackMessage(0xC0 + c, song->GetProgramAt(i, start)));
   }
+  for (int32_t& silenced : muteSilenced) silenced = 0;
   tickInterval = 10;
   lastTimeUs = timers->NowUs();
   songStartUs = lastTimeUs - positionUs;
@@ -412,10 +413,12 @@ void CMidiEngine::PlaybackTick() {
       }
       ++list.cursor;
     }
-    if (muted) {
+    // A track going mute ends its notes once, not on every tick: a DIN line has no room to spare.
+    if (muted && !muteSilenced[t]) {
       SendOut(PackMessage(0xB0 + c, 123, 0));
       song->ClearNoteActivity(t);
     }
+    muteSilenced[t] = muted ? 1 : 0;
   }
   if (stopped.load()) return;  // a stop arrived during this run: do not re-arm
   TimerId next = timers->StartOneShot(delay, timerPeriod, [this] { OnPlaybackTick(); });

@@ -48,6 +48,12 @@ int CMidiEngine::ConvertRecording(int division) {
   const RecordedMessage* entries = recordBuffer.Entries();
   int32_t count = recordBuffer.Count();
   if (!entries || !song) return 0;
+  // The whole take is one step of the song's history.
+  EditHistory& history = song->history;
+  history.BeginStep(*song, "Enregistrement");
+  for (const CSequence* s = song->GetLists()->sequenceHead; s; s = s->next) {
+    if (s->takeFlag) history.TouchSequence(s);
+  }
   int result = 1;
   int created = 0;
   int32_t quarter = song->GetTicksPerQuarter();
@@ -156,5 +162,6 @@ int CMidiEngine::ConvertRecording(int division) {
   // Cleared on every path: a flag left behind would pull the next take into these sequences.
   for (CSequence* s = song->GetLists()->sequenceHead; s; s = s->next) s->takeFlag = 0;
   if (created) MarkTakeModified();
+  history.EndStep(*song);
   return result;
 }

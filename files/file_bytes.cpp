@@ -1,42 +1,55 @@
 #include "files/file_bytes.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string_view>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-int ReadFileBytes(const char* path, std::vector<uint8_t>& out) {
+int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why, size_t limit) {
   out.clear();
-  if (!path || !*path) return 0;
+  if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
+  if (fd < 0) return Refuse(why, ReadFailureFromErrno(errno));
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<unsigned long long>(st.st_size) > kMaxReadableFileBytes) {
+  FileFailure failure = FileFailure::None;
+  if (::fstat(fd, &st) != 0) {
+    failure = ReadFailureFromErrno(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    failure = FileFailure::NotRegularFile;
+  } else if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit) {
+    failure = FileFailure::FileTooLarge;
+  }
+  if (failure != FileFailure::None) {
     ::close(fd);
-    return 0;
+    return Refuse(why, failure);
   }
   const size_t size = static_cast<size_t>(st.st_size);
   try {
     out.resize(size);
   } catch (...) {
     ::close(fd);
-    return 0;
+    return Refuse(why, FileFailure::OutOfMemory);
   }
   size_t done = 0;
+  int error = 0;
   while (done < size) {
     const ssize_t n = ::read(fd, out.data() + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
   ::close(fd);
   if (done != size) {  // the file shrank under us or could not be read
     out.clear();
-    return 0;
+    return Refuse(why, error ? ReadFailureFromErrno(error) : FileFailure::ReadError);
   }
   return 1;
 }
@@ -60,45 +73,144 @@ mode_t DefaultCreateMode() {
   return 0666 & ~mask;
 }
 
+// The file a path finally names, following symbolic links (a dangling link names the file it
+// would point to). A loop of links gives up and answers the last path.
+std::string FollowLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
+    link.resize(static_cast<size_t>(n));
+    if (link.front() != '/') {
+      const size_t slash = path.rfind('/');
+      if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+    }
+    path = link;
+  }
+  return path;
+}
+
+// Whether `suffix` looks like mkostemp's six random letters and digits rather than a word a
+// user chose (".song.qrl.backup" stays): it holds a digit or a capital letter.
+bool LooksRandom(std::string_view suffix) {
+  if (suffix.size() != 6) return false;
+  bool mixed = false;
+  for (char c : suffix) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    mixed = mixed || std::isdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c));
+  }
+  return mixed;
+}
+
+// Removes what an interrupted save of `name` left in `folder`: ".name." followed by six
+// random letters and digits, a plain file of ours untouched for a minute (so a save running
+// in another instance at this moment keeps its temporary).
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const std::string prefix = "." + name + ".";
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName.size() != prefix.size() + 6 || entryName.substr(0, prefix.size()) != prefix) continue;
+    if (!LooksRandom(entryName.substr(prefix.size()))) continue;
+    const std::string path = folder + std::string(entryName);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime < 60) continue;
+    ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 ReplacingFileWriter::~ReplacingFileWriter() { Abandon(); }
 
+ssize_t ReplacingFileWriter::WriteToDescriptor(void* cookie, const char* data, size_t size) {
+  auto* self = static_cast<ReplacingFileWriter*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(self->fd_, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (!self->writeError_) self->writeError_ = n < 0 ? errno : EIO;
+      return 0;  // the stream's error flag is set; Commit refuses
+    }
+    done += static_cast<size_t>(n);
+  }
+  self->written_ += size;
+  return static_cast<ssize_t>(size);
+}
+
+FileFailure ReplacingFileWriter::Failure() const {
+  if (failure_ == FileFailure::None && writeError_) return WriteFailureFromErrno(writeError_);
+  return failure_;
+}
+
+int ReplacingFileWriter::Fail(FileFailure failure) {
+  failure_ = failure;
+  Abandon();
+  return 0;
+}
+
 int ReplacingFileWriter::Open(const char* targetPath) {
   Abandon();
-  if (!targetPath || !*targetPath) return 0;
-  target_ = targetPath;
+  failure_ = FileFailure::None;
+  writeError_ = 0;
+  written_ = 0;
+  inPlace_ = false;
+  if (!targetPath || !*targetPath) return Fail(FileFailure::FileMissing);
+  target_ = FollowLinks(targetPath);
   const size_t slash = target_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  if (name.empty()) return 0;
-  std::string pattern = folder + "." + name + ".XXXXXX";
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return 0;
-  temporary_ = pattern;
-  // Keep the mode of the file being replaced, or what a plain create would give.
+  if (name.empty()) return Fail(FileFailure::NotRegularFile);
   struct stat st {};
-  const mode_t mode = ::stat(targetPath, &st) == 0 ? (st.st_mode & 07777) : DefaultCreateMode();
-  ::fchmod(fd, mode);
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    ::close(fd);
-    Abandon();
-    return 0;
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return Fail(FileFailure::NotRegularFile);
+  RemoveStaleTemporaries(folder, name);
+  std::string pattern = folder + "." + name + ".XXXXXX";
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ >= 0) {
+    temporary_ = pattern;
+    // Keep the mode of the file being replaced, or what a plain create would give.
+    ::fchmod(fd_, exists ? (st.st_mode & 07777) : DefaultCreateMode());
+  } else {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return Fail(FileFailure::FolderMissing);
+    if ((error == EACCES || error == EPERM) && exists) {
+      // No temporary beside it, but the file itself may be writable: rewrite it in place
+      // (truncated at Commit to what was written, so its blocks are reused as it is written).
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) return Fail(WriteFailureFromErrno(errno));
+      inPlace_ = true;
+    } else if (error == EACCES || error == EPERM) {
+      return Fail(FileFailure::ReadOnlyFolder);
+    } else {
+      return Fail(WriteFailureFromErrno(error));
+    }
   }
+  const cookie_io_functions_t functions{nullptr, &ReplacingFileWriter::WriteToDescriptor, nullptr, nullptr};
+  file_ = ::fopencookie(this, "wb", functions);
+  if (!file_) return Fail(FileFailure::OutOfMemory);
   return 1;
 }
 
 int ReplacingFileWriter::Commit() {
-  if (!file_) return 0;
-  int ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  if (ok) ok = ::fsync(::fileno(file_)) == 0;
-  const int closed = std::fclose(file_) == 0;
+  if (!file_) return Fail(failure_ == FileFailure::None ? FileFailure::WriteError : failure_);
+  const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_) && !writeError_;
+  std::fclose(file_);
   file_ = nullptr;
-  if (!ok || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    Abandon();
-    return 0;
-  }
+  if (!flushed) return Fail(WriteFailureFromErrno(writeError_ ? writeError_ : EIO));
+  if (inPlace_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return Fail(WriteFailureFromErrno(errno));
+  if (::fsync(fd_) != 0) return Fail(WriteFailureFromErrno(errno));
+  const int descriptor = fd_;
+  fd_ = -1;
+  if (::close(descriptor) != 0) return Fail(WriteFailureFromErrno(errno));
+  if (!inPlace_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(WriteFailureFromErrno(errno));
   temporary_.clear();
   return 1;
 }
@@ -107,6 +219,10 @@ void ReplacingFileWriter::Abandon() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());

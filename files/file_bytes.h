@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
 #include <vector>
+
+#include "files/file_failure.h"
 
 // Whole-file input and all-or-nothing output, shared by the native file and the Standard MIDI
 // File code.
@@ -12,12 +15,18 @@
 constexpr size_t kMaxReadableFileBytes = size_t(1) << 30;
 
 // Reads the whole regular file at path into out. Answers 0 when it cannot be opened, is not a
-// regular file (a pipe or device would block or never end), is larger than
-// kMaxReadableFileBytes, or cannot be read completely.
-int ReadFileBytes(const char* path, std::vector<uint8_t>& out);
+// regular file (a pipe or device would block or never end), is larger than `limit`, or cannot
+// be read completely; `why`, when given, then says which.
+int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why = nullptr,
+                  size_t limit = kMaxReadableFileBytes);
 
 // Writes a file next to its target and puts it in place only when every write succeeded, so
-// a failed write (full disk, lost medium) leaves the previous file as it was.
+// a failed write (full disk, lost medium) leaves the previous file as it was. A target that is
+// a symbolic link is written through it: the link stays and its target gets the content.
+// Where no file can be made beside the target (a writable file in a read-only folder), the
+// target itself is rewritten in place instead, flushed and synced. Stale temporaries of the
+// same target that an interrupted save left behind (".name.XXXXXX", untouched for a minute)
+// are removed on Open.
 class ReplacingFileWriter {
 public:
   ReplacingFileWriter() = default;
@@ -28,13 +37,24 @@ public:
   // Creates the temporary file in the target's folder. Answers 0 when that is impossible.
   int Open(const char* targetPath);
   std::FILE* File() const { return file_; }
-  // Flushes, closes and renames the temporary file over the target. Answers 1 only when every
-  // write since Open succeeded and the file is in place; otherwise removes the temporary file.
+  // Flushes, syncs, closes and renames the temporary file over the target. Answers 1 only when
+  // every write since Open succeeded and the file is in place; otherwise removes the temporary.
   int Commit();
+  // Why Open or Commit answered 0, or why a write to File() failed (None before any failure).
+  FileFailure Failure() const;
+  // True when Open fell back to rewriting the target in place.
+  bool WritesInPlace() const { return inPlace_; }
 
 private:
+  static ssize_t WriteToDescriptor(void* cookie, const char* data, size_t size);
+  int Fail(FileFailure failure);
   void Abandon();
   std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  int writeError_ = 0;      // the first error a write met
+  size_t written_ = 0;      // bytes the stream handed down
+  bool inPlace_ = false;
+  FileFailure failure_ = FileFailure::None;
   std::string target_;
   std::string temporary_;
 };

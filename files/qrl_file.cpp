@@ -299,38 +299,40 @@ int LoadContent(ByteReader& in, CSong& song) {
 
 }  // namespace
 
-int Save(CSong& song, const char* path) {
-  if (!path || !*path) return 0;
+int Save(CSong& song, const char* path, FileFailure* why) {
+  if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
   constexpr size_t kBufferBytes = 1 << 16;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferBytes]);  // outlives the stream
   ReplacingFileWriter writer;
-  if (!writer.Open(path)) return 0;
+  if (!writer.Open(path)) return Refuse(why, writer.Failure());
   if (buffer) std::setvbuf(writer.File(), buffer.get(), _IOFBF, kBufferBytes);
   // Only this call writes to the stream: each event's many small writes need no lock.
   __fsetlocking(writer.File(), FSETLOCKING_BYCALLER);
-  if (!WriteSong(writer.File(), song) || !writer.Commit()) return 0;
+  if (!WriteSong(writer.File(), song) || !writer.Commit()) return Refuse(why, writer.Failure());
   song.SetFilePath(path);
   song.SetModified(0);
   return 1;
 }
 
-int LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path) {
-  if (!data && size) return 0;
+int LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why) {
+  if (!data && size) return Refuse(why, FileFailure::ReadError);
   ByteReader in(data, size);
   char magic[8];
   int32_t version = 0;
-  if (!in.ReadBytes(magic, 8) || std::memcmp(magic, kSongFileMagic, 8) != 0) return 0;
-  if (!in.ReadLe32(&version) || version != kSongFileVersion) return 0;
+  if (!in.ReadBytes(magic, 8) || std::memcmp(magic, kSongFileMagic, 8) != 0) return Refuse(why, FileFailure::NotSongFile);
+  if (!in.ReadLe32(&version)) return Refuse(why, FileFailure::TruncatedFile);
+  if (version != kSongFileVersion) return Refuse(why, FileFailure::UnsupportedVersion);
   if (!LoadContent(in, song)) {
     song.Clear();
-    return 0;
+    // Running out of bytes is the likeliest damage; a value out of range is the other.
+    return Refuse(why, in.Remaining() < 4 ? FileFailure::TruncatedFile : FileFailure::DamagedFile);
   }
   song.SetFilePath(path);
   return 1;
 }
 
-int Load(CSong& song, const char* path) {
+int Load(CSong& song, const char* path, FileFailure* why) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes)) return 0;
-  return LoadSongBytes(song, bytes.data(), bytes.size(), path);
+  if (!ReadFileBytes(path, bytes, why)) return 0;
+  return LoadSongBytes(song, bytes.data(), bytes.size(), path, why);
 }

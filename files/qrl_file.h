@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/file_failure.h"
+
 class CSong;
 
 // The native song file (.qrl): magic "QUORLA  ", version, parameters, metronome, tracks,
@@ -10,17 +12,19 @@ class CSong;
 // Writes the whole song. The file is written beside the target and renamed over it only
 // when every write succeeded, so a failed save answers 0 and leaves the previous file. On
 // success the song's file path becomes `path` and it is no longer modified.
-int Save(CSong& song, const char* path);
+int Save(CSong& song, const char* path, FileFailure* why = nullptr);
 
 // Reads a song file into a song that has just been reset, through the song's setters.
 // Answers 0 and leaves the song alone when the file cannot be read or is not a song file
 // (magic, version); answers 0 and clears the song when the file is damaged after that
 // (truncated, a count larger than the rest of the file, a track, channel or MIDI data value
-// out of range). On success the song's file path becomes `path`.
-int Load(CSong& song, const char* path);
+// out of range). On success the song's file path becomes `path`. `why`, when given, says why
+// a 0 was answered (here and for Save).
+int Load(CSong& song, const char* path, FileFailure* why = nullptr);
 
 // The same from bytes in memory; `path` (may be null) becomes the file path on success.
-int LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path);
+int LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path,
+                  FileFailure* why = nullptr);
 
 // The file's first bytes and its version word.
 constexpr char kSongFileMagic[9] = "QUORLA  ";

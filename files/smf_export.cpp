@@ -232,14 +232,14 @@ void AppendChunk(const ExportList& list, ByteBuffer& scratch, std::vector<uint8_
   for (int i = 0; i < 4; ++i) out[bodyStart - 4 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
 }
 
-int WriteAll(const char* path, const std::vector<uint8_t>& bytes) {
+int WriteAll(const char* path, const std::vector<uint8_t>& bytes, FileFailure* why) {
   ReplacingFileWriter writer;
-  if (!writer.Open(path)) return 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), writer.File()) != bytes.size()) return 0;
-  return writer.Commit();
+  if (!writer.Open(path)) return Refuse(why, writer.Failure());
+  if (std::fwrite(bytes.data(), 1, bytes.size(), writer.File()) != bytes.size()) return Refuse(why, writer.Failure());
+  return writer.Commit() ? 1 : Refuse(why, writer.Failure());
 }
 
-int Export(CSong& song, const char* path, int kind) {
+int Export(CSong& song, const char* path, int kind, FileFailure* why) {
   ExportList lists[kTrackCount + 1];
   CountingSink counting{lists};
   Collect(song, kind, counting);
@@ -272,21 +272,22 @@ int Export(CSong& song, const char* path, int kind) {
     AppendChunk(list, scratch, bytes);
     std::vector<ExportItem>().swap(list.items);  // written: give the memory back at once
   }
-  return WriteAll(path, bytes);
+  return WriteAll(path, bytes, why);
 }
 
 }  // namespace
 
-int ExportMidiFile(CSong& song, const char* path, int kind) {
-  if (!path || !*path || (kind != kExportFormat0 && kind != kExportFormat1)) return 0;
+int ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
+  if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
+  if (kind != kExportFormat0 && kind != kExportFormat1) return Refuse(why, FileFailure::UnsupportedMidiFormat);
   // The header holds the resolution in 16 bits.
-  if (song.GetTicksPerQuarter() <= 0 || song.GetTicksPerQuarter() > 0xFFFF) return 0;
+  if (song.GetTicksPerQuarter() <= 0 || song.GetTicksPerQuarter() > 0xFFFF) return Refuse(why, FileFailure::ResolutionTooFine);
   int ok = 0;
   try {
     FillTrackNames(song);
-    ok = Export(song, path, kind);
+    ok = Export(song, path, kind, why);
   } catch (...) {  // out of memory for the lists or the file image: nothing is written
-    ok = 0;
+    ok = Refuse(why, FileFailure::OutOfMemory);
   }
   FreeTrackNames(song.lists);
   return ok;

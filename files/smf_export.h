@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/file_failure.h"
+
 class CSong;
 
 // Kinds of ExportMidiFile: the "Format midi" dialog's answers.
@@ -11,5 +13,6 @@ constexpr int kExportFormat1 = 2;
 // Volume controllers are scaled by the mixer volume, pan replaced by the mixer balance where
 // that is switched on, muted tracks' sequences left out. The file is put in place only when
 // complete. Answers 1 when written, 0 for no path, another kind, a resolution beyond the 16
-// bits of the file's header, or a file that could not be written (the previous one then stays).
-int ExportMidiFile(CSong& song, const char* path, int kind);
+// bits of the file's header, or a file that could not be written (the previous one then stays);
+// `why`, when given, then says which.
+int ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why = nullptr);

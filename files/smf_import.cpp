@@ -291,22 +291,24 @@ void CloseOpenNotes(ImportState& state) {
 
 }  // namespace
 
-int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path) {
-  if (!data && size) return 0;
+int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why) {
+  if (!data && size) return Refuse(why, FileFailure::ReadError);
   ByteReader reader(data, size);
   char tag[4];
   uint32_t headerLength = 0;
   uint16_t format = 0;
   uint16_t trackCount = 0;
   uint16_t division = 0;
-  if (!reader.ReadBytes(tag, 4) || std::memcmp(tag, "MThd", 4) != 0) return 0;
-  if (!reader.ReadBe32(&headerLength) || headerLength != 6) return 0;
-  if (!reader.ReadBe16(&format) || !reader.ReadBe16(&trackCount) || !reader.ReadBe16(&division)) return 0;
-  if (format > 1 || trackCount == 0 || division == 0) return 0;
+  if (!reader.ReadBytes(tag, 4) || std::memcmp(tag, "MThd", 4) != 0) return Refuse(why, FileFailure::NotMidiFile);
+  if (!reader.ReadBe32(&headerLength)) return Refuse(why, FileFailure::TruncatedFile);
+  if (headerLength != 6) return Refuse(why, FileFailure::NotMidiFile);
+  if (!reader.ReadBe16(&format) || !reader.ReadBe16(&trackCount) || !reader.ReadBe16(&division)) return Refuse(why, FileFailure::TruncatedFile);
+  if (format > 1) return Refuse(why, FileFailure::UnsupportedMidiFormat);
+  if (trackCount == 0 || division == 0) return Refuse(why, FileFailure::MidiFileWithoutTracks);
 
   // The state is large (per track and key); keep it off the stack.
   std::unique_ptr<ImportState> holder(new (std::nothrow) ImportState(song));
-  if (!holder) return 0;
+  if (!holder) return Refuse(why, FileFailure::OutOfMemory);
   ImportState& state = *holder;
   song.SetTicksPerQuarter(division);
   song.SetImportPath(path ? path : "");
@@ -326,11 +328,11 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
   }
   CloseOpenNotes(state);
   if (ok) song.SetSongEnd(static_cast<int32_t>(state.endTick));
-  return ok;
+  return ok ? 1 : Refuse(why, FileFailure::TruncatedFile);
 }
 
-int ImportMidiFile(CSong& song, const char* path) {
+int ImportMidiFile(CSong& song, const char* path, FileFailure* why) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes)) return 0;
-  return ImportMidiBytes(song, bytes.data(), bytes.size(), path);
+  if (!ReadFileBytes(path, bytes, why)) return 0;
+  return ImportMidiBytes(song, bytes.data(), bytes.size(), path, why);
 }

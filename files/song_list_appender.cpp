@@ -76,6 +76,7 @@ int SongListAppender::SetTempo(int tick, int bpm) {
   }
   target->selected = 1;
   selectedTempo_ = target;
+  song_.InvalidateTimeMap();
   return 1;
 }
 
@@ -96,6 +97,7 @@ int SongListAppender::SetTimeSignature(int tick, const uint8_t bytes[4]) {
     if (bar == tail->bar) {
       song_.SetModified();
       tail->SetSignature(bytes[0], bytes[1], bytes[2], bytes[3]);
+      song_.InvalidateTimeMap();
       return 1;
     }
     if (bar <= INT32_MAX) {
@@ -108,6 +110,7 @@ int SongListAppender::SetTimeSignature(int tick, const uint8_t bytes[4]) {
       ListAppend(lists.signatureHead, lists.signatureTail, created);
       ++signatureCount_;
       signaturesAppended_ = 1;
+      song_.InvalidateTimeMap();
       return 1;
     }
   }

@@ -45,9 +45,11 @@ public:
   // `channel`: only its low 4 bits are used. `runningStatus` may be null.
   virtual int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const = 0;
 
-  int32_t tick = 0;              // absolute tick from the start of the song
+  // The links come first and the tick last, so that a subclass's first fields fill the four
+  // bytes after the tick instead of padding (a note then takes 40 bytes).
   CObjectEvent* next = nullptr;  // links of the owning list
   CObjectEvent* prev = nullptr;
+  int32_t tick = 0;              // absolute tick from the start of the song
 
 protected:
   CObjectEvent() = default;
@@ -63,12 +65,15 @@ public:
   // Non-zero `arg` encodes the note-off as a note-on with velocity 0.
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
-  int32_t note = 0;
-  int32_t velocity = 80;
+  // Pitch and velocity are MIDI data bytes (0–127) and the flags 0 or 1: one byte each keeps
+  // a note at 40 bytes, the bulk of a large song's memory.
   int32_t endTick = 0;
-  int32_t open = 0;      // 1 while waiting for its note-off (recording, import)
-  int32_t selected = 0;  // selected in the matrix editor
+  uint8_t note = 0;
+  uint8_t velocity = 80;
+  uint8_t open = 0;      // 1 while waiting for its note-off (recording, import)
+  uint8_t selected = 0;  // selected in the matrix editor
 };
+static_assert(sizeof(CObjectEventNote) <= 40, "a note stays within 40 bytes");
 
 // Polyphonic key pressure.
 class CObjectEventKeyAfterTouch final : public CObjectEvent {

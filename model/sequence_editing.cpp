@@ -226,14 +226,14 @@ int CSong::SplitSequence(CSequence* sequence, int tick) {
   CSequence* right = AddSequence(header);
   if (right == nullptr) return 0;
   SetModified();
+  // The events move over as they are: relinked, not copied. A control or program change is
+  // indexed anew for the right part (any old entry replaced by one at the index's end).
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
     CObjectEvent* following = e->next;
     if (e->tick > tick) {
-      CObjectEvent* copy = CloneChannelEvent(e);
-      if (copy == nullptr) return 0;
-      ListAppend(right->firstEvent, right->lastEvent, copy);
-      IndexControllerEvent(copy, right->track);
-      DeleteEvent(e, sequence);
+      ListUnlink(sequence->firstEvent, sequence->lastEvent, e);
+      ListAppend(right->firstEvent, right->lastEvent, e);
+      IndexControllerEvent(e, right->track);
     }
     e = following;
   }

@@ -117,6 +117,8 @@ void CSong::Reset() {
   static const char kMadeWith[] = "R\xE9" "alis\xE9 avec QUORLA 1.0";  // Windows-1252
   SetInfoText(kMetaText, kMadeWith, 23);
 
+  // The new song's own lists are no edit: the history starts here, at an unmodified song.
+  history.Clear();
   StoreSharedWord(lists.modified, 0);
   NotifyMenuState();
 }
@@ -153,20 +155,27 @@ void CSong::FreeAllLists() {
 }
 
 void CSong::Clear() {
+  history.Clear();
   while (lists.sequenceHead != nullptr) DeleteSequence(lists.sequenceHead, 1);
   FreeAllLists();
   lists = SongLists{};
   currentSequence = nullptr;
+  InvalidateTimeMap();
+  InvalidateProgramTables();
 }
 
 // ---- Project flags ----------------------------------------------------------------
 
 void CSong::SetModified(int value) {
+  InvalidateTimeMap();
+  InvalidateProgramTables();
   if (value == 0) {
+    history.MarkSaved();
     StoreSharedWord(lists.modified, 0);
     NotifyMenuState();
     return;
   }
+  history.MarkChangedOutside();
   if (GetModified() == 0) {
     StoreSharedWord(lists.modified, 1);
     NotifyMenuState();
@@ -339,12 +348,7 @@ void CSong::GetInfoText(int kind, char* out) const {
 // ---- Tempo list ---------------------------------------------------------------------------
 
 int CSong::GetTempoAt(int tick) const {
-  int bpm = 120;
-  for (const CObjectMetaEventTempo* e = lists.tempoHead; e != nullptr && e->tick <= tick;
-       e = static_cast<const CObjectMetaEventTempo*>(e->next)) {
-    bpm = e->bpm;
-  }
-  return bpm;
+  return ReadTimeMap([tick](const TimeMap& map) { return map.TempoAt(tick); });
 }
 
 int CSong::SetTempo(int tick, int bpm) {
@@ -358,6 +362,7 @@ int CSong::SetTempo(int tick, int bpm) {
   if (found != nullptr) {
     found->SetBpm(bpm);
     found->selected = 1;
+    InvalidateTimeMap();
     return 1;
   }
   CObjectMetaEventTempo* created = new (std::nothrow) CObjectMetaEventTempo();
@@ -366,6 +371,7 @@ int CSong::SetTempo(int tick, int bpm) {
   created->SetBpm(bpm);
   created->selected = 1;
   ListInsertByTick(lists.tempoHead, lists.tempoTail, created);
+  InvalidateTimeMap();
   return 1;
 }
 
@@ -381,6 +387,7 @@ int CSong::DeleteSelectedTempos() {
     e = following;
   }
   if (removed) SetModified();
+  InvalidateTimeMap();
   return removed;
 }
 
@@ -388,16 +395,10 @@ int CSong::DeleteSelectedTempos() {
 
 void CSong::GetTimeSignatureAt(int tick, uint8_t out[4]) const {
   if (out == nullptr) return;
-  out[0] = 4;
-  out[1] = 2;
-  out[2] = 24;
-  out[3] = 8;
-  const CObjectMetaEventTimeSignature* last = nullptr;
-  for (const CObjectMetaEventTimeSignature* e = lists.signatureHead; e != nullptr && e->tick <= tick;
-       e = static_cast<const CObjectMetaEventTimeSignature*>(e->next)) {
-    last = e;
-  }
-  if (last != nullptr) last->GetSignature(out);
+  ReadTimeMap([tick, out](const TimeMap& map) {
+    map.SignatureBytesAt(tick, out);
+    return 0;
+  });
 }
 
 int CSong::SetTimeSignature(int tick, const uint8_t bytes[4]) {

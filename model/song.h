@@ -1,7 +1,12 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "model/channel_state.h"
+#include "model/edit_history.h"
 #include "model/events.h"
 #include "model/matrix_view.h"
 #include "model/sequence.h"
@@ -10,6 +15,7 @@
 #include "model/song_observer.h"
 #include "model/song_parameters.h"
 #include "model/time_base.h"
+#include "model/time_map.h"
 
 constexpr int kMaxPathLength = 260;  // paths, with the terminating zero
 
@@ -51,6 +57,8 @@ public:
   // 0 (after a save): clears the flag and always tells the observer.
   void SetModified(int value = 1);
   int GetModified() const;  // atomic read: a recording pass may set the flag on its thread
+  // The undo history changed (a step kept, undone or redone): the menu must be recomputed.
+  void HistoryChanged() { NotifyMenuState(); }
   // The shell's project-open flag; the observer is told when it changes.
   void SetProjectOpen(int value);
   int GetProjectOpen() const { return lists.projectOpen; }
@@ -225,6 +233,15 @@ public:
   int CheckBeat(int tick);
   int TickToMs(int tick) const;                  // through the tempo list; 0 when Q is 0
   int MsToTick(int ms) const;
+  // The tick at which the signature in effect changes next after `tick`; INT32_MAX when it
+  // never does.
+  int NextSignatureTick(int tick) const;
+  // The tempo or signature list changed (an element added, removed, moved or given
+  // another value): the look-up tables are rebuilt at the next look-up. Every edit that
+  // marks the song modified does this too; loaders and list writers call it directly.
+  void InvalidateTimeMap() { timeMapStale_.store(1, std::memory_order_release); }
+  // The controller index changed: the per-track program tables are rebuilt when next read.
+  void InvalidateProgramTables() { programTablesStale_.store(1, std::memory_order_release); }
 
   // ---- Arrangement editing (window coordinates of the arrangement editor) -------
   int XToTick(int x) const;                      // may be negative left of the margin
@@ -299,6 +316,8 @@ public:
   MetronomeSettings metronome{};
   int32_t importTargetTrack = -1;  // −1: by channel; 0–15: all imported events there
   SongLists lists{};
+  // Undo and redo of the user's edits; emptied with the song's content.
+  EditHistory history;
 
 private:
   void NotifyMenuState();
@@ -306,7 +325,28 @@ private:
   void FreeAllLists();
   int HasTrack(int track) const { return track >= 0 && track < kTrackCount; }
 
+  // Runs `read` on the time map, rebuilt first when stale. The lock lets the playback
+  // thread and the views look up concurrently.
+  template <class Read>
+  auto ReadTimeMap(Read&& read) const {
+    std::lock_guard<std::mutex> lock(lookupMutex_);
+    if (timeMapStale_.exchange(0, std::memory_order_acq_rel) != 0 || timeMapResolution_ != params.ticksPerQuarter) {
+      timeMapResolution_ = params.ticksPerQuarter;
+      timeMap_.Build(lists, timeMapResolution_);
+    }
+    return read(timeMap_);
+  }
+  void RebuildProgramTables() const;
+
   Settings* settings_ = nullptr;
   SongObserver* observer_ = nullptr;
   BeatDetectorState beat_;
+  mutable std::mutex lookupMutex_;
+  mutable TimeMap timeMap_;
+  mutable int timeMapResolution_ = 0;
+  mutable std::atomic<int> timeMapStale_{1};
+  // Per track, the indexed program changes as (tick, program), sorted by tick with
+  // equal ticks in indexing order.
+  mutable std::vector<std::pair<int32_t, uint8_t>> programTables_[kTrackCount];
+  mutable std::atomic<int> programTablesStale_{1};
 };

@@ -2,6 +2,7 @@
 // Intermediate products are 64-bit: rel × 2^d and the millisecond sums overflow int32
 // in long songs.
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -14,8 +15,6 @@ int ClampToInt(int64_t value) {
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int>(value);
 }
-
-int SaneBpm(int bpm) { return bpm < 30 ? 30 : (bpm > 250 ? 250 : bpm); }
 
 struct Shape {
   int numerator;
@@ -63,7 +62,7 @@ int64_t BarLength(const SignatureInEffect& s, int ticksPerQuarter) {
 }
 
 int CSong::TickToBar(int tick) const {
-  const SignatureInEffect s = FindSignatureAt(lists.signatureHead, tick);
+  const SignatureInEffect s = ReadTimeMap([tick](const TimeMap& map) { return map.SignatureAt(tick); });
   const int64_t divisor = ScaledBar(s, params.ticksPerQuarter);
   int64_t rel = static_cast<int64_t>(tick) - s.tick;
   if (divisor <= 0 || rel < 0) return s.bar;
@@ -86,13 +85,19 @@ void CSong::RecomputeSignatureTicks() {
     power = shape.power;
     previousBar = e->bar;
   }
+  InvalidateTimeMap();
 }
 
 void CSong::FormatPosition(int tick, char* out) const {
   if (out == nullptr) return;
-  const SignatureInEffect s = FindSignatureAt(lists.signatureHead, tick);
+  FormatPositionIn(ReadTimeMap([tick](const TimeMap& map) { return map.SignatureAt(tick); }), params.ticksPerQuarter,
+                   tick, out);
+}
+
+void FormatPositionIn(const SignatureInEffect& s, int ticksPerQuarter, int tick, char* out) {
+  if (out == nullptr) return;
   const int64_t rel = static_cast<int64_t>(tick) - s.tick;
-  const int64_t beatLength = BeatLength(s, params.ticksPerQuarter);
+  const int64_t beatLength = BeatLength(s, ticksPerQuarter);
   const int64_t barLength = beatLength * s.numerator;
   int64_t bar = 0, beat = 0, sub = 0;
   if (beatLength > 0) {
@@ -149,7 +154,7 @@ int CSong::CheckBeat(int tick) {
     return 0;
   }
   beat_.lastRemainder = remainder;
-  const SignatureInEffect s = FindSignatureAt(lists.signatureHead, tick);
+  const SignatureInEffect s = ReadTimeMap([tick](const TimeMap& map) { return map.SignatureAt(tick); });
   const int64_t beatLength = BeatLength(s, q);
   const int64_t barLength = beatLength * s.numerator;
   if (beatLength <= 0) return 0;
@@ -168,38 +173,13 @@ int CSong::CheckBeat(int tick) {
 }
 
 int CSong::TickToMs(int tick) const {
-  const int q = params.ticksPerQuarter;
-  if (q <= 0) return 0;
-  if (tick < 0) tick = 0;
-  double sum = 0.0;
-  int bpm = 120;
-  int64_t previous = 0;
-  for (const CObjectMetaEventTempo* p = lists.tempoHead; p != nullptr;
-       p = static_cast<const CObjectMetaEventTempo*>(p->next)) {
-    if (tick <= p->tick) break;
-    sum += static_cast<double>(p->tick - previous) * 60000.0 / (static_cast<double>(bpm) * q);
-    previous = p->tick;
-    bpm = SaneBpm(p->bpm);
-  }
-  const double ms = sum + static_cast<double>(tick - previous) * 60000.0 / (static_cast<double>(bpm) * q);
-  return ms >= INT32_MAX ? INT32_MAX : static_cast<int>(ms);
+  return ReadTimeMap([tick](const TimeMap& map) { return map.TickToMs(tick); });
+}
+
+int CSong::NextSignatureTick(int tick) const {
+  return ReadTimeMap([tick](const TimeMap& map) { return map.NextSignatureTick(tick); });
 }
 
 int CSong::MsToTick(int ms) const {
-  const int q = params.ticksPerQuarter;
-  if (q <= 0) return 0;
-  if (ms < 0) ms = 0;
-  double time = 0.0;
-  int bpm = 120;
-  int64_t previous = 0;
-  for (const CObjectMetaEventTempo* p = lists.tempoHead; p != nullptr;
-       p = static_cast<const CObjectMetaEventTempo*>(p->next)) {
-    const double t = time + static_cast<double>(p->tick - previous) * 60000.0 / (static_cast<double>(bpm) * q);
-    if (ms <= static_cast<int64_t>(t)) break;
-    time = t;
-    previous = p->tick;
-    bpm = SaneBpm(p->bpm);
-  }
-  const double ticks = static_cast<double>(previous) + (ms - time) * q * bpm / 60000.0;
-  return ticks >= INT32_MAX ? INT32_MAX : static_cast<int>(ticks);
+  return ReadTimeMap([ms](const TimeMap& map) { return map.MsToTick(ms); });
 }

@@ -24,6 +24,10 @@ SignatureInEffect FindSignatureAt(const CObjectMetaEventTimeSignature* head, int
 int64_t BeatLength(const SignatureInEffect& s, int ticksPerQuarter);
 int64_t BarLength(const SignatureInEffect& s, int ticksPerQuarter);
 
+// "%04i.%02i.%03i" (bar, beat, tick within the beat; one-based bar and beat) of `tick` under
+// the signature `s` in effect there, into `out` (at least 16 bytes).
+void FormatPositionIn(const SignatureInEffect& s, int ticksPerQuarter, int tick, char* out);
+
 // The beat detector's memory, kept for the life of the song object and never reset.
 struct BeatDetectorState {
   uint32_t lastRemainder = 0;

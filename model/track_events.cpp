@@ -1,4 +1,5 @@
 // Track-level control and program changes, and the song-wide controller index.
+#include <algorithm>
 #include <new>
 
 #include "model/intrusive_list.h"
@@ -17,6 +18,7 @@ int CSong::SetTrackProgram(int track, int tick, int program) {
       auto* change = static_cast<CObjectEventProgramChange*>(e);
       change->program = program;
       if (change->indexEntry != nullptr) change->indexEntry->data1 = static_cast<uint8_t>(program);
+      InvalidateProgramTables();
       return 1;
     }
   }
@@ -73,6 +75,7 @@ int CSong::IndexControllerEvent(CObjectEvent* event, int track) {
     change->indexEntry = entry;
   }
   ListAppend(lists.indexHead, lists.indexTail, entry);
+  InvalidateProgramTables();
   return 1;
 }
 
@@ -80,14 +83,29 @@ void CSong::UnindexControllerEvent(ControllerIndexEntry* entry) {
   if (entry == nullptr) return;
   ListUnlink(lists.indexHead, lists.indexTail, entry);
   delete entry;
+  InvalidateProgramTables();
 }
 
+void CSong::RebuildProgramTables() const {
+  for (auto& table : programTables_) table.clear();
+  for (const ControllerIndexEntry* e = lists.indexHead; e != nullptr; e = e->next) {
+    if (e->status == kStatusProgramChange && e->track < kTrackCount) {
+      programTables_[e->track].emplace_back(e->tick, e->data1);
+    }
+  }
+  for (auto& table : programTables_) {
+    std::stable_sort(table.begin(), table.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+}
+
+// The latest program change at or before `tick`; of several at one tick, the last indexed.
 int CSong::GetProgramAt(int track, int tick) const {
   if (!HasTrack(track)) return 0;
-  const ControllerIndexEntry* best = nullptr;
-  for (const ControllerIndexEntry* e = lists.indexHead; e != nullptr; e = e->next) {
-    if (e->status != kStatusProgramChange || e->track != track || e->tick > tick) continue;
-    if (best == nullptr || e->tick >= best->tick) best = e;
-  }
-  return best != nullptr ? best->data1 : 0;
+  std::lock_guard<std::mutex> lock(lookupMutex_);
+  if (programTablesStale_.exchange(0, std::memory_order_acq_rel) != 0) RebuildProgramTables();
+  const auto& table = programTables_[track];
+  const auto after = std::upper_bound(table.begin(), table.end(), tick,
+                                      [](int t, const auto& entry) { return t < entry.first; });
+  return after == table.begin() ? 0 : (after - 1)->second;
 }

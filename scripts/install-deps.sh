@@ -1,25 +1,43 @@
 #!/usr/bin/env bash
-# Installs every Debian package Quorla needs to build, run and test. Idempotent:
-# packages already installed are skipped; apt-get runs only when something is missing.
+# Installs the Debian packages Quorla needs. Idempotent: packages already installed are
+# skipped; apt-get runs only when something is missing.
+#   install-deps.sh        what building and running the program needs
+#   install-deps.sh test   that, and what the tests add
 set -euo pipefail
+set_name=${1:-run}
 
-packages=(
+# Building and running.
+run_packages=(
   cmake ninja-build pkg-config g++
   qt6-base-dev
   # Qt's French texts, so its file dialogs speak the program's language.
   qt6-translations-l10n
-  # jackd2 and its dev package go in the same transaction as librtmidi-dev so RtMidi
-  # links the JACK 2 client library.
-  librtmidi-dev jackd2 libjack-jackd2-dev
+  # The JACK client library goes in the same transaction as librtmidi-dev so RtMidi links
+  # JACK 2's; the JACK server itself is only for the tests.
+  librtmidi-dev libjack-jackd2-dev
   # The ALSA sequencer's client library (timestamped MIDI on ALSA ports).
   libasound2-dev
   libfluidsynth-dev timgm6mb-soundfont
-  libpulse-dev pulseaudio pulseaudio-utils
+  libpulse-dev
+)
+
+# What the tests add: servers for the integration tests, an X server and its tools for the
+# end-to-end runs, independent MIDI readers, sanitizer and fuzzing compilers, test frameworks,
+# the desktop-file validators and the Debian package tools.
+test_packages=(
+  jackd2 pulseaudio pulseaudio-utils
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   python3-mido midicsv
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  desktop-file-utils appstream dpkg-dev
 )
+
+case "$set_name" in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

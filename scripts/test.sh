@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 fuzz_seconds=${QUORLA_FUZZ_SECONDS:-60}
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 
 state=$(mktemp -d /tmp/quorla-test.XXXXXX)
 cleanup() { "$root/scripts/test-servers.sh" stop "$state" || true; }

@@ -15,9 +15,9 @@ enum Command : int {
   kCommandExportMidi = 40007,      // " Exporter en fichier MIDI "
   kCommandConvertToWave = 40008,   // " Convertir en temps réel en fichier WAVE  "
   kCommandQuit = 40009,            // " Quitter "
-  kCommandUndo = 40010,            // " Annuler " (never enabled)
-  kCommandRedo = 40011,            // " Répéter " (never enabled)
-  kCommandSelectAll = 40012,       // " Séléctionner tout " (no action)
+  kCommandUndo = 40010,            // " Annuler " (Ctrl+Z), enabled while there is a step to undo
+  kCommandRedo = 40011,            // " Répéter " (Ctrl+Y, Ctrl+Shift+Z), enabled while there is one to redo
+  kCommandSelectAll = 40012,       // " Séléctionner tout " (Ctrl+A)
   kCommandTimeSignature = 40020,   // " Changement signature " (no action)
   kCommandTempoEditor = 40021,     // " Réglage tempo "
   kCommandMetronome = 40022,       // " Réglage métronome "

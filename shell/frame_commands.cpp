@@ -1,10 +1,13 @@
 // The frame's command dispatch: every menu command becomes a call on the song, the file code,
 // the engine, a dialog or a window opener.
 #include <QAction>
+#include <QFile>
 #include <QMdiArea>
+#include <cstdio>
 
 #include "capture/dialog/wave_conversion_dialog.h"
 #include "dialogs/help_dialog.h"
+#include "engine/log.h"
 #include "dialogs/metronome_dialog.h"
 #include "dialogs/midi_devices_dialog.h"
 #include "dialogs/recording_options_dialog.h"
@@ -14,7 +17,9 @@
 #include "shell/about_box.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
+#include "shell/edit_menu.h"
 #include "shell/file_dialogs.h"
+#include "shell/file_failure_messages.h"
 #include "shell/main_frame.h"
 #include "shell/midi_format_dialog.h"
 #include "shell/path_text.h"
@@ -42,6 +47,9 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandExportMidi: OnExportMidi(); break;
     case kCommandConvertToWave: OnConvertToWave(); break;
     case kCommandQuit: close(); break;
+    case kCommandUndo: UndoLastEdit(); break;
+    case kCommandRedo: RedoLastEdit(); break;
+    case kCommandSelectAll: SelectAllInActiveWindow(client); break;
     case kCommandTempoEditor:
       OpenTempoEditor(client);
       break;
@@ -79,7 +87,7 @@ void MainFrame::OnCommand(int commandId) {
       break;
     case kCommandAbout: ShowAbout(this); break;
     case kCommandCloseProjectNow: CloseProject(); break;
-    default: break;  // 40010-40012, 40020, 40023, 40024, 40032 and unknown numbers do nothing
+    default: break;  // 40020, 40023, 40024, 40032 and unknown numbers do nothing
   }
 }
 
@@ -106,16 +114,30 @@ void MainFrame::OnOpen() {
   TheSong().Reset();
   const QString path = ChooseSequenceToOpen(this);
   if (path.isEmpty()) return;
-  if (LoadSong(path)) {
+  FileFailure why = FileFailure::None;
+  if (LoadSong(path, &why)) {
     OpenProjectWindows(this);
   } else {
+    LogFileFailure("ouverture de", path, why);
     ShowCannotOpen();
   }
 }
 
+namespace {
+// A failed save must never pass unnoticed: the song stays modified and its title unchanged,
+// and the user is told which file and why.
+int SaveOrSay(QWidget* owner, const QString& path) {
+  FileFailure why = FileFailure::None;
+  if (SaveSong(path, &why)) return 1;
+  LogFileFailure("enregistrement de", path, why);
+  ShowProgramMessage(owner, SaveFailedText(path, why), MessageButtons::Ok, MessageIcon::Error);
+  return 0;
+}
+}  // namespace
+
 void MainFrame::OnSave() {
   if (TheSong().GetFilePath()[0]) {
-    SaveSong(SongFilePath());
+    SaveOrSay(this, SongFilePath());
   } else {
     OnCommand(kCommandSaveAs);
   }
@@ -123,21 +145,36 @@ void MainFrame::OnSave() {
 
 void MainFrame::OnSaveAs() {
   const QString path = ChooseSequenceToSave(this);
-  if (!path.isEmpty() && SaveSong(path)) UpdateTitle();
+  if (!path.isEmpty() && SaveOrSay(this, path)) UpdateTitle();
 }
 
 void MainFrame::OnImport() {
+  // Nothing changes before a file was chosen: Annuler leaves the song and its windows as they were.
+  const QString path = ChooseMidiToImport(this);
+  if (path.isEmpty()) return;
   CSong& song = TheSong();
-  if (!song.GetLists()->sequenceHead) {
+  const bool resets = !song.GetLists()->sequenceHead;
+  const bool wasOpen = song.GetProjectOpen() != 0;
+  if (resets) {
     song.Reset();
   } else {
     ComputeImportTarget(song);
   }
-  const QString path = ChooseMidiToImport(this);
-  if (path.isEmpty()) return;
-  if (ImportSong(path)) {
+  FileFailure why = FileFailure::None;
+  // An import into a song with content is one step; it appends to the sequences of its tracks.
+  // Into a reset song it starts the history afresh, as opening a file does.
+  if (!resets) {
+    song.history.BeginStep(song, "Importer");
+    song.history.NoteAppendsToAllSequences(song);
+  }
+  const int imported = ImportSong(path, &why);
+  if (!resets) song.history.EndStep(song);
+  if (imported) {
     OpenProjectWindows(client);
   } else {
+    // A reset project is no longer open: close its windows rather than leave them half alive.
+    if (resets && wasOpen) CloseProject();
+    LogFileFailure("importation de", path, why);
     ShowCannotOpen();
   }
 }
@@ -146,7 +183,14 @@ void MainFrame::OnExportMidi() {
   const QString path = ChooseMidiToExport(this);
   if (path.isEmpty()) return;
   const int kind = ChooseMidiFormat(this);
-  if (kind && ExportSong(path, kind)) Platform().Beep();
+  if (!kind) return;
+  FileFailure why = FileFailure::None;
+  if (ExportSong(path, kind, &why)) {
+    Platform().Beep();
+  } else {
+    LogFileFailure("exportation de", path, why);
+    ShowProgramMessage(this, ExportFailedText(path, why), MessageButtons::Ok, MessageIcon::Error);
+  }
 }
 
 void MainFrame::OnConvertToWave() {
@@ -174,10 +218,18 @@ void MainFrame::OnToggleView(int commandId) {
 
 void OpenCommandLineFile(MainFrame& frame, const QString& path) {
   // A ".mid" file that fails to import is not loaded as a native file (wrong ending).
-  if ((HasExtension(path, QStringLiteral(".mid")) && ImportSong(path)) ||
-      (HasExtension(path, QStringLiteral(".qrl")) && LoadSong(path))) {
+  FileFailure why = FileFailure::None;
+  const bool midi = HasExtension(path, QStringLiteral(".mid"));
+  const bool song = HasExtension(path, QStringLiteral(".qrl"));
+  if ((midi && ImportSong(path, &why)) || (song && LoadSong(path, &why))) {
     frame.OpenProjectWindows(&frame);
     return;
+  }
+  if (midi || song) {
+    LogFileFailure(midi ? "importation de" : "ouverture de", path, why);
+  } else {
+    qlog::Printf(qlog::Level::Error, "fichier", "ouverture de « %s » : ni « .mid » ni « .qrl ».",
+                 QFile::encodeName(path).constData());
   }
   frame.ShowCannotOpen();
 }

@@ -1,6 +1,7 @@
 #include "shell/frame_menu.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -59,6 +60,16 @@ QString MenuText(const char* text) {
   return QString::fromUtf8(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// The keys of the " Edition " items; the texts stay as they are.
+QList<QKeySequence> Shortcuts(int id) {
+  switch (id) {
+    case kCommandUndo: return {QKeySequence(Qt::CTRL | Qt::Key_Z)};
+    case kCommandRedo: return {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    case kCommandSelectAll: return {QKeySequence(Qt::CTRL | Qt::Key_A)};
+    default: return {};
+  }
+}
+
 }  // namespace
 
 QAction* FrameMenu::Command(int id) const {
@@ -83,6 +94,7 @@ FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
     action->setChecked(item.state == kChecked);
     action->setEnabled(item.state != kGrayed && !viewItem);
     QObject::connect(action, &QAction::triggered, action, [onCommand, id = item.id] { onCommand(id); });
+    action->setShortcuts(Shortcuts(item.id));
     menu.commands[item.id] = action;
   }
   return menu;

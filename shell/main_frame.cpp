@@ -11,6 +11,7 @@
 #include "shell/app_objects.h"
 #include "shell/device_loss.h"
 #include "shell/commands.h"
+#include "shell/edit_menu.h"
 #include "shell/mdi_client.h"
 #include "shell/project.h"
 #include "shell/shell_handles.h"
@@ -64,6 +65,7 @@ void MainFrame::UpdateMenuState() {
   }
   menu.Command(kCommandWhiteBackground)->setChecked(song.GetWhiteBackground() == 1);
   menu.Command(kCommandShowGrid)->setChecked(song.GetGridVisible() == 1);
+  UpdateEditItems(menu, open);
 }
 
 void MainFrame::OnChildActivated(QMdiSubWindow* child) {

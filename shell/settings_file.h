@@ -2,6 +2,8 @@
 // The settings record in its file: section "Options", key "General", the 64 bytes as hexadecimal
 // digits with checksum, kept in $XDG_CONFIG_HOME/quorla/quorla.ini (~/.config/quorla/quorla.ini).
 #include <QString>
+#include <string>
+#include <vector>
 
 struct Settings;
 
@@ -9,10 +11,27 @@ struct Settings;
 QString SettingsFilePath();
 
 // Replaces settings with the file's record when the file holds a valid one; otherwise leaves
-// them as they are. Nothing is reported. 1 when the record was read.
+// them as they are. Only a regular file is read (a pipe or device leaves the defaults), and
+// only up to kLargestSettingsFile. Nothing is reported. 1 when the record was read.
 int LoadSettings(Settings& settings, const QString& path = SettingsFilePath());
 
 // Writes the record into the file, keeping its other lines, creating the file and its folder
-// when needed. The new file replaces the old one in one rename, so an interrupted write never
-// leaves a damaged file. 1 when written; failures are not reported to the user.
+// when needed. 1 when written; otherwise the old file stays and stderr says why.
 int SaveSettings(const Settings& settings, const QString& path = SettingsFilePath());
+
+// The largest settings file read or rewritten; a larger one is left alone.
+constexpr size_t kLargestSettingsFile = size_t(16) << 20;
+
+// One value of the settings file.
+struct ProfileEntry {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+// Sets every entry in the file and keeps every other section, key, comment and line as it
+// was. The new text replaces the file only once it is completely written (through a symbolic
+// link to its target), so a full disk keeps the old file. A file that exists but cannot be
+// read whole (not a regular file, too large, unreadable) is not overwritten. 1 when written;
+// otherwise stderr says why.
+int UpdateProfileFile(const QString& path, const std::vector<ProfileEntry>& entries);

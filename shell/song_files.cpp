@@ -15,30 +15,34 @@ QByteArray FileSystemPath(const QString& path) {
   if (bytes.isEmpty() || bytes.size() >= kMaxPathLength) return QByteArray();
   return bytes;
 }
+
+int RefusePath(const QString& path, FileFailure* why) {
+  return Refuse(why, path.isEmpty() ? FileFailure::FileMissing : FileFailure::NameTooLong);
+}
 }  // namespace
 
-int LoadSong(const QString& path) {
+int LoadSong(const QString& path, FileFailure* why) {
   const QByteArray bytes = FileSystemPath(path);
-  if (bytes.isEmpty()) return 0;
-  return Load(TheSong(), bytes.constData());
+  if (bytes.isEmpty()) return RefusePath(path, why);
+  return Load(TheSong(), bytes.constData(), why);
 }
 
-int SaveSong(const QString& path) {
+int SaveSong(const QString& path, FileFailure* why) {
   const QByteArray bytes = FileSystemPath(path);
-  if (bytes.isEmpty()) return 0;
-  return Save(TheSong(), bytes.constData());
+  if (bytes.isEmpty()) return RefusePath(path, why);
+  return Save(TheSong(), bytes.constData(), why);
 }
 
-int ImportSong(const QString& path) {
+int ImportSong(const QString& path, FileFailure* why) {
   const QByteArray bytes = FileSystemPath(path);
-  if (bytes.isEmpty()) return 0;
-  return ImportMidiFile(TheSong(), bytes.constData());
+  if (bytes.isEmpty()) return RefusePath(path, why);
+  return ImportMidiFile(TheSong(), bytes.constData(), why);
 }
 
-int ExportSong(const QString& path, int kind) {
+int ExportSong(const QString& path, int kind, FileFailure* why) {
   const QByteArray bytes = FileSystemPath(path);
-  if (bytes.isEmpty()) return 0;
-  return ExportMidiFile(TheSong(), bytes.constData(), kind);
+  if (bytes.isEmpty()) return RefusePath(path, why);
+  return ExportMidiFile(TheSong(), bytes.constData(), kind, why);
 }
 
 QString SongFilePath() { return QFile::decodeName(TheSong().GetFilePath()); }

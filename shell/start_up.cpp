@@ -2,19 +2,18 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 
+#include "engine/log.h"
 #include "engine/midi_engine.h"
 #include "model/settings.h"
 #include "model/song.h"
 #include "resources/program_icon.h"
 #include "shell/app_objects.h"
+#include "shell/french_locale.h"
 #include "shell/main_frame.h"
 #include "shell/quit_signals.h"
 #include "shell/settings_file.h"
@@ -67,7 +66,7 @@ void AnswerQuitRequest(int modalsToClose) {
   QCoreApplication::exit(0);
 }
 
-int RunProgram(int argc, char* argv[]) {
+int RunProgram(int argc, char* argv[], const QString& file) {
   if (!HasDisplay()) {
     std::fprintf(stderr, "Quorla 1.0 : aucun affichage graphique (DISPLAY n'est pas défini).\n");
     return 1;
@@ -82,17 +81,21 @@ int RunProgram(int argc, char* argv[]) {
   TheValueTip();
   TheCommandBlock();
 
+  UseFrenchLocale();
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("quorla"));
+  application.setApplicationVersion(QStringLiteral(QUORLA_VERSION));
+  // Lets the desktop match the windows to the installed launcher and its icon.
+  application.setDesktopFileName(QStringLiteral(QUORLA_APPLICATION_ID));
   application.setWindowIcon(MakeProgramIcon());
-  // Qt's own dialogs (file dialogs) speak French when the system has Qt's translations.
-  QTranslator qtTexts;
-  if (qtTexts.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    application.installTranslator(&qtTexts);
-  }
+  InstallFrenchTexts(application);
   // The frame's destruction ends the loop (child tool windows do not count as last windows).
   application.setQuitOnLastWindowClosed(false);
+  // A terminal's Ctrl-C or a logout's SIGTERM is answered like Quit, from here on: a message
+  // box of the start (the command-line file that cannot be opened) is cancelled like any other
+  // modal window, and a request that comes before any event loop waits for the first one.
+  HandleQuitSignals(&application, [] { AnswerQuitRequest(); });
+  qlog::Open(false);
 
   PrepareProgram();
 
@@ -103,11 +106,8 @@ int RunProgram(int argc, char* argv[]) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) frame->setGeometry(screen->availableGeometry());
   frame->showMaximized();
 
-  const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() > 1) OpenCommandLineFile(*frame, arguments.at(1));
+  if (!file.isEmpty()) OpenCommandLineFile(*frame, file);
 
-  // A terminal's Ctrl-C or a logout's SIGTERM is answered like Quit.
-  HandleQuitSignals(&application, [] { AnswerQuitRequest(); });
   const int code = application.exec();
   // A frame still alive here (the loop ended another way) goes before the engine stops.
   delete TheShellHandles().frame.data();

@@ -1,10 +1,13 @@
 #pragma once
 // The program's life from start to exit.
 
+class QString;
+
 // Runs the program: settings defaults and file, a new song, the engine, the maximised frame,
-// the command-line file, the event loop, then stop, engine shutdown and the settings file.
+// `file` (when not empty), the event loop, then stop, engine shutdown and the settings file.
+// argc/argv go to QApplication, which takes the window system's options from them.
 // Returns the exit code; 1 when there is no display to show the frame on.
-int RunProgram(int argc, char* argv[]);
+int RunProgram(int argc, char* argv[], const QString& file);
 
 // The start before the frame exists: settings defaults, then the settings file over them, a new
 // song (which takes the metronome defaults of the settings), the engine on that song.

@@ -2,9 +2,15 @@
 // the null sink while the converter records the sink's monitor into a WAVE file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -178,4 +184,126 @@ TEST(CaptureIntegration, RecordsTheBuiltInSynthesizerIntoAWaveFile) {
   EXPECT_GE(onset, 0.45);
   EXPECT_LE(onset, 0.65);
   std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// What an input posted, for a test thread to wait on.
+class NoticeLog : public AudioNoticeTarget {
+public:
+  void Post(const AudioNotice& notice) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    kinds.push_back(notice.kind);
+    changed.notify_all();
+  }
+  bool WaitFor(AudioNoticeKind kind, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, timeout, [&] { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); });
+  }
+
+private:
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<AudioNoticeKind> kinds;
+};
+
+// A PulseAudio server of this test alone, so ending it leaves the suite's server alone. The
+// client side of the process is pointed at it while the object lives.
+class OwnPulseServer {
+public:
+  OwnPulseServer() {
+    char pattern[] = "/tmp/quorla-pulse-loss.XXXXXX";
+    if (!::mkdtemp(pattern)) return;
+    folder = pattern;
+    const std::string runtime = folder + "/runtime";
+    std::filesystem::create_directories(runtime + "/pulse");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::string script = folder + "/server.pa";
+    if (std::FILE* f = std::fopen(script.c_str(), "w")) {
+      std::fputs("load-module module-null-sink sink_name=loss rate=44100 channels=2\n"
+                 "load-module module-native-protocol-unix auth-anonymous=1\n"
+                 "set-default-source loss.monitor\n",
+                 f);
+      std::fclose(f);
+    }
+    for (const char* name : {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_COOKIE", "XDG_RUNTIME_DIR"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("PULSE_RUNTIME_PATH", (runtime + "/pulse").c_str(), 1);
+    ::setenv("PULSE_STATE_PATH", (folder + "/state").c_str(), 1);
+    ::setenv("PULSE_COOKIE", (folder + "/cookie").c_str(), 1);
+    ::setenv("PULSE_SERVER", ("unix:" + runtime + "/pulse/native").c_str(), 1);
+    pid = ::fork();
+    if (pid == 0) {
+      ::setsid();
+      const std::string log = folder + "/server.log";
+      std::freopen(log.c_str(), "w", stderr);
+      ::execlp("pulseaudio", "pulseaudio", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
+               "--disallow-exit", "-n", "-F", script.c_str(), "--use-pid-file=no", "--log-target=stderr",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~OwnPulseServer() {
+    Stop();
+    for (const auto& [name, value] : saved) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  bool Started() const { return pid > 0; }
+  // Ends the server as a crash or a logout would, from the client's side: the connection goes.
+  void Stop() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+  }
+
+private:
+  std::string folder;
+  pid_t pid = -1;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+}  // namespace
+
+// The input's server goes away while it records: it says so instead of going quiet.
+TEST(CaptureIntegration, InputReportsTheLossOfItsServer) {
+  const char* pulse = std::getenv("QUORLA_TEST_PULSE");
+  if (!pulse || !*pulse) GTEST_SKIP() << "no PulseAudio test server (QUORLA_TEST_PULSE unset)";
+  OwnPulseServer server;
+  ASSERT_TRUE(server.Started());
+  PulseAudioSystem audio;
+  int devices = 0;
+  for (int i = 0; i < 100 && !devices; ++i) {
+    PulseAudioSystem probe;  // each asks the server once
+    devices = probe.MixerDeviceCount();
+    if (!devices) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(devices, 1) << "the test's own server answers";
+  NoticeLog log;
+  const WaveFormat format = MakePcmFormat(44100, 16, 2);
+  std::unique_ptr<AudioInput> input = audio.OpenInput(0, format, &log);
+  ASSERT_TRUE(input);
+  std::vector<uint8_t> data[2];
+  AudioBufferHeader headers[2];
+  for (int i = 0; i < 2; ++i) {
+    data[i].assign(44100, 0);
+    headers[i].data = data[i].data();
+    headers[i].bufferLength = 44100;
+    ASSERT_EQ(input->AddBuffer(&headers[i]), 1);
+  }
+  ASSERT_TRUE(log.WaitFor(AudioNoticeKind::InputOpened, 10s));
+  ASSERT_EQ(input->Start(), 1);
+  std::this_thread::sleep_for(200ms);
+  server.Stop();
+  EXPECT_TRUE(log.WaitFor(AudioNoticeKind::InputFailed, 5s));
+  EXPECT_TRUE(log.WaitFor(AudioNoticeKind::BufferFilled, 0ms)) << "the buffers came back first";
+  EXPECT_EQ(input->Close(), 1);
+  EXPECT_TRUE(log.WaitFor(AudioNoticeKind::InputClosed, 0ms));
 }

@@ -213,6 +213,54 @@ TEST_F(WaveConverterTest, CancellingAsksWhetherToKeepTheRecording) {
   }
 }
 
+// The audio server goes away mid-song: the conversion stops and says so, and the partial file
+// gets the question of an interrupted one; it is never reported as a success, even when the
+// song end comes before the failure was handled.
+TEST_F(WaveConverterTest, LostInputEndsWithAFailureAndTheKeepQuestion) {
+  const char kSucceeded[] = " Enregistrement reussi!  ";
+  const char kLost[] = " L'enregistrement s'est arrêté : le son n'arrive plus (serveur audio perdu).  ";
+  for (int endFirst : {0, 1}) {
+    for (int keep : {1, 0}) {
+      SCOPED_TRACE(std::string(endFirst ? "song end seen first, " : "") + (keep ? "kept" : "deleted"));
+      view = LoggingView();
+      view.answers.push_back(keep);
+      converter = std::make_unique<CWaveConverter>(*engine, path, audio);
+      converter->Attach(&view);
+      engine->SetPosition(0);
+      StartCapture();
+      ASSERT_EQ(audio.Record(44100 + 500, 0x22), 1);  // a buffer and a bit
+      converter->ProcessNotices();
+      clock->Advance(100);
+      ASSERT_EQ(audio.Fail(), 1);
+      if (endFirst) {
+        PlayToTheEnd();
+        converter->OnTimer();  // the end reached before the failure notice is handled
+      }
+      converter->ProcessNotices();
+      EXPECT_EQ(engine->playing.load(), 0) << "playback stops";
+      EXPECT_EQ(converter->Active(), 0);
+      EXPECT_EQ(converter->InputOpen(), 0);
+      EXPECT_EQ(view.timerStopped, 1);
+      EXPECT_EQ(view.closeText, "Fermer");
+      ASSERT_EQ(view.messages.size(), 1u);
+      EXPECT_EQ(view.messages[0].text, kLost);
+      EXPECT_NE(view.messages[0].text, kSucceeded);
+      EXPECT_EQ(view.messages[0].icon, ConversionMessageIcon::Error);
+      ASSERT_EQ(view.questions.size(), 1u);
+      EXPECT_EQ(view.questions[0], kInterrupted);
+      EXPECT_EQ(view.closes, 0);  // the dialog stays, as after Annuler
+      if (keep) {
+        const ReadWave wave = ReadWaveFile(path);
+        ASSERT_TRUE(wave.ok);
+        EXPECT_EQ(wave.dataSize, 44100u + 500u);
+      } else {
+        EXPECT_FALSE(FileExists(path));
+      }
+      EXPECT_FALSE(FileExists(WaveFileWriter::TemporaryPath(path)));
+    }
+  }
+}
+
 TEST_F(WaveConverterTest, StartingAtTheSongEndStopsAtTheFirstTimerTick) {
   engine->SetPosition(1920);
   StartCapture(11025, 8, 1);

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "files/smf_import.h"
@@ -21,9 +24,10 @@ struct CliRun {
   std::string out;
 };
 
-CliRun RunCli(const std::string& arguments) {
+// With `errors`, what the tool writes to stderr is gathered into `out` too.
+CliRun RunCli(const std::string& arguments, bool errors = false) {
   CliRun run;
-  const std::string command = std::string(QUORLA_CLI) + " " + arguments + " 2>/dev/null";
+  const std::string command = std::string(QUORLA_CLI) + " " + arguments + (errors ? " 2>&1" : " 2>/dev/null");
   std::FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
@@ -60,7 +64,7 @@ std::vector<std::string> ChannelEvents(const std::string& midiPath) {
       switch (e->GetStatus()) {
         case kStatusNote: {
           auto* n = static_cast<const CObjectEventNote*>(e);
-          line << "note " << n->note << ' ' << n->velocity << " end " << n->endTick;
+          line << "note " << int{n->note} << ' ' << int{n->velocity} << " end " << n->endTick;
           break;
         }
         case kStatusKeyPressure: {
@@ -130,6 +134,10 @@ TEST_F(CliTest, ExitCodes) {
   const Case cases[] = {
       {"", 2},
       {"--help", 0},
+      {"help", 0},
+      {"--version", 0},
+      {"--frobnicate", 2},
+      {"-x dump", 2},
       {"frobnicate", 2},
       {"convert", 2},
       {"convert " + Data("format1_tracks.mid"), 2},
@@ -142,6 +150,9 @@ TEST_F(CliTest, ExitCodes) {
       {"convert " + Data("make_fixtures.py") + " " + Path("x.mid"), 2},
       {"dump", 2},
       {"dump " + Path("missing.qrl"), 1},
+      {"panic --output", 2},
+      {"panic --output two", 2},
+      {"panic --output 999", 1},
       {"convert " + Data("format1_tracks.mid") + " " + Path("ok.mid") + " --format 0", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.exitCode, RunCli(c.arguments).exitCode) << c.arguments;
@@ -149,6 +160,68 @@ TEST_F(CliTest, ExitCodes) {
   std::filesystem::copy_file(Data("make_fixtures.py"), Path("script.mid"));
   EXPECT_EQ(1, RunCli("dump " + Path("script.mid")).exitCode);
   EXPECT_EQ(1, RunCli("convert " + Path("script.mid") + " " + Path("y.qrl")).exitCode);
+}
+
+// Each refusal names the file and says why.
+TEST_F(CliTest, FileErrorsSayWhy) {
+  auto write = [](const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  const std::string header = std::string("MThd\0\0\0\6\0\2\0\1\0\x60", 14);
+  write(Path("format2.mid"), header + std::string("MTrk\0\0\0\4\0\xFF\x2F\0", 12));
+  write(Path("cut.mid"), std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14) + std::string("MTrk\0\0\0\x40\0\x90", 10));
+  write(Path("text.mid"), "hello\n");
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"dump " + Path("missing.qrl"), "« " + Path("missing.qrl") + " » : fichier introuvable\n"},
+      {"dump " + Path("format2.mid"), " : fichier MIDI de format 2, non pris en charge\n"},
+      {"dump " + Path("cut.mid"), " : fichier tronqué\n"},
+      {"dump " + Path("text.mid"), " : ce n'est pas un fichier MIDI\n"},
+      {"play " + Path("text.mid"), "impossible de lire « " + Path("text.mid") + " » : ce n'est pas un fichier MIDI\n"},
+      {"convert " + Data("format1_tracks.mid") + " " + Path("no/folder/x.mid"),
+       "on ne peut pas écrire le fichier « " + Path("no/folder/x.mid") + " » : dossier introuvable\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.arguments, true);
+    EXPECT_EQ(1, run.exitCode) << c.arguments;
+    EXPECT_NE(std::string::npos, run.out.find(c.message)) << c.arguments << "\n" << run.out;
+  }
+}
+
+// Positions that are not in the song are refused at once, with a clear error, before any
+// output is opened.
+TEST_F(CliTest, PlayRefusesPositionsOutsideTheSong) {
+  struct Case {
+    const char* from;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"2147483647.1.0", "est après la fin du morceau"},
+      {"1.2147483647.0", "n'existe pas dans ce morceau"},
+      {"1.1.2147483648", "position illisible"},
+      {"1.7.0", "n'existe pas dans ce morceau"},  // 6/8: no seventh beat
+      {"1.1.240", "n'existe pas dans ce morceau"},  // an eighth is 240 ticks
+      {"0.1.0", "position illisible"},
+      {"1.1", "position illisible"},
+      {"1.1.0.0", "position illisible"},
+      {"1.-1.0", "position illisible"},
+      {"1.+1.0", "position illisible"},
+      {"x", "position illisible"},
+      {"-5", "position illisible"},
+      {"99999999999", "position illisible"},
+      {"2147483647", "est après la fin du morceau"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli("play " + Data("format1_tracks.mid") + " --output 999 --from " + c.from, true);
+    EXPECT_EQ(2, run.exitCode) << c.from;
+    EXPECT_NE(std::string::npos, run.out.find(c.message)) << c.from << "\n" << run.out;
+  }
 }
 
 TEST_F(CliTest, MidiThroughSongFileAndBackKeepsTheMusic) {
@@ -199,4 +272,75 @@ TEST_F(CliTest, DumpIsStableAndTheSameAfterConversion) {
     return kept;
   };
   EXPECT_EQ(withoutTexts(midi.out), withoutTexts(song.out));
+}
+
+namespace {
+
+// Whether process `pid` has installed a handler for signal `number` (its caught mask in /proc).
+bool CatchesSignal(pid_t pid, int number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (number - 1) & 1) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Ctrl-C while playing stops the song and ends the command as the shell expects: 128 + SIGINT.
+// The built-in synthesizer needs a sound server: the test PulseAudio server of scripts/test.sh.
+TEST_F(CliTest, InterruptedPlayStopsAndExitsWith130) {
+  const char* pulse = std::getenv("QUORLA_TEST_PULSE");
+  if (!pulse || !*pulse) GTEST_SKIP() << "no PulseAudio test server (QUORLA_TEST_PULSE unset)";
+  // One note held for 100 quarter notes: far longer than the test.
+  const char song[] = "MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\x0E"
+                      "\0\x90\x3C\x64\x82\xF7\0\x80\x3C\0\0\xFF\x2F\0";
+  {
+    std::ofstream out(Path("long.mid"), std::ios::binary);
+    out.write(song, sizeof song - 1);
+  }
+  int output[2];
+  ASSERT_EQ(0, pipe(output));
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    execl(QUORLA_CLI, QUORLA_CLI, "play", Path("long.mid").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(output[1]);
+  // The handler goes in once the output is open and playing starts.
+  for (int i = 0; i < 200 && !CatchesSignal(pid, SIGINT); ++i) usleep(50000);
+  EXPECT_TRUE(CatchesSignal(pid, SIGINT));
+  usleep(300000);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(n));
+  close(output[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal, not by its own stop";
+  EXPECT_EQ(130, WEXITSTATUS(status));
+  EXPECT_EQ(0u, printed.rfind("interrompu à 0001.", 0)) << printed;
+}
+
+// ports and play run in the engine helper beside quorla-cli; conversion needs no helper at all,
+// so a quorla-cli copied away from it still converts, and says what is missing for ports.
+TEST_F(CliTest, EngineCommandsRunInTheHelperAndConversionsNeedNone) {
+  const CliRun ports = RunCli("ports");
+  EXPECT_EQ(0, ports.exitCode);
+  EXPECT_NE(ports.out.find("output -1\t"), std::string::npos) << ports.out;
+  EXPECT_EQ(2, RunCli("play").exitCode);
+  EXPECT_EQ(1, RunCli("play " + Path("missing.mid")).exitCode);
+
+  const std::string alone = Path("quorla-cli");
+  std::filesystem::copy_file(QUORLA_CLI, alone);
+  const std::string convert = alone + " convert " + Data("format1_tracks.mid") + " " + Path("alone.qrl") + " 2>/dev/null";
+  EXPECT_EQ(0, WEXITSTATUS(std::system(convert.c_str())));
+  EXPECT_TRUE(std::filesystem::exists(Path("alone.qrl")));
+  EXPECT_EQ(1, WEXITSTATUS(std::system((alone + " ports 2>/dev/null").c_str())));
 }

@@ -89,6 +89,32 @@ TEST_F(EngineTest, AnOutputGivenUpReleasesItsSoundingNotes) {
   EXPECT_TRUE(ended) << "the previewed key ended at shutdown";
 }
 
+// Panic ends what thru, a preview whose key-up was lost and playback left sounding, and puts
+// every channel back at rest; playback goes on.
+TEST_F(EngineTest, PanicSilencesThruPreviewAndPlaybackOnEveryChannel) {
+  AddNote(5, 0, 20000, 72);
+  ASSERT_EQ(ports->Inject(PackMessage(0x92, 64, 90)), 1);
+  engine->PreviewNoteOn(1, 50);
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(100);
+  ports->ClearSent();
+  const int withdrawn = ports->Withdrawals();
+  engine->Panic();
+  EXPECT_GT(ports->Withdrawals(), withdrawn) << "nothing queued sounds after the silence";
+  for (uint32_t off : {PackMessage(0x82, 64, 0), PackMessage(0x81, 50, 0), PackMessage(0x85, 72, 0)})
+    EXPECT_EQ(ResetSentWith(off & 0xFF, (off >> 8) & 0x7F).size(), 1u) << std::hex << off;
+  for (uint32_t c = 0; c < 16; ++c) {
+    for (int controller : {64, 120, 123, 121}) {
+      bool seen = false;
+      for (const SentMessage& m : Sent()) seen |= m.message == PackMessage(0xB0 + c, controller, 0);
+      EXPECT_TRUE(seen) << "channel " << c << " controller " << controller;
+    }
+    EXPECT_EQ(SentWith(0xE0 + c).size(), 1u) << c;
+    EXPECT_EQ(SentWith(0xE0 + c).at(0).message, PackMessage(0xE0 + c, 0, 64));
+  }
+  EXPECT_EQ(engine->playing.load(), 1);
+}
+
 // Without devices nothing is sent and nothing fails; playback still runs its clock.
 TEST(EngineWithoutDevices, EverythingRunsAndNothingIsSent) {
   Settings settings;

@@ -101,8 +101,9 @@ TEST_F(EngineTest, StartingInsideAChordSendsEveryNoteAtTheStartAndNothingBefore)
   EXPECT_TRUE(SentWith(0x81, 50).empty()) << "the note before the start is not ended either";
 }
 
-TEST_F(EngineTest, MutedTrackSendsVolumeAndPanButNoNotesAndAllNotesOffEveryTick) {
+TEST_F(EngineTest, MutedTrackSendsVolumeAndPanButNoNotesAndAllNotesOffOncePerMute) {
   AddNote(2, 0, 100, 60);
+  AddNote(3, 0, 2000, 61);
   song->ToggleTrackMute(2);
   ASSERT_EQ(engine->Play(0), 1);
   Run(50);  // five ticks
@@ -110,8 +111,17 @@ TEST_F(EngineTest, MutedTrackSendsVolumeAndPanButNoNotesAndAllNotesOffEveryTick)
   EXPECT_TRUE(SentWith(0x82, 60).empty());
   EXPECT_EQ(SentWith(0xB2, 7).size(), 1u);
   EXPECT_EQ(SentWith(0xB2, 10).size(), 1u);
-  EXPECT_EQ(SentWith(0xB2, 123).size(), 5u);
+  EXPECT_EQ(SentWith(0xB2, 123).size(), 1u) << "muted at the start: silenced once";
   EXPECT_TRUE(SentWith(0xB3, 123).empty()) << "unmuted tracks are left alone";
+  song->ToggleTrackMute(3);  // muted while its note sounds
+  Run(50);
+  EXPECT_EQ(SentWith(0xB3, 123).size(), 1u);
+  song->ToggleTrackMute(3);
+  Run(20);
+  song->ToggleTrackMute(3);  // muted again: silenced again, once
+  Run(50);
+  EXPECT_EQ(SentWith(0xB3, 123).size(), 2u);
+  EXPECT_EQ(SentWith(0xB2, 123).size(), 1u);
 }
 
 TEST_F(EngineTest, MixerScalesVolumeAndReplacesPanWhenItsBalanceIsOn) {

@@ -218,6 +218,31 @@ TEST_F(RecordingTest, ProgramChangeAtTickZeroBecomesTheTrackProgram) {
   ASSERT_TRUE(Named(*song, "MIDI 5") && Named(*song, "MIDI 6"));
 }
 
+TEST_F(RecordingTest, TheWholeTakeIsOneUndoStep) {
+  AddNote(0, 0, 480, 30);
+  ASSERT_EQ(engine->Play(1), 1);
+  ports->Inject(PackMessage(0xC4, 20));
+  ports->Inject(PackMessage(0x90, 60, 90));
+  Run(200);
+  ports->Inject(PackMessage(0x80, 60, 0));
+  ports->Inject(PackMessage(0x92, 64, 70));
+  Run(200);
+  ports->Inject(PackMessage(0x82, 64, 0));
+  engine->Stop();
+  ASSERT_EQ(Sequences(*song).size(), 4u);
+  EXPECT_EQ(song->history.StepCount(), 1u);
+
+  ASSERT_EQ(song->history.Undo(*song), 1);
+  ASSERT_EQ(Sequences(*song).size(), 1u);
+  EXPECT_EQ(Notes(Sequences(*song)[0]).size(), 1u);
+  EXPECT_EQ(song->GetProgramAt(4, 0), DefaultPrograms[4]);
+  ASSERT_EQ(song->history.Redo(*song), 1);
+  EXPECT_EQ(Sequences(*song).size(), 4u);
+  ASSERT_TRUE(Named(*song, "MIDI 1"));
+  EXPECT_EQ(Notes(Named(*song, "MIDI 1")).size(), 1u);
+  EXPECT_EQ(song->GetProgramAt(4, 0), 20);
+}
+
 TEST_F(RecordingTest, InputThreadAppendsWhileTheTimerRunsAndTheTakeEnds) {
   ASSERT_EQ(engine->Play(1), 1);
   std::atomic<bool> go{true};

@@ -77,8 +77,8 @@ inline std::string DescribeEvent(const CObjectEvent* e) {
   switch (e->GetStatus()) {
     case kStatusNote: {
       auto* n = static_cast<const CObjectEventNote*>(e);
-      s << "note " << n->note << ' ' << n->velocity << " end " << n->endTick << " sel " << n->selected
-        << " open " << n->open;
+      s << "note " << int{n->note} << ' ' << int{n->velocity} << " end " << n->endTick << " sel "
+        << int{n->selected} << " open " << int{n->open};
       break;
     }
     case kStatusKeyPressure: {

@@ -256,6 +256,42 @@ TEST(QrlFile, DamagedFilesAreRefused) {
   }
 }
 
+TEST(QrlFile, RefusalsSayWhy) {
+  ScratchFolder folder;
+  auto source = NewSong();
+  const std::vector<uint8_t> good = SavedBytes(*source, folder);
+  const auto word = [](size_t at, int32_t v) { return [=](std::vector<uint8_t>& b) { PutLe32At(b, at, v); }; };
+  const auto cut = [](size_t size) { return [=](std::vector<uint8_t>& b) { b.resize(size); }; };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    FileFailure why;
+  };
+  const Case cases[] = {
+      {"a MIDI file", [](std::vector<uint8_t>& b) { std::memcpy(b.data(), "MThd\0\0\0\6", 8); }, FileFailure::NotSongFile},
+      {"other version", word(8, 0x02000000), FileFailure::UnsupportedVersion},
+      {"cut before the version", cut(10), FileFailure::TruncatedFile},
+      {"cut in the parameters", cut(100), FileFailure::TruncatedFile},
+      {"track count 15", word(Param(10), 15), FileFailure::DamagedFile},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    c.damage(bytes);
+    const std::string path = folder / "f.qrl";
+    WriteBytes(path, bytes);
+    auto song = NewSong();
+    FileFailure why = FileFailure::None;
+    EXPECT_EQ(0, Load(*song, path.c_str(), &why)) << c.what;
+    EXPECT_EQ(c.why, why) << c.what;
+  }
+  auto song = NewSong();
+  FileFailure why = FileFailure::None;
+  EXPECT_EQ(0, Load(*song, (folder / "missing.qrl").c_str(), &why));
+  EXPECT_EQ(FileFailure::FileMissing, why);
+  EXPECT_EQ(0, Save(*song, (folder / "no/such/folder.qrl").c_str(), &why));
+  EXPECT_EQ(FileFailure::FolderMissing, why);
+}
+
 TEST(QrlFile, EveryTruncationIsRefused) {
   ScratchFolder folder;
   auto source = std::make_unique<CSong>();
@@ -335,10 +371,12 @@ TEST(QrlFile, FailedSaveKeepsThePreviousFile) {
   rlimit limited = saved;
   limited.rlim_cur = 1000;
   ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
-  const int result = Save(*big, path.c_str());
+  FileFailure why = FileFailure::None;
+  const int result = Save(*big, path.c_str(), &why);
   setrlimit(RLIMIT_FSIZE, &saved);
 
   EXPECT_EQ(0, result);
+  EXPECT_EQ(FileFailure::FileTooLarge, why);
   EXPECT_EQ(previous, ReadBytes(path));
   EXPECT_EQ(std::vector<std::string>{"keep.qrl"}, folder.Entries());  // no temporary file left
   EXPECT_EQ(1, big->GetModified());

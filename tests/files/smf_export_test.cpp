@@ -291,9 +291,12 @@ TEST(SmfExport, RefusesBadArgumentsAndKeepsThePreviousFile) {
   EXPECT_EQ(0, ExportMidiFile(*song, path.c_str(), 3));
   EXPECT_EQ(0, ExportMidiFile(*song, nullptr, kExportFormat1));
   EXPECT_EQ(0, ExportMidiFile(*song, "", kExportFormat1));
-  EXPECT_EQ(0, ExportMidiFile(*song, (folder / "missing/x.mid").c_str(), kExportFormat1));
+  FileFailure why = FileFailure::None;
+  EXPECT_EQ(0, ExportMidiFile(*song, (folder / "missing/x.mid").c_str(), kExportFormat1, &why));
+  EXPECT_EQ(FileFailure::FolderMissing, why);
   ASSERT_EQ(1, song->SetTicksPerQuarter(70000));  // more than the header's 16 bits
-  EXPECT_EQ(0, ExportMidiFile(*song, path.c_str(), kExportFormat1));
+  EXPECT_EQ(0, ExportMidiFile(*song, path.c_str(), kExportFormat1, &why));
+  EXPECT_EQ(FileFailure::ResolutionTooFine, why);
   EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadBytes(path));
   EXPECT_EQ(std::vector<std::string>{"keep.mid"}, folder.Entries());
   for (const CObjectMetaEventText* slot : song->lists.trackNames) EXPECT_EQ(nullptr, slot);

@@ -222,6 +222,37 @@ TEST(SmfImport, BadHeadersAreRefusedAndLeaveTheSongAlone) {
   }
 }
 
+TEST(SmfImport, RefusalsSayWhy) {
+  ScratchFolder folder;
+  const std::vector<uint8_t> note = {0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0};
+  std::vector<uint8_t> cutChunk = Smf(0, 96, {note});
+  cutChunk.resize(cutChunk.size() - 2);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    FileFailure why;
+  };
+  const Case cases[] = {
+      {"text file", {'h', 'e', 'l', 'l', 'o', '\n'}, FileFailure::NotMidiFile},
+      {"header cut", [&] { auto b = Smf(0, 96, {note}); b.resize(12); return b; }(), FileFailure::TruncatedFile},
+      {"format 2", Smf(2, 96, {note}), FileFailure::UnsupportedMidiFormat},
+      {"no tracks", Smf(0, 96, {}), FileFailure::MidiFileWithoutTracks},
+      {"chunk cut", cutChunk, FileFailure::TruncatedFile},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder / "f.mid";
+    WriteBytes(path, c.bytes);
+    auto song = NewSong();
+    FileFailure why = FileFailure::None;
+    EXPECT_EQ(0, ImportMidiFile(*song, path.c_str(), &why)) << c.what;
+    EXPECT_EQ(c.why, why) << c.what;
+  }
+  auto song = NewSong();
+  FileFailure why = FileFailure::None;
+  EXPECT_EQ(0, ImportMidiFile(*song, (folder / "missing.mid").c_str(), &why));
+  EXPECT_EQ(FileFailure::FileMissing, why);
+}
+
 TEST(SmfImport, BadChunksFailAndKeepWhatCameBefore) {
   const std::vector<uint8_t> note = {0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0};
   std::vector<uint8_t> wrongTag = Smf(1, 96, {note, note});

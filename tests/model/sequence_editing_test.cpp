@@ -280,6 +280,7 @@ TEST_F(Arrangement, SplitKeepsEventsAtTheCutOnTheLeftAndMarksModified) {
   EXPECT_EQ(EventTicks(right), (std::vector<int>{961, 1200}));
   EXPECT_EQ(static_cast<CObjectEventNote*>(right->firstEvent)->note, 72);
   auto* movedCc = static_cast<CObjectEventControlChange*>(right->lastEvent);
+  EXPECT_EQ(movedCc, cc);  // relinked, not copied
   ASSERT_NE(movedCc->indexEntry, nullptr);
   EXPECT_EQ(movedCc->indexEntry->track, 3);
   EXPECT_EQ(CountIndexEntries(song), 16 + 1);  // the old entry went with the old event

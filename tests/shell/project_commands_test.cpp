@@ -115,7 +115,13 @@ private slots:
     Frame().OnCommand(kCommandSaveAs);
     QCOMPARE(Frame().windowTitle(), QStringLiteral("Quorla 1.0  :  sans titre "));
     QCOMPARE(TheSong().GetModified(), 1);
-    QVERIFY(Scripted().messages.empty());  // a failed save is silent
+    // The user is told which file and why.
+    QCOMPARE(Scripted().messages.size(), size_t(1));
+    QCOMPARE(Scripted().messages[0].text,
+             QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré : dossier introuvable.")
+                 .arg(Path("missing-folder/x.qrl")));
+    QCOMPARE(Scripted().messages[0].icon, MessageIcon::Error);
+    QCOMPARE(Scripted().messages[0].caption, QStringLiteral("Quorla 1.0"));
   }
 
   // Yes on a titled song whose file can no longer be written: nothing is discarded.
@@ -131,6 +137,10 @@ private slots:
     QVERIFY(Frame().isVisible());
     QVERIFY(Edited());
     QVERIFY(Scripted().fileRequests.empty());  // a titled song is saved without a dialog
+    QCOMPARE(Scripted().messages.size(), size_t(2));  // the question, then why the save failed
+    QVERIFY(Scripted().messages[1].text.startsWith(QStringLiteral("Le fichier « ")));
+    QVERIFY(Scripted().messages[1].text.endsWith(QStringLiteral("gone.qrl » n'a pas pu être enregistré : dossier introuvable.")));
+    QCOMPARE(TheSong().GetModified(), 1);
   }
 
   void viewItemsToggleTheirSongFlag() {
@@ -315,6 +325,34 @@ private slots:
     QCOMPARE(Scripted().messages.size(), size_t(1));
   }
 
+  // Annuler in the import dialog leaves an open song without sequences as it was: its changes,
+  // its windows and its menus.
+  void cancelledImportChangesNothing() {
+    Frame().OnCommand(kCommandNew);
+    Edit();
+    const QString menus = MenuState();
+    Scripted().AnswerFile(QString());
+    Frame().OnCommand(kCommandImport);
+    QVERIFY(Edited());
+    QCOMPARE(TheSong().GetProjectOpen(), 1);
+    QCOMPARE(TheSong().GetModified(), 1);
+    QCOMPARE(MenuState(), menus);
+    QVERIFY(TheShellHandles().arrangementWindow);
+    QVERIFY(TheShellHandles().commandBlock);
+
+    // A chosen file that fails after the reset closes the project cleanly instead of leaving
+    // its windows over a song that is no longer open.
+    QVERIFY(WriteBytes(Path("broken.mid"), "MThd"));
+    Scripted().AnswerFile(Path("broken.mid"));
+    Frame().OnCommand(kCommandImport);
+    QCOMPARE(Scripted().messages.size(), size_t(1));
+    QCOMPARE(Scripted().messages[0].text, kCannotOpen);  // the reason goes to the log only
+    QCOMPARE(TheSong().GetProjectOpen(), 0);
+    QCOMPARE(MenuState(), QStringLiteral("P----P -----"));
+    QVERIFY(!TheShellHandles().arrangementWindow);
+    QVERIFY(!TheShellHandles().commandBlock);
+  }
+
   void commandLineFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");  // empty: a native file saved here
@@ -445,8 +483,11 @@ private slots:
     Scripted().AnswerFile(Path("no-such-folder/out.mid"));
     Scripted().AnswerModal([](QDialog&) { return 2; });
     Frame().OnCommand(kCommandExportMidi);
-    QCOMPARE(Scripted().beeps, 1);  // a failed export is silent
-    QVERIFY(Scripted().messages.empty());
+    QCOMPARE(Scripted().beeps, 1);  // no beep for a failed export, but a message
+    QCOMPARE(Scripted().messages.size(), size_t(1));
+    QCOMPARE(Scripted().messages[0].text,
+             QStringLiteral("Le fichier « %1 » n'a pas pu être exporté : dossier introuvable.")
+                 .arg(Path("no-such-folder/out.mid")));
   }
 
   void pathsTooLongForTheSongAreRefused() {

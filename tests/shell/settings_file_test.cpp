@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/settings.h"
 #include "shell/profile_text.h"
@@ -132,6 +136,78 @@ private slots:
     qunsetenv("XDG_CONFIG_HOME");
     QCOMPARE(SettingsFilePath(), QDir::homePath() + QStringLiteral("/.config/quorla/quorla.ini"));
     if (!saved.isNull()) qputenv("XDG_CONFIG_HOME", saved);
+  }
+
+  // A pipe would block the start before any window, a device would never end: both leave the
+  // defaults in force, and neither is replaced by a plain file at exit.
+  void onlyRegularFilesAreRead() {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.ini"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = dir.filePath(QStringLiteral("device.ini"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), device));
+    for (const QString& path : {pipe, device}) {
+      Settings settings = Defaults();
+      settings.outputDevice = 7;
+      QCOMPARE(LoadSettings(settings, path), 0);
+      QCOMPARE(settings.outputDevice, 7);
+      QCOMPARE(SaveSettings(Defaults(), path), 0);
+    }
+    QVERIFY(!QFileInfo(pipe).isSymLink() && !QFileInfo(pipe).isFile());
+    QCOMPARE(QFileInfo(device).symLinkTarget(), QStringLiteral("/dev/zero"));
+  }
+
+  // Everything else of a large file with other sections survives the write, byte for byte.
+  void largeFileKeepsEverythingElse() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quorla.ini"));
+    const QByteArray after = "\nRecent=a.qrl\n[Big]\n" + QByteArray(2 << 20, 'z') + "\n";
+    WriteFile(path, "[Ports]\nOutput=synth\n[Options]\nGeneral=00" + after);
+    QCOMPARE(SaveSettings(Defaults(), path), 1);
+    QCOMPARE(ReadFile(path), "[Ports]\nOutput=synth\n[Options]\n" + QByteArray(kDefaultLine) + after);
+    Settings loaded = Defaults();
+    loaded.outputDevice = 7;
+    QCOMPARE(LoadSettings(loaded, path), 1);
+    QVERIFY(Same(loaded, Defaults()));
+    // More keys go in the same way, each in its section.
+    QCOMPARE(UpdateProfileFile(path, {{"Ports", "Input", "keys"}, {"Recent", "File1", "b.qrl"}}), 1);
+    const QByteArray text = ReadFile(path);
+    QVERIFY(text.startsWith("[Ports]\nOutput=synth\nInput=keys\n[Options]\n"));
+    QVERIFY(text.endsWith(after + "[Recent]\nFile1=b.qrl\n"));
+  }
+
+  // A write that fails part-way (here past a file-size limit, as on a full disk) keeps the old
+  // file whole; nothing is renamed over it.
+  void failedWriteKeepsTheOldFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quorla.ini"));
+    const QByteArray old = "[Other]\nA=b\n[Options]\n" + QByteArray(kDefaultLine) + "\n";
+    WriteFile(path, old);
+    Settings changed = Defaults();
+    changed.outputDevice = 3;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int result = SaveSettings(changed, path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QCOMPARE(result, 0);
+    QCOMPARE(ReadFile(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("quorla.ini")});
+  }
+
+  // A link to the settings file stays a link; its target gets the record.
+  void linkedFileIsWrittenThroughTheLink() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real.ini"));
+    const QString path = dir.filePath(QStringLiteral("quorla.ini"));
+    WriteFile(target, "[Other]\nA=b\n");
+    QVERIFY(QFile::link(target, path));
+    QCOMPARE(SaveSettings(Defaults(), path), 1);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(ReadFile(target), "[Other]\nA=b\n[Options]\n" + QByteArray(kDefaultLine) + "\n");
   }
 
   void unwritablePlaceFailsQuietly() {

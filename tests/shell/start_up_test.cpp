@@ -155,7 +155,6 @@ private slots:
     process.setProcessEnvironment(environment);
     process.start(program, {song});
     QVERIFY(process.waitForStarted(10000));
-    // The handler goes in once the command-line file is open, just before the event loop.
     QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(process.processId(), SIGTERM), 20000);
     process.terminate();
     // The save question is up and nobody answers it: the program waits.
@@ -164,6 +163,32 @@ private slots:
     process.terminate();
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+  }
+
+  // SIGTERM while the start's "cannot open" box waits for OK ends the run like any other time:
+  // the box is cancelled, the settings are written, the exit is clean.
+  void terminationSignalDuringTheStartMessage() {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../../quorla");
+    if (!QFile::exists(program)) QSKIP("the quorla program is not built in this tree");
+    const QString song = config.filePath(QStringLiteral("broken.mid"));
+    QVERIFY(WriteFile(song, QByteArray("MThd")));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    process.setProcessEnvironment(environment);
+    process.start(program, {song});
+    QVERIFY(process.waitForStarted(10000));
+    // The reason is logged just before the box is shown.
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += process.readAllStandardError()).contains("fichier tronqué"), 20000);
+    QTest::qWait(300);
+    QVERIFY(process.state() == QProcess::Running);  // the box waits
+    process.terminate();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(ReadFile(SettingsPath()), kDefaultFile);
   }
 };
 

@@ -100,6 +100,7 @@ class CommandBlockTest : public QObject {
 
   BlocCmdClass* Window() { return qobject_cast<BlocCmdClass*>(TheShellHandles().commandBlock.data()); }
   CCommandBlock& Block() { return TheCommandBlock(); }
+  RecordingMidiPorts* recordingPorts = nullptr;
 
   void TypeInto(QLineEdit* edit, const QString& text, bool enter) {
     QVERIFY(edit != nullptr);
@@ -113,6 +114,7 @@ private slots:
     auto timers = std::make_unique<ManualTimerService>();
     clock = timers.get();
     auto ports = std::make_unique<RecordingMidiPorts>(clock);
+    recordingPorts = ports.get();
     engine = std::make_unique<CMidiEngine>(&TheSettings(), std::move(ports), std::move(timers));
     TheSong().Reset();
     engine->Init(&TheSong());
@@ -299,6 +301,25 @@ private slots:
     QCOMPARE(TheSong().GetMetronomeOn(), 0);
     window->Poll();
     QCOMPARE(*lit, 0);
+  }
+
+  // Double-click on Stop and Escape both silence every channel, playing or not.
+  void panicGesturesSilenceEveryChannel() {
+    BlocCmdClass* window = Window();
+    auto centredBends = [&] {
+      int count = 0;
+      for (const SentMessage& m : recordingPorts->Sent())
+        count += (m.message & 0xF0) == 0xE0 && m.message >> 8 == 0x4000;
+      return count;
+    };
+    QCOMPARE(engine->Play(0), 1);
+    recordingPorts->ClearSent();
+    DoubleClick(window, kStop);
+    QCOMPARE(centredBends(), 16);
+    QCOMPARE(Block().editedField, int(kFieldNone));
+    recordingPorts->ClearSent();
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(centredBends(), 16);
   }
 
   void recordStartsATakeAndTheLampFollowsTheEngine() {

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include "model/name_tables.h"
@@ -29,9 +29,13 @@ CSequence* AddSequence(int track, const char* name, int selected) {
   return TheSong().AddSequence(header);
 }
 
-QStringList RowTexts(const QTableWidget* list, int row) {
+QString CellText(const QTableView* list, int row, int column) {
+  return list->model()->index(row, column).data().toString();
+}
+
+QStringList RowTexts(const QTableView* list, int row) {
   QStringList texts;
-  for (int column = 0; column < list->columnCount(); ++column) texts << list->item(row, column)->text();
+  for (int column = 0; column < list->model()->columnCount(); ++column) texts << CellText(list, row, column);
   return texts;
 }
 
@@ -80,8 +84,8 @@ private slots:
     keyPressure->pressure = 44;
 
     MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}));
-    QTableWidget* list = window.List();
-    QCOMPARE(list->rowCount(), 7);
+    QTableView* list = window.List();
+    QCOMPARE(list->model()->rowCount(), 7);
     const QString piano = FromWindows1252(kInstrumentNames[0]);
     const QString volume = FromWindows1252(kControllerNames[7]);
     QVERIFY(!piano.isEmpty());
@@ -96,6 +100,13 @@ private slots:
         {"0002.03.000", "--", "Key Pressure", "3", "61", "44", ""},
     };
     for (int row = 0; row < expected.size(); ++row) QCOMPARE(RowTexts(list, row), expected[row]);
+    // One text line per row, however long the kind's name ("Channel Pressure" fills its column).
+    QVERIFY(!list->wordWrap());
+    const int line = list->fontMetrics().height();
+    for (int row = 0; row < expected.size(); ++row) {
+      QVERIFY2(list->rowHeight(row) >= line && list->rowHeight(row) < 2 * line,
+               qPrintable(QStringLiteral("row %1 is %2 pixels high").arg(row).arg(list->rowHeight(row))));
+    }
     // The rows keep the copied values, not links to be read later.
     QCOMPARE(window.Rows()[0].event, static_cast<const CObjectEvent*>(longNote));
     QCOMPARE(window.Rows()[0].duration, 2400);
@@ -103,7 +114,13 @@ private slots:
 
     // A snapshot: later edits do not show.
     control->value = 10;
-    QCOMPARE(list->item(3, kColumnValue)->text(), QStringLiteral("90"));
+    QCOMPARE(CellText(list, 3, kColumnValue), QStringLiteral("90"));
+    // Positions and durations keep the signatures and resolution of the opening too.
+    const uint8_t threeFour[4] = {3, 2, 24, 8};
+    QCOMPARE(song.SetTimeSignature(0, threeFour), 1);
+    QCOMPARE(song.SetTicksPerQuarter(96), 1);
+    QCOMPARE(CellText(list, 4, kColumnPosition), QStringLiteral("0002.01.000"));
+    QCOMPARE(CellText(list, 0, kColumnDuration), QStringLiteral("05.000"));
   }
 
   void noteNamesAndOctaves_data() {
@@ -142,22 +159,22 @@ private slots:
     window.resize(700, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTableWidget* list = window.List();
+    QTableView* list = window.List();
     QCOMPARE(list->objectName(), QStringLiteral("SysListView32"));
     QCOMPARE(list->property("childId").toInt(), 100);
     QCOMPARE(list->geometry(), window.rect());
-    QCOMPARE(list->rowCount(), 0);
+    QCOMPARE(list->model()->rowCount(), 0);
     const QStringList headers = {"Position", "Durée", "Status", "Canal", "Num", "Val", "Information"};
     const QList<int> widths = {80, 80, 100, 40, 40, 40, 300};
     const QList<Qt::Alignment> alignments = {Qt::AlignRight,   Qt::AlignRight, Qt::AlignHCenter,
                                              Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight,
                                              Qt::AlignLeft};
-    QCOMPARE(list->columnCount(), 7);
+    QCOMPARE(list->model()->columnCount(), 7);
     for (int column = 0; column < 7; ++column) {
-      QTableWidgetItem* header = list->horizontalHeaderItem(column);
-      QCOMPARE(header->text(), headers[column]);
+      QCOMPARE(list->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
       QCOMPARE(list->columnWidth(column), widths[column]);
-      QCOMPARE(Qt::Alignment(header->textAlignment()) & Qt::AlignHorizontal_Mask, alignments[column]);
+      const int alignment = list->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+      QCOMPARE(Qt::Alignment(alignment) & Qt::AlignHorizontal_Mask, alignments[column]);
     }
     QVERIFY(list->showGrid());
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -202,7 +219,7 @@ private slots:
     MdiListClass* secondList = OpenEventList(client);
     QVERIFY(secondList != nullptr && secondList != firstList);
     QCOMPARE(secondList->windowTitle(), QStringLiteral("Liste d'évenement: Deuxé"));
-    QCOMPARE(secondList->List()->rowCount(), 1);
+    QCOMPARE(secondList->List()->model()->rowCount(), 1);
     QCOMPARE(second->listWindowId, kFirstMdiChildId + 1);
 
     first->selected = 1;
@@ -237,7 +254,7 @@ private slots:
       image.save(qEnvironmentVariable("QUORLA_GRAB_DIR") + QStringLiteral("/event_list.png"));
     }
     // The row's text is drawn inside the first cell: some dark pixel there.
-    const QRect cell = window.List()->visualItemRect(window.List()->item(0, 0))
+    const QRect cell = window.List()->visualRect(window.List()->model()->index(0, 0))
                            .translated(window.List()->viewport()->mapTo(&window, QPoint(0, 0)));
     bool dark = false;
     for (int y = cell.top(); y <= cell.bottom() && !dark; ++y) {

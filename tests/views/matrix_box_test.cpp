@@ -63,6 +63,36 @@ public:
   }
 };
 
+// The grid lines with 0 <= x < right as (x, kind), from a walk of every sixteenth from tick 0.
+QList<QPair<int, int>> FullWalkLines(const CSong& song, int offsetX, int zoom, int right) {
+  QList<QPair<int, int>> lines;
+  const int ppq = song.GetTicksPerQuarter();
+  const float step = static_cast<float>(zoom) / 4.0f;
+  int beatsLeft = 0, sixteenthsLeft = 0, perBeat = 4;
+  for (int64_t i = 0;; ++i) {
+    const float offset = static_cast<float>(i) * step;
+    const int64_t x = static_cast<int64_t>(offset) + offsetX + MatrixBoxClass32::kMargin;
+    if (x >= right) break;
+    int kind = 2;
+    if (beatsLeft <= 0 && sixteenthsLeft <= 0) {
+      uint8_t signature[4] = {4, 2, 24, 8};
+      song.GetTimeSignatureAt(static_cast<int>(static_cast<double>(ppq) * static_cast<double>(offset) / zoom), signature);
+      perBeat = signature[1] > 4 ? 0 : 16 >> signature[1];
+      beatsLeft = signature[0] - 1;
+      sixteenthsLeft = perBeat - 1;
+      kind = 0;
+    } else if (sixteenthsLeft <= 0) {
+      --beatsLeft;
+      sixteenthsLeft = perBeat - 1;
+      kind = 1;
+    } else {
+      --sixteenthsLeft;
+    }
+    if (x >= 0) lines.append({static_cast<int>(x), kind});
+  }
+  return lines;
+}
+
 }  // namespace
 
 class MatrixBoxTest : public QObject {
@@ -101,6 +131,32 @@ class MatrixBoxTest : public QObject {
   }
 
 private slots:
+  // Far into a song with many signatures (beats down to a sixty-fourth), odd resolutions and
+  // several zooms, the grid has exactly the lines of the walk from tick 0.
+  void gridLinesFarIntoTheSongMatchTheFullWalk() {
+    for (int ticksPerQuarter : {480, 25, 7}) {
+      CSong song;
+      song.Reset();
+      QCOMPARE(song.SetTicksPerQuarter(ticksPerQuarter), 1);
+      int tick = 0;
+      for (int i = 0; i < 40; ++i) {
+        for (int bars = 0; bars < 1 + (i * 7) % 23; ++bars) tick = song.NextBarTick(tick);
+        const uint8_t signature[4] = {static_cast<uint8_t>(1 + i % 7), static_cast<uint8_t>(i % 7), 24, 8};
+        QCOMPARE(song.SetTimeSignature(tick, signature), 1);
+      }
+      for (int zoom : {4, 16, 60}) {
+        for (int offsetX : {0, -37, -5000, -123457, -2000000}) {
+          QList<QPair<int, int>> walked;
+          WalkMatrixLines(song, offsetX, zoom, 700, [&](int x, MatrixLineKind kind) {
+            walked.append({x, kind == MatrixLineKind::Bar ? 0 : kind == MatrixLineKind::Beat ? 1 : 2});
+          });
+          QCOMPARE(walked, FullWalkLines(song, offsetX, zoom, 700));
+          QVERIFY(!walked.isEmpty());
+        }
+      }
+    }
+  }
+
   void initTestCase() { LoadShellResources(TheShellHandles()); }
 
   void init() {

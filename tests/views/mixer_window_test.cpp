@@ -199,6 +199,21 @@ private slots:
     QCOMPARE(QByteArray(h.w()->View().labels[3]), QByteArray(name));
   }
 
+  void aFaderDragIsOneUndoStep() {
+    Harness h;
+    const QPoint start = h.Cap(3);
+    Press(h.w(), start);
+    for (int s = 1; s <= 4; ++s) Drag(h.w(), start - QPoint(0, 10 * s));
+    Release(h.w(), start - QPoint(0, 40));
+    QCOMPARE(h.song.GetTrackVolume(3), 127);
+    QCOMPARE(h.song.history.StepCount(), size_t{1});
+    h.song.GetChannelOutput(3)->volumeChanged = 0;
+    QCOMPARE(h.song.history.Undo(h.song), 1);
+    QCOMPARE(h.song.GetTrackVolume(3), 100);
+    QCOMPARE(h.song.GetChannelOutput(3)->volumeChanged.load(), 1);  // playback resends it
+    QCOMPARE(h.song.GetModified(), 0);
+  }
+
   void faderDragChangesVolumeWithinRange_data() {
     QTest::addColumn<int>("moveUp");
     QTest::addColumn<int>("volume");

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtTest>
@@ -71,6 +72,46 @@ struct Harness {
   }
   QImage Client() const { return bar->grab(bar->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32); }
 };
+
+// The first tick of zero-based bar `bar` under the song's signatures.
+int BarStartTick(const CSong& song, int bar) {
+  int tick = 0;
+  for (int i = 0; i < bar; ++i) tick = song.NextBarTick(tick);
+  return tick;
+}
+
+// The marks with 0 <= x < right as (x, bar, bar start), from WalkBars or from a walk of every
+// sixty-fourth from tick 0 in the same arithmetic.
+QList<QList<int>> VisibleMarks(const CSong& song, int origin, int zoom, int right, bool useWalkBars) {
+  QList<QList<int>> marks;
+  auto keep = [&](const BarMark& mark) {
+    if (mark.x >= 0) marks.append({mark.x, mark.bar, mark.barStart ? 1 : 0});
+  };
+  if (useWalkBars) {
+    WalkBars(song, origin, zoom, right, keep);
+    return marks;
+  }
+  const int ticksPerQuarter = song.GetTicksPerQuarter();
+  const float pixelsPerSixtyFourth = static_cast<float>(zoom) / 16.0f;
+  int beatsLeft = 0, bar = 0, step = 16;
+  for (long long k = 0;; k += step) {
+    const float offset = static_cast<float>(k) * pixelsPerSixtyFourth;
+    const int x = static_cast<int>(offset) + origin + 10;
+    if (x >= right) break;
+    if (beatsLeft <= 0) {
+      const int tick = static_cast<int>(offset * static_cast<float>(ticksPerQuarter) / static_cast<float>(zoom));
+      uint8_t signature[4] = {4, 2, 24, 8};
+      song.GetTimeSignatureAt(tick, signature);
+      beatsLeft = std::max<int>(signature[0], 1) - 1;
+      step = 64 >> std::min<int>(signature[1], 6);
+      keep(BarMark{x, ++bar, true});
+    } else {
+      --beatsLeft;
+      keep(BarMark{x, bar, false});
+    }
+  }
+  return marks;
+}
 
 }  // namespace
 
@@ -191,6 +232,29 @@ private slots:
     QCOMPARE(bars, (QList<int>{-30, 10, 50, 80, 110, 140, 170}));
   }
 
+  // Far into a song with many signatures, odd resolutions and every zoom, the walk shows the
+  // marks of a walk that steps every sixty-fourth from tick 0, with the same bar numbers.
+  void barWalkFarIntoTheSongMatchesTheFullWalk() {
+    for (int ticksPerQuarter : {480, 25, 7}) {
+      CSong song;
+      song.Reset();
+      QCOMPARE(song.SetTicksPerQuarter(ticksPerQuarter), 1);
+      int bar = 0;
+      for (int i = 0; i < 40; ++i) {
+        bar += 1 + (i * 7) % 23;
+        const uint8_t signature[4] = {static_cast<uint8_t>(1 + i % 7), static_cast<uint8_t>(i % 5), 24, 8};
+        QCOMPARE(song.SetTimeSignature(BarStartTick(song, bar), signature), 1);
+      }
+      for (int zoom : {1, 3, 10, 25}) {
+        for (int origin : {0, -37, -5000, -123457, -2000000}) {
+          const QList<QList<int>> walked = VisibleMarks(song, origin, zoom, 640, false);
+          QCOMPARE(VisibleMarks(song, origin, zoom, 640, true), walked);
+          QVERIFY2(!walked.isEmpty(), qPrintable(QStringLiteral("no marks at %1").arg(origin)));
+        }
+      }
+    }
+  }
+
   void bandDragMovesBothLocatorsByFourQuarters() {
     Harness h;
     h.Press(30, 5);
@@ -217,6 +281,21 @@ private slots:
     h.Move(300, 5);
     QCOMPARE(h.song.GetLocatorStart(), 1920);
     QCOMPARE(h.song.GetModified(), 0);
+  }
+
+  void aLocatorDragIsOneUndoStep() {
+    Harness h;
+    h.Press(31, 5);
+    h.Move(31, 5);
+    h.Move(200, 5);
+    h.Release(200, 5);
+    QCOMPARE(h.song.GetLocatorStart(), 3840);
+    QCOMPARE(h.song.history.StepCount(), size_t{1});
+    QCOMPARE(h.song.history.Undo(h.song), 1);
+    QCOMPARE(h.song.GetLocatorStart(), 0);
+    QCOMPARE(h.song.GetLocatorEnd(), 1920);
+    QCOMPARE(h.song.history.Redo(h.song), 1);
+    QCOMPARE(h.song.GetLocatorEnd(), 5760);
   }
 
   void endLocatorDragMovesOnlyTheEnd() {

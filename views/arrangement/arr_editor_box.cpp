@@ -114,13 +114,13 @@ void ArrEditorBox::TimerTick() {
   }
 }
 
-void ArrEditorBox::paintEvent(QPaintEvent*) {
+void ArrEditorBox::paintEvent(QPaintEvent* event) {
   const CSong& song = TheSong();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(rect(), song.GetWhiteBackground() == 1 ? QColor(Qt::white) : kCreamBackground);
   if (song.GetGridVisible() == 1) PaintGrid(painter);
-  PaintSequences(painter);
+  PaintSequences(painter, event->rect());
   PaintTakes(painter);
   PaintPlayCursor(painter);
 }
@@ -152,7 +152,7 @@ void ArrEditorBox::PaintGrid(QPainter& painter) {
   }
 }
 
-void ArrEditorBox::PaintSequences(QPainter& painter) {
+void ArrEditorBox::PaintSequences(QPainter& painter, const QRect& damaged) {
   const CSong& song = TheSong();
   const int scrollY = song.GetScrollY();
   const int laneHeight = song.GetTrackHeight();
@@ -165,6 +165,8 @@ void ArrEditorBox::PaintSequences(QPainter& painter) {
     // The body covers left..right-1 and top..bottom-1; the white edge runs along the top and
     // down the right side at x = right.
     const QRect body(left, top, right - left, bottom - top);
+    // Body, edges and name lie within left..right, top..bottom.
+    if (right < damaged.left() || left > damaged.right() || bottom < damaged.top() || top > damaged.bottom()) continue;
     if (!body.isEmpty()) painter.fillRect(body, sequence->selected ? QColor(Qt::black) : kUnselectedSequence);
     painter.setPen(QPen(Qt::white, 0));
     if (right > left) painter.drawLine(left, top, right - 1, top);

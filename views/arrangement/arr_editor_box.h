@@ -53,7 +53,7 @@ protected:
 
 private:
   void PaintGrid(QPainter& painter);
-  void PaintSequences(QPainter& painter);
+  void PaintSequences(QPainter& painter, const QRect& damaged);
   void PaintTakes(QPainter& painter);
   void PaintPlayCursor(QPainter& painter);
 

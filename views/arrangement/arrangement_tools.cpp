@@ -76,8 +76,13 @@ void ArrEditorBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void ArrEditorBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
-    TheSong().DeleteSelected();
+    CSong& song = TheSong();
+    song.history.DeleteSelectedSequences(song);
     update();
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) {  // the panic key, as in the command block
+    TheEngine().Panic();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -95,6 +100,12 @@ void ArrEditorBox::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
     case kToolPointer: {
       int hit = kHitNothing;
       song.SelectSequenceAt(point.x(), point.y(), add, &hit);
+      if (hit == kHitRightEnd || hit == kHitBody) {
+        // The whole drag, copies included, is one step; it ends with the release.
+        song.history.EndOpenSteps(song);
+        song.history.BeginStep(song, hit == kHitBody ? "Déplacer" : "Redimensionner");
+        song.history.TouchSelectedSequences(song);
+      }
       if (hit == kHitRightEnd) {
         setCursor(Qt::PointingHandCursor);
         drag.resizing = 1;
@@ -143,6 +154,7 @@ void ArrEditorBox::PointerMove(QPoint point, Qt::MouseButtons buttons, Qt::Keybo
       // The button came up where this box did not see it.
       drag.moving = 0;
       drag.resizing = 0;
+      song.history.EndOpenSteps(song);
       ApplyToolCursor();
     }
   } else if (view.currentTool == kToolScissors && leftHeld) {
@@ -158,20 +170,27 @@ void ArrEditorBox::LeftButtonUp(QPoint point) {
       drag.moving = 0;
       drag.resizing = 0;
       drag.duplicated = 0;
+      song.history.EndOpenSteps(song);
       ApplyToolCursor();
       break;
-    case kToolGlue:
+    case kToolGlue: {
+      EditStepScope step(song, "Coller");
+      step.History().TouchSelectedTracks(song);
       song.MergeSelected();
       update();
       break;
+    }
     case kToolEraser:
-      song.DeleteSelected();
+      song.history.DeleteSelectedSequences(song);
       update();
       break;
-    case kToolScissors:
+    case kToolScissors: {
+      EditStepScope step(song, "Couper");
+      step.History().TouchSelectedSequences(song);
       song.SplitSelectedAt(point.x());
       update();
       break;
+    }
     default: break;
   }
   // The tip is left to expire by itself.
@@ -181,5 +200,7 @@ void ArrEditorBox::LeftButtonUp(QPoint point) {
 void ArrEditorBox::RightButtonUp(QPoint point) {
   setFocus(Qt::MouseFocusReason);
   if (view.currentTool != kToolPointer) return;
-  if (TheSong().CreateSequenceAt(point.x(), point.y()) == 1) update();
+  CSong& song = TheSong();
+  EditStepScope step(song, "Créer séquence");
+  if (song.CreateSequenceAt(point.x(), point.y()) == 1) update();
 }

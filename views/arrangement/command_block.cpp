@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -369,6 +370,14 @@ void BlocCmdClass::mouseMoveEvent(QMouseEvent* event) {
   SetLit(control, inside ? 1 : 0);
 }
 
+void BlocCmdClass::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    block.Engine().Panic();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void BlocCmdClass::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (releaseEndsDoubleClick) {
@@ -421,11 +430,13 @@ void BlocCmdClass::Release(const QPoint& point) {
         block.loopLit = song.GetTransportOption();
         RepaintControl(kControlLoop);
         break;
-      case kControlClick:
+      case kControlClick: {
+        EditStepScope step(song, "Métronome");
         song.SetMetronomeOn(song.GetMetronomeOn() != 0 ? 0 : 1);
         block.clickLit = song.GetMetronomeOn();
         RepaintControl(kControlClick);
         break;
+      }
       default:
         break;
     }
@@ -448,6 +459,11 @@ void BlocCmdClass::mouseDoubleClickEvent(QMouseEvent* event) {
   block.lastPoint = point;
   block.editedField = kFieldNone;
   CMidiEngine& engine = block.Engine();
+  // A double-click on Stop is the panic gesture: whatever still sounds goes silent at once.
+  if (Holds(kControlBoxes[kControlStop], point)) {
+    engine.Panic();
+    return;
+  }
   if (engine.playing.load() != 0) return;
   for (int field = 0; field < kFieldCount; ++field) {
     if (Holds(kFieldBoxes[field], point)) {
@@ -490,7 +506,10 @@ void BlocCmdClass::CommitField(int field) {
     if (value < 30) value = 30;
     if (value >= 256) value = 255;
     edit->hide();
-    song.SetTempo(tick, value);
+    {
+      EditStepScope step(song, "Tempo");
+      song.SetTempo(tick, value);
+    }
     // The display follows what the song keeps: its tempo events stop at 250 BPM.
     engine.tempo = song.GetTempoAt(tick);
     GiveFocusToOwner();
@@ -507,7 +526,10 @@ void BlocCmdClass::CommitField(int field) {
     signature[1] = static_cast<uint8_t>(DenominatorPower(value));
   }
   edit->hide();
-  song.SetTimeSignature(tick, signature);
+  {
+    EditStepScope step(song, "Signature");
+    song.SetTimeSignature(tick, signature);
+  }
   if (field == kFieldNumerator) {
     engine.signature[0] = signature[0];
   } else {

@@ -57,6 +57,34 @@ void WalkBars(const CSong& song, int origin, int zoom, int right,
       step = 64 >> std::min<int>(signature[1], 6);
       ++bar;
       visit(BarMark{x, bar, true});
+      if (x < 0) {
+        // The bar start m bars on may be jumped to when it is still left of the client and
+        // its tick, in the walk's own float arithmetic, is before the next signature: every
+        // mark and signature look-up stepped over would then have been invisible and the same.
+        const long long barSteps = static_cast<long long>(beatsLeft + 1) * step;
+        const double nextSignature = song.NextSignatureTick(tick);
+        auto canJump = [&](long long m) {
+          const float jumped = static_cast<float>(k + m * barSteps) * pixelsPerSixtyFourth;
+          if (static_cast<double>(jumped) + origin + 10 >= 0) return false;
+          const float jumpedTick = jumped * static_cast<float>(ticksPerQuarter) / static_cast<float>(zoom);
+          return static_cast<double>(jumpedTick) < nextSignature;
+        };
+        long long can = 0, cannot = 1;
+        while (canJump(cannot)) {
+          can = cannot;
+          cannot *= 2;
+        }
+        while (cannot - can > 1) {
+          const long long middle = can + (cannot - can) / 2;
+          (canJump(middle) ? can : cannot) = middle;
+        }
+        if (can > 0) {
+          // Land on the bar start k + can bars: the loop's step brings k there, as a bar start.
+          k += can * barSteps - step;
+          bar += static_cast<int>(can) - 1;
+          beatsLeft = 0;
+        }
+      }
     } else {
       --beatsLeft;
       visit(BarMark{x, bar, false});
@@ -141,9 +169,14 @@ void PosBarBoxClass32::mousePressEvent(QMouseEvent* event) {
   const int xEnd = TickToX(song.GetLocatorEnd());
   const int xStart = TickToX(song.GetLocatorStart());
   if (xEnd - 5 < point.x() && point.x() < xEnd + 5) {
+    // A locator drag is one step; it ends with the release.
+    song.history.EndOpenSteps(song);
+    song.history.BeginStep(song, "Locateurs");
     setCursor(Qt::PointingHandCursor);
     endLocatorDrag = 1;
   } else if (xStart < point.x() && point.x() < xEnd - 5) {
+    song.history.EndOpenSteps(song);
+    song.history.BeginStep(song, "Locateurs");
     setCursor(OpenHandCursor());
     bandDrag = 1;
   }
@@ -185,6 +218,7 @@ void PosBarBoxClass32::mouseMoveEvent(QMouseEvent* event) {
     setCursor(Qt::ArrowCursor);
     bandDrag = 0;
     endLocatorDrag = 0;
+    song.history.EndOpenSteps(song);
   }
 }
 
@@ -196,6 +230,7 @@ void PosBarBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
   setCursor(Qt::ArrowCursor);
   bandDrag = 0;
   endLocatorDrag = 0;
+  song.history.EndOpenSteps(song);
 }
 
 void PosBarBoxClass32::focusInEvent(QFocusEvent* event) {

@@ -19,7 +19,9 @@ struct BarMark {
 
 // Walks the song from tick 0 in sixteenth-note steps, as the rulers and the grid draw it:
 // tick 0 lies at x = origin + 10 and a quarter note is zoom pixels wide. Calls visit for every bar
-// start and beat with x < right (marks left of the client, x < 0, included: callers skip them).
+// start and beat with 0 <= x < right, and for some marks left of the client (x < 0: callers skip
+// them): runs of whole bars of one signature left of the client are stepped over at once, their
+// bars still counted, so a view far into a long song costs what one at its start does.
 void WalkBars(const CSong& song, int origin, int zoom, int right,
               const std::function<void(const BarMark&)>& visit);
 

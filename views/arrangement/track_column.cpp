@@ -121,11 +121,12 @@ void ColumnTrackWndClass::TimerTick() {
         metersChanged = true;
       }
     } else if (column.levels[track] > 0) {
+      // Only a level that drops changes the picture.
       if (++column.decayCounters[track] > kDecayTicks) {
         --column.levels[track];
         column.decayCounters[track] = 0;
+        metersChanged = true;
       }
-      metersChanged = true;
     }
   }
   if (metersChanged) UpdateClient(QRect(kMuteX, scrollY, 82 - kMuteX, count * height));
@@ -191,6 +192,7 @@ void ColumnTrackWndClass::mousePressEvent(QMouseEvent* event) {
     const int y0 = ButtonTop(track);
     const QRect muteButton(kMuteX, y0, kMuteButtonSize, kMuteButtonSize);
     if (muteButton.contains(point)) {
+      EditStepScope step(song, "Muet");
       song.ToggleTrackMute(track);
       UpdateClient(LaneRect(track));
       return;

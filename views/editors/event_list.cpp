@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QResizeEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <algorithm>
 #include <new>
 
@@ -17,6 +17,7 @@
 #include "shell/mdi_client.h"
 #include "shell/platform_services.h"
 #include "shell/text_encoding.h"
+#include "views/editors/event_list_model.h"
 
 namespace {
 
@@ -103,6 +104,16 @@ EventListRow MakeEventListRow(const CObjectEvent& event, int channel) {
   return row;
 }
 
+QString EventListColumnHeader(int column) {
+  if (column < 0 || column >= kEventListColumnCount) return QString();
+  return QString::fromUtf8(kColumns[column].header);
+}
+
+Qt::Alignment EventListColumnAlignment(int column) {
+  if (column < 0 || column >= kEventListColumnCount) return Qt::AlignLeft | Qt::AlignVCenter;
+  return kColumns[column].alignment | Qt::AlignVCenter;
+}
+
 QString NoteNameText(int pitch) {
   // Floor division keeps a stray negative pitch from indexing outside the names.
   const int octave = (pitch >= 0 ? pitch / 12 : (pitch - 11) / 12);
@@ -151,30 +162,35 @@ MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* paren
   setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
 
-  list = new QTableWidget(0, kEventListColumnCount, this);
+  model = new EventListModel(TheSong(), Fill(), this);
+  list = new QTableView(this);
   list->setObjectName(QStringLiteral("SysListView32"));
   list->setProperty("childId", kEventListControlId);
   list->setFrameShape(QFrame::StyledPanel);
   list->setFrameShadow(QFrame::Sunken);
   list->setShowGrid(true);
-  // Widths are fixed; a text a pixel or two wider than its cell is clipped, not cut to "...".
+  // Widths are fixed; a text a pixel or two wider than its cell is clipped, not cut to "..."
+  // nor wrapped onto a second line.
   list->setTextElideMode(Qt::ElideNone);
+  list->setWordWrap(false);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->setSortingEnabled(false);
-  list->verticalHeader()->hide();
+  QHeaderView* rowsHeader = list->verticalHeader();
+  rowsHeader->hide();
+  // Every row one text line high, fixed, so the view never measures rows one by one.
+  rowsHeader->setMinimumSectionSize(1);
+  rowsHeader->setDefaultSectionSize(list->fontMetrics().height() + 2);
+  rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+  list->setModel(model);
   QHeaderView* header = list->horizontalHeader();
   header->setSectionsClickable(false);
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
-  for (int column = 0; column < kEventListColumnCount; ++column) {
-    auto* item = new QTableWidgetItem(QString::fromUtf8(kColumns[column].header));
-    item->setTextAlignment(kColumns[column].alignment | Qt::AlignVCenter);
-    list->setHorizontalHeaderItem(column, item);
-    list->setColumnWidth(column, kColumns[column].width);
-  }
-  Fill();
+  for (int column = 0; column < kEventListColumnCount; ++column) list->setColumnWidth(column, kColumns[column].width);
 }
+
+const std::vector<EventListRow>& MdiListClass::Rows() const { return model->Rows(); }
 
 MdiListClass::~MdiListClass() {
   CSong& song = TheSong();
@@ -183,13 +199,15 @@ MdiListClass::~MdiListClass() {
   if (view->sequence && SongHolds(song, view->sequence)) view->sequence->listWindowId = 0;
 }
 
-void MdiListClass::Fill() {
+std::vector<EventListRow> MdiListClass::Fill() const {
+  std::vector<EventListRow> rows;
   CSequence* sequence = view->sequence;
-  if (!sequence) return;
+  if (!sequence) return rows;
   const CSong& song = TheSong();
+  const int channel = song.GetTrackChannel(sequence->track);
   for (const CObjectEvent* event = sequence->firstEvent; event != nullptr; event = event->next) {
     try {
-      rows.push_back(MakeEventListRow(*event, song.GetTrackChannel(sequence->track)));
+      rows.push_back(MakeEventListRow(*event, channel));
     } catch (const std::bad_alloc&) {
       // A row that cannot be made is left out.
     }
@@ -200,15 +218,7 @@ void MdiListClass::Fill() {
       return a.position < b.position;
     });
   }
-  list->setRowCount(static_cast<int>(rows.size()));
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    for (int column = 0; column < kEventListColumnCount; ++column) {
-      auto* item = new QTableWidgetItem(EventListCellText(song, rows[r], column));
-      item->setTextAlignment(kColumns[column].alignment | Qt::AlignVCenter);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      list->setItem(r, column, item);
-    }
-  }
+  return rows;
 }
 
 void MdiListClass::resizeEvent(QResizeEvent* event) {

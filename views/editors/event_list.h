@@ -1,6 +1,7 @@
 #pragma once
 // The event list: a read-only report of every event of one sequence (position, duration, kind,
-// channel, two data values and a program or controller name), built once when the window opens.
+// channel, two data values and a program or controller name), its values copied once when the
+// window opens and its texts made as rows come into view.
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,8 @@ class CSequence;
 class CSong;
 class QCloseEvent;
 class QMdiArea;
-class QTableWidget;
+class EventListModel;
+class QTableView;
 
 // The state of one open event list.
 struct EventListView {
@@ -46,6 +48,9 @@ inline constexpr int kEventListControlId = 100;
 
 // The row for event on a track playing on channel.
 EventListRow MakeEventListRow(const CObjectEvent& event, int channel);
+// The header text and the alignment (horizontal part and vertical centre) of a column.
+QString EventListColumnHeader(int column);
+Qt::Alignment EventListColumnAlignment(int column);
 // The text of one cell of row, with the song's ticks per quarter note and positions.
 QString EventListCellText(const CSong& song, const EventListRow& row, int column);
 // "C3" for pitch 60: the note's name and its octave, pitch / 12 - 2.
@@ -59,20 +64,21 @@ public:
   ~MdiListClass() override;
 
   EventListView& View() { return *view; }
-  const std::vector<EventListRow>& Rows() const { return rows; }
-  // The report control (objectName "SysListView32", child id 100).
-  QTableWidget* List() const { return list; }
+  const std::vector<EventListRow>& Rows() const;
+  // The report control (objectName "SysListView32", child id 100), one text line per row.
+  QTableView* List() const { return list; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:
-  void Fill();
+  // The rows of the sequence's events in display order (by position, stable).
+  std::vector<EventListRow> Fill() const;
 
   std::unique_ptr<EventListView> view;
-  std::vector<EventListRow> rows;  // in display order after sorting
-  QTableWidget* list = nullptr;
+  EventListModel* model = nullptr;
+  QTableView* list = nullptr;
 };
 
 // Opens the event list of the song's first selected sequence in client, or activates the one

@@ -109,36 +109,28 @@ void MatrixBoxClass32::TimerTick() {
   view.cursorStrip = ToMatrixRect(strip);
 }
 
-void MatrixBoxClass32::paintEvent(QPaintEvent*) {
+void MatrixBoxClass32::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(rect(), Qt::white);
   PaintVerticalLines(painter);
   PaintHorizontalLines(painter);
-  PaintNotes(painter);
+  PaintNotes(painter, event->rect());
   PaintPlayCursor(painter);
 }
 
-void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
-  const int zoom = view.pixelsPerQuarter;
+void WalkMatrixLines(const CSong& song, int offsetX, int zoom, int right,
+                     const std::function<void(int, MatrixLineKind)>& visit) {
   if (zoom <= 0) return;
   const int ppq = song.GetTicksPerQuarter();
-  const int right = width();
-  const int bottom = height();
   const float step = static_cast<float>(zoom) / 4.0f;
-  const QPen barPen(Qt::black, 1);
-  QPen beatPen(kBeatGrey, 1);
-  beatPen.setDashPattern({1.0, 1.0});  // every other pixel
-  const QPen sixteenthPen(kSixteenthGrey, 1);
-
   int beatsLeft = 0;
   int sixteenthsLeft = 0;
   int perBeat = 4;
   for (int64_t i = 0;; ++i) {
     const float offset = static_cast<float>(i) * step;
-    const int64_t x = static_cast<int64_t>(offset) + view.offsetX + kMargin;
+    const int64_t x = static_cast<int64_t>(offset) + offsetX + MatrixBoxClass32::kMargin;
     if (x >= right) break;
-    const QPen* pen = nullptr;
     if (beatsLeft <= 0 && sixteenthsLeft <= 0) {
       uint8_t signature[4] = {4, 2, 24, 8};
       const int tick = static_cast<int>(static_cast<double>(ppq) * static_cast<double>(offset) / zoom);
@@ -146,20 +138,60 @@ void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
       perBeat = SixteenthsPerBeat(signature[1]);
       beatsLeft = signature[0] - 1;
       sixteenthsLeft = perBeat - 1;
-      pen = &barPen;
-    } else if (sixteenthsLeft <= 0) {
+      if (x >= 0) {
+        visit(static_cast<int>(x), MatrixLineKind::Bar);
+        continue;
+      }
+      // Left of the client: jump to the bar start m bars on when it is still left of the
+      // client and before the next signature in this walk's arithmetic, so that every line
+      // and look-up stepped over would have been invisible and the same.
+      const int64_t barSteps = int64_t{std::max<int>(signature[0], 1)} * std::max(perBeat, 1);
+      const double nextSignature = song.NextSignatureTick(tick);
+      auto canJump = [&](int64_t m) {
+        const float jumped = static_cast<float>(i + m * barSteps) * step;
+        if (static_cast<double>(jumped) + offsetX + MatrixBoxClass32::kMargin >= 0) return false;
+        return static_cast<double>(ppq) * static_cast<double>(jumped) / zoom < nextSignature;
+      };
+      int64_t can = 0, cannot = 1;
+      while (canJump(cannot)) {
+        can = cannot;
+        cannot *= 2;
+      }
+      while (cannot - can > 1) {
+        const int64_t middle = can + (cannot - can) / 2;
+        (canJump(middle) ? can : cannot) = middle;
+      }
+      if (can > 0) {
+        i += can * barSteps - 1;  // the loop's increment lands on that bar start
+        beatsLeft = 0;
+        sixteenthsLeft = 0;
+      }
+      continue;
+    }
+    MatrixLineKind kind = MatrixLineKind::Sixteenth;
+    if (sixteenthsLeft <= 0) {
       --beatsLeft;
       sixteenthsLeft = perBeat - 1;
-      pen = &beatPen;
+      kind = MatrixLineKind::Beat;
     } else {
       --sixteenthsLeft;
-      if (zoom > kHiddenSixteenthZoom) pen = &sixteenthPen;
     }
-    if (pen != nullptr && x >= 0) {
-      painter.setPen(*pen);
-      painter.drawLine(static_cast<int>(x), 0, static_cast<int>(x), bottom);
-    }
+    if (x >= 0) visit(static_cast<int>(x), kind);
   }
+}
+
+void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
+  const int zoom = view.pixelsPerQuarter;
+  const int bottom = height();
+  const QPen barPen(Qt::black, 1);
+  QPen beatPen(kBeatGrey, 1);
+  beatPen.setDashPattern({1.0, 1.0});  // every other pixel
+  const QPen sixteenthPen(kSixteenthGrey, 1);
+  WalkMatrixLines(song, view.offsetX, zoom, width(), [&](int x, MatrixLineKind kind) {
+    if (kind == MatrixLineKind::Sixteenth && zoom <= kHiddenSixteenthZoom) return;
+    painter.setPen(kind == MatrixLineKind::Bar ? barPen : kind == MatrixLineKind::Beat ? beatPen : sixteenthPen);
+    painter.drawLine(x, 0, x, bottom);
+  });
 }
 
 void MatrixBoxClass32::PaintHorizontalLines(QPainter& painter) {
@@ -175,15 +207,26 @@ void MatrixBoxClass32::PaintHorizontalLines(QPainter& painter) {
   }
 }
 
-void MatrixBoxClass32::PaintNotes(QPainter& painter) {
+void MatrixBoxClass32::PaintNotes(QPainter& painter, const QRect& damaged) {
   if (view.sequence == nullptr) return;
+  // Rows above and below the damaged area, and ticks left and right of it, are not drawn: a
+  // cursor step repaints a strip a few pixels wide, not every note of a long sequence.
+  const int ppq = std::max(1, song.GetTicksPerQuarter());
+  int64_t firstVisibleTick = INT64_MIN, lastVisibleTick = INT64_MAX;
+  if (view.pixelsPerQuarter > 0) {
+    firstVisibleTick = (int64_t{damaged.left()} - view.offsetX - kMargin - 1) * ppq / view.pixelsPerQuarter - 1;
+    lastVisibleTick = (int64_t{damaged.right()} - view.offsetX - kMargin + 1) * ppq / view.pixelsPerQuarter + 1;
+  }
   for (const CObjectEvent* e = view.sequence->firstEvent; e; e = e->next) {
-    if (e->GetStatus() != 0x90) continue;
+    if (e->tick > lastVisibleTick || e->GetStatus() != 0x90) continue;
     const auto* note = static_cast<const CObjectEventNote*>(e);
-    const int left = TickToX(note->tick);
-    const int right = TickToX(note->endTick) - 1;  // exclusive
+    if (note->endTick < firstVisibleTick) continue;
     const int top = view.offsetY + (kTopPitch - note->note) * kRowHeight + 1;
-    if (right <= left) continue;
+    if (top > damaged.bottom() || top + kRowHeight - 1 <= damaged.top()) continue;
+    const int left = TickToX(note->tick);
+    if (left > damaged.right()) continue;
+    const int right = TickToX(note->endTick) - 1;  // exclusive
+    if (right <= left || right <= damaged.left()) continue;
     painter.fillRect(QRect(left, top, right - left, kRowHeight - 1), note->selected ? kSelectedNote : kNote);
   }
 }
@@ -205,6 +248,12 @@ void MatrixBoxClass32::mousePressEvent(QMouseEvent* event) {
   int part = 0;
   MatrixDragState& drag = TheMatrixDragState();
   drag.note = song.SelectNoteAt(at.x(), at.y(), &view, add, &part);
+  if (part == 1 || part == 2) {
+    // The whole drag is one step; it ends with the release.
+    song.history.EndOpenSteps(song);
+    song.history.BeginStep(song, part == 2 ? "Déplacer notes" : "Longueur notes");
+    song.history.TouchSequence(view.sequence);
+  }
   if (part == 1) {
     setCursor(Qt::PointingHandCursor);
     drag.resizing = 1;
@@ -234,6 +283,7 @@ void MatrixBoxClass32::mouseMoveEvent(QMouseEvent* event) {
     setCursor(Qt::ArrowCursor);
     drag.moving = 0;
     drag.resizing = 0;
+    song.history.EndOpenSteps(song);
   }
 }
 
@@ -242,8 +292,11 @@ void MatrixBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     setCursor(Qt::ArrowCursor);
     TheMatrixDragState() = MatrixDragState{};
+    song.history.EndOpenSteps(song);
   } else if (event->button() == Qt::RightButton) {
     setFocus(Qt::MouseFocusReason);
+    EditStepScope step(song, "Créer note");
+    step.History().TouchSequence(view.sequence);
     if (song.CreateNoteAt(at.x(), at.y(), &view)) {
       update();
     } else {
@@ -261,6 +314,8 @@ void MatrixBoxClass32::keyPressEvent(QKeyEvent* event) {
   }
   // The remembered note may be one of those deleted.
   TheMatrixDragState() = MatrixDragState{};
+  EditStepScope step(song, "Supprimer notes");
+  step.History().TouchSequence(view.sequence);
   song.DeleteSelectedNotes(view.sequence);
   update();
 }

@@ -5,6 +5,7 @@
 // the song's note editing operations. The widget is the client area: the editor draws its border.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 struct MatrixView;
 class CMidiEngine;
@@ -19,6 +20,15 @@ struct MatrixDragState {
   int resizing = 0;
 };
 MatrixDragState& TheMatrixDragState();
+
+// The grid's vertical lines: a bar start, a beat, or a sixteenth inside a beat.
+enum class MatrixLineKind { Bar, Beat, Sixteenth };
+// Walks the song's sixteenths from tick 0 (at x = offsetX + 10, zoom pixels per quarter) up to
+// x < right under its signatures, calling visit for each line with 0 <= x; runs of whole bars
+// left of the client are stepped over at once, so a view far into a long song costs what one at
+// its start does.
+void WalkMatrixLines(const CSong& song, int offsetX, int zoom, int right,
+                     const std::function<void(int, MatrixLineKind)>& visit);
 
 class MatrixBoxClass32 final : public QWidget {
   Q_OBJECT
@@ -59,7 +69,7 @@ protected:
 private:
   void PaintVerticalLines(QPainter& painter);
   void PaintHorizontalLines(QPainter& painter);
-  void PaintNotes(QPainter& painter);
+  void PaintNotes(QPainter& painter, const QRect& damaged);
   void PaintPlayCursor(QPainter& painter);
   int CursorLeft() const;  // offsetX + positionTick * zoom / ticksPerQuarter + 8
 

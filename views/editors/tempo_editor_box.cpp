@@ -71,7 +71,7 @@ void TempoEditorBox::StepCursor() {
   view.cursorStrip = strip;
 }
 
-void TempoEditorBox::paintEvent(QPaintEvent*) {
+void TempoEditorBox::paintEvent(QPaintEvent* event) {
   const CSong& song = TheSong();
   const int ppq = song.GetTicksPerQuarter();
   const int zoom = view.pixelsPerQuarter;
@@ -100,8 +100,10 @@ void TempoEditorBox::paintEvent(QPaintEvent*) {
   painter.drawLine(0, baseline, w - 1, baseline);
   for (int k = 4; k <= 29; ++k) painter.drawLine(0, view.offsetY + 10 * k, 2, view.offsetY + 10 * k);
 
+  const QRect damaged = event->rect();
   for (const CObjectMetaEventTempo* tempo = song.GetLists()->tempoHead; tempo; tempo = NextTempo(tempo)) {
     const QRect bar(view.TickToX(tempo->tick, ppq), baseline - tempo->bpm, TempoView::kBarWidth, tempo->bpm);
+    if (!bar.intersects(damaged)) continue;  // a cursor step repaints a strip, not every tempo
     painter.fillRect(bar, tempo->selected ? QColor(Qt::black) : kUnselectedBar);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
@@ -209,6 +211,7 @@ void TempoEditorBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void TempoEditorBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
+    EditStepScope step(TheSong(), "Supprimer tempo");
     TheSong().DeleteSelectedTempos();
     drag = TempoDragState{};
     update();
@@ -226,6 +229,12 @@ void TempoEditorBox::LeftButtonDown(QPoint point) {
   drag.tempo = hit;
   view.lastX = point.x();
   view.lastY = point.y();
+  if (result == TempoHit::Value || result == TempoHit::Move) {
+    // The whole drag is one step; it ends with the release.
+    CSong& song = TheSong();
+    song.history.EndOpenSteps(song);
+    song.history.BeginStep(song, "Tempo");
+  }
   if (result == TempoHit::Value) {
     setCursor(Qt::PointingHandCursor);
     TheValueTip().ShowTip(this, point.x(), point.y(), QString::asprintf("%i", hit->bpm));
@@ -241,6 +250,7 @@ void TempoEditorBox::EndDrag() {
   setCursor(Qt::ArrowCursor);
   drag.valueDrag = 0;
   drag.moveDrag = 0;
+  TheSong().history.EndOpenSteps(TheSong());
 }
 
 void TempoEditorBox::LeftButtonUp() {
@@ -263,6 +273,7 @@ void TempoEditorBox::RightButtonUp(QPoint point) {
   if (found) {
     found->selected = 1;
   } else {
+    EditStepScope step(song, "Tempo");
     song.SetTempo(tick, 120);
   }
   update();

@@ -192,11 +192,12 @@ void MixerWindow::UpdateActivity() {
         repaint = true;
       }
     } else if (view->activity[t] > 0) {
+      // Only a level that drops changes the picture.
       if (++view->decay[t] > kDecayRuns) {
         --view->activity[t];
         view->decay[t] = 0;
+        repaint = true;
       }
-      repaint = true;
     }
   }
   if (repaint) {
@@ -277,13 +278,19 @@ void MixerWindow::PaintStrip(QPainter& p, int i) {
   DrawPointer(p, x0 + 40, y + 214, BalanceAngle(song.GetTrackBalance(i)));
 }
 
-void MixerWindow::paintEvent(QPaintEvent*) {
+void MixerWindow::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setClipRect(ClientRect());
   p.setFont(font());
   p.setBackgroundMode(Qt::TransparentMode);
   const int count = std::min(song.GetTrackCount(), 16);
-  for (int i = 0; i < count; ++i) PaintStrip(p, i);
+  const QRect damaged = event->rect();
+  for (int i = 0; i < count; ++i) {
+    // A strip draws within x0 .. x0 + 69: only those the damaged area reaches are drawn.
+    const int x0 = StripX(i);
+    if (x0 + 70 <= damaged.left() || x0 > damaged.right()) continue;
+    PaintStrip(p, i);
+  }
 }
 
 void MixerWindow::mousePressEvent(QMouseEvent* event) {
@@ -296,12 +303,17 @@ void MixerWindow::mousePressEvent(QMouseEvent* event) {
   const int count = std::min(song.GetTrackCount(), 16);
   for (int t = 0; t < count; ++t) {
     if (FaderCapRect(t).contains(point)) {
+      // A fader drag is one step; it ends with the release.
+      song.history.EndOpenSteps(song);
+      song.history.BeginStep(song, "Volume");
       view->volumeDrag = t;
       setCursor(Qt::PointingHandCursor);
       TheValueTip().ShowTip(this, point.x(), point.y(), QString::asprintf("Volume: %i", song.GetTrackVolume(t)));
       return;
     }
     if (BalanceKnobRect(t).contains(point)) {
+      song.history.EndOpenSteps(song);
+      song.history.BeginStep(song, "Balance");
       view->balanceDrag = t;
       setCursor(Qt::PointingHandCursor);
       TheValueTip().ShowTip(this, point.x(), point.y(),
@@ -310,12 +322,14 @@ void MixerWindow::mousePressEvent(QMouseEvent* event) {
     }
     if (MuteButtonRect(t).contains(point)) {
       setCursor(Qt::PointingHandCursor);
+      EditStepScope step(song, "Muet");
       song.ToggleTrackMute(t);
       update(MuteButtonRect(t));
       return;
     }
     if (BalanceSwitchRect(t).contains(point)) {
       setCursor(Qt::PointingHandCursor);
+      EditStepScope step(song, "Balance");
       song.ToggleTrackBalanceOn(t);
       update(BalanceSwitchRect(t));
       return;
@@ -361,6 +375,7 @@ void MixerWindow::EndDrag() {
   setCursor(Qt::ArrowCursor);
   view->volumeDrag = -1;
   view->balanceDrag = -1;
+  song.history.EndOpenSteps(song);
 }
 
 void MixerWindow::closeEvent(QCloseEvent* event) {

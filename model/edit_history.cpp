@@ -1,0 +1,287 @@
+#include "model/edit_history.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/song.h"
+
+// What a gesture in progress has noted so far.
+struct EditHistory::OpenStep {
+  std::string name;
+  std::unique_ptr<SongStateSnapshot> state;
+  int stateCopied = 0;
+  std::vector<const CSequence*> before;  // the sequence list at the start
+  std::unordered_map<const CSequence*, int> beforeIndex;
+  // Content of touched and removed sequences of the starting list, by their address then.
+  std::unordered_map<const CSequence*, std::unique_ptr<SequenceContent>> kept;
+  std::unordered_map<const CSequence*, int> removed;  // those deleted through RemoveSequence
+  struct Tail {
+    SequenceHeader header;
+    CObjectEvent* last;
+  };
+  std::unordered_map<const CSequence*, Tail> tails;  // sequences the gesture only appends to
+  int marked = 0;  // the edits marked the song modified
+  int failed = 0;  // a copy could not be made: the step cannot be undone
+};
+
+EditHistory::EditHistory() = default;
+EditHistory::~EditHistory() = default;
+
+void EditHistory::BeginStep(const CSong& song, const char* name) {
+  if (depth_++ > 0) return;
+  open_ = std::make_unique<OpenStep>();
+  open_->name = name != nullptr ? name : "";
+  open_->state = std::make_unique<SongStateSnapshot>();
+  open_->stateCopied = open_->state->CopyFrom(song);
+  if (!open_->stateCopied) open_->failed = 1;
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    open_->beforeIndex[s] = static_cast<int>(open_->before.size());
+    open_->before.push_back(s);
+  }
+}
+
+void EditHistory::TouchSequence(const CSequence* sequence) {
+  if (!open_ || sequence == nullptr) return;
+  // Sequences made within the step need no copy: undo removes them whole.
+  if (open_->beforeIndex.count(sequence) == 0 || open_->kept.count(sequence) != 0) return;
+  auto copy = std::make_unique<SequenceContent>();
+  if (!copy->CopyFrom(*sequence)) open_->failed = 1;
+  open_->kept[sequence] = std::move(copy);
+}
+
+void EditHistory::TouchSelectedSequences(const CSong& song) {
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    if (s->selected != 0) TouchSequence(s);
+  }
+}
+
+void EditHistory::NoteAppendsToAllSequences(const CSong& song) {
+  if (!open_) return;
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    open_->tails[s] = OpenStep::Tail{static_cast<const SequenceHeader&>(*s), s->lastEvent};
+  }
+}
+
+void EditHistory::TouchSelectedTracks(const CSong& song) {
+  int tracks[kTrackCount] = {};
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    if (s->selected != 0 && s->track >= 0 && s->track < kTrackCount) tracks[s->track] = 1;
+  }
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    if (s->track >= 0 && s->track < kTrackCount && tracks[s->track]) TouchSequence(s);
+  }
+}
+
+void EditHistory::RemoveSequence(CSong& song, CSequence* sequence) {
+  if (sequence == nullptr) return;
+  if (!open_ || open_->beforeIndex.count(sequence) == 0) {
+    // Not part of a step (or made within it): nothing to keep.
+    song.DeleteSequence(sequence, 1);
+    return;
+  }
+  auto& slot = open_->kept[sequence];
+  // A touched copy is older than the live content and is the one undo must bring back.
+  if (!slot) {
+    slot = std::make_unique<SequenceContent>();
+    slot->TakeFrom(song, *sequence);
+  }
+  open_->removed[sequence] = 1;
+  song.DeleteSequence(sequence, 1);
+}
+
+int EditHistory::DeleteSelectedSequences(CSong& song) {
+  BeginStep(song, "Supprimer");
+  int deleted = 0;
+  for (CSequence* s = song.GetLists()->sequenceHead; s != nullptr;) {
+    CSequence* following = s->next;
+    if (s->selected != 0) {
+      RemoveSequence(song, s);
+      deleted = 1;
+    }
+    s = following;
+  }
+  if (deleted) song.SetModified();
+  EndStep(song);
+  return deleted;
+}
+
+int EditHistory::EndStep(CSong& song) {
+  if (depth_ == 0) return 0;
+  if (--depth_ > 0) return 0;
+  std::unique_ptr<OpenStep> open = std::move(open_);
+
+  std::vector<const CSequence*> after;
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) after.push_back(s);
+  auto list = std::make_unique<SequenceListChange>(static_cast<int>(open->before.size()),
+                                                   static_cast<int>(after.size()));
+  auto appends = std::make_unique<SequenceAppendChange>();
+  std::unordered_map<const CSequence*, int> stayed;
+  // Selection alone is no edit, but a step brings back the selection it began with.
+  int edited = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const CSequence* s = after[i];
+    const int at = static_cast<int>(i);
+    const auto before = open->beforeIndex.find(s);
+    // An address given back by a removed sequence and taken by a new one is a new sequence.
+    if (before == open->beforeIndex.end() || open->removed.count(s) != 0) {
+      list->AddRecord(-1, at);
+      edited = 1;
+      continue;
+    }
+    stayed[s] = 1;
+    const auto tail = open->tails.find(s);
+    if (tail != open->tails.end() && open->kept.count(s) == 0) {
+      const SequenceHeader& was = tail->second.header;
+      if (s->lastEvent != tail->second.last || std::memcmp(&was, static_cast<const SequenceHeader*>(s), sizeof was) != 0) {
+        appends->AddRecord(before->second, was, tail->second.last);
+        edited = 1;
+      }
+      continue;
+    }
+    auto kept = open->kept.find(s);
+    if (kept == open->kept.end()) continue;
+    // Compared without the marks first: an edit usually differs early, a click not at all.
+    if (!kept->second->SameAs(*s)) {
+      edited = 1;
+    } else if (kept->second->SameAs(*s, SelectionMarks::kCompared)) {
+      continue;
+    }
+    list->AddRecord(before->second, at, std::move(kept->second));
+  }
+  for (size_t i = 0; i < open->before.size(); ++i) {
+    const CSequence* s = open->before[i];
+    if (stayed.count(s) != 0) continue;
+    auto kept = open->kept.find(s);
+    if (kept == open->kept.end() || !kept->second) {
+      // Deleted without its content kept (an edit outside the history's reach).
+      open->failed = 1;
+      break;
+    }
+    list->AddRecord(static_cast<int>(i), -1, std::move(kept->second));
+    edited = 1;
+  }
+
+  if (open->failed) {
+    // What this gesture did cannot be taken back, nor can anything before it.
+    Clear();
+    MarkChangedOutside();
+    song.HistoryChanged();
+    return 0;
+  }
+  auto step = std::make_unique<EditStep>(open->name);
+  if (!open->state->SameAs(song)) step->Add(std::make_unique<SongStateChange>(std::move(open->state)));
+  // Appends are undone after the sequences the step made are gone, and redone before they
+  // come back: the places they hold are those of the list before the step.
+  if (!appends->Empty()) step->Add(std::move(appends));
+  if (edited || !step->Empty()) step->Add(std::move(list));
+  if (step->Empty()) return 0;
+  // The edits themselves set the modified flag as they always do (mixer and locator moves do
+  // not); the step remembers whether they did, for undo and redo.
+  step->SetMarksModified(open->marked);
+  Push(std::move(step));
+  song.HistoryChanged();
+  return 1;
+}
+
+void EditHistory::EndOpenSteps(CSong& song) {
+  while (depth_ > 0) EndStep(song);
+}
+
+EditStepScope::EditStepScope(CSong& song, const char* name) : song_(song) { song.history.BeginStep(song, name); }
+EditStepScope::~EditStepScope() { song_.history.EndStep(song_); }
+EditHistory& EditStepScope::History() { return song_.history; }
+
+void EditHistory::Push(std::unique_ptr<EditStep> step) {
+  // A new step ends the undone ones; a saved state among them cannot come back.
+  while (steps_.size() > position_) steps_.pop_back();
+  if (saved_ > static_cast<long>(position_)) saved_ = -1;
+  steps_.push_back(std::move(step));
+  ++position_;
+  Trim();
+}
+
+void EditHistory::Trim() {
+  // What a step holds moves between it and the song as it is undone and redone: count anew.
+  bytes_ = 0;
+  for (const auto& step : steps_) bytes_ += step->Bytes();
+  while (steps_.size() > 1 && (steps_.size() > stepLimit_ || bytes_ > byteBudget_)) DropOldest();
+}
+
+void EditHistory::DropOldest() {
+  bytes_ -= steps_.front()->Bytes();
+  steps_.pop_front();
+  if (position_ > 0) --position_;
+  if (saved_ >= 0) --saved_;
+  // saved_ at −1 now means the saved state was before the dropped step: out of reach.
+}
+
+std::string EditHistory::UndoName() const { return CanUndo() ? steps_[position_ - 1]->Name() : std::string(); }
+std::string EditHistory::RedoName() const { return CanRedo() ? steps_[position_]->Name() : std::string(); }
+
+int EditHistory::Undo(CSong& song) {
+  if (!CanUndo() || depth_ > 0) return 0;
+  replaying_ = 1;
+  const int done = steps_[position_ - 1]->Undo(song);
+  if (done) --position_;
+  replaying_ = 0;
+  Trim();
+  FollowSavedStep(song, done);
+  return done;
+}
+
+int EditHistory::Redo(CSong& song) {
+  if (!CanRedo() || depth_ > 0) return 0;
+  replaying_ = 1;
+  const int done = steps_[position_]->Redo(song);
+  if (done) ++position_;
+  replaying_ = 0;
+  Trim();
+  FollowSavedStep(song, done);
+  return done;
+}
+
+void EditHistory::FollowSavedStep(CSong& song, int replayed) {
+  if (!replayed) {
+    Clear();
+    MarkChangedOutside();
+  }
+  // Modified when a step between the saved state and here marked the song.
+  int modified = saved_ < 0 ? 1 : 0;
+  if (!modified) {
+    const size_t from = std::min(static_cast<size_t>(saved_), position_);
+    const size_t to = std::max(static_cast<size_t>(saved_), position_);
+    for (size_t i = from; i < to && i < steps_.size() && !modified; ++i) modified = steps_[i]->MarksModified();
+  }
+  replaying_ = 1;
+  song.SetModified(modified);
+  replaying_ = 0;
+  song.HistoryChanged();
+}
+
+void EditHistory::Clear() {
+  steps_.clear();
+  position_ = 0;
+  saved_ = 0;
+  bytes_ = 0;
+  depth_ = 0;
+  open_.reset();
+}
+
+void EditHistory::MarkSaved() {
+  if (!replaying_) saved_ = static_cast<long>(position_);
+}
+
+void EditHistory::MarkChangedOutside() {
+  if (replaying_) return;
+  if (open_) {
+    open_->marked = 1;
+  } else {
+    saved_ = -1;
+  }
+}
+
+void EditHistory::SetLimits(size_t stepLimit, size_t byteBudget) {
+  stepLimit_ = stepLimit > 0 ? stepLimit : 1;
+  byteBudget_ = byteBudget;
+  Trim();
+}
