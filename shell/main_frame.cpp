@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "engine/log.h"
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
@@ -15,6 +16,7 @@
 #include "shell/mdi_client.h"
 #include "shell/project.h"
 #include "shell/shell_handles.h"
+#include "shell/sound_report.h"
 #include "views/arrangement/arrangement_window.h"
 
 MainFrame::MainFrame() : client(new MdiClient(this)) {
@@ -37,6 +39,8 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
   connect(&takeTimer, &QTimer::timeout, this, [this] {
     if (TheEngine().FinishPendingTake()) RefreshArrangementWindow();
     ReportLostMidiDevices(this, TheEngine(), devicesLostSeen);
+    ReportSoundState(this, TheEngine(), soundReport);
+    qlog::Flush();
   });
   takeTimer.start(40);
   setFocus();

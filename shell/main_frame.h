@@ -6,6 +6,7 @@
 
 #include "model/song_observer.h"
 #include "shell/frame_menu.h"
+#include "shell/sound_report.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -56,6 +57,7 @@ private:
   // the user when a MIDI device was lost.
   QTimer takeTimer;
   unsigned devicesLostSeen = 0;
+  SoundReportState soundReport;
 
   friend void OpenCommandLineFile(MainFrame& frame, const QString& path);
 };

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/platform/sounding_notes.h"
 
 namespace {
@@ -20,12 +22,22 @@ int64_t NowUs() {
       .count();
 }
 
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+// ALSA's library reports through this; it formats on the stack and never waits.
+void AlsaLog(const char* file, int line, const char* function, int error, const char* format, ...) {
+  char text[200];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  char full[240];
+  std::snprintf(full, sizeof full, "%s (%s:%d %s, %d)", text, file ? file : "", line, function ? function : "", error);
+  qlog::WriteFromCallback(qlog::Level::Warning, "alsa", full);
+}
 
 snd_seq_t* OpenSequencer(int mode, const std::string& name) {
   if (access("/dev/snd/seq", R_OK | W_OK) != 0) return nullptr;
   static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(QuietAlsa); });
+  std::call_once(once, [] { snd_lib_error_set_handler(AlsaLog); });
   snd_seq_t* seq = nullptr;
   if (snd_seq_open(&seq, "default", mode, SND_SEQ_NONBLOCK) < 0) return nullptr;
   snd_seq_set_client_name(seq, name.c_str());

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/sound_problem.h"
+
 // What an input port hands to its callback as the message kind.
 constexpr uint32_t kMidiInputData = 963;      // one short message (status and up to two data bytes)
 constexpr uint32_t kMidiInputLongData = 964;  // anything longer (system exclusive); never requested
@@ -50,6 +52,11 @@ public:
   // Waits until the device makes sound (a synthesizer still loading its instruments). 1 when
   // ready, 0 when it never will be.
   virtual int WaitUntilReady() { return 1; }
+  // What keeps the port from sounding, None when nothing does. Does not wait.
+  virtual SoundProblem CannotSound() const { return SoundProblem::None; }
+  // Tries again to get what CannotSound reports missing (an audio server that came back). Does
+  // not wait; may be called often, the port paces its own attempts.
+  virtual void RetrySound() {}
 };
 
 // An open input device. It delivers nothing until Start; destroying it closes the device and

@@ -17,7 +17,9 @@ namespace {
 
 const QByteArray kDefaultFile =
     "[Options]\nGeneral=FFFFFFFF0000000001000000000000000000000000000000070000003F00000001000000010000"
-    "00280000002500000009000000090000006E0000006400000076\n";
+    "00280000002500000009000000090000006E0000006400000076\n"
+    // The ports are kept by name beside the record: the built-in synthesizer, no input.
+    "[Sound]\nOutputPort=Synthétiseur General MIDI intégré\nInputPort=\n";
 
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
