@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,6 +46,8 @@ protected:
   void SetUp() override {
     char pattern[] = "/tmp/quorla-cli-test.XXXXXX";
     folder_ = mkdtemp(pattern);
+    // The engine helper's log goes to the test's folder, not to the home folder.
+    setenv("XDG_STATE_HOME", folder_.c_str(), 1);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -343,4 +346,35 @@ TEST_F(CliTest, EngineCommandsRunInTheHelperAndConversionsNeedNone) {
   EXPECT_EQ(0, WEXITSTATUS(std::system(convert.c_str())));
   EXPECT_TRUE(std::filesystem::exists(Path("alone.qrl")));
   EXPECT_EQ(1, WEXITSTATUS(std::system((alone + " ports 2>/dev/null").c_str())));
+}
+
+// The built-in synthesizer that cannot sound is refused instead of played silent: exit 1 with
+// what is missing, on stderr and in the log.
+TEST_F(CliTest, PlayRefusesABuiltinSynthesizerThatCannotSound) {
+  setenv("JACK_DEFAULT_SERVER", "quorla-absent-cli-test", 1);
+  struct Case {
+    std::string arguments;
+    const char* variable;  // QUORLA_SOUNDFONT, null: unset
+    const char* why;
+  } cases[] = {
+      {"", "/nonexistent/none.sf2", "aucune banque de sons General MIDI trouvée"},
+      {"--soundfont /nonexistent/none.sf2", nullptr, "aucune banque de sons General MIDI trouvée"},
+      {"--soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 --audio-driver jack", "/nonexistent/none.sf2",
+       "aucun serveur audio"},
+  };
+  for (const Case& c : cases) {
+    if (c.variable) setenv("QUORLA_SOUNDFONT", c.variable, 1);
+    else unsetenv("QUORLA_SOUNDFONT");
+    const CliRun run = RunCli("play " + Data("format1_tracks.mid") + " " + c.arguments, true);
+    EXPECT_EQ(1, run.exitCode) << c.arguments;
+    EXPECT_NE(run.out.find(std::string("quorla-cli : le synthétiseur intégré ne peut pas jouer : ") + c.why),
+              std::string::npos)
+        << run.out;
+  }
+  unsetenv("QUORLA_SOUNDFONT");
+  unsetenv("JACK_DEFAULT_SERVER");
+  std::ifstream log(Path("quorla/quorla.log"));
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("aucun serveur audio"), std::string::npos) << text;
+  EXPECT_EQ(2, RunCli("play " + Data("format1_tracks.mid") + " --audio-driver oss").exitCode);
 }
