@@ -114,17 +114,41 @@ void CMidiEngine::OpenChosenPorts() {
 
 int CMidiEngine::ReconnectPorts() {
   if (!ports || !settings || playing.load()) return 0;
-  int outputLost = 0, inputLost = 0;
+  int outputLost = 0, inputLost = 0, outputGone = 0, inputGone = 0;
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output) {
       output->RetrySound();
       outputLost = output->IsLost();
+      outputGone = !outputLost && output->IsDisconnected();
     }
   }
   {
     std::lock_guard<std::mutex> lock(inputMutex);
     inputLost = input && input->IsLost();
+    inputGone = input && !inputLost && input->IsDisconnected();
+  }
+  // The port we were connected to left while our own stays: it is missing like one absent at
+  // start-up, until it comes back.
+  if (outputGone) {
+    std::string name;
+    {
+      std::lock_guard<std::mutex> lock(namesMutex);
+      name = openOutput;
+    }
+    settings->outputDevice = -1;
+    OpenOutputPort(-1, ports->ListOutputs());
+    NoteMissing(missingOutput, name, "sortie");
+  }
+  if (inputGone) {
+    std::string name;
+    {
+      std::lock_guard<std::mutex> lock(namesMutex);
+      name = openInput;
+    }
+    settings->inputDevice = -1;
+    CloseInput();
+    NoteMissing(missingInput, name, "entrée");
   }
   std::string wantOutput, wantInput;
   bool outputAway = false, inputAway = false;
@@ -227,6 +251,10 @@ void CMidiEngine::CloseInput() {
     std::lock_guard<std::mutex> lock(inputMutex);
     closing = std::move(input);
   }
+  {
+    std::lock_guard<std::mutex> lock(namesMutex);
+    openInput.clear();
+  }
   // Closed outside the lock: the port waits for a running callback, which may send thru.
   const bool closed = closing != nullptr;
   closing.reset();
@@ -243,6 +271,10 @@ void CMidiEngine::CloseOutput() {
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     closing = std::move(output);
+  }
+  {
+    std::lock_guard<std::mutex> lock(namesMutex);
+    openOutput.clear();
   }
   // A port given up must not leave notes sounding on its instrument (a held thru note, a
   // previewed key): they get their note-offs before it closes.

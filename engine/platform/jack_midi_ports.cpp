@@ -99,6 +99,8 @@ public:
   }
   int64_t SchedulingLeadUs() const override { return periodUs.load(); }
   int IsLost() const override { return lost.load(); }
+  // The server drops the connection when the other port's client quits.
+  int IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0 ? 1 : 0; }
 
 private:
   JackMidiOutPort() = default;
@@ -191,6 +193,8 @@ public:
     return 1;
   }
   int IsLost() const override { return lost.load(); }
+  // The server drops the connection when the other port's client quits.
+  int IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0 ? 1 : 0; }
 
 private:
   explicit JackMidiInPort(MidiInputCallback callback) : callback(std::move(callback)) {}

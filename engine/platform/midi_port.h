@@ -46,6 +46,9 @@ public:
   virtual int64_t SchedulingLeadUs() const { return 0; }
   // 1 once the device went away for good (its server shut down): sends are dropped from then on.
   virtual int IsLost() const { return 0; }
+  // 1 when the port it was connected to went away while the device itself stays (that client
+  // quit): nothing reaches it until it is opened again. May ask the system: not for a callback.
+  virtual int IsDisconnected() const { return 0; }
   // Ends every note still sounding on the port with its own note-off, then sustain off,
   // all sound off and all notes off on every channel.
   virtual void Reset() = 0;
@@ -70,6 +73,8 @@ public:
   virtual int Reset() = 0;
   // 1 once the device went away for good (its server shut down).
   virtual int IsLost() const { return 0; }
+  // 1 when the port it was connected to went away (see MidiOutPort::IsDisconnected).
+  virtual int IsDisconnected() const { return 0; }
 };
 
 // One entry of a device list: the number the engine opens it by, and its name as shown.

@@ -15,6 +15,7 @@ public:
     std::vector<std::string> opened;            // every port opened, "out:" or "in:" and its name
     std::vector<std::string> started;           // inputs started
     bool lost = false;                          // open ports report themselves lost
+    bool disconnected = false;                  // open system ports lost what they connect to
     SoundProblem synthProblem = SoundProblem::None;
   };
 
@@ -53,6 +54,7 @@ private:
     // A port once lost stays lost, as a real one does.
     int IsLost() const override { return (gone = gone || shared->lost) ? 1 : 0; }
     mutable bool gone = false;
+    int IsDisconnected() const override { return !synth && shared->disconnected ? 1 : 0; }
     SoundProblem CannotSound() const override { return synth ? shared->synthProblem : SoundProblem::None; }
     std::shared_ptr<Shared> shared;
     bool synth;
@@ -64,6 +66,7 @@ private:
       return 1;
     }
     int Reset() override { return 1; }
+    int IsDisconnected() const override { return shared->disconnected ? 1 : 0; }
     int IsLost() const override { return (gone = gone || shared->lost) ? 1 : 0; }
     mutable bool gone = false;
     std::shared_ptr<Shared> shared;

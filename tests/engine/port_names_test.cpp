@@ -111,6 +111,26 @@ TEST_F(PortNamesTest, ALostPortIsReopenedByNameOnceListedAgain) {
   EXPECT_EQ(engine->CheckDevices(), 0) << "the new ports are not lost";
 }
 
+TEST_F(PortNamesTest, APortWhoseOtherEndLeftGivesWayAndIsConnectedAgain) {
+  Start("Drums:in", "Pads:capture");
+  system->disconnected = true;  // the clients we were connected to quit
+  system->outputs = {"Piano:out"};
+  system->inputs = {};
+  EXPECT_EQ(engine->ReconnectPorts(), 0);
+  EXPECT_EQ(system->opened.back(), "out:synth");
+  EXPECT_EQ(engine->HasInput(), 0);
+  EXPECT_EQ(engine->portsMissing.load(), 2u);
+  EXPECT_EQ(engine->MissingOutputName(), "Drums:in");
+  system->disconnected = false;
+  system->outputs = {"Piano:out", "Drums:in"};
+  system->inputs = {"Pads:capture"};
+  EXPECT_EQ(engine->ReconnectPorts(), 1);
+  EXPECT_EQ(system->opened[system->opened.size() - 2], "out:Drums:in");
+  EXPECT_EQ(system->opened.back(), "in:Pads:capture");
+  EXPECT_EQ(settings.outputDevice, 1);
+  EXPECT_EQ(engine->portsMissing.load(), 2u) << "coming back is no new absence";
+}
+
 TEST_F(PortNamesTest, AnOpenPortThatLeavesTheListGivesWayWhenTheListIsRead) {
   Start("Piano:out", "Clavier:capture");
   system->outputs = {"Drums:in"};
