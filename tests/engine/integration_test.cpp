@@ -363,6 +363,77 @@ TEST(JackIntegration, ServerThatGoesAwayWhilePlayingStopsPlaybackAndIsReported) 
   EXPECT_LT(Clock::now() - before, 1s);
 }
 
+// A port chosen by name is found again at the next start though another client came first;
+// when its client quits the engine gives way, and once it is back connects to it again and
+// playback reaches it.
+TEST(JackIntegration, PortChosenByNameIsFoundAgainAndReconnected) {
+  if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
+  std::string chosen;
+  int firstIndex = -2;
+  {
+    JackFrameProbe target("target");
+    ASSERT_TRUE(target.Ready());
+    RealEngine first;
+    firstIndex = FindDevice(first.engine->GetOutputDevices(), "target:probe in");
+    ASSERT_GE(firstIndex, 0);
+    ASSERT_EQ(first.engine->OpenOutput(firstIndex), 1);
+    chosen = first.engine->ChosenOutputName();
+  }
+  ASSERT_EQ(chosen, "target:probe in");
+
+  JackFrameProbe early("early");
+  auto target = std::make_unique<JackFrameProbe>("target");
+  ASSERT_TRUE(early.Ready() && target->Ready());
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.inputDevice = -1;
+  settings.outputDevice = firstIndex;  // by now the number of another port
+  CSong song(&settings);
+  song.Reset();
+  CMidiEngine engine(&settings, std::make_unique<SystemMidiPorts>(), std::make_unique<ThreadTimerService>());
+  engine.SetChosenPortNames(chosen, "");
+  engine.Init(&song);
+  const int now = FindDevice(engine.GetOutputDevices(), "target:probe in");
+  EXPECT_NE(now, firstIndex) << "the early client's port took the old number";
+  EXPECT_EQ(settings.outputDevice, now);
+  EXPECT_EQ(engine.MissingOutputName(), "");
+
+  auto heard = [](JackFrameProbe& probe, uint32_t message) {
+    for (int i = 0; i < 50; ++i) {
+      for (const auto& a : probe.Arrivals())
+        if (a.message == message) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+  engine.SendShortMessage(PackMessage(0x90, 61, 100));
+  EXPECT_TRUE(heard(*target, PackMessage(0x90, 61, 100)));
+
+  target.reset();  // the target's client quits
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(engine.ReconnectPorts(), 0);
+  EXPECT_EQ(engine.MissingOutputName(), chosen);
+  EXPECT_EQ(settings.outputDevice, -1) << "the built-in synthesizer stands in";
+
+  target = std::make_unique<JackFrameProbe>("target");
+  ASSERT_TRUE(target->Ready());
+  EXPECT_EQ(engine.ReconnectPorts(), 1);
+  EXPECT_EQ(engine.MissingOutputName(), "");
+  SequenceHeader header;
+  header.endTick = 480;
+  CObjectEventNote* n = song.AddNote(song.AddSequence(header));
+  n->tick = 0;
+  n->endTick = 240;
+  n->note = 62;
+  n->velocity = 90;
+  song.SetSongEnd(480);
+  engine.SetPosition(0);
+  ASSERT_EQ(engine.Play(0), 1);
+  EXPECT_TRUE(heard(*target, PackMessage(0x90, 62, 90))) << "playback reaches the port again";
+  engine.Stop();
+  engine.Shutdown();
+}
+
 TEST(PulseIntegration, BuiltInSynthesizerSoundsANote) {
   if (!ServerUp("QUORLA_TEST_PULSE")) GTEST_SKIP() << "no PulseAudio test server (QUORLA_TEST_PULSE unset)";
   BuiltinSynthOptions options;
