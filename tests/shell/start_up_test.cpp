@@ -56,6 +56,9 @@ private slots:
     QVERIFY(config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QCOMPARE(SettingsFilePath(), SettingsPath());
+    // The ports of other tests on a shared JACK server would be opened and remembered by name.
+    qputenv("JACK_DEFAULT_SERVER", "quorla-absent-start-up-test");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(config.path()));
   }
   void init() { QFile::remove(SettingsPath()); }
 
