@@ -85,7 +85,9 @@ BuiltinSynthPort::BuiltinSynthPort(const BuiltinSynthOptions& options) {
 
 BuiltinSynthPort::~BuiltinSynthPort() {
   if (loader.joinable()) loader.join();
-  if (driver) delete_fluid_audio_driver(driver);
+  // A JACK stream whose server went away is given up, as in CloseStalledAudio; its callback
+  // never runs again.
+  if (driver && !(driverName == "jack" && CannotSound() == SoundProblem::NoAudioServer)) delete_fluid_audio_driver(driver);
   if (synth) delete_fluid_synth(synth);
   if (fluidSettings) delete_fluid_settings(fluidSettings);
 }
@@ -138,15 +140,19 @@ void BuiltinSynthPort::OpenAudio() {
 
 void BuiltinSynthPort::CloseStalledAudio() {
   fluid_audio_driver_t* closing = nullptr;
+  bool jack = false;
   {
     std::lock_guard<std::mutex> lock(mutex);
     closing = driver;
+    jack = driverName == "jack";
     driver = nullptr;
     driverName.clear();
     audioOpen = false;
   }
-  // Outside the lock: the driver's thread may be waiting for it in the callback.
-  if (closing) delete_fluid_audio_driver(closing);
+  // Outside the lock: the driver's thread may be waiting for it in the callback. A JACK client
+  // whose server went away is cleaned up by the JACK library itself, and closing it again
+  // crashes: that driver is given up, not deleted (a few bytes, once per lost server).
+  if (closing && !jack) delete_fluid_audio_driver(closing);
   std::lock_guard<std::mutex> lock(mutex);
   timed = false;
   ApplyQueuedNow();

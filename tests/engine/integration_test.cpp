@@ -21,6 +21,7 @@
 #include "engine/midi_engine.h"
 #include "engine/midi_message.h"
 #include "engine/tempo_map.h"
+#include "engine/platform/builtin_synth.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
 #include "model/settings.h"
@@ -432,6 +433,38 @@ TEST(JackIntegration, PortChosenByNameIsFoundAgainAndReconnected) {
   EXPECT_TRUE(heard(*target, PackMessage(0x90, 62, 90))) << "playback reaches the port again";
   engine.Stop();
   engine.Shutdown();
+}
+
+// The built-in synthesizer on a JACK server that goes away says it has no audio server, and
+// sounds again once a server is back.
+TEST(JackIntegration, SynthesizerTellsALostAudioServerAndComesBackWithIt) {
+  if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
+  auto server = std::make_unique<OwnJackServer>();
+  ASSERT_TRUE(server->up);
+  BuiltinSynthOptions options;
+  options.soundFont = QUORLA_TEST_SOUNDFONT;
+  options.audioDriver = "jack";
+  auto synth = BuiltinSynthPort::Open(options);
+  ASSERT_TRUE(synth);
+  ASSERT_EQ(synth->WaitUntilReady(), 1);
+  EXPECT_EQ(synth->CannotSound(), SoundProblem::None);
+
+  server->Terminate();
+  auto waitFor = [&](SoundProblem wanted, bool retry) {
+    for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+      if (retry) synth->RetrySound();
+      if (synth->CannotSound() == wanted) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitFor(SoundProblem::NoAudioServer, false)) << "the stream's silence is noticed";
+  synth->RetrySound();  // nothing to find yet
+  server.reset();
+  server = std::make_unique<OwnJackServer>();
+  ASSERT_TRUE(server->up);
+  EXPECT_TRUE(waitFor(SoundProblem::None, true)) << "the synthesizer streams again";
+  EXPECT_EQ(synth->AudioDriver(), "jack");
+  synth.reset();
 }
 
 TEST(PulseIntegration, BuiltInSynthesizerSoundsANote) {
