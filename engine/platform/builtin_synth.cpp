@@ -25,9 +25,14 @@ int64_t NowUs() {
       .count();
 }
 
+// Set on the loader thread while it tries the drivers again: the failures of every new attempt
+// are details, the first one was told.
+thread_local bool retrying = false;
+
 // FluidSynth may log from its audio thread: its lines are handed over without waiting.
 void FluidLog(int level, const char* text, void*) {
-  qlog::Level ours = level <= FLUID_ERR ? qlog::Level::Error
+  qlog::Level ours = retrying ? qlog::Level::Debug
+                     : level <= FLUID_ERR ? qlog::Level::Error
                      : level == FLUID_WARN ? qlog::Level::Warning
                      : level == FLUID_INFO ? qlog::Level::Info
                                            : qlog::Level::Debug;
@@ -129,13 +134,15 @@ void BuiltinSynthPort::OpenAudio() {
       driverName = name;
       lastCallbackUs = NowUs();
       audioOpen = true;
-      qlog::Printf(qlog::Level::Info, "synthétiseur", "sortie audio %s", name.c_str());
+      qlog::Printf(retrying ? qlog::Level::Warning : qlog::Level::Info, "synthétiseur", "sortie audio %s%s",
+                   name.c_str(), retrying ? " retrouvée" : "");
       return;
     }
     timed = false;
     ApplyQueuedNow();
   }
-  qlog::Write(qlog::Level::Warning, "synthétiseur", "aucun serveur audio : le synthétiseur intégré reste muet");
+  qlog::Write(retrying ? qlog::Level::Debug : qlog::Level::Warning, "synthétiseur",
+              "aucun serveur audio : le synthétiseur intégré reste muet");
 }
 
 void BuiltinSynthPort::CloseStalledAudio() {
@@ -180,6 +187,7 @@ void BuiltinSynthPort::RetrySound() {
       qlog::Write(qlog::Level::Warning, "synthétiseur", "le flux audio s'est arrêté : le serveur audio est parti");
       CloseStalledAudio();
     }
+    retrying = true;
     OpenAudio();
     tried = true;
   });
