@@ -67,14 +67,18 @@ std::string CMidiEngine::MissingInputName() const {
   return missingInput;
 }
 
-void CMidiEngine::NoteMissing(std::string& missing, const std::string& name, const char* role) {
+void CMidiEngine::NoteMissing(std::string& missing, const std::string& name) {
   {
     std::lock_guard<std::mutex> lock(namesMutex);
     missing = name;
   }
   portsMissing.fetch_add(1);
-  qlog::Printf(qlog::Level::Warning, "périphériques", "%s MIDI « %s » absente : %s", role, name.c_str(),
-               role[0] == 's' ? "le synthétiseur intégré la remplace" : "aucune entrée n'est ouverte");
+  if (&missing == &missingOutput)
+    qlog::Printf(qlog::Level::Warning, "périphériques", "sortie MIDI « %s » absente : le synthétiseur intégré la remplace",
+                 name.c_str());
+  else
+    qlog::Printf(qlog::Level::Warning, "périphériques", "entrée MIDI « %s » absente : aucune entrée n'est ouverte",
+                 name.c_str());
 }
 
 void CMidiEngine::OpenChosenPorts() {
@@ -95,7 +99,7 @@ void CMidiEngine::OpenChosenPorts() {
   } else {
     CloseInput();
     settings->inputDevice = -1;
-    NoteMissing(missingInput, wantInput, "entrée");
+    NoteMissing(missingInput, wantInput);
   }
   const std::vector<MidiDeviceInfo> outputs = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
   if (wantOutput.empty()) {
@@ -108,7 +112,7 @@ void CMidiEngine::OpenChosenPorts() {
   } else {
     settings->outputDevice = -1;
     OpenOutputPort(-1, outputs);
-    NoteMissing(missingOutput, wantOutput, "sortie");
+    NoteMissing(missingOutput, wantOutput);
   }
 }
 
@@ -138,7 +142,7 @@ int CMidiEngine::ReconnectPorts() {
     }
     settings->outputDevice = -1;
     OpenOutputPort(-1, ports->ListOutputs());
-    NoteMissing(missingOutput, name, "sortie");
+    NoteMissing(missingOutput, name);
   }
   if (inputGone) {
     std::string name;
@@ -148,7 +152,7 @@ int CMidiEngine::ReconnectPorts() {
     }
     settings->inputDevice = -1;
     CloseInput();
-    NoteMissing(missingInput, name, "entrée");
+    NoteMissing(missingInput, name);
   }
   std::string wantOutput, wantInput;
   bool outputAway = false, inputAway = false;
@@ -325,7 +329,7 @@ std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
   } else {
     settings->outputDevice = -1;
     OpenOutputPort(-1, list);
-    NoteMissing(missingOutput, open, "sortie");
+    NoteMissing(missingOutput, open);
   }
   return list;
 }
@@ -344,7 +348,7 @@ std::vector<MidiDeviceInfo> CMidiEngine::GetInputDevices() {
   } else {
     settings->inputDevice = -1;
     CloseInput();
-    NoteMissing(missingInput, open, "entrée");
+    NoteMissing(missingInput, open);
   }
   return list;
 }

@@ -192,7 +192,8 @@ private:
   int OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list);
   // Opens the chosen input and output by name, or falls back (Init, and a list read by name).
   void OpenChosenPorts();
-  void NoteMissing(std::string& missing, const std::string& name, const char* role);
+  // Records `name` as missing (missingOutput or missingInput), counts it and logs it.
+  void NoteMissing(std::string& missing, const std::string& name);
   // A play-list message due at `dueUs` on the timer service's microsecond clock.
   void SendOutAt(uint32_t message, int64_t dueUs);
   void StopLocked(bool fromCallback);
