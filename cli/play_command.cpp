@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/settings_sound_keys.h"
 #include "cli/song_files.h"
 #include "engine/log.h"
 #include "engine/midi_engine.h"
@@ -176,7 +177,8 @@ int RunPlayCommand(int argc, char** argv) {
   }
 
   CMidiEngine engine(&settings);
-  engine.SetSynthOptions(ChooseSynthOptions(soundFont, audioDriver, {}, {}));
+  const SettingsSoundKeys keys = ReadSettingsSoundKeys();
+  engine.SetSynthOptions(ChooseSynthOptions(soundFont, audioDriver, keys.soundFont, keys.audioDriver));
   engine.Init(&song);
   if (!engine.HasOutput()) {
     std::fprintf(stderr, "quorla-cli : la sortie MIDI %d ne s'ouvre pas\n", output);

@@ -48,6 +48,7 @@ protected:
     folder_ = mkdtemp(pattern);
     // The engine helper's log goes to the test's folder, not to the home folder.
     setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);  // and no settings file of the user's is read
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -352,12 +353,15 @@ TEST_F(CliTest, EngineCommandsRunInTheHelperAndConversionsNeedNone) {
 // what is missing, on stderr and in the log.
 TEST_F(CliTest, PlayRefusesABuiltinSynthesizerThatCannotSound) {
   setenv("JACK_DEFAULT_SERVER", "quorla-absent-cli-test", 1);
+  std::filesystem::create_directories(Path("quorla"));
+  std::ofstream(Path("quorla/quorla.ini")) << "[Sound]\nSoundFont=/nonexistent/from-settings.sf2\n";
   struct Case {
     std::string arguments;
     const char* variable;  // QUORLA_SOUNDFONT, null: unset
     const char* why;
   } cases[] = {
       {"", "/nonexistent/none.sf2", "aucune banque de sons General MIDI trouvée"},
+      {"", nullptr, "aucune banque de sons General MIDI trouvée"},  // the settings file's
       {"--soundfont /nonexistent/none.sf2", nullptr, "aucune banque de sons General MIDI trouvée"},
       {"--soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 --audio-driver jack", "/nonexistent/none.sf2",
        "aucun serveur audio"},
@@ -376,5 +380,6 @@ TEST_F(CliTest, PlayRefusesABuiltinSynthesizerThatCannotSound) {
   std::ifstream log(Path("quorla/quorla.log"));
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("aucun serveur audio"), std::string::npos) << text;
+  EXPECT_NE(text.find("« /nonexistent/from-settings.sf2 » ne se charge pas"), std::string::npos) << text;
   EXPECT_EQ(2, RunCli("play " + Data("format1_tracks.mid") + " --audio-driver oss").exitCode);
 }
