@@ -43,6 +43,7 @@ int ReportSoundState(QWidget* owner, CMidiEngine& engine, SoundReportState& stat
   // Guards against the timer firing again while a box is up.
   static bool showing = false;
   if (showing) return 0;
+  if (state.age < kStartUpPolls) ++state.age;
   if (++state.polls >= kPollsPerReconnect) {
     state.polls = 0;
     engine.ReconnectPorts();
@@ -62,6 +63,10 @@ int ReportSoundState(QWidget* owner, CMidiEngine& engine, SoundReportState& stat
     text += SoundProblemText(problem);
   }
   if (text.isEmpty()) return 0;
+  if (state.age >= kStartUpPolls) {
+    Platform().ShowNotice(owner, text, QString::fromLatin1(kProgramCaption));
+    return 1;
+  }
   showing = true;
   ShowProgramMessage(owner, text, MessageButtons::Ok, MessageIcon::Warning);
   showing = false;

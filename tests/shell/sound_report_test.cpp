@@ -39,20 +39,22 @@ private slots:
     system->synthProblem = SoundProblem::NoAudioServer;
     QCOMPARE(ReportSoundState(nullptr, engine, state), 1);
     QVERIFY(scripted.messages[1].text.contains(QString::fromUtf8("aucun serveur audio")));
-    for (int i = 0; i < 3; ++i) QCOMPARE(ReportSoundState(nullptr, engine, state), 0);
-    // Solved, then lost again: told again.
+    // Solved, then lost again during work: told again, in a notice that leaves the keyboard.
     system->synthProblem = SoundProblem::None;
-    QCOMPARE(ReportSoundState(nullptr, engine, state), 0);
+    for (int i = 0; i < kStartUpPolls; ++i) QCOMPARE(ReportSoundState(nullptr, engine, state), 0);
     system->synthProblem = SoundProblem::NoSoundFont;
     QCOMPARE(ReportSoundState(nullptr, engine, state), 1);
-    QVERIFY(scripted.messages[2].text.contains(QString::fromUtf8("aucune banque de sons General MIDI trouvée")));
+    QCOMPARE(scripted.messages.size(), size_t{2});
+    QCOMPARE(scripted.notices.size(), size_t{1});
+    QVERIFY(scripted.notices[0].contains(QString::fromUtf8("aucune banque de sons General MIDI trouvée")));
 
     // The port comes back: the polls reconnect it within about a second, without a box.
     system->outputs = {"Piano:out", "Module:midi_in"};
     for (int i = 0; i < kPollsPerReconnect; ++i) ReportSoundState(nullptr, engine, state);
     QCOMPARE(engine.portsRestored.load(), 1u);
     QCOMPARE(settings.outputDevice, 1);
-    QCOMPARE(scripted.messages.size(), size_t{3});
+    QCOMPARE(scripted.messages.size(), size_t{2});
+    QCOMPARE(scripted.notices.size(), size_t{1});
     engine.Shutdown();
   }
 
