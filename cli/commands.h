@@ -8,6 +8,9 @@ constexpr int kExitFileError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;
 
+// Set by quorla-cli --verbose for quorla-cli-engine: its log shows the detail lines too.
+constexpr const char* kVerboseVariable = "QUORLA_VERBOSE";
+
 int RunConvertCommand(int argc, char** argv);
 int RunDumpCommand(int argc, char** argv);
 // In quorla-cli-engine:

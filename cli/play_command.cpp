@@ -1,5 +1,6 @@
-// quorla-cli play FILE [--output N] [--from POSITION]: plays a song through a MIDI output until
-// its end or Ctrl-C, then stops cleanly (every sounding note ended).
+// quorla-cli play FILE [--output N] [--from POSITION] [--soundfont PATH] [--audio-driver NAME]:
+// plays a song through a MIDI output until its end or Ctrl-C, then stops cleanly (every sounding
+// note ended). The built-in synthesizer that cannot sound is refused rather than played silent.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -9,8 +10,11 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/settings_sound_keys.h"
 #include "cli/song_files.h"
+#include "engine/log.h"
 #include "engine/midi_engine.h"
+#include "engine/synth_options.h"
 #include "model/settings.h"
 #include "model/song.h"
 
@@ -88,12 +92,30 @@ PositionError ParsePosition(const CSong& song, const char* text, int& tick) {
   return PositionError::None;
 }
 
+// What the built-in synthesizer lacks and how to get it, or null when it can sound.
+const char* SilenceReason(SoundProblem problem) {
+  switch (problem) {
+    case SoundProblem::NoSoundFont:
+      return "aucune banque de sons General MIDI trouvée (installez timgm6mb-soundfont, ou indiquez "
+             "--soundfont FICHIER.sf2 ou la variable QUORLA_SOUNDFONT)";
+    case SoundProblem::NoAudioServer:
+      return "aucun serveur audio (démarrez PulseAudio, PipeWire ou JACK, choisissez --audio-driver, "
+             "ou une sortie MIDI externe avec --output N)";
+    case SoundProblem::None:
+    case SoundProblem::Pending: break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int RunPlayCommand(int argc, char** argv) {
-  const char* usage = "Utilisation : quorla-cli play FICHIER [--output N] [--from POSITION]\n";
+  const char* usage =
+      "Utilisation : quorla-cli play FICHIER [--output N] [--from POSITION] [--soundfont FICHIER.sf2]\n"
+      "                                      [--audio-driver pulseaudio|alsa|jack]\n";
   const char* path = nullptr;
   const char* from = nullptr;
+  std::string soundFont, audioDriver;
   int output = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
@@ -103,6 +125,14 @@ int RunPlayCommand(int argc, char** argv) {
       }
     } else if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
       from = argv[++i];
+    } else if (std::strcmp(argv[i], "--soundfont") == 0 && i + 1 < argc && argv[i + 1][0]) {
+      soundFont = argv[++i];
+    } else if (std::strcmp(argv[i], "--audio-driver") == 0 && i + 1 < argc) {
+      audioDriver = argv[++i];
+      if (!IsKnownAudioDriver(audioDriver)) {
+        std::fprintf(stderr, "quorla-cli : pilote audio inconnu « %s » (pulseaudio, alsa ou jack)\n", audioDriver.c_str());
+        return kExitUsage;
+      }
     } else if (!path && argv[i][0] != '-') {
       path = argv[i];
     } else {
@@ -147,6 +177,8 @@ int RunPlayCommand(int argc, char** argv) {
   }
 
   CMidiEngine engine(&settings);
+  const SettingsSoundKeys keys = ReadSettingsSoundKeys();
+  engine.SetSynthOptions(ChooseSynthOptions(soundFont, audioDriver, keys.soundFont, keys.audioDriver));
   engine.Init(&song);
   if (!engine.HasOutput()) {
     std::fprintf(stderr, "quorla-cli : la sortie MIDI %d ne s'ouvre pas\n", output);
@@ -154,6 +186,12 @@ int RunPlayCommand(int argc, char** argv) {
     return kExitFileError;
   }
   engine.WaitForOutput();
+  if (const char* missing = SilenceReason(engine.OutputSoundProblem())) {
+    qlog::Flush();
+    std::fprintf(stderr, "quorla-cli : le synthétiseur intégré ne peut pas jouer : %s\n", missing);
+    engine.Shutdown();
+    return kExitFileError;
+  }
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
   engine.SetPosition(start);
@@ -162,7 +200,10 @@ int RunPlayCommand(int argc, char** argv) {
     engine.Shutdown();
     return kExitFileError;
   }
-  while (engine.playing.load() && !interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (engine.playing.load() && !interrupted) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    qlog::Flush();
+  }
   engine.Stop();
   engine.CheckDevices();
   if (engine.devicesLost.load() > 0) {

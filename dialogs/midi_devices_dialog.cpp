@@ -72,12 +72,16 @@ MidiDevicesDialog::MidiDevicesDialog(QWidget* owner, CMidiEngine& midiEngine)
   };
 
   const Settings* settings = engine.GetSettings();
+  // Reading the lists brings the record's numbers up to date with the open ports' names (or
+  // falls back when one left): the selection is taken only after.
+  const std::vector<MidiDeviceInfo> outputDevices = engine.GetOutputDevices();
+  const std::vector<MidiDeviceInfo> inputDevices = engine.GetInputDevices();
   label("Périphérique MidiOut:", 15, 10);
   QComboBox* outputs = list(kMidiDevicesOutputList, 15, 20, 100);
-  FillList(outputs, outputTable, engine.GetOutputDevices(), settings ? settings->outputDevice : -1);
+  FillList(outputs, outputTable, outputDevices, settings ? settings->outputDevice : -1);
   label("Périphérique MidiIn:", 15, 40);
   QComboBox* inputs = list(kMidiDevicesInputList, 15, 50, 100);
-  FillList(inputs, inputTable, engine.GetInputDevices(), settings ? settings->inputDevice : 0);
+  FillList(inputs, inputTable, inputDevices, settings ? settings->inputDevice : 0);
 
   // Below the panel, left of the buttons, so no control of the layout moves.
   auto* clock = new QCheckBox(QStringLiteral(" Horloge MIDI"), this);

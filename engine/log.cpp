@@ -2,12 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace qlog {
 namespace {
@@ -19,6 +22,26 @@ struct LogState {
   long rotateAt = 1024 * 1024;
   bool verbose = false;
 };
+
+// Lines handed over by callbacks, waiting for a thread that may write.
+struct KeptLine {
+  Level level;
+  char source[16];
+  char text[240];
+};
+constexpr int kKeptLines = 64;
+
+struct KeptLines {
+  std::mutex mutex;
+  KeptLine lines[kKeptLines];
+  int count = 0;
+  std::atomic<int> dropped{0};
+};
+
+KeptLines& Kept() {
+  static KeptLines kept;
+  return kept;
+}
 
 LogState& State() {
   static LogState state;
@@ -96,6 +119,7 @@ void OpenAt(const std::string& path, bool verbose, long rotateAtBytes) {
 void Open(bool verbose) { OpenAt(DefaultFilePath(), verbose); }
 
 void Close() {
+  Flush();
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.file) std::fclose(s.file);
@@ -115,7 +139,8 @@ std::string FilePath() {
   return s.file ? s.path : std::string();
 }
 
-void Write(Level level, const char* source, const std::string& text) {
+namespace {
+void WriteNow(Level level, const char* source, const std::string& text) {
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if ((level == Level::Info || level == Level::Debug) && !s.verbose) return;
@@ -129,6 +154,38 @@ void Write(Level level, const char* source, const std::string& text) {
   if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   std::fprintf(s.file, "%s %s %s : %s\n", stamp, LevelWord(level), source, body.c_str());
   RotateIfFullLocked(s);
+}
+}  // namespace
+
+void WriteFromCallback(Level level, const char* source, const char* text) {
+  KeptLines& kept = Kept();
+  std::unique_lock<std::mutex> lock(kept.mutex, std::try_to_lock);
+  if (!lock.owns_lock() || kept.count == kKeptLines) {
+    kept.dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  KeptLine& line = kept.lines[kept.count++];
+  line.level = level;
+  std::snprintf(line.source, sizeof line.source, "%s", source ? source : "");
+  std::snprintf(line.text, sizeof line.text, "%s", text ? text : "");
+}
+
+void Flush() {
+  KeptLines& kept = Kept();
+  std::vector<KeptLine> lines;
+  {
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    lines.assign(kept.lines, kept.lines + kept.count);
+    kept.count = 0;
+  }
+  for (const KeptLine& line : lines) WriteNow(line.level, line.source, line.text);
+  if (const int dropped = kept.dropped.exchange(0))
+    WriteNow(Level::Warning, "journal", std::to_string(dropped) + " ligne(s) perdue(s) faute de place");
+}
+
+void Write(Level level, const char* source, const std::string& text) {
+  Flush();
+  WriteNow(level, source, text);
 }
 
 void Printf(Level level, const char* source, const char* format, ...) {

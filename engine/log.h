@@ -26,4 +26,11 @@ std::string DefaultFilePath();
 void Write(Level level, const char* source, const std::string& text);
 void Printf(Level level, const char* source, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+// One line from a thread that must never wait (a library's audio or MIDI callback, which may
+// also call its log function): kept without allocating or blocking, written by the next Write
+// or Flush; dropped (and counted) when the few places for them are full or taken.
+void WriteFromCallback(Level level, const char* source, const char* text);
+// Writes the lines kept by WriteFromCallback. The frame's timer and the play loop call it.
+void Flush();
+
 }  // namespace qlog

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/log.h"
 #include "engine/midi_message.h"
+#include "engine/platform/port_names.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
 #include "model/settings.h"
@@ -11,7 +13,9 @@
 const uint8_t DefaultPrograms[16] = {0, 33, 3, 4, 48, 50, 11, 28, 16, 0, 7, 45, 61, 73, 83, 97};
 
 CMidiEngine::CMidiEngine(Settings* settings)
-    : CMidiEngine(settings, std::make_unique<SystemMidiPorts>(), std::make_unique<ThreadTimerService>()) {}
+    : CMidiEngine(settings, std::make_unique<SystemMidiPorts>(), std::make_unique<ThreadTimerService>()) {
+  systemPorts = true;
+}
 
 CMidiEngine::CMidiEngine(Settings* settings, std::unique_ptr<MidiPortFactory> ports,
                          std::unique_ptr<TimerService> timers)
@@ -30,10 +34,167 @@ void CMidiEngine::Init(CSong* s) {
     for (int i = 0; i < 4; ++i) signature[i] = sig[i];
     tempo = song->GetTempoAt(0);
   }
-  if (settings) {
-    OpenInput(settings->inputDevice);
-    OpenOutput(settings->outputDevice);
+  if (settings) OpenChosenPorts();
+}
+
+void CMidiEngine::SetSynthOptions(const BuiltinSynthOptions& options) {
+  if (systemPorts) ports = std::make_unique<SystemMidiPorts>(options);
+}
+
+void CMidiEngine::SetChosenPortNames(const std::string& outputName, const std::string& inputName) {
+  std::lock_guard<std::mutex> lock(namesMutex);
+  chosenOutput = outputName;
+  chosenInput = inputName;
+}
+
+std::string CMidiEngine::ChosenOutputName() const {
+  std::lock_guard<std::mutex> lock(namesMutex);
+  return chosenOutput;
+}
+
+std::string CMidiEngine::ChosenInputName() const {
+  std::lock_guard<std::mutex> lock(namesMutex);
+  return chosenInput;
+}
+
+std::string CMidiEngine::MissingOutputName() const {
+  std::lock_guard<std::mutex> lock(namesMutex);
+  return missingOutput;
+}
+
+std::string CMidiEngine::MissingInputName() const {
+  std::lock_guard<std::mutex> lock(namesMutex);
+  return missingInput;
+}
+
+void CMidiEngine::NoteMissing(std::string& missing, const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(namesMutex);
+    missing = name;
   }
+  portsMissing.fetch_add(1);
+  if (&missing == &missingOutput)
+    qlog::Printf(qlog::Level::Warning, "périphériques", "sortie MIDI « %s » absente : le synthétiseur intégré la remplace",
+                 name.c_str());
+  else
+    qlog::Printf(qlog::Level::Warning, "périphériques", "entrée MIDI « %s » absente : aucune entrée n'est ouverte",
+                 name.c_str());
+}
+
+void CMidiEngine::OpenChosenPorts() {
+  std::string wantInput, wantOutput;
+  {
+    std::lock_guard<std::mutex> lock(namesMutex);
+    wantInput = chosenInput;
+    wantOutput = chosenOutput;
+  }
+  const std::vector<MidiDeviceInfo> inputs = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
+  if (wantInput.empty()) {
+    OpenInputPort(settings->inputDevice, inputs);
+    std::lock_guard<std::mutex> lock(namesMutex);
+    chosenInput = openInput;  // a record of numbers only: its port's name is the choice from now on
+  } else if (const int device = FindPortNamed(inputs, wantInput); device != kNoSuchPort) {
+    settings->inputDevice = device;
+    OpenInputPort(device, inputs);
+  } else {
+    CloseInput();
+    settings->inputDevice = -1;
+    NoteMissing(missingInput, wantInput);
+  }
+  const std::vector<MidiDeviceInfo> outputs = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
+  if (wantOutput.empty()) {
+    OpenOutputPort(settings->outputDevice, outputs);
+    std::lock_guard<std::mutex> lock(namesMutex);
+    chosenOutput = openOutput;
+  } else if (const int device = FindPortNamed(outputs, wantOutput); device != kNoSuchPort) {
+    settings->outputDevice = device;
+    OpenOutputPort(device, outputs);
+  } else {
+    settings->outputDevice = -1;
+    OpenOutputPort(-1, outputs);
+    NoteMissing(missingOutput, wantOutput);
+  }
+}
+
+int CMidiEngine::ReconnectPorts() {
+  if (!ports || !settings || playing.load()) return 0;
+  int outputLost = 0, inputLost = 0, outputGone = 0, inputGone = 0;
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (output) {
+      output->RetrySound();
+      outputLost = output->IsLost();
+      outputGone = !outputLost && output->IsDisconnected();
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(inputMutex);
+    inputLost = input && input->IsLost();
+    inputGone = input && !inputLost && input->IsDisconnected();
+  }
+  // The port we were connected to left while our own stays: it is missing like one absent at
+  // start-up, until it comes back.
+  if (outputGone) {
+    std::string name;
+    {
+      std::lock_guard<std::mutex> lock(namesMutex);
+      name = openOutput;
+    }
+    settings->outputDevice = -1;
+    OpenOutputPort(-1, ports->ListOutputs());
+    NoteMissing(missingOutput, name);
+  }
+  if (inputGone) {
+    std::string name;
+    {
+      std::lock_guard<std::mutex> lock(namesMutex);
+      name = openInput;
+    }
+    settings->inputDevice = -1;
+    CloseInput();
+    NoteMissing(missingInput, name);
+  }
+  std::string wantOutput, wantInput;
+  bool outputAway = false, inputAway = false;
+  {
+    std::lock_guard<std::mutex> lock(namesMutex);
+    wantOutput = chosenOutput;
+    wantInput = chosenInput;
+    outputAway = !missingOutput.empty() || outputLost;
+    inputAway = !missingInput.empty() || inputLost;
+  }
+  int reopened = 0;
+  if (!wantOutput.empty() && outputAway) {
+    const std::vector<MidiDeviceInfo> outputs = ports->ListOutputs();
+    const int device = FindPortNamed(outputs, wantOutput);
+    if (device != kNoSuchPort && OpenOutputPort(device, outputs)) {
+      settings->outputDevice = device;
+      std::lock_guard<std::mutex> lock(namesMutex);
+      missingOutput.clear();
+      reopened = 1;
+    }
+  }
+  if (!wantInput.empty() && inputAway) {
+    const std::vector<MidiDeviceInfo> inputs = ports->ListInputs();
+    const int device = FindPortNamed(inputs, wantInput);
+    if (device != kNoSuchPort && OpenInputPort(device, inputs)) {
+      settings->inputDevice = device;
+      if (inputStarted.load()) StartInput();
+      std::lock_guard<std::mutex> lock(namesMutex);
+      missingInput.clear();
+      reopened = 1;
+    }
+  }
+  if (reopened) {
+    portsRestored.fetch_add(1);
+    qlog::Write(qlog::Level::Warning, "périphériques", "port MIDI revenu : il est rouvert");
+  }
+  return reopened;
+}
+
+SoundProblem CMidiEngine::OutputSoundProblem() const {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  return output ? output->CannotSound() : SoundProblem::None;
 }
 
 void CMidiEngine::Shutdown() {
@@ -46,6 +207,24 @@ void CMidiEngine::Shutdown() {
 }
 
 int CMidiEngine::OpenInput(int device) {
+  const std::vector<MidiDeviceInfo> inputs = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
+  const int opened = OpenInputPort(device, inputs);
+  std::lock_guard<std::mutex> lock(namesMutex);
+  chosenInput = NameOfPort(inputs, device);
+  missingInput.clear();
+  return opened;
+}
+
+int CMidiEngine::OpenOutput(int device) {
+  const std::vector<MidiDeviceInfo> outputs = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
+  const int opened = OpenOutputPort(device, outputs);
+  std::lock_guard<std::mutex> lock(namesMutex);
+  chosenOutput = NameOfPort(outputs, device);
+  missingOutput.clear();
+  return opened;
+}
+
+int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list) {
   CloseInput();
   std::unique_ptr<MidiInPort> opened;
   if (ports)
@@ -53,16 +232,20 @@ int CMidiEngine::OpenInput(int device) {
   std::lock_guard<std::mutex> lock(inputMutex);
   input = std::move(opened);
   inputLostSeen = 0;
+  std::lock_guard<std::mutex> names(namesMutex);
+  openInput = input ? NameOfPort(list, device) : std::string();
   return input ? 1 : 0;
 }
 
-int CMidiEngine::OpenOutput(int device) {
+int CMidiEngine::OpenOutputPort(int device, const std::vector<MidiDeviceInfo>& list) {
   CloseOutput();
   std::unique_ptr<MidiOutPort> opened;
   if (ports) opened = ports->OpenOutput(device);
   std::lock_guard<std::mutex> lock(outputMutex);
   output = std::move(opened);
   outputLostSeen = 0;
+  std::lock_guard<std::mutex> names(namesMutex);
+  openOutput = output ? NameOfPort(list, device) : std::string();
   return output ? 1 : 0;
 }
 
@@ -71,6 +254,10 @@ void CMidiEngine::CloseInput() {
   {
     std::lock_guard<std::mutex> lock(inputMutex);
     closing = std::move(input);
+  }
+  {
+    std::lock_guard<std::mutex> lock(namesMutex);
+    openInput.clear();
   }
   // Closed outside the lock: the port waits for a running callback, which may send thru.
   const bool closed = closing != nullptr;
@@ -88,6 +275,10 @@ void CMidiEngine::CloseOutput() {
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     closing = std::move(output);
+  }
+  {
+    std::lock_guard<std::mutex> lock(namesMutex);
+    openOutput.clear();
   }
   // A port given up must not leave notes sounding on its instrument (a held thru note, a
   // previewed key): they get their note-offs before it closes.
@@ -111,21 +302,55 @@ int CMidiEngine::WaitForOutput() {
 }
 
 void CMidiEngine::StartInput() {
+  inputStarted = 1;
   std::lock_guard<std::mutex> lock(inputMutex);
   if (input) input->Start();
 }
 
 void CMidiEngine::ResetInput() {
+  inputStarted = 0;
   std::lock_guard<std::mutex> lock(inputMutex);
   if (input) input->Reset();
 }
 
+// The list read, the open ports are found by name: their numbers in the settings record follow
+// the list, and one that is no longer listed gives way as at start-up.
 std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
-  return ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
+  std::vector<MidiDeviceInfo> list = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
+  if (!settings || playing.load()) return list;
+  std::string open;
+  {
+    std::lock_guard<std::mutex> lock(namesMutex);
+    open = openOutput;
+  }
+  if (open.empty()) return list;
+  if (const int device = FindPortNamed(list, open); device != kNoSuchPort) {
+    settings->outputDevice = device;
+  } else {
+    settings->outputDevice = -1;
+    OpenOutputPort(-1, list);
+    NoteMissing(missingOutput, open);
+  }
+  return list;
 }
 
 std::vector<MidiDeviceInfo> CMidiEngine::GetInputDevices() {
-  return ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
+  std::vector<MidiDeviceInfo> list = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
+  if (!settings || playing.load()) return list;
+  std::string open;
+  {
+    std::lock_guard<std::mutex> lock(namesMutex);
+    open = openInput;
+  }
+  if (open.empty()) return list;
+  if (const int device = FindPortNamed(list, open); device != kNoSuchPort) {
+    settings->inputDevice = device;
+  } else {
+    settings->inputDevice = -1;
+    CloseInput();
+    NoteMissing(missingInput, open);
+  }
+  return list;
 }
 
 void CMidiEngine::SendOut(uint32_t message) {
@@ -156,7 +381,13 @@ int CMidiEngine::CheckDevices() {
   int found = 0;
   if (outputLost && !outputLostSeen.exchange(1)) found = 1;
   if (inputLost && !inputLostSeen.exchange(1)) found = 1;
-  if (found) devicesLost.fetch_add(1);
+  if (found) {
+    devicesLost.fetch_add(1);
+    // Maybe on the timer thread: the line waits for a thread that may write.
+    qlog::WriteFromCallback(qlog::Level::Warning, "périphériques",
+                            outputLost ? "la sortie MIDI a été perdue (son serveur s'est arrêté)"
+                                       : "l'entrée MIDI a été perdue (son serveur s'est arrêté)");
+  }
   // Nothing can be heard any more, or the take has lost its source: end playback as Stop does,
   // so a take recorded so far is kept. Playing again on the lost output stops again.
   if (playing.load() && (outputLost || (inputLost && recording.load()))) Stop();

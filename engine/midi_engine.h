@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/chase_index.h"
@@ -17,6 +18,7 @@
 class CSong;
 class CSequence;
 struct Settings;
+struct BuiltinSynthOptions;
 
 // Program numbers sent by SendDefaultPrograms, one per channel 0-15.
 extern const uint8_t DefaultPrograms[16];
@@ -77,6 +79,28 @@ public:
   // Devices for the devices dialog: outputs with -1 (built-in synthesizer) first, then inputs.
   std::vector<MidiDeviceInfo> GetOutputDevices();
   std::vector<MidiDeviceInfo> GetInputDevices();
+
+  // ---- ports by name and sound --------------------------------------------------------------
+  // The built-in synthesizer's soundfont and audio driver, for outputs opened from now on (an
+  // engine on the system's ports only; call before Init).
+  void SetSynthOptions(const BuiltinSynthOptions& options);
+  // The names of the ports the user chose, as the settings file keeps them (empty: none). Init
+  // opens the ports of these names at whatever number they have now; a chosen output that is
+  // not there gives the built-in synthesizer, a chosen input no input, and portsMissing grows.
+  // Opening a device by number (OpenOutput, OpenInput) makes its name the chosen one.
+  void SetChosenPortNames(const std::string& outputName, const std::string& inputName);
+  std::string ChosenOutputName() const;
+  std::string ChosenInputName() const;
+  // The chosen ports not open now because they are not listed ("" for none).
+  std::string MissingOutputName() const;
+  std::string MissingInputName() const;
+  // Reopens a chosen port that is missing or was lost once it is listed again (a JACK client
+  // or an ALSA device back), and lets the built-in synthesizer try again for its audio server.
+  // Lists the devices: for the interface thread, about once a second, never while playing.
+  // 1 when a port was reopened (portsRestored grows).
+  int ReconnectPorts();
+  // What keeps the open output from sounding (None without an output: HasOutput tells that).
+  SoundProblem OutputSoundProblem() const;
 
   // ---- sends outside playback (nothing is sent while no output is open) ------------------
   // One packed short message to the output.
@@ -167,6 +191,9 @@ public:
   RecordSpan recordSpan[16];             // per channel, the ticks the take covers
   // Losses of the output or input found by CheckDevices; a view that sees it grow tells the user.
   std::atomic<uint32_t> devicesLost{0};
+  // Chosen ports found missing (each time one is), and missing or lost ones reopened since.
+  std::atomic<uint32_t> portsMissing{0};
+  std::atomic<uint32_t> portsRestored{0};
   // While playing, the clock time (TimerService::NowUs) at which song time 0 passed.
   std::atomic<int64_t> songStartUs{0};
 
@@ -178,6 +205,13 @@ private:
   void SendOut(uint32_t message);
   // One track's play list and chase index from its own track events and sequences.
   void BuildTrackPlayList(int track, const std::vector<const CSequence*>& sequences);
+  // Opens device `device` of `list` as output or input without changing the chosen names.
+  int OpenOutputPort(int device, const std::vector<MidiDeviceInfo>& list);
+  int OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list);
+  // Opens the chosen input and output by name, or falls back (Init, and a list read by name).
+  void OpenChosenPorts();
+  // Records `name` as missing (missingOutput or missingInput), counts it and logs it.
+  void NoteMissing(std::string& missing, const std::string& name);
   // A play-list message due at `dueUs` on the timer service's microsecond clock.
   void SendOutAt(uint32_t message, int64_t dueUs);
   void StopLocked(bool fromCallback);
@@ -241,6 +275,11 @@ private:
   Settings* settings;
   CSong* song = nullptr;
   std::unique_ptr<MidiPortFactory> ports;
+  bool systemPorts = false;  // ports are the system's, made by the engine itself
+  // Names of the ports chosen, open and missing; guarded by namesMutex.
+  mutable std::mutex namesMutex;
+  std::string chosenOutput, chosenInput, openOutput, openInput, missingOutput, missingInput;
+  std::atomic<int32_t> inputStarted{0};
   std::unique_ptr<TimerService> timers;
 
   // The output is used from the interface, input and timer threads: every send and every

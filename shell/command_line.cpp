@@ -22,9 +22,12 @@ QString HelpText(const QString& program) {
              "Options :\n"
              "  -h, --help       affiche cette aide et quitte\n"
              "  -v, --version    affiche la version et quitte\n"
+             "      --verbose    écrit aussi les détails dans le journal\n"
              "\n"
              "Les options de Qt (-platform, -display, -style, -geometry…) sont aussi acceptées.\n"
-             "Réglages : $XDG_CONFIG_HOME/quorla/quorla.ini (par défaut ~/.config/quorla/quorla.ini).\n")
+             "Réglages : $XDG_CONFIG_HOME/quorla/quorla.ini (par défaut ~/.config/quorla/quorla.ini).\n"
+             "Journal : $XDG_STATE_HOME/quorla/quorla.log (par défaut ~/.local/state/quorla/quorla.log).\n"
+             "Banque de sons : variable QUORLA_SOUNDFONT, ou clé SoundFont de la section [Sound] des réglages.\n")
       .arg(program);
 }
 
@@ -54,6 +57,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
   parser.addOption(help);
   parser.addOption(version);
+  const QCommandLineOption verbose(QStringLiteral("verbose"));
+  parser.addOption(verbose);
   for (const char* name : kWindowSystemOptionsWithValue) {
     parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("valeur")));
   }
@@ -86,5 +91,6 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return line;
   }
   if (!files.isEmpty()) line.file = files.first();
+  line.verbose = parser.isSet(verbose);
   return line;
 }

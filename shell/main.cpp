@@ -19,5 +19,5 @@ int main(int argc, char* argv[]) {
     case CommandLine::Outcome::kRun:
       break;
   }
-  return RunProgram(argc, argv, line.file);
+  return RunProgram(argc, argv, line.file, line.verbose);
 }

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "engine/log.h"
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
@@ -24,6 +25,7 @@
 #include "shell/recent_files.h"
 #include "shell/settings_file.h"
 #include "shell/shell_handles.h"
+#include "shell/sound_report.h"
 #include "views/arrangement/arrangement_window.h"
 
 MainFrame::MainFrame() : client(new MdiClient(this)) {
@@ -49,6 +51,8 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
   connect(&takeTimer, &QTimer::timeout, this, [this] {
     if (TheEngine().FinishPendingTake()) RefreshArrangementWindow();
     ReportLostMidiDevices(this, TheEngine(), devicesLostSeen);
+    ReportSoundState(this, TheEngine(), soundReport);
+    qlog::Flush();
   });
   takeTimer.start(40);
   setFocus();

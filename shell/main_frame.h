@@ -8,6 +8,7 @@
 
 #include "model/song_observer.h"
 #include "shell/frame_menu.h"
+#include "shell/sound_report.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -84,6 +85,7 @@ private:
   // The recent files' items and the separator under them, above " Quitter ".
   QList<QAction*> recentActions;
   unsigned devicesLostSeen = 0;
+  SoundReportState soundReport;
 
   friend void OpenCommandLineFile(MainFrame& frame, const QString& path);
 };

@@ -46,6 +46,14 @@ public:
     }
   }
 
+  void ShowNotice(QWidget* owner, const QString& text, const QString& caption) override {
+    auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+  }
+
   QString ChooseFile(QWidget* owner, const FileDialogRequest& request) override {
     QFileDialog dialog(owner, request.title);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

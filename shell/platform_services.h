@@ -43,6 +43,9 @@ public:
   virtual void Beep() = 0;
   // Runs an already built dialog modally and returns its result code (QDialog::done's value).
   virtual int RunModal(QDialog& dialog) = 0;
+  // A warning that leaves the keyboard where it is, for news that comes during work: a box that
+  // is neither modal nor activated, gone with its OK button. Returns at once.
+  virtual void ShowNotice(QWidget* owner, const QString& text, const QString& caption) = 0;
 };
 
 // The desktop implementation: QMessageBox, Qt's own (non-native) QFileDialog, QApplication::beep, exec().

@@ -32,6 +32,8 @@ public:
   // The handler may set the dialog's controls; its result is what RunModal returns.
   void AnswerModal(std::function<int(QDialog&)> handler) { modalAnswers.push_back(std::move(handler)); }
 
+  void ShowNotice(QWidget*, const QString& text, const QString&) override { notices.push_back(text); }
+
   MessageAnswer ShowMessage(QWidget*, const QString& text, const QString& caption,
                             MessageButtons buttons, MessageIcon icon) override {
     messages.push_back({text, caption, buttons, icon});
@@ -76,6 +78,7 @@ public:
   }
 
   std::vector<Message> messages;                // every message box shown, in order
+  std::vector<QString> notices;                 // every notice shown (ShowNotice), in order
   std::vector<FileDialogRequest> fileRequests;  // every file dialog opened, in order
   std::vector<QString> modalDialogs;            // objectName of every modal dialog run
   int beeps = 0;

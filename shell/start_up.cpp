@@ -9,6 +9,7 @@
 
 #include "engine/log.h"
 #include "engine/midi_engine.h"
+#include "engine/synth_options.h"
 #include "model/settings.h"
 #include "model/song.h"
 #include "resources/program_icon.h"
@@ -18,6 +19,7 @@
 #include "shell/quit_signals.h"
 #include "shell/settings_file.h"
 #include "shell/shell_handles.h"
+#include "shell/sound_settings.h"
 #include "views/arrangement/command_block.h"
 #include "views/arrangement/track_column.h"
 #include "views/editors/value_tip.h"
@@ -34,8 +36,15 @@ void PrepareProgram() {
   SetDefaultSettings(TheSettings());
   LoadSettings(TheSettings());
   LoadTransportOptions(TheEngine().GetTransportOptions());
+  const SoundSettings sound = LoadSoundSettings();
+  if (!sound.audioDriver.empty() && !IsKnownAudioDriver(sound.audioDriver))
+    qlog::Printf(qlog::Level::Warning, "réglages", "AudioDriver=%s inconnu (pulseaudio, alsa ou jack) : ignoré",
+                 sound.audioDriver.c_str());
   TheSong().Reset();
-  TheEngine().Init(&TheSong());
+  CMidiEngine& engine = TheEngine();
+  engine.SetSynthOptions(ChooseSynthOptions({}, {}, sound.soundFont, sound.audioDriver));
+  engine.SetChosenPortNames(sound.outputPort, sound.inputPort);
+  engine.Init(&TheSong());
 }
 
 void ShutDownProgram() {
@@ -44,6 +53,7 @@ void ShutDownProgram() {
   engine.Shutdown();
   SaveSettings(TheSettings());
   SaveTransportOptions(engine.GetTransportOptions());
+  SavePortNames(engine.ChosenOutputName(), engine.ChosenInputName());
 }
 
 void AnswerQuitRequest(int modalsToClose) {
@@ -68,7 +78,7 @@ void AnswerQuitRequest(int modalsToClose) {
   QCoreApplication::exit(0);
 }
 
-int RunProgram(int argc, char* argv[], const QString& file) {
+int RunProgram(int argc, char* argv[], const QString& file, bool verbose) {
   if (!HasDisplay()) {
     std::fprintf(stderr, "Quorla 1.0 : aucun affichage graphique (DISPLAY n'est pas défini).\n");
     return 1;
@@ -97,7 +107,7 @@ int RunProgram(int argc, char* argv[], const QString& file) {
   // box of the start (the command-line file that cannot be opened) is cancelled like any other
   // modal window, and a request that comes before any event loop waits for the first one.
   HandleQuitSignals(&application, [] { AnswerQuitRequest(); });
-  qlog::Open(false);
+  qlog::Open(verbose);
 
   PrepareProgram();
 

@@ -7,7 +7,8 @@ class QString;
 // `file` (when not empty), the event loop, then stop, engine shutdown and the settings file.
 // argc/argv go to QApplication, which takes the window system's options from them.
 // Returns the exit code; 1 when there is no display to show the frame on.
-int RunProgram(int argc, char* argv[], const QString& file);
+// `verbose` lets the log's detail lines through.
+int RunProgram(int argc, char* argv[], const QString& file, bool verbose = false);
 
 // The start before the frame exists: settings defaults, then the settings file over them, a new
 // song (which takes the metronome defaults of the settings), the engine on that song.

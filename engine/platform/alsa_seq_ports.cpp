@@ -4,13 +4,17 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/platform/sounding_notes.h"
 
 namespace {
@@ -20,12 +24,22 @@ int64_t NowUs() {
       .count();
 }
 
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+// ALSA's library reports through this; it formats on the stack and never waits.
+void AlsaLog(const char* file, int line, const char* function, int error, const char* format, ...) {
+  char text[200];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  char full[240];
+  std::snprintf(full, sizeof full, "%s (%s:%d %s, %d)", text, file ? file : "", line, function ? function : "", error);
+  qlog::WriteFromCallback(qlog::Level::Warning, "alsa", full);
+}
 
 snd_seq_t* OpenSequencer(int mode, const std::string& name) {
   if (access("/dev/snd/seq", R_OK | W_OK) != 0) return nullptr;
   static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(QuietAlsa); });
+  std::call_once(once, [] { snd_lib_error_set_handler(AlsaLog); });
   snd_seq_t* seq = nullptr;
   if (snd_seq_open(&seq, "default", mode, SND_SEQ_NONBLOCK) < 0) return nullptr;
   snd_seq_set_client_name(seq, name.c_str());
@@ -78,6 +92,12 @@ size_t MessageLength(uint32_t status) {
   return 1;
 }
 
+// 1 when no port of that name is listed any more.
+int TargetGone(const std::string& name, bool destination) {
+  const std::vector<std::string> listed = ListAlsaMidiPorts(destination);
+  return std::find(listed.begin(), listed.end(), name) == listed.end() ? 1 : 0;
+}
+
 class AlsaMidiOutPort : public MidiOutPort {
 public:
   ~AlsaMidiOutPort() override {
@@ -101,6 +121,7 @@ public:
     self->port = snd_seq_create_simple_port(self->seq, portName.c_str(), SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                             SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (self->port < 0 || snd_seq_connect_to(self->seq, self->port, to.client, to.port) < 0) return nullptr;
+    self->target = target;
     self->queue = snd_seq_alloc_named_queue(self->seq, clientName.c_str());
     if (self->queue < 0 || snd_midi_event_new(16, &self->encoder) < 0) return nullptr;
     snd_midi_event_no_status(self->encoder, 1);
@@ -114,6 +135,8 @@ public:
     std::lock_guard<std::mutex> lock(mutex);
     Output(message, nullptr);
   }
+  // The destination's client quit (a device unplugged): asked through a sequencer client of its own.
+  int IsDisconnected() const override { return TargetGone(target, true); }
   void SendAt(uint32_t message, int64_t dueUs) override {
     std::lock_guard<std::mutex> lock(mutex);
     const int64_t queueUs = std::max<int64_t>(0, dueUs - zeroUs);
@@ -169,6 +192,7 @@ private:
   }
 
   std::mutex mutex;
+  std::string target;
   snd_seq_t* seq = nullptr;
   snd_midi_event_t* encoder = nullptr;
   int port = -1;
@@ -213,6 +237,7 @@ public:
     if (snd_seq_create_port(self->seq, info) < 0) return nullptr;
     self->port = snd_seq_port_info_get_port(info);
     if (snd_seq_connect_from(self->seq, self->port, from.client, from.port) < 0) return nullptr;
+    self->target = source;
     if (snd_midi_event_new(16, &self->decoder) < 0) return nullptr;
     snd_midi_event_no_status(self->decoder, 1);
     snd_seq_start_queue(self->seq, self->queue, nullptr);
@@ -226,6 +251,8 @@ public:
     delivering = true;
     return 1;
   }
+  // The source's client quit (a device unplugged): asked through a sequencer client of its own.
+  int IsDisconnected() const override { return TargetGone(target, false); }
   int Reset() override {
     delivering = false;
     return 1;
@@ -263,6 +290,7 @@ private:
   }
 
   MidiInputCallback callback;
+  std::string target;
   snd_seq_t* seq = nullptr;
   snd_midi_event_t* decoder = nullptr;
   int port = -1;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/log.h"
+
 namespace {
 
 constexpr const char* kSoundFontFolder = "/usr/share/sounds/sf2";
@@ -23,12 +25,25 @@ int64_t NowUs() {
       .count();
 }
 
-void QuietLog(int, const char*, void*) {}
+// Set on the loader thread while it tries the drivers again: the failures of every new attempt
+// are details, the first one was told.
+thread_local bool retrying = false;
+
+// FluidSynth may log from its audio thread: its lines are handed over without waiting.
+void FluidLog(int level, const char* text, void*) {
+  qlog::Level ours = retrying ? qlog::Level::Debug
+                     : level <= FLUID_ERR ? qlog::Level::Error
+                     : level == FLUID_WARN ? qlog::Level::Warning
+                     : level == FLUID_INFO ? qlog::Level::Info
+                                           : qlog::Level::Debug;
+  qlog::WriteFromCallback(ours, "fluidsynth", text);
+}
 
 void SilenceFluidLog() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, QuietLog, nullptr);
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, FluidLog, nullptr);
     // Trying the JACK audio output must never launch a JACK server of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
   });
@@ -75,7 +90,9 @@ BuiltinSynthPort::BuiltinSynthPort(const BuiltinSynthOptions& options) {
 
 BuiltinSynthPort::~BuiltinSynthPort() {
   if (loader.joinable()) loader.join();
-  if (driver) delete_fluid_audio_driver(driver);
+  // A JACK stream whose server went away is given up, as in CloseStalledAudio; its callback
+  // never runs again.
+  if (driver && !(driverName == "jack" && CannotSound() == SoundProblem::NoAudioServer)) delete_fluid_audio_driver(driver);
   if (synth) delete_fluid_synth(synth);
   if (fluidSettings) delete_fluid_settings(fluidSettings);
 }
@@ -87,11 +104,23 @@ std::unique_ptr<BuiltinSynthPort> BuiltinSynthPort::Open(const BuiltinSynthOptio
 }
 
 void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
-  std::string path = options.soundFont.empty() ? FindSystemSoundFont() : options.soundFont;
+  chosen = std::move(options);
+  std::string path = chosen.soundFont.empty() ? FindSystemSoundFont() : chosen.soundFont;
   // Loading with the programs reset re-applies whatever program changes arrived meanwhile.
   if (!path.empty()) soundFontId = fluid_synth_sfload(synth, path.c_str(), 1);
+  if (path.empty())
+    qlog::Write(qlog::Level::Warning, "synthétiseur", "aucune banque de sons General MIDI trouvée");
+  else if (soundFontId.load() < 0)
+    qlog::Printf(qlog::Level::Warning, "synthétiseur", "la banque de sons « %s » ne se charge pas", path.c_str());
+  else
+    qlog::Printf(qlog::Level::Info, "synthétiseur", "banque de sons « %s »", path.c_str());
+  OpenAudio();
+  tried = true;
+}
+
+void BuiltinSynthPort::OpenAudio() {
   std::vector<std::string> candidates;
-  if (!options.audioDriver.empty()) candidates.push_back(options.audioDriver);
+  if (!chosen.audioDriver.empty()) candidates.push_back(chosen.audioDriver);
   else candidates = {"pulseaudio", "alsa", "jack"};
   for (const std::string& name : candidates) {
     if (!DriverUsable(name)) continue;
@@ -103,11 +132,65 @@ void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
     if (opened) {
       driver = opened;
       driverName = name;
-      break;
+      lastCallbackUs = NowUs();
+      audioOpen = true;
+      qlog::Printf(retrying ? qlog::Level::Warning : qlog::Level::Info, "synthétiseur", "sortie audio %s%s",
+                   name.c_str(), retrying ? " retrouvée" : "");
+      return;
     }
     timed = false;
     ApplyQueuedNow();
   }
+  qlog::Write(retrying ? qlog::Level::Debug : qlog::Level::Warning, "synthétiseur",
+              "aucun serveur audio : le synthétiseur intégré reste muet");
+}
+
+void BuiltinSynthPort::CloseStalledAudio() {
+  fluid_audio_driver_t* closing = nullptr;
+  bool jack = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    closing = driver;
+    jack = driverName == "jack";
+    driver = nullptr;
+    driverName.clear();
+    audioOpen = false;
+  }
+  // Outside the lock: the driver's thread may be waiting for it in the callback. A JACK client
+  // whose server went away is cleaned up by the JACK library itself, and closing it again
+  // crashes: that driver is given up, not deleted (a few bytes, once per lost server).
+  if (closing && !jack) delete_fluid_audio_driver(closing);
+  std::lock_guard<std::mutex> lock(mutex);
+  timed = false;
+  ApplyQueuedNow();
+  anchored = false;
+}
+
+SoundProblem BuiltinSynthPort::CannotSound() const {
+  if (!synth) return SoundProblem::NoAudioServer;
+  if (!tried.load()) return SoundProblem::Pending;
+  if (soundFontId.load() < 0) return SoundProblem::NoSoundFont;
+  if (!audioOpen.load() || NowUs() - lastCallbackUs.load() > kStallUs) return SoundProblem::NoAudioServer;
+  return SoundProblem::None;
+}
+
+void BuiltinSynthPort::RetrySound() {
+  if (CannotSound() != SoundProblem::NoAudioServer || !synth) return;
+  const int64_t now = NowUs();
+  if (now - lastRetryUs.load() < kRetryEveryUs) return;
+  lastRetryUs = now;
+  // The loader has finished (tried is set last): its thread is joined and started again.
+  if (loader.joinable()) loader.join();
+  tried = false;
+  loader = std::thread([this] {
+    if (audioOpen.load()) {
+      qlog::Write(qlog::Level::Warning, "synthétiseur", "le flux audio s'est arrêté : le serveur audio est parti");
+      CloseStalledAudio();
+    }
+    retrying = true;
+    OpenAudio();
+    tried = true;
+  });
 }
 
 int BuiltinSynthPort::WaitUntilReady() {
@@ -204,6 +287,7 @@ void BuiltinSynthPort::BeginTimedRendering() { timed = true; }
 
 int BuiltinSynthPort::AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
   auto* self = static_cast<BuiltinSynthPort*>(data);
+  self->lastCallbackUs.store(NowUs(), std::memory_order_relaxed);
   if (nout < 2 || len <= 0) return FLUID_OK;
   // The stream's clock: sample n sounds at anchor + n / rate. The anchor follows the callbacks
   // (they come with the audio server's jitter, and its clock runs apart from ours: 0.3 % for the

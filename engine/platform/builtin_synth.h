@@ -45,6 +45,14 @@ public:
   void WithdrawFrom(int64_t fromUs) override;
   void Reset() override;
   int64_t SchedulingLeadUs() const override;
+  // Pending until the soundfont and the audio output were tried; then what is missing, if
+  // anything. An audio stream whose callbacks stopped for kStallUs counts as no audio server.
+  SoundProblem CannotSound() const override;
+  // Without audio output, tries the drivers again on the loader thread, at most every
+  // kRetryEveryUs (the audio server may have come back).
+  void RetrySound() override;
+  static constexpr int64_t kStallUs = 1500000;
+  static constexpr int64_t kRetryEveryUs = 2000000;
 
   // Waits until the soundfont and the audio output were tried. 1 when both are in place.
   int WaitUntilReady() override;
@@ -68,6 +76,10 @@ public:
 
 private:
   void Start(BuiltinSynthOptions options);
+  // Tries the audio drivers in turn until one opens (loader thread).
+  void OpenAudio();
+  // Closes an audio output whose stream stopped, so OpenAudio may try again (loader thread).
+  void CloseStalledAudio();
   void Deliver(uint32_t message);
   void ApplyQueuedNow();
   static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
@@ -76,6 +88,11 @@ private:
   fluid_synth_t* synth = nullptr;
   fluid_audio_driver_t* driver = nullptr;
   std::string driverName;
+  BuiltinSynthOptions chosen;
+  std::atomic<bool> tried{false};        // the loader went through the soundfont and the drivers
+  std::atomic<bool> audioOpen{false};    // an audio driver is open
+  std::atomic<int64_t> lastCallbackUs{0};
+  std::atomic<int64_t> lastRetryUs{0};
   std::atomic<int> soundFontId{-1};
   std::thread loader;
   std::mutex mutex;

@@ -5,21 +5,31 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "engine/log.h"
 #include "engine/platform/sounding_notes.h"
 #include "engine/platform/timed_queue.h"
 
 namespace {
 
-void QuietJack(const char*) {}
+// JACK may report from its own threads: its lines go to the log without waiting.
+// Looking for a server that is not running is how every listing starts without JACK: those lines
+// are details, the rest warnings.
+void JackError(const char* text) {
+  const bool probing = std::strstr(text, "connect to server") || std::strstr(text, "server is not running") ||
+                       std::strstr(text, "JackShmReadWritePtr");
+  qlog::WriteFromCallback(probing ? qlog::Level::Debug : qlog::Level::Warning, "jack", text);
+}
+void JackInfo(const char* text) { qlog::WriteFromCallback(qlog::Level::Debug, "jack", text); }
 
 void SilenceJackLog() {
   static std::once_flag once;
   std::call_once(once, [] {
-    jack_set_error_function(QuietJack);
-    jack_set_info_function(QuietJack);
+    jack_set_error_function(JackError);
+    jack_set_info_function(JackInfo);
   });
 }
 
@@ -94,6 +104,8 @@ public:
   }
   int64_t SchedulingLeadUs() const override { return periodUs.load(); }
   int IsLost() const override { return lost.load(); }
+  // The server drops the connection when the other port's client quits.
+  int IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0 ? 1 : 0; }
 
 private:
   JackMidiOutPort() = default;
@@ -186,6 +198,8 @@ public:
     return 1;
   }
   int IsLost() const override { return lost.load(); }
+  // The server drops the connection when the other port's client quits.
+  int IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0 ? 1 : 0; }
 
 private:
   explicit JackMidiInPort(MidiInputCallback callback) : callback(std::move(callback)) {}

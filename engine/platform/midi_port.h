@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/sound_problem.h"
+
 // What an input port hands to its callback as the message kind.
 constexpr uint32_t kMidiInputData = 963;      // one short message (status and up to two data bytes)
 constexpr uint32_t kMidiInputLongData = 964;  // anything longer (system exclusive); never requested
@@ -51,12 +53,20 @@ public:
   virtual int64_t SchedulingLeadUs() const { return 0; }
   // 1 once the device went away for good (its server shut down): sends are dropped from then on.
   virtual int IsLost() const { return 0; }
+  // 1 when the port it was connected to went away while the device itself stays (that client
+  // quit): nothing reaches it until it is opened again. May ask the system: not for a callback.
+  virtual int IsDisconnected() const { return 0; }
   // Ends every note still sounding on the port with its own note-off, then sustain off,
   // all sound off and all notes off on every channel.
   virtual void Reset() = 0;
   // Waits until the device makes sound (a synthesizer still loading its instruments). 1 when
   // ready, 0 when it never will be.
   virtual int WaitUntilReady() { return 1; }
+  // What keeps the port from sounding, None when nothing does. Does not wait.
+  virtual SoundProblem CannotSound() const { return SoundProblem::None; }
+  // Tries again to get what CannotSound reports missing (an audio server that came back). Does
+  // not wait; may be called often, the port paces its own attempts.
+  virtual void RetrySound() {}
 };
 
 // An open input device. It delivers nothing until Start; destroying it closes the device and
@@ -70,6 +80,8 @@ public:
   virtual int Reset() = 0;
   // 1 once the device went away for good (its server shut down).
   virtual int IsLost() const { return 0; }
+  // 1 when the port it was connected to went away (see MidiOutPort::IsDisconnected).
+  virtual int IsDisconnected() const { return 0; }
 };
 
 // One entry of a device list: the number the engine opens it by, and its name as shown.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,6 +46,9 @@ protected:
   void SetUp() override {
     char pattern[] = "/tmp/quorla-cli-test.XXXXXX";
     folder_ = mkdtemp(pattern);
+    // The engine helper's log goes to the test's folder, not to the home folder.
+    setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);  // and no settings file of the user's is read
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -380,4 +384,39 @@ TEST_F(CliTest, RenderTakesItsRateAndRangeFromTheCommandLine) {
   const int beat = song->GetTicksPerQuarter() / 2;  // the fixture's first bars are in 6/8
   const double seconds = (song->TickToMs(song->NextBarTick(0)) - song->TickToMs(beat)) / 1000.0;
   EXPECT_NEAR(word(40) / 4.0, seconds * 22050, 25.0);
+}
+
+// The built-in synthesizer that cannot sound is refused instead of played silent: exit 1 with
+// what is missing, on stderr and in the log.
+TEST_F(CliTest, PlayRefusesABuiltinSynthesizerThatCannotSound) {
+  setenv("JACK_DEFAULT_SERVER", "quorla-absent-cli-test", 1);
+  std::filesystem::create_directories(Path("quorla"));
+  std::ofstream(Path("quorla/quorla.ini")) << "[Sound]\nSoundFont=/nonexistent/from-settings.sf2\n";
+  struct Case {
+    std::string arguments;
+    const char* variable;  // QUORLA_SOUNDFONT, null: unset
+    const char* why;
+  } cases[] = {
+      {"", "/nonexistent/none.sf2", "aucune banque de sons General MIDI trouvée"},
+      {"", nullptr, "aucune banque de sons General MIDI trouvée"},  // the settings file's
+      {"--soundfont /nonexistent/none.sf2", nullptr, "aucune banque de sons General MIDI trouvée"},
+      {"--soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 --audio-driver jack", "/nonexistent/none.sf2",
+       "aucun serveur audio"},
+  };
+  for (const Case& c : cases) {
+    if (c.variable) setenv("QUORLA_SOUNDFONT", c.variable, 1);
+    else unsetenv("QUORLA_SOUNDFONT");
+    const CliRun run = RunCli("play " + Data("format1_tracks.mid") + " " + c.arguments, true);
+    EXPECT_EQ(1, run.exitCode) << c.arguments;
+    EXPECT_NE(run.out.find(std::string("quorla-cli : le synthétiseur intégré ne peut pas jouer : ") + c.why),
+              std::string::npos)
+        << run.out;
+  }
+  unsetenv("QUORLA_SOUNDFONT");
+  unsetenv("JACK_DEFAULT_SERVER");
+  std::ifstream log(Path("quorla/quorla.log"));
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("aucun serveur audio"), std::string::npos) << text;
+  EXPECT_NE(text.find("« /nonexistent/from-settings.sf2 » ne se charge pas"), std::string::npos) << text;
+  EXPECT_EQ(2, RunCli("play " + Data("format1_tracks.mid") + " --audio-driver oss").exitCode);
 }

@@ -1,11 +1,12 @@
 // The whole program under X without any MIDI server: quorla imports a .mid from its command
 // line, Space typed with xdotool into the frame starts playback (the command block's Play lamp
 // lights and the play position moves) and Space again stops it (the lamp goes dark). The
-// output is the built-in synthesizer, with no audio server needed: only the transport is
-// watched. Screenshots of the command block are kept.
+// output is the built-in synthesizer on the test PulseAudio server (without one the program
+// would rightly open with a box saying nothing can sound); only the transport is watched.
+// Screenshots of the command block are kept.
 //
 // Arguments: the quorla executable, a folder for the screenshots.
-// Exit code 77 (skipped) without DISPLAY, xdotool or ImageMagick.
+// Exit code 77 (skipped) without DISPLAY, xdotool, ImageMagick or the PulseAudio test server.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -125,8 +126,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s QUORLA OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
-  if (!std::getenv("DISPLAY") || !HasProgram("xdotool") || !HasProgram("import") || !HasProgram("convert")) {
-    std::printf("skipped: needs DISPLAY, xdotool and ImageMagick\n");
+  const char* pulse = std::getenv("QUORLA_TEST_PULSE");
+  if (!std::getenv("DISPLAY") || !HasProgram("xdotool") || !HasProgram("import") || !HasProgram("convert") ||
+      !pulse || !*pulse) {
+    std::printf("skipped: needs DISPLAY, xdotool, ImageMagick and the PulseAudio test server\n");
     return kSkipped;
   }
   const std::string quorla = argv[1];
@@ -143,10 +146,10 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
   setenv("HOME", folder.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  // No audio or MIDI server is wanted: none may be started on the program's behalf.
+  // No MIDI server is wanted and none may be started on the program's behalf; the synthesizer
+  // sounds on the test PulseAudio server (PULSE_SERVER as the test run set it).
   setenv("JACK_NO_START_SERVER", "1", 1);
   setenv("JACK_DEFAULT_SERVER", "quorla-space-key-test-none", 1);
-  setenv("PULSE_SERVER", (folder / "no-pulse").c_str(), 1);
 
   pid_t pid = 0;
   const std::string songPath = song.string();

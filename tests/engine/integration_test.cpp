@@ -21,6 +21,7 @@
 #include "engine/midi_engine.h"
 #include "engine/midi_message.h"
 #include "engine/tempo_map.h"
+#include "engine/platform/builtin_synth.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
 #include "model/settings.h"
@@ -431,6 +432,109 @@ TEST(JackIntegration, ServerThatGoesAwayWhilePlayingStopsPlaybackAndIsReported) 
   real.engine->CloseInput();
   probe.reset();
   EXPECT_LT(Clock::now() - before, 1s);
+}
+
+// A port chosen by name is found again at the next start though another client came first;
+// when its client quits the engine gives way, and once it is back connects to it again and
+// playback reaches it.
+TEST(JackIntegration, PortChosenByNameIsFoundAgainAndReconnected) {
+  if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
+  std::string chosen;
+  int firstIndex = -2;
+  {
+    JackFrameProbe target("target");
+    ASSERT_TRUE(target.Ready());
+    RealEngine first;
+    firstIndex = FindDevice(first.engine->GetOutputDevices(), "target:probe in");
+    ASSERT_GE(firstIndex, 0);
+    ASSERT_EQ(first.engine->OpenOutput(firstIndex), 1);
+    chosen = first.engine->ChosenOutputName();
+  }
+  ASSERT_EQ(chosen, "target:probe in");
+
+  JackFrameProbe early("early");
+  auto target = std::make_unique<JackFrameProbe>("target");
+  ASSERT_TRUE(early.Ready() && target->Ready());
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.inputDevice = -1;
+  settings.outputDevice = firstIndex;  // by now the number of another port
+  CSong song(&settings);
+  song.Reset();
+  CMidiEngine engine(&settings, std::make_unique<SystemMidiPorts>(), std::make_unique<ThreadTimerService>());
+  engine.SetChosenPortNames(chosen, "");
+  engine.Init(&song);
+  const int now = FindDevice(engine.GetOutputDevices(), "target:probe in");
+  EXPECT_NE(now, firstIndex) << "the early client's port took the old number";
+  EXPECT_EQ(settings.outputDevice, now);
+  EXPECT_EQ(engine.MissingOutputName(), "");
+
+  auto heard = [](JackFrameProbe& probe, uint32_t message) {
+    for (int i = 0; i < 50; ++i) {
+      for (const auto& a : probe.Arrivals())
+        if (a.message == message) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+  engine.SendShortMessage(PackMessage(0x90, 61, 100));
+  EXPECT_TRUE(heard(*target, PackMessage(0x90, 61, 100)));
+
+  target.reset();  // the target's client quits
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(engine.ReconnectPorts(), 0);
+  EXPECT_EQ(engine.MissingOutputName(), chosen);
+  EXPECT_EQ(settings.outputDevice, -1) << "the built-in synthesizer stands in";
+
+  target = std::make_unique<JackFrameProbe>("target");
+  ASSERT_TRUE(target->Ready());
+  EXPECT_EQ(engine.ReconnectPorts(), 1);
+  EXPECT_EQ(engine.MissingOutputName(), "");
+  SequenceHeader header;
+  header.endTick = 480;
+  CObjectEventNote* n = song.AddNote(song.AddSequence(header));
+  n->tick = 0;
+  n->endTick = 240;
+  n->note = 62;
+  n->velocity = 90;
+  song.SetSongEnd(480);
+  engine.SetPosition(0);
+  ASSERT_EQ(engine.Play(0), 1);
+  EXPECT_TRUE(heard(*target, PackMessage(0x90, 62, 90))) << "playback reaches the port again";
+  engine.Stop();
+  engine.Shutdown();
+}
+
+// The built-in synthesizer on a JACK server that goes away says it has no audio server, and
+// sounds again once a server is back.
+TEST(JackIntegration, SynthesizerTellsALostAudioServerAndComesBackWithIt) {
+  if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
+  auto server = std::make_unique<OwnJackServer>();
+  ASSERT_TRUE(server->up);
+  BuiltinSynthOptions options;
+  options.soundFont = QUORLA_TEST_SOUNDFONT;
+  options.audioDriver = "jack";
+  auto synth = BuiltinSynthPort::Open(options);
+  ASSERT_TRUE(synth);
+  ASSERT_EQ(synth->WaitUntilReady(), 1);
+  EXPECT_EQ(synth->CannotSound(), SoundProblem::None);
+
+  server->Terminate();
+  auto waitFor = [&](SoundProblem wanted, bool retry) {
+    for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+      if (retry) synth->RetrySound();
+      if (synth->CannotSound() == wanted) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitFor(SoundProblem::NoAudioServer, false)) << "the stream's silence is noticed";
+  synth->RetrySound();  // nothing to find yet
+  server.reset();
+  server = std::make_unique<OwnJackServer>();
+  ASSERT_TRUE(server->up);
+  EXPECT_TRUE(waitFor(SoundProblem::None, true)) << "the synthesizer streams again";
+  EXPECT_EQ(synth->AudioDriver(), "jack");
+  synth.reset();
 }
 
 TEST(PulseIntegration, BuiltInSynthesizerSoundsANote) {

@@ -79,3 +79,22 @@ TEST_F(LogTest, DefaultFileFollowsXdgStateHomeThenHome) {
   if (savedState) setenv("XDG_STATE_HOME", state.c_str(), 1); else unsetenv("XDG_STATE_HOME");
   if (savedHome) setenv("HOME", home.c_str(), 1); else unsetenv("HOME");
 }
+
+TEST_F(LogTest, CallbackLinesWaitForTheNextWriteAndOverflowIsCounted) {
+  const fs::path file = folder / "quorla.log";
+  qlog::OpenAt(file.string(), false);
+  qlog::WriteFromCallback(qlog::Level::Warning, "jack", "port gone");
+  EXPECT_EQ(ReadAll(file), "") << "nothing is written on the callback's thread";
+  qlog::Flush();
+  EXPECT_NE(ReadAll(file).find("avertissement jack : port gone\n"), std::string::npos);
+
+  for (int i = 0; i < 100; ++i) qlog::WriteFromCallback(qlog::Level::Warning, "fluidsynth", "voice overflow");
+  qlog::Write(qlog::Level::Error, "fichier", "after them");
+  const std::string text = ReadAll(file);
+  size_t kept = 0;
+  for (size_t at = text.find("voice overflow"); at != std::string::npos; at = text.find("voice overflow", at + 1)) ++kept;
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, 100u);
+  EXPECT_NE(text.find(std::to_string(100 - kept) + " ligne(s) perdue(s)"), std::string::npos) << text;
+  EXPECT_LT(text.find("voice overflow"), text.find("after them")) << "kept lines come first";
+}

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -145,6 +149,29 @@ TEST(BuiltinSynth, RendersANoteAndIsSilentAfterReset) {
   std::vector<int16_t> samples(2 * 4410);
   mute->Render(samples.data(), 4410);
   EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](int16_t s) { return std::abs(s) < kDither; }));
+}
+
+TEST(BuiltinSynth, SaysWhatKeepsItSilentAndTriesTheServerAgain) {
+  // A JACK server of a name nobody runs: the one audio driver allowed finds no server.
+  setenv("JACK_DEFAULT_SERVER", ("quorla-absent-" + std::to_string(::getpid())).c_str(), 1);
+  BuiltinSynthOptions options;
+  options.audioDriver = "jack";
+  options.soundFont = "/nonexistent/none.sf2";
+  auto noFont = BuiltinSynthPort::Open(options);
+  ASSERT_TRUE(noFont);
+  EXPECT_EQ(noFont->WaitUntilReady(), 0);
+  EXPECT_EQ(noFont->CannotSound(), SoundProblem::NoSoundFont) << "the soundfont is told first";
+
+  options.soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  auto noServer = BuiltinSynthPort::Open(options);
+  ASSERT_TRUE(noServer);
+  EXPECT_EQ(noServer->WaitUntilReady(), 0);
+  EXPECT_EQ(noServer->CannotSound(), SoundProblem::NoAudioServer);
+  noServer->RetrySound();  // tries at once, then no more often than every two seconds
+  noServer->RetrySound();
+  noServer->WaitUntilReady();
+  EXPECT_EQ(noServer->CannotSound(), SoundProblem::NoAudioServer);
+  unsetenv("JACK_DEFAULT_SERVER");
 }
 
 TEST(BuiltinSynth, TimedMessagesStartOnTheirSampleNotAtTheBlockStart) {

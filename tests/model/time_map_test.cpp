@@ -2,6 +2,8 @@
 // the arithmetic the tables replace; and the tables following every kind of edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -99,8 +101,10 @@ void ExpectSameAsWalks(const CSong& song, int lastTick) {
     if (tick >= 0 && tick < INT32_MAX / 2) {
       ASSERT_EQ(song.TickToBar(tick), WalkTickToBar(song, tick)) << "tick " << tick;
     }
-    const int ms = WalkTickToMs(song, tick);
-    for (int m : {ms - 1, ms, ms + 1}) ASSERT_EQ(song.MsToTick(m), WalkMsToTick(song, m)) << "ms " << m;
+    // Times around the tick's own; a time already at the largest int has no later neighbour.
+    const int64_t ms = WalkTickToMs(song, tick);
+    for (int64_t m = ms - 1; m <= std::min<int64_t>(ms + 1, INT32_MAX); ++m)
+      ASSERT_EQ(song.MsToTick(static_cast<int>(m)), WalkMsToTick(song, static_cast<int>(m))) << "ms " << m;
   }
 }
 

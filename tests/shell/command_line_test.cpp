@@ -34,6 +34,13 @@ private slots:
     QCOMPARE(line.file, file);
     if (line.outcome == CommandLine::Outcome::kUsageError) QVERIFY(line.text.startsWith("quorla : "));
   }
+  void verboseGoesWithASong() {
+    const CommandLine line = ParseCommandLine({"quorla", "--verbose", "chanson.qrl"});
+    QCOMPARE(static_cast<int>(line.outcome), static_cast<int>(CommandLine::Outcome::kRun));
+    QCOMPARE(line.file, QStringLiteral("chanson.qrl"));
+    QVERIFY(line.verbose);
+    QVERIFY(!ParseCommandLine({"quorla", "chanson.qrl"}).verbose);
+  }
 };
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -19,7 +19,9 @@ namespace {
 
 const QByteArray kDefaultFile =
     "[Options]\nGeneral=FFFFFFFF0000000001000000000000000000000000000000070000003F00000001000000010000"
-    "00280000002500000009000000090000006E0000006400000076\nCountInBars=0\nMidiClockOut=0\n";
+    "00280000002500000009000000090000006E0000006400000076\nCountInBars=0\nMidiClockOut=0\n"
+    // The ports are kept by name beside the record: the built-in synthesizer, no input.
+    "[Sound]\nOutputPort=Synthétiseur General MIDI intégré\nInputPort=\n";
 
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
@@ -56,6 +58,9 @@ private slots:
     QVERIFY(config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QCOMPARE(SettingsFilePath(), SettingsPath());
+    // The ports of other tests on a shared JACK server would be opened and remembered by name.
+    qputenv("JACK_DEFAULT_SERVER", "quorla-absent-start-up-test");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(config.path()));
   }
   void init() { QFile::remove(SettingsPath()); }
 

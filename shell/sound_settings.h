@@ -1,0 +1,28 @@
+#pragma once
+// The sound keys of the settings file, beside the checksummed record, readable and editable by
+// hand:
+//   [Sound]
+//   OutputPort=<the chosen MIDI output's name>
+//   InputPort=<the chosen MIDI input's name>
+//   SoundFont=<a .sf2 file for the built-in synthesizer>
+//   AudioDriver=pulseaudio|alsa|jack
+// Ports are written at the end of a run; the soundfont and the audio driver only ever by hand.
+#include <QString>
+#include <string>
+
+#include "shell/settings_file.h"
+
+struct SoundSettings {
+  std::string outputPort;
+  std::string inputPort;
+  std::string soundFont;
+  std::string audioDriver;
+};
+
+inline constexpr char kSoundSection[] = "Sound";
+
+// The keys found in the file; those missing (or a file that cannot be read) stay empty.
+SoundSettings LoadSoundSettings(const QString& path = SettingsFilePath());
+
+// Writes the two port names, keeping every other line of the file. 1 when written.
+int SavePortNames(const std::string& outputPort, const std::string& inputPort, const QString& path = SettingsFilePath());
