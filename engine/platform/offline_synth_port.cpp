@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/platform/builtin_synth.h"
+#include "engine/platform/fluid_message.h"
 #include "engine/platform/sounding_notes.h"
 
 namespace {
@@ -54,23 +55,7 @@ struct OfflineSynthPort::Instance {
   }
 
   void Deliver(uint32_t message) {
-    int status = message & 0xF0;
-    int channel = message & 0x0F;
-    int d1 = (message >> 8) & 0x7F;
-    int d2 = (message >> 16) & 0x7F;
-    switch (status) {
-      case 0x80: fluid_synth_noteoff(synth, channel, d1); break;
-      case 0x90:
-        if (d2 == 0) fluid_synth_noteoff(synth, channel, d1);
-        else fluid_synth_noteon(synth, channel, d1, d2);
-        break;
-      case 0xA0: fluid_synth_key_pressure(synth, channel, d1, d2); break;
-      case 0xB0: fluid_synth_cc(synth, channel, d1, d2); break;
-      case 0xC0: fluid_synth_program_change(synth, channel, d1); break;
-      case 0xD0: fluid_synth_channel_pressure(synth, channel, d1); break;
-      case 0xE0: fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
-      default: break;  // system messages mean nothing to the synthesizer
-    }
+    ApplyToFluidSynth(synth, message);
   }
 
   // What FluidSynth does to the voices of a note's exclusive class when the note starts (a closed
