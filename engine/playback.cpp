@@ -19,6 +19,8 @@ struct CallbackScope {
   explicit CallbackScope(const CMidiEngine* engine) : outer(runningCallbackOf) { runningCallbackOf = engine; }
   ~CallbackScope() { runningCallbackOf = outer; }
   const CMidiEngine* outer;
+  // The song's look-up tables are rebuilt by the interface thread that edits the lists, never here.
+  CSong::LookupsWithoutRebuild lookups;
 };
 
 int TrackLimit(const CSong* song) { return std::clamp(song->GetTrackCount(), 0, 16); }

@@ -166,6 +166,14 @@ void CSong::Clear() {
 
 // ---- Project flags ----------------------------------------------------------------
 
+namespace {
+thread_local bool lookupsWithoutRebuild = false;
+}  // namespace
+
+CSong::LookupsWithoutRebuild::LookupsWithoutRebuild() : outer(lookupsWithoutRebuild) { lookupsWithoutRebuild = true; }
+CSong::LookupsWithoutRebuild::~LookupsWithoutRebuild() { lookupsWithoutRebuild = outer; }
+bool CSong::MayRebuildLookups() { return !lookupsWithoutRebuild; }
+
 void CSong::SetModified(int value) {
   InvalidateTimeMap();
   InvalidateProgramTables();

@@ -39,6 +39,21 @@ public:
   CSong(const CSong&) = delete;
   CSong& operator=(const CSong&) = delete;
 
+  // While one lives on a thread, the tempo and signature look-ups made on that thread read the
+  // tables last built and never rebuild them from the lists, which the interface thread may be
+  // editing meanwhile. The engine holds one around each of its timer callbacks; the interface
+  // thread's own look-ups rebuild what an edit made stale.
+  class LookupsWithoutRebuild {
+  public:
+    LookupsWithoutRebuild();
+    ~LookupsWithoutRebuild();
+    LookupsWithoutRebuild(const LookupsWithoutRebuild&) = delete;
+    LookupsWithoutRebuild& operator=(const LookupsWithoutRebuild&) = delete;
+
+  private:
+    bool outer;
+  };
+
   // ---- Life cycle ---------------------------------------------------------------
   // Makes the song a new, untitled song (tempo 120, 4/4, default track events,
   // the kind-1 text); `modified` 0 and the observer told.
@@ -344,13 +359,16 @@ private:
   template <class Read>
   auto ReadTimeMap(Read&& read) const {
     std::lock_guard<std::mutex> lock(lookupMutex_);
-    if (timeMapStale_.exchange(0, std::memory_order_acq_rel) != 0 || timeMapResolution_ != params.ticksPerQuarter) {
+    if (MayRebuildLookups() &&
+        (timeMapStale_.exchange(0, std::memory_order_acq_rel) != 0 || timeMapResolution_ != params.ticksPerQuarter)) {
       timeMapResolution_ = params.ticksPerQuarter;
       timeMap_.Build(lists, timeMapResolution_);
     }
     return read(timeMap_);
   }
   void RebuildProgramTables() const;
+  // 0 on a thread inside a LookupsWithoutRebuild.
+  static bool MayRebuildLookups();
 
   Settings* settings_ = nullptr;
   SongObserver* observer_ = nullptr;
