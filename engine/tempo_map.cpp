@@ -99,19 +99,7 @@ int32_t TempoMap::MsToTick(uint32_t ms) const {
 }
 
 int32_t TempoMap::UsToNearestTick(int64_t us) const {
-  if (quarter <= 0 || us <= 0) return 0;
-  const double wanted = static_cast<double>(us) / 1000.0;
-  auto first = std::partition_point(points.begin(), points.end(), [wanted](const Point& p) { return wanted > p.startMs; });
-  double time = 0.0;
-  int32_t bpm = 120;
-  int64_t previous = 0;
-  if (first != points.begin()) {
-    const Point& p = *(first - 1);
-    time = p.startMs;
-    bpm = p.saneBpm;
-    previous = p.tick;
-  }
-  const double ticks = static_cast<double>(previous) + (wanted - time) * quarter * bpm / 60000.0 + 0.5;
+  const double ticks = UsToFractionalTick(us) + 0.5;
   return ticks >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ticks);
 }
 
