@@ -216,18 +216,20 @@ void BuiltinSynthPort::Deliver(uint32_t message) {
   ApplyToFluidSynth(synth, message);
 }
 
+void BuiltinSynthPort::Apply(const TimedQueue::Item& item) {
+  if (item.kind == TimedQueue::Kind::Reset) {
+    notes.EndAll([this](uint32_t m) { Deliver(m); });
+    SoundingNotes::EachChannelSilence([this](uint32_t m) { Deliver(m); });
+  } else {
+    notes.Track(item.message);
+    Deliver(item.message);
+  }
+}
+
 void BuiltinSynthPort::ApplyQueuedNow() {
   queue.Drain();
   TimedQueue::Item item;
-  while (queue.PopDue(INT64_MAX, item)) {
-    if (item.kind == TimedQueue::Kind::Reset) {
-      notes.EndAll([this](uint32_t m) { Deliver(m); });
-      SoundingNotes::EachChannelSilence([this](uint32_t m) { Deliver(m); });
-    } else {
-      notes.Track(item.message);
-      Deliver(item.message);
-    }
-  }
+  while (queue.PopDue(INT64_MAX, item)) Apply(item);
 }
 
 void BuiltinSynthPort::Send(uint32_t message) { SendAt(message, kImmediate); }
@@ -315,13 +317,7 @@ int BuiltinSynthPort::RenderBlock(float* left, float* right, int frames, int64_t
     // block boundary nearest to the message's sample, then hand it over.
     const int64_t boundary = (first + at + kSynthBlock / 2) / kSynthBlock * kSynthBlock;
     renderTo(static_cast<int>(std::clamp<int64_t>(boundary - first, 0, frames)));
-    if (item.kind == TimedQueue::Kind::Reset) {
-      notes.EndAll([this](uint32_t m) { Deliver(m); });
-      SoundingNotes::EachChannelSilence([this](uint32_t m) { Deliver(m); });
-    } else {
-      notes.Track(item.message);
-      Deliver(item.message);
-    }
+    Apply(item);
   }
   renderTo(frames);
   samplesRendered += frames;

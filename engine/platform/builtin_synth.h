@@ -81,6 +81,8 @@ private:
   // Closes an audio output whose stream stopped, so OpenAudio may try again (loader thread).
   void CloseStalledAudio();
   void Deliver(uint32_t message);
+  // One queued item: a message (followed for the reset) or the reset itself.
+  void Apply(const TimedQueue::Item& item);
   void ApplyQueuedNow();
   static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
 
