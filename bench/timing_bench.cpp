@@ -5,6 +5,7 @@
 // renders. The JACK benchmarks need the test servers (scripts/test-servers.sh start DIR, then
 // source DIR/env).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +76,14 @@ struct Engine {
     std::this_thread::sleep_for(100ms);
   }
 };
+
+// CPU time of the whole process (every thread: the audio callback's too).
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double Quantile(std::vector<double> v, double q) {
   if (v.empty()) return NAN;
@@ -326,8 +335,8 @@ void BM_BuiltinSynthOnsets(benchmark::State& state) {
 BENCHMARK(BM_BuiltinSynthOnsets)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The synthesizer's audio stream on its 256-frame periods, playing notes for 20 s: how often
-// it fell behind (needs the PulseAudio test server; run it with the machine busy to see what
-// it sustains).
+// it fell behind, and the CPU the process takes playing and then stopped (needs the PulseAudio
+// test server; run it with the machine busy to see what it sustains).
 void BM_BuiltinSynthStream(benchmark::State& state) {
   if (!std::getenv("QUORLA_TEST_PULSE")) {
     state.SkipWithError("no PulseAudio server (start scripts/test-servers.sh and source its env)");
@@ -346,6 +355,7 @@ void BM_BuiltinSynthStream(benchmark::State& state) {
     }
     std::this_thread::sleep_for(500ms);  // the stream settles
     const int before = synth->Underruns();
+    const double cpuBefore = ProcessCpuSeconds();
     auto until = std::chrono::steady_clock::now() + 20s;
     for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
       synth->Send(PackMessage(0x90, 48 + i % 24, 100));
@@ -353,6 +363,12 @@ void BM_BuiltinSynthStream(benchmark::State& state) {
       synth->Send(PackMessage(0x80, 48 + i % 24, 0));
     }
     state.counters["underruns"] = synth->Underruns() - before;
+    state.counters["playing_cpu_percent"] = (ProcessCpuSeconds() - cpuBefore) / 20.0 * 100.0;
+    // Stopped: the last tails fade, then what the stream costs while nothing sounds.
+    std::this_thread::sleep_for(5s);
+    const double idleBefore = ProcessCpuSeconds();
+    std::this_thread::sleep_for(10s);
+    state.counters["idle_cpu_percent"] = (ProcessCpuSeconds() - idleBefore) / 10.0 * 100.0;
     state.counters["buffer_ms"] = 2.0 * BuiltinSynthPort::kPeriodFrames * 1000.0 / BuiltinSynthPort::kSampleRate;
   }
 }

@@ -36,7 +36,15 @@ ENV
   # shellcheck disable=SC1091
   . "$dir/env"
 
-  JACK_NO_AUDIO_RESERVATION=1 setsid jackd --no-realtime -n "$jack_name" -d dummy -r 48000 -p 256 \
+  # Tests run the server without real-time priority (a CI machine may refuse it); a timing
+  # benchmark asks for it with QUORLA_TEST_JACK_REALTIME=1, as a musician's server runs.
+  jack_priority=--no-realtime
+  if [ "${QUORLA_TEST_JACK_REALTIME:-0}" = 1 ]; then
+    if chrt -f 1 true 2>/dev/null; then jack_priority="--realtime --realtime-priority 70"
+    else echo "test-servers: real-time priority refused, JACK runs without it" >&2; fi
+  fi
+  # shellcheck disable=SC2086
+  JACK_NO_AUDIO_RESERVATION=1 setsid jackd $jack_priority -n "$jack_name" -d dummy -r 48000 -p 256 \
     </dev/null >"$dir/jackd.log" 2>&1 &
   echo $! > "$dir/jackd.pid"
 

@@ -18,8 +18,10 @@ namespace {
 constexpr const char* kSoundFontFolder = "/usr/share/sounds/sf2";
 // Due time of a message sent with Send: before everything scheduled, so it starts the next block.
 constexpr int64_t kImmediate = INT64_MIN + 1;
-// The synthesizer renders in blocks of this many frames and starts a note only where one begins.
-constexpr int64_t kSynthBlock = 64;
+// Staggered instances: a note starts within 8 frames (0.18 ms) of its sample.
+constexpr int kInstances = 4;
+// Frames rendered at once at most (longer callbacks are rendered in pieces).
+constexpr int kChunk = 4096;
 
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -83,9 +85,17 @@ BuiltinSynthPort::BuiltinSynthPort(const BuiltinSynthOptions& options) {
   fluid_settings_setint(fluidSettings, "audio.period-size", kPeriodFrames);
   fluid_settings_setint(fluidSettings, "audio.periods", 2);
   fluid_settings_setnum(fluidSettings, "synth.sample-rate", kSampleRate);
-  fluid_settings_setint(fluidSettings, "synth.threadsafe-api", 1);
-  synth = new_fluid_synth(fluidSettings);
-  if (!synth) return;
+  StaggeredSynthOptions staggered;
+  staggered.sampleRate = kSampleRate;
+  staggered.instances = kInstances;
+  // The loader thread loads the soundfont while messages are already taken.
+  staggered.threadSafe = true;
+  synth = std::make_unique<StaggeredSynth>(staggered);
+  if (!synth->Made()) {
+    synth.reset();
+    return;
+  }
+  scratch.resize(2 * kChunk);
   loader = std::thread([this, options] { Start(options); });
 }
 
@@ -94,7 +104,7 @@ BuiltinSynthPort::~BuiltinSynthPort() {
   // A JACK stream whose server went away is given up, as in CloseStalledAudio; its callback
   // never runs again.
   if (driver && !(driverName == "jack" && CannotSound() == SoundProblem::NoAudioServer)) delete_fluid_audio_driver(driver);
-  if (synth) delete_fluid_synth(synth);
+  synth.reset();
   if (fluidSettings) delete_fluid_settings(fluidSettings);
 }
 
@@ -108,10 +118,10 @@ void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
   chosen = std::move(options);
   std::string path = chosen.soundFont.empty() ? FindSystemSoundFont() : chosen.soundFont;
   // Loading with the programs reset re-applies whatever program changes arrived meanwhile.
-  if (!path.empty()) soundFontId = fluid_synth_sfload(synth, path.c_str(), 1);
+  if (!path.empty()) synth->LoadSoundFont(path);
   if (path.empty())
     qlog::Write(qlog::Level::Warning, "synthétiseur", "aucune banque de sons General MIDI trouvée");
-  else if (soundFontId.load() < 0)
+  else if (!synth->HasSoundFont())
     qlog::Printf(qlog::Level::Warning, "synthétiseur", "la banque de sons « %s » ne se charge pas", path.c_str());
   else
     qlog::Printf(qlog::Level::Info, "synthétiseur", "banque de sons « %s »", path.c_str());
@@ -170,7 +180,7 @@ void BuiltinSynthPort::CloseStalledAudio() {
 SoundProblem BuiltinSynthPort::CannotSound() const {
   if (!synth) return SoundProblem::NoAudioServer;
   if (!tried.load()) return SoundProblem::Pending;
-  if (soundFontId.load() < 0) return SoundProblem::NoSoundFont;
+  if (!synth->HasSoundFont()) return SoundProblem::NoSoundFont;
   if (!audioOpen.load() || NowUs() - lastCallbackUs.load() > kStallUs) return SoundProblem::NoAudioServer;
   return SoundProblem::None;
 }
@@ -197,7 +207,7 @@ void BuiltinSynthPort::RetrySound() {
 int BuiltinSynthPort::WaitUntilReady() {
   if (loader.joinable()) loader.join();
   std::lock_guard<std::mutex> lock(mutex);
-  return driver && soundFontId.load() >= 0 ? 1 : 0;
+  return driver && synth && synth->HasSoundFont() ? 1 : 0;
 }
 
 std::string BuiltinSynthPort::AudioDriver() const {
@@ -208,22 +218,22 @@ std::string BuiltinSynthPort::AudioDriver() const {
 int BuiltinSynthPort::Render(int16_t* interleaved, int frames) {
   if (!synth || frames <= 0) return 0;
   std::lock_guard<std::mutex> lock(mutex);
+  std::vector<float> left(kChunk), right(kChunk);
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kChunk, frames - done);
+    synth->RenderMixed(n, left.data(), right.data(), scratch.data());
+    for (int f = 0; f < n; ++f) {
+      interleaved[2 * (done + f)] = static_cast<int16_t>(std::lround(std::clamp(left[f], -1.0f, 1.0f) * 32767.0f));
+      interleaved[2 * (done + f) + 1] = static_cast<int16_t>(std::lround(std::clamp(right[f], -1.0f, 1.0f) * 32767.0f));
+    }
+    done += n;
+  }
   samplesRendered += frames;
-  return fluid_synth_write_s16(synth, frames, interleaved, 0, 2, interleaved, 1, 2) == FLUID_OK ? 1 : 0;
-}
-
-void BuiltinSynthPort::Deliver(uint32_t message) {
-  ApplyToFluidSynth(synth, message);
+  return 1;
 }
 
 void BuiltinSynthPort::Apply(const TimedQueue::Item& item) {
-  if (item.kind == TimedQueue::Kind::Reset) {
-    notes.EndAll([this](uint32_t m) { Deliver(m); });
-    SoundingNotes::EachChannelSilence([this](uint32_t m) { Deliver(m); });
-  } else {
-    notes.Track(item.message);
-    Deliver(item.message);
-  }
+  synth->ApplyNow(item.kind == TimedQueue::Kind::Reset ? StaggeredSynth::kReset : item.message);
 }
 
 void BuiltinSynthPort::ApplyQueuedNow() {
@@ -242,8 +252,7 @@ void BuiltinSynthPort::SendAt(uint32_t message, int64_t dueUs) {
   }
   std::lock_guard<std::mutex> lock(mutex);
   ApplyQueuedNow();  // what was queued while a driver was being tried
-  notes.Track(message);
-  Deliver(message);
+  synth->ApplyNow(message);
 }
 
 void BuiltinSynthPort::Withdraw() { WithdrawFrom(TimedQueue::kEverything); }
@@ -260,8 +269,7 @@ void BuiltinSynthPort::Reset() {
   }
   std::lock_guard<std::mutex> lock(mutex);
   ApplyQueuedNow();
-  for (uint32_t off : notes.TakeNoteOffs()) Deliver(off);
-  for (uint32_t m : SoundingNotes::ChannelSilence()) Deliver(m);
+  synth->ApplyNow(StaggeredSynth::kReset);
 }
 
 int64_t BuiltinSynthPort::SchedulingLeadUs() const {
@@ -299,27 +307,20 @@ int BuiltinSynthPort::RenderBlock(float* left, float* right, int frames, int64_t
   if (!synth || frames <= 0) return 0;
   std::lock_guard<std::mutex> lock(mutex);
   queue.Drain();
-  const int64_t first = samplesRendered;
   const double framesPerUs = kSampleRate / 1e6;
   const int64_t endUs = blockStartUs + static_cast<int64_t>(std::ceil(frames / framesPerUs));
-  int done = 0;
-  auto renderTo = [&](int upTo) {
-    if (upTo <= done) return;
-    fluid_synth_write_float(synth, upTo - done, left, done, 1, right, done, 1);
-    done = upTo;
-  };
   TimedQueue::Item item;
   while (queue.PopDue(endUs, item)) {
     int64_t at = 0;
     if (item.dueUs > blockStartUs) at = std::llround(static_cast<double>(item.dueUs - blockStartUs) * framesPerUs);
     at = std::clamp<int64_t>(at, 0, frames - 1);
-    // What the synthesizer is given starts with its next block of 64 frames: render up to the
-    // block boundary nearest to the message's sample, then hand it over.
-    const int64_t boundary = (first + at + kSynthBlock / 2) / kSynthBlock * kSynthBlock;
-    renderTo(static_cast<int>(std::clamp<int64_t>(boundary - first, 0, frames)));
-    Apply(item);
+    synth->Route(samplesRendered + at, item.kind == TimedQueue::Kind::Reset ? StaggeredSynth::kReset : item.message);
   }
-  renderTo(frames);
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kChunk, frames - done);
+    synth->RenderMixed(n, left + done, right + done, scratch.data());
+    done += n;
+  }
   samplesRendered += frames;
   return 1;
 }

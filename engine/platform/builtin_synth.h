@@ -5,12 +5,13 @@
 #include <string>
 #include <thread>
 
+#include <vector>
+
 #include "engine/platform/midi_port.h"
-#include "engine/platform/sounding_notes.h"
+#include "engine/platform/staggered_synth.h"
 #include "engine/platform/timed_queue.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
-typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 // How the built-in synthesizer starts.
@@ -30,8 +31,9 @@ std::string FindSystemSoundFont();
 // taken by the synthesizer all the same (programs are re-applied once the soundfont is in).
 // Without soundfont or audio output it still opens and takes every message, silently.
 // Once audio streams, every message is queued and applied inside the audio callback at the
-// sample of its due time (the block rendered in pieces split there), on periods of 256 frames;
-// messages sent with Send go at the start of the next block.
+// sample of its due time, on periods of 256 frames: staggered synthesizer instances start each
+// note within 8 frames of it (StaggeredSynth); messages sent with Send go at the start of the
+// next block.
 class BuiltinSynthPort : public MidiOutPort {
 public:
   explicit BuiltinSynthPort(const BuiltinSynthOptions& options);
@@ -58,7 +60,7 @@ public:
   int WaitUntilReady() override;
   // The audio driver that opened, empty when none did (valid after WaitUntilReady).
   std::string AudioDriver() const;
-  int HasSoundFont() const { return soundFontId.load() >= 0; }
+  int HasSoundFont() const { return synth && synth->HasSoundFont() ? 1 : 0; }
   // Renders frames of stereo 16-bit audio straight from the synthesizer (for checks without an
   // audio server; do not use while an audio driver plays).
   int Render(int16_t* interleaved, int frames);
@@ -80,14 +82,13 @@ private:
   void OpenAudio();
   // Closes an audio output whose stream stopped, so OpenAudio may try again (loader thread).
   void CloseStalledAudio();
-  void Deliver(uint32_t message);
   // One queued item: a message (followed for the reset) or the reset itself.
   void Apply(const TimedQueue::Item& item);
   void ApplyQueuedNow();
   static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
 
-  fluid_settings_t* fluidSettings = nullptr;
-  fluid_synth_t* synth = nullptr;
+  fluid_settings_t* fluidSettings = nullptr;  // the audio driver's
+  std::unique_ptr<StaggeredSynth> synth;
   fluid_audio_driver_t* driver = nullptr;
   std::string driverName;
   BuiltinSynthOptions chosen;
@@ -95,14 +96,13 @@ private:
   std::atomic<bool> audioOpen{false};    // an audio driver is open
   std::atomic<int64_t> lastCallbackUs{0};
   std::atomic<int64_t> lastRetryUs{0};
-  std::atomic<int> soundFontId{-1};
   std::thread loader;
   std::mutex mutex;
-  SoundingNotes notes;
+  std::vector<float> scratch;  // for mixing the instances in the audio callback
   // Queued delivery while audio streams (or a caller renders blocks itself).
   std::atomic<bool> timed{false};
   TimedQueue queue;
-  int64_t samplesRendered = 0;  // since the synthesizer was made: the phase of its own blocks
+  int64_t samplesRendered = 0;  // since the synthesizer was made: the frame messages are routed at
   // The clock time of sample 0 of the stream, kept by the audio callback.
   double anchorUs = 0.0;
   bool anchored = false;

@@ -1,13 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/platform/midi_port.h"
+#include "engine/platform/staggered_synth.h"
 #include "engine/platform/timer_service.h"
 
 // How an offline synthesizer is made.
@@ -30,13 +30,9 @@ using FrameSink = std::function<int(const float* left, const float* right, int f
 // time counted from the origin, whatever the order of arrival, as long as the frames of that
 // time have not been rendered yet.
 //
-// FluidSynth applies messages only between blocks of 64 frames. The instances run with their
-// blocks staggered by 64 / instances frames, every instance gets every channel message, and each
-// note starts on one of the instances whose block boundary is near its frame: with 4 instances a
-// note is at most 16 frames off (0.36 ms at 44.1 kHz), a controller at most 32. The voices are
-// shared out evenly that way, so the instances render side by side on their own threads. A note
-// of an exclusive class (a closed hi-hat that cuts an open one) ends that class's voices on every
-// instance, as in one synthesizer; a probe instance that is never heard tells each key's class.
+// The notes are shared out to staggered synthesizer instances (StaggeredSynth), evenly: a note
+// may start up to 64 / instances frames off its own (0.36 ms at 44.1 kHz with 4) so that the
+// instances render side by side on their own threads.
 class OfflineSynthPort : public MidiOutPort {
 public:
   // clock: the engine's timer service, for the time of Send and Withdraw (not owned).
@@ -68,22 +64,18 @@ public:
   void ReleaseAt(int64_t endUs);
 
 private:
-  struct Instance;
+  struct Worker;
   struct Queued {
     int64_t frame;  // the frame of the message's time
     int64_t timeUs;
     uint64_t order;
-    uint32_t message;  // kResetMarker / kReleaseMarker: a reset or a release of every channel
+    uint32_t message;  // or StaggeredSynth::kReset / kRelease
   };
   void Enqueue(uint32_t message, int64_t timeUs);
-  // Hands a message to the instances it concerns, each at its own nearest block boundary.
-  void Route(const Queued& queued);
-  // The exclusive class of a key in the instrument the channel has now (0: none).
-  int ExclusiveClass(uint32_t channel, uint32_t key);
 
-  std::vector<std::unique_ptr<Instance>> instances;
-  std::unique_ptr<Instance> probe;
-  std::map<int64_t, int> exclusiveClasses;
+  std::unique_ptr<StaggeredSynth> synth;
+  // One per instance but the first, which renders on the caller's thread.
+  std::vector<std::unique_ptr<Worker>> workers;
   int sampleRate;
   TimerService* clock;
   int64_t origin = 0;

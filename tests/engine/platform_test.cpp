@@ -205,13 +205,14 @@ TEST(BuiltinSynth, TimedMessagesStartOnTheirSampleNotAtTheBlockStart) {
     quiet = loud ? 0 : quiet + 1;
   }
   ASSERT_EQ(onsets.size(), std::size(due));
-  // Relative to the first, each within the synthesizer's own 64-frame block (1.45 ms), far
-  // inside the 5.8 ms that starting each message at its block's start would give.
+  // Relative to the first, each within 16 frames (0.36 ms: two notes each up to 8 frames off
+  // their sample), where one synthesizer's 64-frame blocks give up to 1.45 ms and starting each
+  // message at its period's start 5.8 ms.
   double worst = 0;
   for (size_t i = 1; i < onsets.size(); ++i) {
     const double error = (onsets[i] - onsets[0]) - (due[i] - due[0]);
     worst = std::max(worst, std::abs(error));
-    EXPECT_LE(std::abs(error), 0.5 * 64 * 1e6 / rate + 30) << i;
+    EXPECT_LE(std::abs(error), 16 * 1e6 / rate + 60) << i;
   }
   RecordProperty("worst_onset_error_us", std::to_string(worst));
 }

@@ -1,0 +1,301 @@
+#include "engine/platform/staggered_synth.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/platform/fluid_message.h"
+#include "engine/platform/sounding_notes.h"
+
+namespace {
+
+// FluidSynth renders in blocks of this many frames; a message only takes effect between blocks.
+constexpr int64_t kBlockFrames = 64;
+// A marker that ends, on one channel, the voices of one exclusive class (an undefined system
+// status, the channel in bits 8-15 and the class in bits 16-31).
+constexpr uint32_t kChokeStatus = 0xF9;
+constexpr int kVoiceListSize = 1024;
+// Messages routed to an instance ahead of its rendering without allocating (more still fit).
+constexpr size_t kPendingRoom = 4096;
+constexpr size_t kKnownClasses = 4096;
+// A peak below this (-120 dB) is silence.
+constexpr float kSilence = 1e-6f;
+
+// Block boundaries of an instance whose synthesizer runs `delay` frames ahead of the output.
+int64_t NearestBlockStart(int64_t frame, int64_t delay) {
+  return (frame + delay + kBlockFrames / 2) / kBlockFrames * kBlockFrames - delay;
+}
+int64_t NextBlockStart(int64_t frame, int64_t delay) {
+  return (frame + delay + kBlockFrames - 1) / kBlockFrames * kBlockFrames - delay;
+}
+
+fluid_synth_t* MakeSynth(fluid_settings_t*& settings, int sampleRate, bool threadSafe) {
+  settings = new_fluid_settings();
+  if (!settings) return nullptr;
+  fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+  fluid_settings_setint(settings, "synth.cpu-cores", 1);
+  fluid_settings_setint(settings, "synth.threadsafe-api", threadSafe ? 1 : 0);
+  return new_fluid_synth(settings);
+}
+
+}  // namespace
+
+struct StaggeredSynth::Instance {
+  struct Pending {
+    int64_t start;  // the block the message takes effect at
+    uint32_t message;
+  };
+
+  Instance() { pending.reserve(kPendingRoom); }
+  ~Instance() {
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
+
+  void Deliver(uint32_t message) { ApplyToFluidSynth(synth, message); }
+
+  // What FluidSynth does to the voices of a note's exclusive class when the note starts (a closed
+  // hi-hat ends an open one): their envelopes are sped up and they are released.
+  void Choke(uint32_t message) {
+    const int channel = static_cast<int>((message >> 8) & 0x0F);
+    const int exclusiveClass = static_cast<int>(message >> 16);
+    fluid_voice_t* voices[kVoiceListSize];
+    fluid_synth_get_voicelist(synth, voices, kVoiceListSize, -1);
+    for (int i = 0; i < kVoiceListSize && voices[i]; ++i) {
+      fluid_voice_t* voice = voices[i];
+      if (fluid_voice_get_channel(voice) != channel ||
+          static_cast<int>(fluid_voice_gen_get(voice, GEN_EXCLUSIVECLASS)) != exclusiveClass)
+        continue;
+      fluid_voice_gen_set(voice, GEN_EXCLUSIVECLASS, 0);
+      fluid_voice_gen_set(voice, GEN_VOLENVRELEASE, -200);
+      fluid_voice_update_param(voice, GEN_VOLENVRELEASE);
+      fluid_voice_gen_set(voice, GEN_MODENVRELEASE, -200);
+      fluid_voice_update_param(voice, GEN_MODENVRELEASE);
+      fluid_synth_stop(synth, fluid_voice_get_id(voice));
+    }
+  }
+
+  void Apply(uint32_t message) {
+    if ((message & 0xFF) == kChokeStatus) {
+      Choke(message);
+      return;
+    }
+    if (message == kReset || message == kRelease) {
+      notes.EndAll([this](uint32_t off) { Deliver(off); });
+      SoundingNotes::EachChannelSilence([&](uint32_t m) {
+        // A release lets the notes ring out: sustain off only, no all-sound-off.
+        if (message == kRelease && ((m >> 8) & 0x7F) != 64) return;
+        Deliver(m);
+      });
+      return;
+    }
+    notes.Track(message);
+    Deliver(message);
+  }
+
+  void ApplyPending() {
+    for (const Pending& p : pending) Apply(p.message);
+    pending.clear();
+  }
+
+  // Renders the next frames into left/right, applying each pending message at its block.
+  void Render(int frames, float* left, float* right) {
+    size_t next = 0;
+    const int64_t from = position, to = position + frames;
+    while (position < to) {
+      const int64_t boundary = NextBlockStart(position, delay);
+      if (position == boundary) {
+        while (next < pending.size() && pending[next].start <= position) Apply(pending[next++].message);
+      }
+      int64_t stop = to;
+      if (next < pending.size()) stop = std::min(stop, std::max(pending[next].start, boundary));
+      const int offset = static_cast<int>(position - from);
+      fluid_synth_write_float(synth, static_cast<int>(stop - position), left, offset, 1, right, offset, 1);
+      position = stop;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(next));
+  }
+
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  int64_t delay = 0;     // frames the synthesizer's blocks run ahead of the output
+  int64_t position = 0;  // frames rendered
+  SoundingNotes routed;  // notes handed to this instance and not yet ended, at routing time
+  int64_t notesGiven = 0;
+  SoundingNotes notes;  // notes applied and not yet ended
+  std::vector<Pending> pending;
+};
+
+StaggeredSynth::StaggeredSynth(const StaggeredSynthOptions& options)
+    : sampleRate(std::clamp(options.sampleRate, 8000, 192000)),
+      spread(std::max<int64_t>(0, options.spreadFrames)),
+      known(kKnownClasses) {
+  const int count = std::clamp(options.instances, 1, 16);
+  for (int i = 0; i < count; ++i) {
+    auto instance = std::make_unique<Instance>();
+    instance->synth = MakeSynth(instance->settings, sampleRate, options.threadSafe);
+    if (!instance->synth) return;
+    // The synthesizer runs ahead by its delay, so its blocks fall between the others'.
+    instance->delay = kBlockFrames * i / count;
+    if (instance->delay > 0) {
+      std::vector<float> ahead(static_cast<size_t>(instance->delay));
+      fluid_synth_write_float(instance->synth, static_cast<int>(instance->delay), ahead.data(), 0, 1, ahead.data(), 0, 1);
+    }
+    instances.push_back(std::move(instance));
+  }
+  probe = std::make_unique<Instance>();
+  probe->synth = MakeSynth(probe->settings, sampleRate, options.threadSafe);
+  made = probe->synth != nullptr;
+}
+
+StaggeredSynth::~StaggeredSynth() = default;
+
+int StaggeredSynth::LoadSoundFont(const std::string& path) {
+  if (!made || path.empty()) return 0;
+  // One after the other: FluidSynth keeps the sample data of a file once for all synthesizers,
+  // so only the first load reads it.
+  bool all = true;
+  for (auto& instance : instances) all = fluid_synth_sfload(instance->synth, path.c_str(), 1) >= 0 && all;
+  if (all) fluid_synth_sfload(probe->synth, path.c_str(), 1);
+  soundFontLoaded = all;
+  return all ? 1 : 0;
+}
+
+int64_t StaggeredSynth::Rendered() const { return instances.empty() ? 0 : instances[0]->position; }
+
+void StaggeredSynth::Route(int64_t frame, uint32_t message) {
+  if (!made) return;
+  auto give = [&](Instance& instance, uint32_t m) {
+    instance.pending.push_back(Instance::Pending{NearestBlockStart(frame, instance.delay), m});
+  };
+  if (message == kReset || message == kRelease) {
+    for (auto& instance : instances) {
+      instance->routed.EndAll([](uint32_t) {});
+      give(*instance, message);
+    }
+    return;
+  }
+  const uint32_t status = message & 0xF0;
+  const uint32_t channel = message & 0x0F;
+  // The probe follows bank and program, to read the classes of the instrument in use.
+  if (status == 0xB0 || status == 0xC0) probe->Deliver(message);
+  if (status != 0x90 || ((message >> 16) & 0x7F) == 0) {
+    // Channel state, note-offs and key pressure reach every instance: a note-off ends the key
+    // wherever it sounds, as it ends every voice of that key in one synthesizer.
+    for (auto& instance : instances) {
+      instance->routed.Track(message);
+      give(*instance, message);
+    }
+    return;
+  }
+  // The note starts on the least busy of the instances whose block boundary is within the
+  // spread of its frame, else on the nearest.
+  size_t chosen = 0;
+  int64_t bestOff = INT64_MAX;
+  int64_t bestLoad = INT64_MAX;
+  for (size_t i = 0; i < instances.size(); ++i) {
+    const int64_t off = std::llabs(NearestBlockStart(frame, instances[i]->delay) - frame);
+    const int64_t load = off <= spread ? instances[i]->notesGiven : INT64_MAX;
+    if (load < bestLoad || (load == bestLoad && off < bestOff)) {
+      bestLoad = load;
+      bestOff = off;
+      chosen = i;
+    }
+  }
+  ++instances[chosen]->notesGiven;
+  const uint32_t key = (message >> 8) & 0x7F;
+  const uint32_t off = 0x80 | channel | (key << 8);
+  for (size_t i = 0; i < instances.size(); ++i) {
+    Instance& instance = *instances[i];
+    if (i == chosen || !instance.routed.IsSounding(channel, key)) continue;
+    instance.routed.Track(off);
+    give(instance, off);
+  }
+  const int exclusiveClass = ExclusiveClass(channel, key);
+  if (exclusiveClass > 0) {
+    const uint32_t choke = kChokeStatus | (channel << 8) | (static_cast<uint32_t>(exclusiveClass) << 16);
+    for (size_t i = 0; i < instances.size(); ++i)
+      if (i != chosen) give(*instances[i], choke);
+  }
+  instances[chosen]->routed.Track(message);
+  give(*instances[chosen], message);
+}
+
+void StaggeredSynth::ApplyNow(uint32_t message) {
+  if (!made) return;
+  Route(Rendered(), message);
+  for (auto& instance : instances) instance->ApplyPending();
+}
+
+void StaggeredSynth::RenderInstance(size_t index, int frames, float* left, float* right) {
+  if (index < instances.size() && frames > 0) instances[index]->Render(frames, left, right);
+}
+
+void StaggeredSynth::RenderMixed(int frames, float* left, float* right, float* scratch) {
+  if (instances.empty() || frames <= 0) return;
+  // Nothing to sound and the last tail gone: whole blocks are silence without rendering them, so
+  // the synthesizers cost nothing while the song is stopped. Every instance skips the same
+  // frames, which keeps their blocks staggered.
+  const int skip = silent && Quiet() ? static_cast<int>(frames / kBlockFrames * kBlockFrames) : 0;
+  if (skip > 0) {
+    skipped += skip;
+    std::fill(left, left + skip, 0.0f);
+    std::fill(right, right + skip, 0.0f);
+    for (auto& instance : instances) {
+      instance->position += skip;
+      instance->delay = ((instance->delay - skip) % kBlockFrames + kBlockFrames) % kBlockFrames;
+    }
+    left += skip;
+    right += skip;
+    frames -= skip;
+    if (frames == 0) return;
+  }
+  instances[0]->Render(frames, left, right);
+  float* otherLeft = scratch;
+  float* otherRight = scratch + frames;
+  for (size_t i = 1; i < instances.size(); ++i) {
+    instances[i]->Render(frames, otherLeft, otherRight);
+    for (int f = 0; f < frames; ++f) {
+      left[f] += otherLeft[f];
+      right[f] += otherRight[f];
+    }
+  }
+  float peak = 0.0f;
+  for (int f = 0; f < frames; ++f) peak = std::max({peak, std::fabs(left[f]), std::fabs(right[f])});
+  silent = peak < kSilence;
+}
+
+bool StaggeredSynth::Quiet() const {
+  for (const auto& instance : instances)
+    if (!instance->pending.empty() || fluid_synth_get_active_voice_count(instance->synth) > 0) return false;
+  return true;
+}
+
+int StaggeredSynth::ExclusiveClass(uint32_t channel, uint32_t key) {
+  int font = 0, bank = 0, program = 0;
+  if (fluid_synth_get_program(probe->synth, static_cast<int>(channel), &font, &bank, &program) != FLUID_OK) return 0;
+  const int64_t id = (static_cast<int64_t>(font) << 32) | (static_cast<int64_t>(bank) << 16) | (program << 7) | key;
+  size_t slot = static_cast<size_t>((static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> 52) % known.size();
+  for (size_t tries = 0; tries < known.size(); ++tries, slot = (slot + 1) % known.size()) {
+    if (known[slot].key == id) return known[slot].exclusiveClass;
+    if (known[slot].key < 0) break;
+  }
+  // Sounded once on the probe, which is never heard, to read its voices' class.
+  int found = 0;
+  fluid_synth_noteon(probe->synth, static_cast<int>(channel), static_cast<int>(key), 100);
+  fluid_voice_t* voices[kVoiceListSize];
+  fluid_synth_get_voicelist(probe->synth, voices, kVoiceListSize, -1);
+  for (int i = 0; i < kVoiceListSize && voices[i]; ++i)
+    if (fluid_voice_get_channel(voices[i]) == static_cast<int>(channel) && fluid_voice_get_key(voices[i]) == static_cast<int>(key))
+      found = std::max(found, static_cast<int>(fluid_voice_gen_get(voices[i], GEN_EXCLUSIVECLASS)));
+  fluid_synth_all_sounds_off(probe->synth, static_cast<int>(channel));
+  float scratch[kBlockFrames];
+  fluid_synth_write_float(probe->synth, kBlockFrames, scratch, 0, 1, scratch, 0, 1);
+  found = std::min(found, 0xFFFF);
+  // A full table answers by asking the probe each time.
+  if (known[slot].key < 0) known[slot] = KnownClass{id, found};
+  return found;
+}

@@ -1,0 +1,61 @@
+// Staggered synthesizer instances: notes start within a few frames of their own frame, also
+// after the silence the mixer skips without rendering.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/midi_message.h"
+#include "engine/platform/staggered_synth.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kPeriod = 256;
+
+// The first frame of each sound after 100 ms below the threshold.
+std::vector<int64_t> Onsets(const std::vector<float>& left, const std::vector<float>& right) {
+  std::vector<int64_t> onsets;
+  int64_t quietSince = 0;
+  for (size_t f = 0; f < left.size(); ++f) {
+    if (std::fabs(left[f]) + std::fabs(right[f]) <= 0.002f) continue;
+    if (static_cast<int64_t>(f) - quietSince >= kRate / 10) onsets.push_back(static_cast<int64_t>(f));
+    quietSince = static_cast<int64_t>(f) + 1;
+  }
+  return onsets;
+}
+
+}  // namespace
+
+TEST(StaggeredSynthTest, NotesStartWithinAQuarterBlockOfTheirFrameAlsoAfterSkippedSilence) {
+  StaggeredSynthOptions options;
+  options.sampleRate = kRate;
+  StaggeredSynth synth(options);
+  ASSERT_TRUE(synth.Made());
+  ASSERT_EQ(synth.LoadSoundFont(QUORLA_TEST_SOUNDFONT), 1);
+  // A dry wood block: a short burst, then true silence.
+  synth.ApplyNow(PackMessage(0xC0, 115));
+  synth.ApplyNow(PackMessage(0xB0, 91, 0));
+  synth.ApplyNow(PackMessage(0xB0, 93, 0));
+  // Frames at every phase inside the synthesizer's 64-frame blocks; the long gap lets the mixer
+  // skip silence, which must keep the instances' blocks where they were.
+  std::vector<int64_t> due;
+  for (int64_t i = 0; i < 10; ++i) due.push_back(4410 + i * 17640 + (i < 5 ? 0 : 3 * kRate) + i * 13);
+  const int64_t total = (due.back() + kRate) / kPeriod * kPeriod;
+  std::vector<float> left(total), right(total), scratch(2 * kPeriod);
+  size_t next = 0;
+  for (int64_t at = 0; at < total; at += kPeriod) {
+    while (next < due.size() && due[next] < at + kPeriod) {
+      synth.Route(due[next], PackMessage(0x90, 76, 120));
+      synth.Route(due[next] + 1764, PackMessage(0x80, 76, 0));
+      ++next;
+    }
+    synth.RenderMixed(kPeriod, left.data() + at, right.data() + at, scratch.data());
+  }
+  EXPECT_GT(synth.SkippedFrames(), kRate);
+  const auto onsets = Onsets(left, right);
+  ASSERT_EQ(onsets.size(), due.size());
+  // Each note is within 8 frames of the nearest boundary of some instance: 16 apart at most.
+  for (size_t i = 1; i < due.size(); ++i)
+    EXPECT_LE(std::llabs((onsets[i] - onsets[0]) - (due[i] - due[0])), 16 + 2) << i;
+}
