@@ -31,10 +31,13 @@ int64_t NowUs() {
 // Set on the loader thread while it tries the drivers again: the failures of every new attempt
 // are details, the first one was told.
 thread_local bool retrying = false;
+// While a soundfont loads, FluidSynth warns of every program change it cannot find a preset for
+// yet; those programs are applied again once the soundfont is in, so the warnings are details.
+std::atomic<int> soundFontsLoading{0};
 
 // FluidSynth may log from its audio thread: its lines are handed over without waiting.
 void FluidLog(int level, const char* text, void*) {
-  qlog::Level ours = retrying ? qlog::Level::Debug
+  qlog::Level ours = retrying || (level == FLUID_WARN && soundFontsLoading.load() > 0) ? qlog::Level::Debug
                      : level <= FLUID_ERR ? qlog::Level::Error
                      : level == FLUID_WARN ? qlog::Level::Warning
                      : level == FLUID_INFO ? qlog::Level::Info
@@ -118,7 +121,11 @@ void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
   chosen = std::move(options);
   std::string path = chosen.soundFont.empty() ? FindSystemSoundFont() : chosen.soundFont;
   // Loading with the programs reset re-applies whatever program changes arrived meanwhile.
-  if (!path.empty()) synth->LoadSoundFont(path);
+  if (!path.empty()) {
+    soundFontsLoading.fetch_add(1);
+    synth->LoadSoundFont(path);
+    soundFontsLoading.fetch_sub(1);
+  }
   if (path.empty())
     qlog::Write(qlog::Level::Warning, "synthétiseur", "aucune banque de sons General MIDI trouvée");
   else if (!synth->HasSoundFont())
