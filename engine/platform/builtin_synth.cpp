@@ -37,7 +37,8 @@ std::atomic<int> soundFontsLoading{0};
 
 // FluidSynth may log from its audio thread: its lines are handed over without waiting.
 void FluidLog(int level, const char* text, void*) {
-  qlog::Level ours = retrying || (level == FLUID_WARN && soundFontsLoading.load() > 0) ? qlog::Level::Debug
+  const bool detail = retrying || StaggeredSynth::Echoing() || (level == FLUID_WARN && soundFontsLoading.load() > 0);
+  qlog::Level ours = detail ? qlog::Level::Debug
                      : level <= FLUID_ERR ? qlog::Level::Error
                      : level == FLUID_WARN ? qlog::Level::Warning
                      : level == FLUID_INFO ? qlog::Level::Info

@@ -41,7 +41,23 @@ fluid_synth_t* MakeSynth(fluid_settings_t*& settings, int sampleRate, bool threa
   return new_fluid_synth(settings);
 }
 
+thread_local bool echoing = false;
+
+// Marks what this thread does to one instance as an echo of the first.
+class EchoScope {
+public:
+  explicit EchoScope(bool echo) : saved(echoing) { echoing = echo; }
+  ~EchoScope() { echoing = saved; }
+  EchoScope(const EchoScope&) = delete;
+  EchoScope& operator=(const EchoScope&) = delete;
+
+private:
+  bool saved;
+};
+
 }  // namespace
+
+bool StaggeredSynth::Echoing() { return echoing; }
 
 struct StaggeredSynth::Instance {
   struct Pending {
@@ -158,7 +174,11 @@ int StaggeredSynth::LoadSoundFont(const std::string& path) {
   // One after the other: FluidSynth keeps the sample data of a file once for all synthesizers,
   // so only the first load reads it.
   bool all = true;
-  for (auto& instance : instances) all = fluid_synth_sfload(instance->synth, path.c_str(), 1) >= 0 && all;
+  for (size_t i = 0; i < instances.size(); ++i) {
+    EchoScope echo(i > 0);
+    all = fluid_synth_sfload(instances[i]->synth, path.c_str(), 1) >= 0 && all;
+  }
+  EchoScope echo(true);
   if (all) fluid_synth_sfload(probe->synth, path.c_str(), 1);
   soundFontLoaded = all;
   return all ? 1 : 0;
@@ -181,7 +201,10 @@ void StaggeredSynth::Route(int64_t frame, uint32_t message) {
   const uint32_t status = message & 0xF0;
   const uint32_t channel = message & 0x0F;
   // The probe follows bank and program, to read the classes of the instrument in use.
-  if (status == 0xB0 || status == 0xC0) probe->Deliver(message);
+  if (status == 0xB0 || status == 0xC0) {
+    EchoScope echo(true);
+    probe->Deliver(message);
+  }
   if (status != 0x90 || ((message >> 16) & 0x7F) == 0) {
     // Channel state, note-offs and key pressure reach every instance: a note-off ends the key
     // wherever it sounds, as it ends every voice of that key in one synthesizer.
@@ -227,11 +250,16 @@ void StaggeredSynth::Route(int64_t frame, uint32_t message) {
 void StaggeredSynth::ApplyNow(uint32_t message) {
   if (!made) return;
   Route(Rendered(), message);
-  for (auto& instance : instances) instance->ApplyPending();
+  for (size_t i = 0; i < instances.size(); ++i) {
+    EchoScope echo(i > 0);
+    instances[i]->ApplyPending();
+  }
 }
 
 void StaggeredSynth::RenderInstance(size_t index, int frames, float* left, float* right) {
-  if (index < instances.size() && frames > 0) instances[index]->Render(frames, left, right);
+  if (index >= instances.size() || frames <= 0) return;
+  EchoScope echo(index > 0);
+  instances[index]->Render(frames, left, right);
 }
 
 void StaggeredSynth::RenderMixed(int frames, float* left, float* right, float* scratch) {
@@ -257,6 +285,7 @@ void StaggeredSynth::RenderMixed(int frames, float* left, float* right, float* s
   float* otherLeft = scratch;
   float* otherRight = scratch + frames;
   for (size_t i = 1; i < instances.size(); ++i) {
+    EchoScope echo(true);
     instances[i]->Render(frames, otherLeft, otherRight);
     for (int f = 0; f < frames; ++f) {
       left[f] += otherLeft[f];
@@ -284,6 +313,7 @@ int StaggeredSynth::ExclusiveClass(uint32_t channel, uint32_t key) {
     if (known[slot].key < 0) break;
   }
   // Sounded once on the probe, which is never heard, to read its voices' class.
+  EchoScope echo(true);
   int found = 0;
   fluid_synth_noteon(probe->synth, static_cast<int>(channel), static_cast<int>(key), 100);
   fluid_voice_t* voices[kVoiceListSize];

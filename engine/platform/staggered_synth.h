@@ -67,6 +67,9 @@ public:
   void RenderMixed(int frames, float* left, float* right, float* scratch);
   // Frames rendered so far (by every instance).
   int64_t Rendered() const;
+  // True while this thread drives an instance other than the first, or the probe: what FluidSynth
+  // logs then the first instance has logged already.
+  static bool Echoing();
   // Frames RenderMixed wrote as silence without rendering them.
   int64_t SkippedFrames() const { return skipped; }
 
