@@ -95,6 +95,7 @@ struct StaggeredSynth::Instance {
   }
 
   void Apply(uint32_t message) {
+    touched = true;
     if ((message & 0xFF) == kChokeStatus) {
       Choke(message);
       return;
@@ -119,6 +120,16 @@ struct StaggeredSynth::Instance {
 
   // Renders the next frames into left/right, applying each pending message at its block.
   void Render(int frames, float* left, float* right) {
+    if (!started) {
+      // The synthesizer runs ahead by its delay, so its blocks fall between the others'. Done
+      // just before the first frames, not when made: what FluidSynth holds of a block it rendered
+      // ahead does not survive a soundfont load in between.
+      started = true;
+      if (delay > 0) {
+        float ahead[kBlockFrames];
+        fluid_synth_write_float(synth, static_cast<int>(delay), ahead, 0, 1, ahead, 0, 1);
+      }
+    }
     size_t next = 0;
     const int64_t from = position, to = position + frames;
     while (position < to) {
@@ -133,15 +144,20 @@ struct StaggeredSynth::Instance {
       position = stop;
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(next));
+    touched = false;
   }
 
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   int64_t delay = 0;     // frames the synthesizer's blocks run ahead of the output
   int64_t position = 0;  // frames rendered
+  bool started = false;  // rendered ahead by its delay
   SoundingNotes routed;  // notes handed to this instance and not yet ended, at routing time
   int64_t notesGiven = 0;
   SoundingNotes notes;  // notes applied and not yet ended
+  // A message was applied since the last frames rendered: FluidSynth counts the voices it starts
+  // only once it renders.
+  bool touched = false;
   std::vector<Pending> pending;
 };
 
@@ -154,12 +170,7 @@ StaggeredSynth::StaggeredSynth(const StaggeredSynthOptions& options)
     auto instance = std::make_unique<Instance>();
     instance->synth = MakeSynth(instance->settings, sampleRate, options.threadSafe);
     if (!instance->synth) return;
-    // The synthesizer runs ahead by its delay, so its blocks fall between the others'.
     instance->delay = kBlockFrames * i / count;
-    if (instance->delay > 0) {
-      std::vector<float> ahead(static_cast<size_t>(instance->delay));
-      fluid_synth_write_float(instance->synth, static_cast<int>(instance->delay), ahead.data(), 0, 1, ahead.data(), 0, 1);
-    }
     instances.push_back(std::move(instance));
   }
   probe = std::make_unique<Instance>();
@@ -299,7 +310,8 @@ void StaggeredSynth::RenderMixed(int frames, float* left, float* right, float* s
 
 bool StaggeredSynth::Quiet() const {
   for (const auto& instance : instances)
-    if (!instance->pending.empty() || fluid_synth_get_active_voice_count(instance->synth) > 0) return false;
+    if (instance->touched || !instance->pending.empty() || fluid_synth_get_active_voice_count(instance->synth) > 0)
+      return false;
   return true;
 }
 
