@@ -467,8 +467,11 @@ void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs) {
     uint32_t c = MessageChannel(message);
     int32_t tick = static_cast<int32_t>(positionTick.load());
     // The input's own time places the message on the song's clock, finer than the position
-    // tick; the tempo map is the one the play lists were built with, fixed while playing.
-    if (timeUs != kUnknownTime) tick = std::max(0, tempoMap.UsToNearestTick(timeUs - songStartUs.load()));
+    // tick, through the loop pass and the tempo in force at that time.
+    if (timeUs != kUnknownTime) {
+      const int32_t at = inputClock.TickAt(timeUs);
+      if (at >= 0) tick = at;
+    }
     if (recordBuffer.Append(tick, message)) recordSpan[c].lastTick = tick;
   }
 }

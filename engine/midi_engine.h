@@ -9,6 +9,7 @@
 
 #include "engine/chase_index.h"
 #include "engine/play_list.h"
+#include "engine/input_clock.h"
 #include "engine/record_buffer.h"
 #include "engine/tempo_map.h"
 #include "engine/platform/midi_port.h"
@@ -343,6 +344,7 @@ private:
   uint32_t pendingTick = 0;
 
   RecordBuffer recordBuffer;
+  InputClock inputClock;  // the tick of an input message's own time, for the take
   int32_t savedMetronomeOn = 0;
 
   std::atomic<int32_t> clickOffPending{0};

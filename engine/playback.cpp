@@ -206,6 +206,7 @@ int CMidiEngine::Play(int record) {
   PrepareClock(start, positionUs);
   countingIn = 0;
   if (record) PrepareCountIn(start, positionUs);
+  inputClock.Start(lastTimeUs - positionUs, liveMap);  // after the count-in moved the position back
   ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
 
   // The state the callbacks read is complete before the first timer exists.
@@ -362,6 +363,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   positionMs = static_cast<uint32_t>(positionUs / 1000);
   lastTimeUs = clock;
   songStartUs = lastTimeUs - positionUs;
+  inputClock.ChangeAt(clock, songStartUs, liveMap);
   countingIn = 0;
   // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
   {

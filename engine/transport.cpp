@@ -36,6 +36,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   EndSoundingNotes(jumpDue);
   const int64_t length = loop.endUs - loop.startUs;
   songToClock += length;
+  inputClock.ChangeAt(jumpDue, songToClock, liveMap);
   positionUs -= length;
   untilUs -= length;
   const int trackCount = std::clamp(song->GetTrackCount(), 0, 16);
@@ -113,6 +114,7 @@ void CMidiEngine::FollowTempoChange() {
     pendingMap = std::move(map);
     tempoSwapPending = 1;
   }
+  if (retired) inputClock.Forget(retired.get());
   // Both are freed here, outside the lock and off the timer thread.
 }
 
@@ -124,6 +126,7 @@ void CMidiEngine::TakeTempoMap() {
   if (!pendingMap) return;
   // The musical position stays where it is; from it on, time runs through the new map. Before
   // a take's start the count-in keeps the time it has left.
+  int64_t changeUs = lastTimeUs;  // the clock time the new map takes over at
   if (countingIn.load()) {
     const int64_t remaining = countInEndUs - positionUs;
     countInEndUs = pendingMap->TickToUs(countInStartTick);
@@ -134,11 +137,13 @@ void CMidiEngine::TakeTempoMap() {
     // overtake it (a note-off before its own note-on). Without look-ahead that is the position.
     const double horizonTick = liveMap->UsToFractionalTick(positionUs + lookAheadUs);
     positionUs = pendingMap->FractionalTickToUs(horizonTick) - lookAheadUs;
+    changeUs = lastTimeUs + lookAheadUs;
   }
   clockStartUs = pendingMap->FractionalTickToUs(clockStartTick);
   retiredMap = std::move(swappedMap);
   swappedMap = std::move(pendingMap);
   liveMap = swappedMap.get();
+  inputClock.ChangeAt(changeUs, lastTimeUs - positionUs, liveMap);
 }
 
 // ---- count-in ----------------------------------------------------------------------------

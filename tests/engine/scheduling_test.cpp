@@ -1,6 +1,6 @@
 // Playback to a port that schedules: messages handed over ahead with their exact due times,
-// a mute that lets what waits play out and then silences the track, the click on its beat, a take stamped by the input's times,
-// and an output that goes away.
+// a mute that lets what waits play out and then silences the track, the click on its beat, a take stamped by the input's times
+// (through the loop pass and the tempo in force then), and an output that goes away.
 #include "engine_fixture.h"
 
 namespace {
@@ -126,6 +126,57 @@ TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
   engine->Stop();
   ASSERT_TRUE(noteIn(3));
   EXPECT_EQ(noteIn(3)->tick, 240);
+}
+
+TEST_F(SchedulingTest, TakeStampsEachNoteThroughTheLoopPassAndTheTempoInForceWhenItWasPlayed) {
+  auto takeNotes = [&] {
+    std::vector<CObjectEventNote*> notes;
+    for (CSequence* s = song->GetLists()->sequenceHead; s; s = s->next)
+      for (CObjectEvent* e = s->firstEvent; e; e = e->next)
+        if (s->track == 0 && e->GetStatus() == kStatusNote) notes.push_back(static_cast<CObjectEventNote*>(e));
+    return notes;
+  };
+  // A loop over bars 2 and 3 (2 s to 4 s at 120 BPM). The jump back is handed over a window
+  // ahead of the loop end; a note played in that window still belongs to the pass it ends.
+  song->ChangeLocatorStart(1920 - song->GetLocatorStart());
+  song->ChangeLocatorEnd(3840 - song->GetLocatorEnd());
+  song->SetTransportOption(1);
+  ASSERT_EQ(engine->Play(1), 1);
+  Run(3990);
+  ASSERT_EQ(engine->loopPasses.load(), 1) << "the jump is handed over";
+  const int64_t start = kStartUs;
+  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, start + 3985000);  // tick 3825.6
+  Run(200);
+  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, start + 4100000);    // after the jump
+  ports->Inject(PackMessage(0x90, 62, 100), kMidiInputData, start + 4150000);  // 2.15 s: tick 2064
+  ports->Inject(PackMessage(0x80, 62, 0), kMidiInputData, start + 4180000);
+  engine->Stop();
+  auto notes = takeNotes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]->tick, 3826) << "played before the loop end, in the first pass";
+  EXPECT_EQ(notes[0]->endTick, 3840) << "held over the jump: to the loop end";
+  EXPECT_EQ(notes[1]->tick, 2064);
+  EXPECT_EQ(notes[1]->endTick, 2093);
+
+  // A tempo edit while recording: from 1.5 s (tick 1440) on the song runs at 60 BPM; a note
+  // played at 2 s after the edit is at tick 1680, not at the 1920 of the tempo the take began with.
+  song->SetTransportOption(0);
+  engine->SetPosition(0);
+  ASSERT_EQ(engine->Play(1), 1);
+  const int64_t second = engine->songStartUs.load();
+  Run(1000);
+  song->SetTempo(1440, 60);
+  engine->FollowTempoChange();
+  Run(1100);
+  ports->Inject(PackMessage(0x91, 64, 100), kMidiInputData, second + 2000000);
+  ports->Inject(PackMessage(0x81, 64, 0), kMidiInputData, second + 2050000);
+  engine->Stop();
+  CObjectEventNote* edited = nullptr;
+  for (CSequence* s = song->GetLists()->sequenceHead; s; s = s->next)
+    if (s->track == 1 && s->firstEvent) edited = static_cast<CObjectEventNote*>(s->firstEvent);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->tick, 1680);
+  EXPECT_EQ(edited->endTick, 1704);
 }
 
 TEST_F(SchedulingTest, AnOutputThatGoesAwayStopsPlaybackAndIsCountedOnce) {
