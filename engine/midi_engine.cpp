@@ -117,12 +117,18 @@ void CMidiEngine::OpenChosenPorts() {
 }
 
 int CMidiEngine::ReconnectPorts() {
-  if (!ports || !settings || playing.load()) return 0;
+  if (!ports || !settings) return 0;
+  // The built-in synthesizer's audio stream comes back also while playing (the audio server was
+  // restarted): the song sounds again where it is. Ports are reopened only when stopped.
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (output) output->RetrySound();
+  }
+  if (playing.load()) return 0;
   int outputLost = 0, inputLost = 0, outputGone = 0, inputGone = 0;
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output) {
-      output->RetrySound();
       outputLost = output->IsLost();
       outputGone = !outputLost && output->IsDisconnected();
     }

@@ -97,7 +97,8 @@ public:
   std::string MissingInputName() const;
   // Reopens a chosen port that is missing or was lost once it is listed again (a JACK client
   // or an ALSA device back), and lets the built-in synthesizer try again for its audio server.
-  // Lists the devices: for the interface thread, about once a second, never while playing.
+  // For the interface thread, about once a second. While playing only the synthesizer tries
+  // again: the ports are neither listed nor reopened.
   // 1 when a port was reopened (portsRestored grows).
   int ReconnectPorts();
   // What keeps the open output from sounding (None without an output: HasOutput tells that).

@@ -17,6 +17,7 @@ public:
     bool lost = false;                          // open ports report themselves lost
     bool disconnected = false;                  // open system ports lost what they connect to
     SoundProblem synthProblem = SoundProblem::None;
+    int synthRetries = 0;                       // times the synthesizer was let try its server again
   };
 
   explicit NamedPorts(std::shared_ptr<Shared> shared) : shared(std::move(shared)) {}
@@ -56,6 +57,9 @@ private:
     mutable bool gone = false;
     int IsDisconnected() const override { return !synth && shared->disconnected ? 1 : 0; }
     SoundProblem CannotSound() const override { return synth ? shared->synthProblem : SoundProblem::None; }
+    void RetrySound() override {
+      if (synth) ++shared->synthRetries;
+    }
     std::shared_ptr<Shared> shared;
     bool synth;
   };

@@ -6,6 +6,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/synth_options.h"
 #include "model/settings.h"
+#include "model/song.h"
 #include "named_ports.h"
 
 namespace {
@@ -152,6 +153,27 @@ TEST_F(PortNamesTest, TheSynthesizersProblemIsPublished) {
   EXPECT_EQ(engine->OutputSoundProblem(), SoundProblem::NoAudioServer);
   engine->OpenOutput(0);
   EXPECT_EQ(engine->OutputSoundProblem(), SoundProblem::None);
+}
+
+TEST_F(PortNamesTest, WhilePlayingOnlyTheSynthesizerLooksForItsAudioServer) {
+  // The audio server restarted during the song: the synthesizer's stream comes back while it
+  // plays, but no port is listed or reopened until it stops.
+  system->synthProblem = SoundProblem::NoAudioServer;
+  Start("Drums:in", "");
+  settings.outputDevice = -1;
+  engine->OpenOutput(-1);
+  CSong song;
+  song.SetSettings(&settings);
+  song.Reset();
+  engine->Init(&song);
+  system->opened.clear();
+  ASSERT_EQ(engine->Play(0), 1);
+  EXPECT_EQ(engine->ReconnectPorts(), 0);
+  EXPECT_EQ(system->synthRetries, 1);
+  EXPECT_TRUE(system->opened.empty());
+  engine->Stop();
+  engine->ReconnectPorts();
+  EXPECT_EQ(system->synthRetries, 2);
 }
 
 TEST(SynthOptions, CommandLineThenEnvironmentThenSettings) {
