@@ -1,10 +1,14 @@
 #include "shell/platform_services.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <vector>
 
 namespace {
 
@@ -52,6 +56,17 @@ public:
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    notices.erase(std::remove(notices.begin(), notices.end(), nullptr), notices.end());
+    notices.emplace_back(box);
+  }
+
+  void CloseNotices() override {
+    for (const QPointer<QMessageBox>& box : notices) {
+      if (!box) continue;
+      box->hide();
+      box->deleteLater();
+    }
+    notices.clear();
   }
 
   QString ChooseFile(QWidget* owner, const FileDialogRequest& request) override {
@@ -92,6 +107,9 @@ public:
   void Beep() override { QApplication::beep(); }
 
   int RunModal(QDialog& dialog) override { return dialog.exec(); }
+
+private:
+  std::vector<QPointer<QMessageBox>> notices;  // shown by ShowNotice; emptied once closed
 };
 
 PlatformServices* installed = nullptr;

@@ -56,6 +56,8 @@ int ReportSoundState(QWidget* owner, CMidiEngine& engine, SoundReportState& stat
   }
   const SoundProblem problem = engine.HasOutput() ? engine.OutputSoundProblem() : SoundProblem::None;
   if (problem == SoundProblem::None) {
+    // Sound is back: a notice saying it cannot sound is no longer true.
+    if (state.problemShown != SoundProblem::None && state.age >= kStartUpPolls) Platform().CloseNotices();
     state.problemShown = SoundProblem::None;
   } else if (problem != SoundProblem::Pending && problem != state.problemShown) {
     state.problemShown = problem;

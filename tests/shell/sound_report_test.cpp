@@ -55,6 +55,11 @@ private slots:
     QCOMPARE(settings.outputDevice, 1);
     QCOMPARE(scripted.messages.size(), size_t{2});
     QCOMPARE(scripted.notices.size(), size_t{1});
+    // The module plays now: the notice that the synthesizer cannot sound is no longer true and
+    // goes away, once.
+    QCOMPARE(scripted.noticesClosed, 1);
+    QCOMPARE(ReportSoundState(nullptr, engine, state), 0);
+    QCOMPARE(scripted.noticesClosed, 1);
     engine.Shutdown();
   }
 
