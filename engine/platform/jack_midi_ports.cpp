@@ -157,12 +157,13 @@ private:
     };
     TimedQueue::Item item;
     while (queue.PopDue(end, item)) {
-      // A note-on due before this cycle: its own cycle was missed, or it came after that had run.
-      // (Only note-ons: messages sent at once are due the moment they are sent, always behind.)
+      // A note-on due before this cycle: it came after the call that should have sent it (that
+      // call took everything due before its end), or its own cycle was missed. Only note-ons:
+      // messages sent at once are due the moment they are sent, always behind.
       if (item.kind == TimedQueue::Kind::Message && item.dueUs < start && (item.message & 0xF0) == 0x90 &&
           (item.message >> 16) != 0) {
-        if (missed && item.dueUs >= lastEndUs) outputTotals.lateForMissedCycle.fetch_add(1, std::memory_order_relaxed);
-        else outputTotals.handedOverLate.fetch_add(1, std::memory_order_relaxed);
+        if (item.dueUs < lastEndUs) outputTotals.handedOverLate.fetch_add(1, std::memory_order_relaxed);
+        else if (missed) outputTotals.lateForMissedCycle.fetch_add(1, std::memory_order_relaxed);
       }
       // Frames of this cycle in order; a message already late goes at the cycle's first free frame.
       int64_t at = item.dueUs + shift;
