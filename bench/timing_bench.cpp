@@ -203,7 +203,8 @@ void BM_JackPlaybackByFrame(benchmark::State& state) {
     state.counters["probe_lost_events"] = static_cast<double>(probe.LostEvents());
     state.counters["our_missed_cycles"] = static_cast<double>(ours.missedCycles - before.missedCycles);
     state.counters["our_late_cycles"] = static_cast<double>(ours.repeatedCycles - before.repeatedCycles);
-    state.counters["our_late_for_missed_cycle"] = static_cast<double>(ours.lateForMissedCycle - before.lateForMissedCycle);
+    state.counters["shifted_cycles"] = static_cast<double>(ours.shiftedCycles - before.shiftedCycles);
+    state.counters["late_for_server"] = static_cast<double>(ours.lateForServer - before.lateForServer);
     state.counters["handed_over_late"] = static_cast<double>(ours.handedOverLate - before.handedOverLate);
     state.counters["lost"] = static_cast<double>(notes - arrived);
     state.counters["period_ms"] = probe.PeriodUs() / 1000.0;

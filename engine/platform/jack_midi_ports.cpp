@@ -35,7 +35,7 @@ void SilenceJackLog() {
 }
 
 struct OutputTotals {
-  std::atomic<uint64_t> cycles{0}, missedCycles{0}, repeatedCycles{0}, lateForMissedCycle{0}, handedOverLate{0};
+  std::atomic<uint64_t> cycles{0}, missedCycles{0}, repeatedCycles{0}, shiftedCycles{0}, lateForServer{0}, handedOverLate{0};
 };
 OutputTotals outputTotals;
 
@@ -139,11 +139,14 @@ private:
     const int64_t shift = JackMinusOurs();
     const int64_t end = static_cast<int64_t>(jack_frames_to_time(client, first + frames)) - shift;
     const int64_t start = static_cast<int64_t>(jack_frames_to_time(client, first)) - shift;
-    // Cycles the server did not call us for: what was due in them leaves now, at this cycle's
-    // first frame, rather than never.
-    const bool missed = cycles > 0 && first - lastFirst > frames;
-    if (missed) outputTotals.missedCycles.fetch_add(1, std::memory_order_relaxed);
-    if (cycles > 0 && first == lastFirst) outputTotals.repeatedCycles.fetch_add(1, std::memory_order_relaxed);
+    // Cycles the server did not call us for, or whose time it moved on after running late: what
+    // was due before this cycle's start leaves now, at its first frame, rather than never.
+    if (cycles > 0) {
+      if (first - lastFirst > frames) outputTotals.missedCycles.fetch_add(1, std::memory_order_relaxed);
+      else if (first == lastFirst) outputTotals.repeatedCycles.fetch_add(1, std::memory_order_relaxed);
+      else if (start - lastEndUs > kShiftedUs) outputTotals.shiftedCycles.fetch_add(1, std::memory_order_relaxed);
+    }
+    const bool serverLate = cycles > 0 && start - lastEndUs > kShiftedUs;
     outputTotals.cycles.fetch_add(1, std::memory_order_relaxed);
     ++cycles;
     lastFirst = first;
@@ -158,12 +161,12 @@ private:
     TimedQueue::Item item;
     while (queue.PopDue(end, item)) {
       // A note-on due before this cycle: it came after the call that should have sent it (that
-      // call took everything due before its end), or its own cycle was missed. Only note-ons:
-      // messages sent at once are due the moment they are sent, always behind.
+      // call took everything due before its end), or the server's time skipped past it. Only
+      // note-ons: messages sent at once are due the moment they are sent, always behind.
       if (item.kind == TimedQueue::Kind::Message && item.dueUs < start && (item.message & 0xF0) == 0x90 &&
           (item.message >> 16) != 0) {
         if (item.dueUs < lastEndUs) outputTotals.handedOverLate.fetch_add(1, std::memory_order_relaxed);
-        else if (missed) outputTotals.lateForMissedCycle.fetch_add(1, std::memory_order_relaxed);
+        else if (serverLate) outputTotals.lateForServer.fetch_add(1, std::memory_order_relaxed);
       }
       // Frames of this cycle in order; a message already late goes at the cycle's first free frame.
       int64_t at = item.dueUs + shift;
@@ -189,6 +192,9 @@ private:
   uint64_t cycles = 0;
   jack_nframes_t lastFirst = 0;
   int64_t lastEndUs = std::numeric_limits<int64_t>::min();
+  // The same frame read in two cycles maps to times a few microseconds apart; beyond this, the
+  // server moved its clock on.
+  static constexpr int64_t kShiftedUs = 50;
   std::atomic<int64_t> periodUs{5333};
   std::atomic<int> lost{0};
 };
@@ -300,7 +306,8 @@ JackOutputCounts JackOutputTotals() {
   c.cycles = outputTotals.cycles.load();
   c.missedCycles = outputTotals.missedCycles.load();
   c.repeatedCycles = outputTotals.repeatedCycles.load();
-  c.lateForMissedCycle = outputTotals.lateForMissedCycle.load();
+  c.shiftedCycles = outputTotals.shiftedCycles.load();
+  c.lateForServer = outputTotals.lateForServer.load();
   c.handedOverLate = outputTotals.handedOverLate.load();
   return c;
 }
