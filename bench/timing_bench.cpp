@@ -20,6 +20,7 @@
 #include "engine/midi_engine.h"
 #include "engine/midi_message.h"
 #include "engine/platform/builtin_synth.h"
+#include "engine/platform/jack_midi_ports.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
 #include "engine/tempo_map.h"
@@ -151,22 +152,60 @@ void BM_JackPlaybackByFrame(benchmark::State& state) {
     e.song.SetSongEnd(static_cast<int>((notes + 8) * spacing));
     TempoMap map;
     map.Assign(&e.song);
+    const JackOutputCounts before = JackOutputTotals();
     e.PlayToEnd();
     const int64_t start = e.engine->songStartUs.load();
     std::vector<std::pair<double, double>> points;
+    std::vector<char> matched(notes, 0);
     long arrived = 0;
     for (const auto& a : probe.Arrivals()) {
       if ((a.message & 0xF0) != 0x90 || MessageData2(a.message) == 0) continue;
       ++arrived;
       const long key = static_cast<long>(MessageData1(a.message)) - 36;
       double best = 1e18, ideal = 0;
+      long which = -1;
       for (long i = key; i < notes; i += 48) {
         const double us = static_cast<double>(map.TickToUs(static_cast<int32_t>((i + 4) * spacing)));
         const double d = static_cast<double>(a.timeUs - start) - us;
-        if (std::abs(d) < std::abs(best)) best = d, ideal = us;
+        if (std::abs(d) < std::abs(best)) best = d, ideal = us, which = i;
       }
+      if (which >= 0) matched[which] = 1;
       points.push_back({ideal / 1000.0, best / 1000.0});
     }
+    // Stretches where a client missed a cycle: each of the probe's own gaps, and the periods
+    // before each xrun notice (it comes on a thread of its own, a little after the cycle).
+    const int64_t period = static_cast<int64_t>(probe.PeriodUs());
+    std::vector<std::pair<int64_t, int64_t>> troubled;
+    const std::vector<JackFrameProbe::Gap> gaps = probe.Gaps();
+    for (const JackFrameProbe::Gap& g : gaps)
+      troubled.push_back({g.fromUs + std::min<int64_t>(g.lengthUs, 0) - 2 * period, g.fromUs + std::max<int64_t>(g.lengthUs, 0) + period});
+    for (int64_t x : probe.XrunTimes()) troubled.push_back({x - 3 * period, x + period});
+    auto nearXrun = [&](int64_t dueUs) {
+      return std::any_of(troubled.begin(), troubled.end(), [&](const auto& t) { return dueUs >= t.first && dueUs <= t.second; });
+    };
+    long lostNear = 0, lateNear = 0;
+    for (long i = 0; i < notes; ++i)
+      if (!matched[i] && nearXrun(start + map.TickToUs(static_cast<int32_t>((i + 4) * spacing)))) ++lostNear;
+    {
+      std::vector<double> offsets;
+      for (const auto& p : points) offsets.push_back(p.second);
+      const double median = Quantile(offsets, 0.5);
+      for (const auto& p : points)
+        if (std::abs(p.second - median) > 0.25 && nearXrun(start + static_cast<int64_t>(p.first * 1000.0))) ++lateNear;
+    }
+    const JackOutputCounts ours = JackOutputTotals();
+    state.counters["lost_near_xrun"] = static_cast<double>(lostNear);
+    state.counters["over_0.25ms_near_xrun"] = static_cast<double>(lateNear);
+    state.counters["probe_missed_cycles"] = static_cast<double>(
+        std::count_if(gaps.begin(), gaps.end(), [](const JackFrameProbe::Gap& g) { return g.lengthUs > 0; }));
+    state.counters["probe_late_cycles"] = static_cast<double>(
+        std::count_if(gaps.begin(), gaps.end(), [](const JackFrameProbe::Gap& g) { return g.lengthUs < 0; }));
+    state.counters["probe_lost_events"] = static_cast<double>(probe.LostEvents());
+    state.counters["our_missed_cycles"] = static_cast<double>(ours.missedCycles - before.missedCycles);
+    state.counters["our_late_cycles"] = static_cast<double>(ours.repeatedCycles - before.repeatedCycles);
+    state.counters["shifted_cycles"] = static_cast<double>(ours.shiftedCycles - before.shiftedCycles);
+    state.counters["late_for_server"] = static_cast<double>(ours.lateForServer - before.lateForServer);
+    state.counters["handed_over_late"] = static_cast<double>(ours.handedOverLate - before.handedOverLate);
     state.counters["lost"] = static_cast<double>(notes - arrived);
     state.counters["period_ms"] = probe.PeriodUs() / 1000.0;
     state.counters["xruns"] = probe.Xruns();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +33,11 @@ void SilenceJackLog() {
     jack_set_info_function(JackInfo);
   });
 }
+
+struct OutputTotals {
+  std::atomic<uint64_t> cycles{0}, missedCycles{0}, repeatedCycles{0}, shiftedCycles{0}, lateForServer{0}, handedOverLate{0};
+};
+OutputTotals outputTotals;
 
 // The engine's clock (TimerService::NowUs): steady_clock microseconds.
 int64_t NowUs() {
@@ -132,6 +138,18 @@ private:
     const jack_nframes_t first = jack_last_frame_time(client);
     const int64_t shift = JackMinusOurs();
     const int64_t end = static_cast<int64_t>(jack_frames_to_time(client, first + frames)) - shift;
+    const int64_t start = static_cast<int64_t>(jack_frames_to_time(client, first)) - shift;
+    // Cycles the server did not call us for, or whose time it moved on after running late: what
+    // was due before this cycle's start leaves now, at its first frame, rather than never.
+    if (cycles > 0) {
+      if (first - lastFirst > frames) outputTotals.missedCycles.fetch_add(1, std::memory_order_relaxed);
+      else if (first == lastFirst) outputTotals.repeatedCycles.fetch_add(1, std::memory_order_relaxed);
+      else if (start - lastEndUs > kShiftedUs) outputTotals.shiftedCycles.fetch_add(1, std::memory_order_relaxed);
+    }
+    const bool serverLate = cycles > 0 && start - lastEndUs > kShiftedUs;
+    outputTotals.cycles.fetch_add(1, std::memory_order_relaxed);
+    ++cycles;
+    lastFirst = first;
     jack_nframes_t offset = 0;
     auto write = [&](uint32_t message) {
       unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
@@ -142,6 +160,14 @@ private:
     };
     TimedQueue::Item item;
     while (queue.PopDue(end, item)) {
+      // A note-on due before this cycle: it came after the call that should have sent it (that
+      // call took everything due before its end), or the server's time skipped past it. Only
+      // note-ons: messages sent at once are due the moment they are sent, always behind.
+      if (item.kind == TimedQueue::Kind::Message && item.dueUs < start && (item.message & 0xF0) == 0x90 &&
+          (item.message >> 16) != 0) {
+        if (item.dueUs < lastEndUs) outputTotals.handedOverLate.fetch_add(1, std::memory_order_relaxed);
+        else if (serverLate) outputTotals.lateForServer.fetch_add(1, std::memory_order_relaxed);
+      }
       // Frames of this cycle in order; a message already late goes at the cycle's first free frame.
       int64_t at = item.dueUs + shift;
       if (at > 0) {
@@ -155,12 +181,20 @@ private:
         write(item.message);
       }
     }
+    lastEndUs = end;
   }
 
   jack_client_t* client = nullptr;
   jack_port_t* port = nullptr;
   TimedQueue queue;
   SoundingNotes notes;  // what reached the wire, on the process thread only
+  // The previous call's cycle, on the process thread only.
+  uint64_t cycles = 0;
+  jack_nframes_t lastFirst = 0;
+  int64_t lastEndUs = std::numeric_limits<int64_t>::min();
+  // The same frame read in two cycles maps to times a few microseconds apart; beyond this, the
+  // server moved its clock on.
+  static constexpr int64_t kShiftedUs = 50;
   std::atomic<int64_t> periodUs{5333};
   std::atomic<int> lost{0};
 };
@@ -265,6 +299,17 @@ std::vector<std::string> ListJackMidiPorts(bool destinations) {
 std::unique_ptr<MidiOutPort> OpenJackMidiOutput(const std::string& clientName, const std::string& portName,
                                                 const std::string& target) {
   return JackMidiOutPort::Open(clientName, portName, target);
+}
+
+JackOutputCounts JackOutputTotals() {
+  JackOutputCounts c;
+  c.cycles = outputTotals.cycles.load();
+  c.missedCycles = outputTotals.missedCycles.load();
+  c.repeatedCycles = outputTotals.repeatedCycles.load();
+  c.shiftedCycles = outputTotals.shiftedCycles.load();
+  c.lateForServer = outputTotals.lateForServer.load();
+  c.handedOverLate = outputTotals.handedOverLate.load();
+  return c;
 }
 
 std::unique_ptr<MidiInPort> OpenJackMidiInput(const std::string& clientName, const std::string& portName,

@@ -26,7 +26,9 @@ public:
     if (!client) return;
     in = jack_port_register(client, "probe in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     out = jack_port_register(client, "probe out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    arrivals.reserve(1 << 16);
+    arrivals.reserve(1 << 18);
+    gaps.reserve(1 << 12);
+    xrunTimes.reserve(1 << 12);
     jack_set_process_callback(client, &JackFrameProbe::Process, this);
     jack_set_xrun_callback(client, &JackFrameProbe::Xrun, this);
     if (!in || !out || jack_activate(client) != 0) {
@@ -43,6 +45,29 @@ public:
   bool Ready() const { return client != nullptr; }
   // Cycles the server reported as missed by some client (its xruns) since the probe started.
   int Xruns() const { return xruns.load(); }
+  // When the server's xrun notices reached the probe, on the engine's clock (they come on a
+  // thread of their own, so a little after the cycle concerned).
+  std::vector<int64_t> XrunTimes() {
+    std::lock_guard<std::mutex> lock(xrunMutex);
+    return xrunTimes;
+  }
+  // Where the probe's own cycles did not follow one another: the time each missing stretch
+  // began and how long it lasted (events written for those cycles never reach the probe), or a
+  // negative length where the probe was called again for a cycle it had seen, having run the
+  // time before after the next cycle began (the frame time it read then was one period ahead).
+  struct Gap {
+    int64_t fromUs;
+    int64_t lengthUs;
+  };
+  std::vector<Gap> Gaps() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return gaps;
+  }
+  // Events the server counted as lost on the way into the probe's input.
+  long LostEvents() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lostEvents;
+  }
   double PeriodUs() const {
     return client ? 1e6 * jack_get_buffer_size(client) / jack_get_sample_rate(client) : 0.0;
   }
@@ -70,7 +95,10 @@ public:
 
 private:
   static int Xrun(void* arg) {
-    static_cast<JackFrameProbe*>(arg)->xruns.fetch_add(1);
+    auto* self = static_cast<JackFrameProbe*>(arg);
+    self->xruns.fetch_add(1);
+    std::lock_guard<std::mutex> lock(self->xrunMutex);
+    if (self->xrunTimes.size() < self->xrunTimes.capacity()) self->xrunTimes.push_back(NowUs());
     return 0;
   }
   static int Process(jack_nframes_t frames, void* arg) {
@@ -78,7 +106,13 @@ private:
     std::lock_guard<std::mutex> lock(self->mutex);
     const jack_nframes_t first = jack_last_frame_time(self->client);
     const int64_t shift = static_cast<int64_t>(jack_get_time()) - NowUs();
+    if (self->cycles++ && first != self->lastFirst + frames && self->gaps.size() < self->gaps.capacity()) {
+      const int64_t from = static_cast<int64_t>(jack_frames_to_time(self->client, self->lastFirst + frames)) - shift;
+      self->gaps.push_back({from, static_cast<int64_t>(jack_frames_to_time(self->client, first)) - shift - from});
+    }
+    self->lastFirst = first;
     void* inBuffer = jack_port_get_buffer(self->in, frames);
+    self->lostEvents += static_cast<long>(jack_midi_get_lost_event_count(inBuffer));
     for (uint32_t i = 0, n = jack_midi_get_event_count(inBuffer); i < n; ++i) {
       jack_midi_event_t e;
       if (jack_midi_event_get(&e, inBuffer, i) != 0) continue;
@@ -117,5 +151,11 @@ private:
   std::mutex mutex;
   std::vector<Arrival> arrivals;
   std::vector<Outgoing> outgoing;
+  std::vector<Gap> gaps;
+  uint64_t cycles = 0;
+  jack_nframes_t lastFirst = 0;
+  long lostEvents = 0;
   std::atomic<int> xruns{0};
+  std::mutex xrunMutex;
+  std::vector<int64_t> xrunTimes;
 };
