@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
 #include <vector>
 
 #include "engine/platform/midi_port.h"
