@@ -226,23 +226,29 @@ std::string BuiltinSynthPort::AudioDriver() const {
 int BuiltinSynthPort::Render(int16_t* interleaved, int frames) {
   if (!synth || frames <= 0) return 0;
   std::lock_guard<std::mutex> lock(mutex);
-  std::vector<float> left(kChunk), right(kChunk);
-  for (int done = 0; done < frames;) {
-    const int n = std::min(kChunk, frames - done);
-    synth->RenderMixed(n, left.data(), right.data(), scratch.data());
-    for (int f = 0; f < n; ++f) {
-      interleaved[2 * (done + f)] = static_cast<int16_t>(std::lround(std::clamp(left[f], -1.0f, 1.0f) * 32767.0f));
-      interleaved[2 * (done + f) + 1] = static_cast<int16_t>(std::lround(std::clamp(right[f], -1.0f, 1.0f) * 32767.0f));
-    }
-    done += n;
+  std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+  Mix(left.data(), right.data(), frames);
+  for (int f = 0; f < frames; ++f) {
+    interleaved[2 * f] = static_cast<int16_t>(std::lround(std::clamp(left[f], -1.0f, 1.0f) * 32767.0f));
+    interleaved[2 * f + 1] = static_cast<int16_t>(std::lround(std::clamp(right[f], -1.0f, 1.0f) * 32767.0f));
   }
-  samplesRendered += frames;
   return 1;
 }
 
-void BuiltinSynthPort::Apply(const TimedQueue::Item& item) {
-  synth->ApplyNow(item.kind == TimedQueue::Kind::Reset ? StaggeredSynth::kReset : item.message);
+void BuiltinSynthPort::Mix(float* left, float* right, int frames) {
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kChunk, frames - done);
+    synth->RenderMixed(n, left + done, right + done, scratch.data());
+    done += n;
+  }
+  samplesRendered += frames;
 }
+
+uint32_t BuiltinSynthPort::SynthMessage(const TimedQueue::Item& item) {
+  return item.kind == TimedQueue::Kind::Reset ? StaggeredSynth::kReset : item.message;
+}
+
+void BuiltinSynthPort::Apply(const TimedQueue::Item& item) { synth->ApplyNow(SynthMessage(item)); }
 
 void BuiltinSynthPort::ApplyQueuedNow() {
   queue.Drain();
@@ -322,13 +328,8 @@ int BuiltinSynthPort::RenderBlock(float* left, float* right, int frames, int64_t
     int64_t at = 0;
     if (item.dueUs > blockStartUs) at = std::llround(static_cast<double>(item.dueUs - blockStartUs) * framesPerUs);
     at = std::clamp<int64_t>(at, 0, frames - 1);
-    synth->Route(samplesRendered + at, item.kind == TimedQueue::Kind::Reset ? StaggeredSynth::kReset : item.message);
+    synth->Route(samplesRendered + at, SynthMessage(item));
   }
-  for (int done = 0; done < frames;) {
-    const int n = std::min(kChunk, frames - done);
-    synth->RenderMixed(n, left + done, right + done, scratch.data());
-    done += n;
-  }
-  samplesRendered += frames;
+  Mix(left, right, frames);
   return 1;
 }

@@ -83,6 +83,11 @@ private:
   void CloseStalledAudio();
   // One queued item: a message (followed for the reset) or the reset itself.
   void Apply(const TimedQueue::Item& item);
+  // What the staggered synthesizer is given for a queued item.
+  static uint32_t SynthMessage(const TimedQueue::Item& item);
+  // Renders the next frames of every instance, mixed, in pieces the scratch buffer holds
+  // (under the lock).
+  void Mix(float* left, float* right, int frames);
   void ApplyQueuedNow();
   static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
 
