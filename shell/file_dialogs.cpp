@@ -26,8 +26,11 @@ FileDialogRequest Request(FileDialogKind kind, const char* title, const char* de
 }  // namespace
 
 FileDialogRequest SequenceToOpenRequest() {
-  return Request(FileDialogKind::Open, "Ouvrir un fichier Sequence Quorla...",
-                 "Fichier Sequence Quorla (*.qrl)", "*.qrl", "qrl");
+  FileDialogRequest request = Request(FileDialogKind::Open, "Ouvrir un fichier Sequence Quorla...",
+                                      "Fichier Sequence Quorla (*.qrl)", "*.qrl", "qrl");
+  // A Standard MIDI File chosen here opens as a new song of its own.
+  request.moreFilters << QStringLiteral("Fichiers MIDI (*.mid *.midi *.kar *.rmi)");
+  return request;
 }
 FileDialogRequest MidiToImportRequest() {
   FileDialogRequest request =

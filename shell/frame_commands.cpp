@@ -112,11 +112,31 @@ void MainFrame::OnNew() {
 
 void MainFrame::OnOpen() {
   if (!ConfirmDiscard(this)) return;
-  if (TheSong().GetProjectOpen()) OnCommand(kCommandCloseProjectNow);
-  TheSong().Reset();
+  // The open song goes only once a file was chosen: Annuler leaves it as it was.
   const QString path = ChooseSequenceToOpen(this);
   if (path.isEmpty()) return;
-  LoadFile(path);
+  ReplaceSongWith(path);
+}
+
+int MainFrame::ReplaceSongWith(const QString& path) {
+  if (TheSong().GetProjectOpen()) OnCommand(kCommandCloseProjectNow);
+  TheSong().Reset();
+  return IsMidiFilePath(path) ? ImportAsNewSong(path) : LoadFile(path);
+}
+
+int MainFrame::ImportAsNewSong(const QString& path) {
+  // Read into the reset song, it is a song of its own: the file's resolution, no native file
+  // behind it (Enregistrer asks for a name), nothing to save yet.
+  FileFailure why = FileFailure::None;
+  if (ImportSong(path, &why)) {
+    TheSong().SetModified(0);
+    OpenProjectWindows(this);
+    RememberRecentFile(path);
+    return 1;
+  }
+  LogFileFailure("importation de", path, why);
+  ShowCannotOpen();
+  return 0;
 }
 
 int MainFrame::LoadFile(const QString& path) {
@@ -133,12 +153,9 @@ int MainFrame::LoadFile(const QString& path) {
 }
 
 int MainFrame::OpenNamedFile(const QString& path) {
-  if (IsMidiFilePath(path)) return ImportFile(path);
-  if (!HasExtension(path, QStringLiteral(".qrl"))) return 0;
+  if (!IsMidiFilePath(path) && !HasExtension(path, QStringLiteral(".qrl"))) return 0;
   if (!ConfirmDiscard(this)) return 0;
-  if (TheSong().GetProjectOpen()) OnCommand(kCommandCloseProjectNow);
-  TheSong().Reset();
-  return LoadFile(path);
+  return ReplaceSongWith(path);
 }
 
 namespace {

@@ -34,9 +34,9 @@ public:
   QMdiArea* Client() const { return client; }
   const FrameMenu& Menu() const { return menu; }
 
-  // Opens a file named without a dialog (dropped on the frame, chosen among the recent files):
-  // a Standard MIDI File as " Importer " would, a .qrl song as " Ouvrir " would, save question
-  // first. 1 when the file was read; 0 when it was not (nothing asked for an unknown kind).
+  // Opens a file named without a dialog (dropped on the frame, chosen among the recent files)
+  // as " Ouvrir " would, save question first: a .qrl song, or a Standard MIDI File as a new
+  // untitled song. 1 when the file was read; 0 when it was not (nothing asked for an unknown kind).
   int OpenNamedFile(const QString& path);
 
   // The recent files, newest first, as the " Fichier " menu lists them.
@@ -68,6 +68,10 @@ private:
   void OpenProjectWindows(QWidget* commandBlockOwner);
   void ShowCannotOpen();
   int LoadFile(const QString& path);
+  // Closes the open project and opens path in its place: a Standard MIDI File as a new song
+  // of its own, anything else as a native file. 1 when the file was read.
+  int ReplaceSongWith(const QString& path);
+  int ImportAsNewSong(const QString& path);
   int ImportFile(const QString& path);
   // Puts path at the head of the recent files, stores them and rebuilds their menu items.
   void RememberRecentFile(const QString& path);

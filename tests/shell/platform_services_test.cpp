@@ -58,7 +58,9 @@ private slots:
     QTest::addColumn<QStringList>("filters");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<bool>("save");
-    QTest::newRow("open song") << 0 << "Ouvrir un fichier Sequence Quorla..." << QStringList{"Fichier Sequence Quorla (*.qrl)"} << "qrl" << false;
+    QTest::newRow("open song") << 0 << "Ouvrir un fichier Sequence Quorla..."
+                               << QStringList{"Fichier Sequence Quorla (*.qrl)", "Fichiers MIDI (*.mid *.midi *.kar *.rmi)"}
+                               << "qrl" << false;
     QTest::newRow("import") << 1 << "Importer un fichier Midi..."
                             << QStringList{"Fichier Midi (*.mid)", "Fichiers MIDI (*.mid *.midi *.kar *.rmi)"} << "mid" << false;
     QTest::newRow("save as") << 2 << "Enregistrer sous..." << QStringList{"Fichier Sequence Quorla (*.qrl)"} << "qrl" << true;

@@ -34,6 +34,13 @@ int SequenceCount() {
   return count;
 }
 
+int EventCount() {
+  int count = 0;
+  for (const CSequence* s = TheSong().GetLists()->sequenceHead; s; s = s->next)
+    for (const CObjectEvent* e = s->firstEvent; e; e = e->next) ++count;
+  return count;
+}
+
 }  // namespace
 
 class ProjectCommandsTest : public QObject {
@@ -215,7 +222,12 @@ private slots:
         QCOMPARE(TheSong().GetModified(), 0);
         QCOMPARE(Frame().windowTitle(), QStringLiteral("Quorla 1.0  :  sans titre "));
         break;
-      case kCommandOpen:  // the song was reset before the dialog, which was cancelled
+      case kCommandOpen:  // the open dialog was cancelled: the song stays, saved or not
+        QVERIFY(Edited());
+        QCOMPARE(TheSong().GetProjectOpen(), 1);
+        QCOMPARE(TheSong().GetModified(), saved.isEmpty() ? 1 : 0);
+        QVERIFY(TheShellHandles().arrangementWindow);
+        break;
       case kCommandCloseProject:
         QVERIFY(!Edited());
         QCOMPARE(TheSong().GetProjectOpen(), 0);
@@ -269,6 +281,69 @@ private slots:
     Frame().OnCommand(kCommandNew);  // unchanged project
     Frame().OnCommand(kCommandCloseProject);
     QVERIFY(Scripted().messages.empty());
+  }
+
+  // Ouvrir keeps the open song until a file was chosen: Annuler leaves it, its windows and its
+  // menus as they were.
+  void cancelledOpenKeepsTheSong() {
+    Frame().OnCommand(kCommandNew);
+    SequenceHeader header;
+    header.endTick = 1920;
+    QVERIFY(TheSong().AddSequence(header) != nullptr);
+    QVERIFY(SaveSong(Path("kept.qrl")));
+    Edit();
+    const QString menus = MenuState();
+    QPointer<QWidget> arrangement = TheShellHandles().arrangementWindow.data();
+    Scripted().AnswerMessage(MessageAnswer::No);
+    Scripted().AnswerFile(QString());
+    Frame().OnCommand(kCommandOpen);
+    QCOMPARE(Scripted().fileRequests.size(), size_t(1));
+    QVERIFY(Edited());
+    QCOMPARE(SequenceCount(), 1);
+    QCOMPARE(SongFilePath(), Path("kept.qrl"));
+    QCOMPARE(TheSong().GetModified(), 1);
+    QCOMPARE(MenuState(), menus);
+    QVERIFY(arrangement);
+  }
+
+  // A Standard MIDI File chosen in Ouvrir replaces the open song with one of its own (no merge,
+  // the file's resolution), untitled: Enregistrer asks for a .qrl name. Importer still adds.
+  void openingAMidiFileMakesASongOfItsOwn() {
+    QVERIFY(WriteBytes(Path("Demo.mid"), OneNoteMidiFile()));
+    Frame().OnCommand(kCommandNew);
+    TheSong().SetTicksPerQuarter(96);
+    SequenceHeader header;
+    header.endTick = 1920;
+    QVERIFY(TheSong().AddSequence(header) != nullptr);
+    QVERIFY(SaveSong(Path("old.qrl")));
+    Edit();
+
+    Scripted().AnswerMessage(MessageAnswer::No);
+    Scripted().AnswerFile(Path("Demo.mid"));
+    Frame().OnCommand(kCommandOpen);
+    QCOMPARE(Scripted().messages.size(), size_t(1));  // the save question of the old song only
+    QVERIFY(Scripted().fileRequests[0].moreFilters.join(QString()).contains(QStringLiteral("*.mid *.midi *.kar *.rmi")));
+    QCOMPARE(SequenceCount(), 1);
+    QVERIFY(!Edited());
+    QCOMPARE(TheSong().GetTicksPerQuarter(), 480);
+    QCOMPARE(SongFilePath(), QString());
+    QCOMPARE(SongImportPath(), Path("Demo.mid"));
+    QCOMPARE(TheSong().GetProjectOpen(), 1);
+    QCOMPARE(TheSong().GetModified(), 0);
+    QVERIFY(QFileInfo(Path("old.qrl")).size() > 0);
+
+    Edit();
+    Scripted().AnswerFile(QString());
+    Frame().OnCommand(kCommandSave);
+    QCOMPARE(Scripted().fileRequests.back().title, QStringLiteral("Enregistrer sous..."));
+    QCOMPARE(Scripted().fileRequests.back().defaultExtension, QStringLiteral("qrl"));
+
+    // Importer of the same file into that song adds to it, as before.
+    const int events = EventCount();
+    Scripted().AnswerFile(Path("Demo.mid"));
+    Frame().OnCommand(kCommandImport);
+    QCOMPARE(EventCount(), 2 * events);
+    QVERIFY(Edited());
   }
 
   void openLoadsAFileOrSaysItCannot() {

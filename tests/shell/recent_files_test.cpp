@@ -151,7 +151,7 @@ private slots:
     QCOMPARE(LoadRecentFiles(SettingsFilePath()), QStringList{Path("first.qrl")});
   }
 
-  // A song or a Standard MIDI File dropped on the frame opens as Ouvrir or Importer would;
+  // A song or a Standard MIDI File dropped on the frame opens as Ouvrir would;
   // other files and several at once are refused.
   void droppedFilesOpen_data() {
     QTest::addColumn<QString>("name");
@@ -185,7 +185,7 @@ private slots:
     TheSong().SetTempo(0, 100);  // modified: opening a song asks first
 
     const bool song = name.endsWith(QLatin1String(".qrl"));
-    if (song) Scripted().AnswerMessage(MessageAnswer::No);
+    if (accepted) Scripted().AnswerMessage(MessageAnswer::No);
     QCOMPARE(Drop(&Frame(), {QUrl::fromLocalFile(Path(name))}), accepted);
     if (!accepted) {
       QTest::qWait(20);
@@ -196,9 +196,14 @@ private slots:
     if (song) {
       QCOMPARE(SongFilePath(), Path(name));
     } else {
+      // A song of its own, untitled: the old one was replaced, not added to.
       QCOMPARE(SongImportPath(), Path(name));
+      QCOMPARE(SongFilePath(), QString());
       QVERIFY(TheSong().GetLists()->sequenceHead != nullptr);  // the note came in
+      QCOMPARE(TheSong().GetTempoAt(0) == 100, false);
+      QCOMPARE(TheSong().GetModified(), 0);
     }
+    QCOMPARE(Scripted().messages.size(), size_t(1));  // the save question
     QVERIFY(Scripted().fileRequests.size() == 1);  // only the first Save As: no dialog for a drop
   }
 
@@ -219,7 +224,7 @@ private slots:
     Frame().OnCommand(kCommandExportMidi);
     QCOMPARE(Scripted().fileRequests.back().folder, QDir(other.path()).absolutePath());
 
-    // Open resets the song first: its dialog starts where the last file was chosen.
+    // Open keeps the song until a file is chosen: its dialog starts in the song's folder.
     Scripted().AnswerFile(QString());
     Frame().OnCommand(kCommandOpen);
     QCOMPARE(Scripted().fileRequests.back().folder, QDir(other.path()).absolutePath());
