@@ -146,17 +146,18 @@ void BuiltinSynthPort::OpenAudio() {
     if (fluid_settings_setstr(fluidSettings, "audio.driver", name.c_str()) != FLUID_OK) continue;
     // Messages are queued for the callback from the moment it may run.
     timed = true;
+    stream.Opened(NowUs());  // its first callback may come before the driver is returned
     fluid_audio_driver_t* opened = new_fluid_audio_driver2(fluidSettings, &BuiltinSynthPort::AudioCallback, this);
     std::lock_guard<std::mutex> lock(mutex);
     if (opened) {
       driver = opened;
       driverName = name;
-      lastCallbackUs = NowUs();
       audioOpen = true;
       qlog::Printf(retrying ? qlog::Level::Warning : qlog::Level::Info, "synthétiseur", "sortie audio %s%s",
                    name.c_str(), retrying ? " retrouvée" : "");
       return;
     }
+    stream.Closed();
     timed = false;
     ApplyQueuedNow();
   }
@@ -174,6 +175,7 @@ void BuiltinSynthPort::CloseStalledAudio() {
     driver = nullptr;
     driverName.clear();
     audioOpen = false;
+    stream.Closed();
   }
   // Outside the lock: the driver's thread may be waiting for it in the callback. A JACK client
   // whose server went away is cleaned up by the JACK library itself, and closing it again
@@ -189,8 +191,8 @@ SoundProblem BuiltinSynthPort::CannotSound() const {
   if (!synth) return SoundProblem::NoAudioServer;
   if (!tried.load()) return SoundProblem::Pending;
   if (!synth->HasSoundFont()) return SoundProblem::NoSoundFont;
-  if (!audioOpen.load() || NowUs() - lastCallbackUs.load() > kStallUs) return SoundProblem::NoAudioServer;
-  return SoundProblem::None;
+  if (!audioOpen.load()) return SoundProblem::NoAudioServer;
+  return stream.Judge(NowUs());
 }
 
 void BuiltinSynthPort::RetrySound() {
@@ -296,7 +298,7 @@ void BuiltinSynthPort::BeginTimedRendering() { timed = true; }
 
 int BuiltinSynthPort::AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
   auto* self = static_cast<BuiltinSynthPort*>(data);
-  self->lastCallbackUs.store(NowUs(), std::memory_order_relaxed);
+  self->stream.Callback(NowUs());
   if (nout < 2 || len <= 0) return FLUID_OK;
   // The stream's clock: sample n sounds at anchor + n / rate. The anchor follows the callbacks
   // (they come with the audio server's jitter, and its clock runs apart from ours: 0.3 % for the

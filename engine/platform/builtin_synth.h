@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/audio_stream_watch.h"
 #include "engine/platform/midi_port.h"
 #include "engine/platform/staggered_synth.h"
 #include "engine/platform/timed_queue.h"
@@ -46,13 +47,13 @@ public:
   void WithdrawFrom(int64_t fromUs) override;
   void Reset() override;
   int64_t SchedulingLeadUs() const override;
-  // Pending until the soundfont and the audio output were tried; then what is missing, if
-  // anything. An audio stream whose callbacks stopped for kStallUs counts as no audio server.
+  // Pending until the soundfont and the audio output were tried, and while the audio stream is
+  // starting; then what is missing, if anything. A stream whose callbacks stopped after it had
+  // run, or that did not start, counts as no audio server (AudioStreamWatch).
   SoundProblem CannotSound() const override;
   // Without audio output, tries the drivers again on the loader thread, at most every
   // kRetryEveryUs (the audio server may have come back).
   void RetrySound() override;
-  static constexpr int64_t kStallUs = 1500000;
   static constexpr int64_t kRetryEveryUs = 2000000;
 
   // Waits until the soundfont and the audio output were tried. 1 when both are in place.
@@ -98,7 +99,7 @@ private:
   BuiltinSynthOptions chosen;
   std::atomic<bool> tried{false};        // the loader went through the soundfont and the drivers
   std::atomic<bool> audioOpen{false};    // an audio driver is open
-  std::atomic<int64_t> lastCallbackUs{0};
+  AudioStreamWatch stream;  // whether the open stream's callbacks come
   std::atomic<int64_t> lastRetryUs{0};
   std::thread loader;
   std::mutex mutex;

@@ -517,9 +517,6 @@ TEST(JackIntegration, SynthesizerTellsALostAudioServerAndComesBackWithIt) {
   auto synth = BuiltinSynthPort::Open(options);
   ASSERT_TRUE(synth);
   ASSERT_EQ(synth->WaitUntilReady(), 1);
-  EXPECT_EQ(synth->CannotSound(), SoundProblem::None);
-
-  server->Terminate();
   auto waitFor = [&](SoundProblem wanted, bool retry) {
     for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
       if (retry) synth->RetrySound();
@@ -527,6 +524,9 @@ TEST(JackIntegration, SynthesizerTellsALostAudioServerAndComesBackWithIt) {
     }
     return false;
   };
+  EXPECT_TRUE(waitFor(SoundProblem::None, false)) << "the stream runs";
+
+  server->Terminate();
   EXPECT_TRUE(waitFor(SoundProblem::NoAudioServer, false)) << "the stream's silence is noticed";
   synth->RetrySound();  // nothing to find yet
   server.reset();
