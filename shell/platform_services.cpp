@@ -60,13 +60,14 @@ public:
     notices.emplace_back(box);
   }
 
-  void CloseNotices() override {
-    for (const QPointer<QMessageBox>& box : notices) {
-      if (!box) continue;
+  void CloseNotices(const QString& text) override {
+    for (QPointer<QMessageBox>& box : notices) {
+      if (!box || box->text() != text) continue;
       box->hide();
       box->deleteLater();
+      box = nullptr;
     }
-    notices.clear();
+    notices.erase(std::remove(notices.begin(), notices.end(), nullptr), notices.end());
   }
 
   QString ChooseFile(QWidget* owner, const FileDialogRequest& request) override {

@@ -46,8 +46,8 @@ public:
   // A warning that leaves the keyboard where it is, for news that comes during work: a box that
   // is neither modal nor activated, gone with its OK button. Returns at once.
   virtual void ShowNotice(QWidget* owner, const QString& text, const QString& caption) = 0;
-  // Closes the notices still shown: what they said is no longer true.
-  virtual void CloseNotices() = 0;
+  // Closes the notices still shown that say text: what they said is no longer true.
+  virtual void CloseNotices(const QString& text) = 0;
 };
 
 // The desktop implementation: QMessageBox, Qt's own (non-native) QFileDialog, QApplication::beep, exec().

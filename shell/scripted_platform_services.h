@@ -33,7 +33,7 @@ public:
   void AnswerModal(std::function<int(QDialog&)> handler) { modalAnswers.push_back(std::move(handler)); }
 
   void ShowNotice(QWidget*, const QString& text, const QString&) override { notices.push_back(text); }
-  void CloseNotices() override { ++noticesClosed; }
+  void CloseNotices(const QString& text) override { noticesClosed.push_back(text); }
 
   MessageAnswer ShowMessage(QWidget*, const QString& text, const QString& caption,
                             MessageButtons buttons, MessageIcon icon) override {
@@ -80,7 +80,7 @@ public:
 
   std::vector<Message> messages;                // every message box shown, in order
   std::vector<QString> notices;                 // every notice shown (ShowNotice), in order
-  int noticesClosed = 0;                        // times the notices were closed (CloseNotices)
+  std::vector<QString> noticesClosed;           // the text of each CloseNotices, in order
   std::vector<FileDialogRequest> fileRequests;  // every file dialog opened, in order
   std::vector<QString> modalDialogs;            // objectName of every modal dialog run
   int beeps = 0;

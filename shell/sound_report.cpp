@@ -3,9 +3,11 @@
 #include <QString>
 
 #include "engine/midi_engine.h"
+#include "model/song.h"
+#include "shell/app_objects.h"
 #include "shell/platform_services.h"
 
-QString SoundProblemText(SoundProblem problem) {
+QString SoundProblemText(SoundProblem problem, OptionsMenu options) {
   switch (problem) {
     case SoundProblem::NoSoundFont:
       return QString::fromUtf8(
@@ -14,6 +16,12 @@ QString SoundProblemText(SoundProblem problem) {
           "par la clé SoundFont de la section [Sound] de ~/.config/quorla/quorla.ini ou par la variable "
           "QUORLA_SOUNDFONT, puis relancez Quorla.");
     case SoundProblem::NoAudioServer:
+      if (options == OptionsMenu::Greyed)
+        return QString::fromUtf8(
+            "Le synthétiseur intégré ne peut pas jouer : aucun serveur audio.\n"
+            "Démarrez PulseAudio, PipeWire ou JACK : Quorla s'y reconnecte de lui-même. Vous pouvez aussi "
+            "créer ou ouvrir un morceau (Fichier > Nouveau ou Ouvrir), puis choisir une sortie MIDI externe "
+            "dans Options > Périphériques MIDI.");
       return QString::fromUtf8(
           "Le synthétiseur intégré ne peut pas jouer : aucun serveur audio.\n"
           "Démarrez PulseAudio, PipeWire ou JACK : Quorla s'y reconnecte de lui-même. Vous pouvez aussi "
@@ -39,6 +47,15 @@ QString MissingPortsText(const CMidiEngine& engine) {
   return text;
 }
 
+namespace {
+void ShowProblemNotice(QWidget* owner, SoundReportState& state, SoundProblem problem, const QString& text) {
+  if (!state.problemNotice.isEmpty()) Platform().CloseNotices(state.problemNotice);
+  state.problemShown = problem;
+  state.problemNotice = text;
+  if (!text.isEmpty()) Platform().ShowNotice(owner, text, QString::fromLatin1(kProgramCaption));
+}
+}  // namespace
+
 int ReportSoundState(QWidget* owner, CMidiEngine& engine, SoundReportState& state) {
   // Guards against the timer firing again while a box is up.
   static bool showing = false;
@@ -48,23 +65,25 @@ int ReportSoundState(QWidget* owner, CMidiEngine& engine, SoundReportState& stat
     state.polls = 0;
     engine.ReconnectPorts();
   }
-  QString text;
-  const unsigned missing = engine.portsMissing.load();
-  if (missing != state.missingSeen) {
-    state.missingSeen = missing;
-    text = MissingPortsText(engine);
-  }
+  int shown = 0;
+  // The synthesizer's state changes by itself (a server that starts or goes away): its notice
+  // never blocks the program, and is taken back as soon as it is no longer true.
   const SoundProblem problem = engine.HasOutput() ? engine.OutputSoundProblem() : SoundProblem::None;
   if (problem == SoundProblem::None) {
-    // Sound is back: a notice saying it cannot sound is no longer true.
-    if (state.problemShown != SoundProblem::None && state.age >= kStartUpPolls) Platform().CloseNotices();
-    state.problemShown = SoundProblem::None;
-  } else if (problem != SoundProblem::Pending && problem != state.problemShown) {
-    state.problemShown = problem;
-    if (!text.isEmpty()) text += QStringLiteral("\n\n");
-    text += SoundProblemText(problem);
+    if (state.problemShown != SoundProblem::None) ShowProblemNotice(owner, state, SoundProblem::None, QString());
+  } else if (problem != SoundProblem::Pending) {
+    const OptionsMenu options = TheSong().GetProjectOpen() ? OptionsMenu::Usable : OptionsMenu::Greyed;
+    const QString text = SoundProblemText(problem, options);
+    if (problem != state.problemShown || text != state.problemNotice) {
+      ShowProblemNotice(owner, state, problem, text);
+      shown = 1;
+    }
   }
-  if (text.isEmpty()) return 0;
+  const unsigned missing = engine.portsMissing.load();
+  if (missing == state.missingSeen) return shown;
+  state.missingSeen = missing;
+  const QString text = MissingPortsText(engine);
+  if (text.isEmpty()) return shown;
   if (state.age >= kStartUpPolls) {
     Platform().ShowNotice(owner, text, QString::fromLatin1(kProgramCaption));
     return 1;

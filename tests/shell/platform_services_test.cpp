@@ -192,6 +192,29 @@ private slots:
     buttons.sort();
     QCOMPARE(buttons, (QStringList{"&Non", "&Oui"}));
   }
+
+  // A notice neither blocks nor takes the keyboard, and closing by its words takes back only
+  // the notices that say them.
+  void noticesCloseByWhatTheySay() {
+    QWidget owner;
+    owner.show();
+    PlatformServices& desktop = DesktopPlatform();
+    desktop.ShowNotice(&owner, QStringLiteral("sans serveur"), QStringLiteral("Quorla 1.0"));
+    desktop.ShowNotice(&owner, QStringLiteral("port absent"), QStringLiteral("Quorla 1.0"));
+    auto visibleNotices = [&owner] {
+      QStringList texts;
+      for (QMessageBox* box : owner.findChildren<QMessageBox*>())
+        if (box->isVisible()) texts << box->text();
+      texts.sort();
+      return texts;
+    };
+    QCOMPARE(visibleNotices(), (QStringList{"port absent", "sans serveur"}));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    desktop.CloseNotices(QStringLiteral("sans serveur"));
+    QCOMPARE(visibleNotices(), QStringList{"port absent"});
+    desktop.CloseNotices(QStringLiteral("port absent"));
+    QVERIFY(visibleNotices().isEmpty());
+  }
 };
 
 QTEST_MAIN(PlatformServicesTest)

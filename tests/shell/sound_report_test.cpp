@@ -7,6 +7,8 @@
 #include "engine/midi_engine.h"
 #include "engine/platform/manual_timer_service.h"
 #include "model/settings.h"
+#include "model/song.h"
+#include "shell/app_objects.h"
 #include "shell/scripted_platform_services.h"
 #include "shell/settings_file.h"
 #include "shell/sound_report.h"
@@ -33,33 +35,55 @@ private slots:
     QVERIFY(scripted.messages[0].text.contains(
         QString::fromUtf8("La sortie MIDI « Module:midi_in » est absente : le synthétiseur intégré la remplace.")));
     QCOMPARE(scripted.messages[0].icon, MessageIcon::Warning);
+    QVERIFY(scripted.notices.empty());  // the synthesizer standing in is still loading
     QCOMPARE(ReportSoundState(nullptr, engine, state), 0);  // once
 
-    // The synthesizer standing in finishes loading and finds no audio server: told once.
+    // It finishes loading and finds no audio server: told once, in a notice that leaves the
+    // keyboard where it is, with advice that works while Options is greyed (no song open).
     system->synthProblem = SoundProblem::NoAudioServer;
     QCOMPARE(ReportSoundState(nullptr, engine, state), 1);
-    QVERIFY(scripted.messages[1].text.contains(QString::fromUtf8("aucun serveur audio")));
-    // Solved, then lost again during work: told again, in a notice that leaves the keyboard.
+    QCOMPARE(ReportSoundState(nullptr, engine, state), 0);
+    QCOMPARE(scripted.messages.size(), size_t{1});
+    QCOMPARE(scripted.notices.size(), size_t{1});
+    const QString noSong = scripted.notices[0];
+    QVERIFY(noSong.contains(QString::fromUtf8("aucun serveur audio")));
+    QVERIFY(noSong.contains(QString::fromUtf8("créer ou ouvrir un morceau (Fichier > Nouveau ou Ouvrir), puis")));
+    QCOMPARE(noSong, SoundProblemText(SoundProblem::NoAudioServer, OptionsMenu::Greyed));
+    // A song opens: the advice becomes the menu's own.
+    TheSong().SetProjectOpen(1);
+    QCOMPARE(ReportSoundState(nullptr, engine, state), 1);
+    QCOMPARE(scripted.noticesClosed, std::vector<QString>{noSong});
+    QCOMPARE(scripted.notices.size(), size_t{2});
+    QCOMPARE(scripted.notices[1], SoundProblemText(SoundProblem::NoAudioServer, OptionsMenu::Usable));
+    QVERIFY(scripted.notices[1].contains(QString::fromUtf8("choisir une sortie MIDI externe dans Options > Périphériques MIDI.")));
+    TheSong().SetProjectOpen(0);
+    // The server comes back, still at start-up: the notice goes at once, and only once.
     system->synthProblem = SoundProblem::None;
+    ReportSoundState(nullptr, engine, state);
+    QCOMPARE(scripted.noticesClosed.size(), size_t{2});
+    QCOMPARE(scripted.noticesClosed[1], scripted.notices[1]);
     for (int i = 0; i < kStartUpPolls; ++i) QCOMPARE(ReportSoundState(nullptr, engine, state), 0);
+    QCOMPARE(scripted.noticesClosed.size(), size_t{2});
+    // Lost again during work: told again.
     system->synthProblem = SoundProblem::NoSoundFont;
     QCOMPARE(ReportSoundState(nullptr, engine, state), 1);
-    QCOMPARE(scripted.messages.size(), size_t{2});
-    QCOMPARE(scripted.notices.size(), size_t{1});
-    QVERIFY(scripted.notices[0].contains(QString::fromUtf8("aucune banque de sons General MIDI trouvée")));
+    QCOMPARE(scripted.messages.size(), size_t{1});
+    QCOMPARE(scripted.notices.size(), size_t{3});
+    QVERIFY(scripted.notices[2].contains(QString::fromUtf8("aucune banque de sons General MIDI trouvée")));
 
     // The port comes back: the polls reconnect it within about a second, without a box.
     system->outputs = {"Piano:out", "Module:midi_in"};
     for (int i = 0; i < kPollsPerReconnect; ++i) ReportSoundState(nullptr, engine, state);
     QCOMPARE(engine.portsRestored.load(), 1u);
     QCOMPARE(settings.outputDevice, 1);
-    QCOMPARE(scripted.messages.size(), size_t{2});
-    QCOMPARE(scripted.notices.size(), size_t{1});
+    QCOMPARE(scripted.messages.size(), size_t{1});
+    QCOMPARE(scripted.notices.size(), size_t{3});
     // The module plays now: the notice that the synthesizer cannot sound is no longer true and
     // goes away, once.
-    QCOMPARE(scripted.noticesClosed, 1);
+    QCOMPARE(scripted.noticesClosed.size(), size_t{3});
+    QCOMPARE(scripted.noticesClosed[2], scripted.notices[2]);
     QCOMPARE(ReportSoundState(nullptr, engine, state), 0);
-    QCOMPARE(scripted.noticesClosed, 1);
+    QCOMPARE(scripted.noticesClosed.size(), size_t{3});
     engine.Shutdown();
   }
 
