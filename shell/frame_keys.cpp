@@ -1,6 +1,7 @@
 #include "shell/frame_keys.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +17,36 @@
 
 namespace {
 bool ProjectOpen() { return TheCommandBlock().Song().GetProjectOpen() != 0; }
+
+// Whether a transport key does something now: each needs an open project, R a stopped
+// transport, and none acts while a menu or a drop-down list is open.
+bool TransportKeyActs(int key) {
+  if (QApplication::activePopupWidget() || !ProjectOpen()) return false;
+  if (key == Qt::Key_R) return !TheCommandBlock().Engine().playing.load();
+  return true;
+}
+
+// Qt asks the widget with the focus first whether it wants a key before any shortcut takes it
+// (the shortcut override); a transport key that would do nothing is claimed for that widget, so
+// Home still goes to the first entry of an open list and a blank still picks one.
+class TransportKeyGate final : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const int code = key->key();
+      const bool transport = code == Qt::Key_Space || code == Qt::Key_Home || code == Qt::Key_R;
+      if (transport && key->modifiers() == Qt::NoModifier && !TransportKeyActs(code)) {
+        event->accept();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 template <typename Action>
 void AddShortcut(QWidget* owner, const QKeySequence& keys, Qt::ShortcutContext context, Action action) {
@@ -61,6 +92,7 @@ void InstallFrameKeys(MainFrame& frame, QMdiArea* client, QMenuBar* bar) {
       if (!QApplication::activePopupWidget()) transport();
     };
   };
+  QCoreApplication::instance()->installEventFilter(new TransportKeyGate(&frame));
   AddShortcut(&frame, QKeySequence(Qt::Key_Space), Qt::ApplicationShortcut, unlessMenuOpen(PlayOrStop));
   AddShortcut(&frame, QKeySequence(Qt::Key_Home), Qt::ApplicationShortcut, unlessMenuOpen(GoToStart));
   AddShortcut(&frame, QKeySequence(Qt::Key_R), Qt::ApplicationShortcut, unlessMenuOpen(StartRecording));

@@ -8,7 +8,8 @@ class QMenuBar;
 
 // The transport keys act on the command block's engine and song, like its buttons; each does
 // nothing while no project is open. They are application-wide (the command block is a window
-// of its own) but a text field keeps the keys it types.
+// of its own) but a text field keeps the keys it types, and a key that would do nothing (no
+// project, an open menu or drop-down list, R while playing) stays with the focused widget.
 void PlayOrStop();
 void GoToStart();
 void StartRecording();

@@ -1,6 +1,8 @@
 // The frame's keyboard: the menu's shortcuts and mnemonics, F10, the transport keys (which a
 // text field keeps for typing) and the keys that switch and close the child windows.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -178,6 +180,46 @@ private slots:
     QVERIFY(block != nullptr);
     QTest::keyClick(block, Qt::Key_Space);
     QCOMPARE(engine->playing.load(), 1);
+  }
+
+  // A transport key that would do nothing stays with the widget that has the focus: Home and
+  // Space in an open drop-down list, any of them in a list while no song is open.
+  void keysThatDoNotActStayWithTheFocusedWidget() {
+    ShowFrame();
+    auto* list = new QComboBox(&Frame());
+    list->addItems({QStringLiteral("Rien"), QStringLiteral("Un"), QStringLiteral("Deux"), QStringLiteral("Trois")});
+    list->show();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    list->setCurrentIndex(2);
+    QTest::keyClick(list, Qt::Key_Home);  // no song open
+    QCOMPARE(list->currentIndex(), 0);
+
+    QTest::keySequence(&Frame(), QKeySequence("Ctrl+N"));
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    engine->SetPosition(960);
+    list->setCurrentIndex(2);
+    list->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QAbstractItemView* view = list->view();
+    QCOMPARE(view->currentIndex().row(), 2);
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(view->currentIndex().row(), 0);
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(view->currentIndex().row(), 3);
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(engine->positionTick.load(), 960u);  // the transport stayed where it was
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(engine->playing.load(), 0);
+    QTest::keyClick(view, Qt::Key_Return);  // picks the entry and closes the list
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(list->currentIndex(), 0);
+    // The list closed, the keys are the transport's again.
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(engine->positionTick.load(), 0u);
+    delete list;
   }
 
   void childWindowKeys() {
