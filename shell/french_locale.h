@@ -10,5 +10,9 @@ class QCoreApplication;
 void UseFrenchLocale();
 
 // Once the application object exists: Qt's French catalogue (when the system has it) and the
-// few texts it lacks; the C library's numbers back to the C form.
+// few texts it lacks; the C library's numbers back to the C form and its character set UTF-8
+// (UseUtf8Characters). Nothing here needs a French locale of the C library.
 void InstallFrenchTexts(QCoreApplication& application);
+
+// The C library's character set: the user's when it is UTF-8, else C.UTF-8.
+void UseUtf8Characters();

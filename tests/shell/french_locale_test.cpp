@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <clocale>
 #include <cstdio>
+#include <cwchar>
+#include <langinfo.h>
 #include <locale.h>
 
 #include "shell/french_locale.h"
@@ -44,6 +46,36 @@ private slots:
              qPrintable(date));
     QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Dernière modification"));
     QCOMPARE(QLocale::system().name(), QStringLiteral("fr_FR"));
+  }
+
+  // Whatever the environment names, installed or not, the C library's character set is UTF-8
+  // (window titles reach the window system through it), and the French words and number forms
+  // come from the program's own tables.
+  void charactersAreUtf8AndFrenchNeedsNoInstalledLocale_data() {
+    QTest::addColumn<QByteArray>("userCharacters");
+    QTest::newRow("plain C") << QByteArray("C");
+    QTest::newRow("French, installed or not") << QByteArray("fr_FR.UTF-8");
+    QTest::newRow("never installed") << QByteArray("xx_YY.UTF-8");
+    QTest::newRow("Latin-1") << QByteArray("fr_FR.ISO-8859-1");
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8");
+  }
+  void charactersAreUtf8AndFrenchNeedsNoInstalledLocale() {
+    QFETCH(QByteArray, userCharacters);
+    const QByteArray before = qgetenv("LC_CTYPE");
+    qputenv("LC_CTYPE", userCharacters);
+    UseUtf8Characters();
+    qputenv("LC_CTYPE", before);
+    QCOMPARE(QByteArray(nl_langinfo(CODESET)).toUpper().replace("-", ""), QByteArray("UTF8"));
+    // "é" in UTF-8 is one character to the C library, as Xlib converts titles with it.
+    std::mbstate_t state{};
+    wchar_t character = 0;
+    QCOMPARE(std::mbrtowc(&character, "\xC3\xA9", 2, &state), size_t(2));
+    QCOMPARE(int(character), 0xE9);
+    QCOMPARE(QLocale().toString(1.5), QStringLiteral("1,5"));
+    QCOMPARE(QLocale().monthName(1), QStringLiteral("janvier"));
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    QCOMPARE(QByteArray(text), QByteArray("1.5"));
   }
 
   void numbersOfTheCLibraryKeepTheirPoint() {
