@@ -11,7 +11,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// Reads up to `size` bytes at out + done; answers the bytes now there, or -1 with errno set.
+ssize_t ReadInto(int fd, uint8_t* out, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, out + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+}  // namespace
+
 int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why, size_t limit) {
+  return ReadFileBytesOfKind(path, out, 0, nullptr, why, limit);
+}
+
+int ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
+                        FileFailure* why, size_t limit) {
   out.clear();
   if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
@@ -23,9 +43,18 @@ int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why,
     failure = ReadFailureFromErrno(errno);
   } else if (!S_ISREG(st.st_mode)) {
     failure = FileFailure::NotRegularFile;
-  } else if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit) {
+  } else if (st.st_size < 0) {
     failure = FileFailure::FileTooLarge;
   }
+  if (failure == FileFailure::None && check) {
+    std::vector<uint8_t> head(headBytes);
+    const ssize_t got = ReadInto(fd, head.data(), head.size());
+    if (got < 0) failure = ReadFailureFromErrno(errno);
+    else failure = check(head.data(), static_cast<size_t>(got));
+    if (failure == FileFailure::None && ::lseek(fd, 0, SEEK_SET) != 0) failure = ReadFailureFromErrno(errno);
+  }
+  if (failure == FileFailure::None && static_cast<unsigned long long>(st.st_size) > limit)
+    failure = FileFailure::FileTooLarge;
   if (failure != FileFailure::None) {
     ::close(fd);
     return Refuse(why, failure);
@@ -37,15 +66,9 @@ int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why,
     ::close(fd);
     return Refuse(why, FileFailure::OutOfMemory);
   }
-  size_t done = 0;
-  int error = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, out.data() + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const ssize_t got = ReadInto(fd, out.data(), size);
+  const int error = got < 0 ? errno : 0;
+  const size_t done = got < 0 ? 0 : static_cast<size_t>(got);
   ::close(fd);
   if (done != size) {  // the file shrank under us or could not be read
     out.clear();

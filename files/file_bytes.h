@@ -11,14 +11,26 @@
 // Whole-file input and all-or-nothing output, shared by the native file and the Standard MIDI
 // File code.
 
-// The largest file the readers take in; no song comes anywhere near it.
-constexpr size_t kMaxReadableFileBytes = size_t(1) << 30;
+// The largest file the song readers take in. A Standard MIDI File of a million notes is 8 MB
+// and takes about 60 MB once read (a native file of them 24 MB): this is some 30 million notes,
+// gigabytes in memory, beyond any song played or edited here.
+constexpr size_t kMaxReadableFileBytes = size_t(256) << 20;
 
 // Reads the whole regular file at path into out. Answers 0 when it cannot be opened, is not a
 // regular file (a pipe or device would block or never end), is larger than `limit`, or cannot
 // be read completely; `why`, when given, then says which.
 int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why = nullptr,
                   size_t limit = kMaxReadableFileBytes);
+
+// What a reader says of a file's first bytes (all of them when the file is shorter): None to
+// read it on, else why it is refused.
+using FileHeadCheck = FileFailure (*)(const uint8_t* head, size_t size);
+
+// ReadFileBytes for a file of one kind: its first headBytes are read and judged by `check`
+// before anything else, so a file of another kind is refused after those few bytes however
+// large it is (and a file of the right kind only then for being too large).
+int ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
+                        FileFailure* why = nullptr, size_t limit = kMaxReadableFileBytes);
 
 // Writes a file next to its target and puts it in place only when every write succeeded, so
 // a failed write (full disk, lost medium) leaves the previous file as it was. A target that is

@@ -344,8 +344,14 @@ int LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* pat
   return 1;
 }
 
+namespace {
+FileFailure SongFileHead(const uint8_t* head, size_t size) {
+  return size >= 8 && std::memcmp(head, kSongFileMagic, 8) == 0 ? FileFailure::None : FileFailure::NotSongFile;
+}
+}  // namespace
+
 int Load(CSong& song, const char* path, FileFailure* why) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, why)) return 0;
+  if (!ReadFileBytesOfKind(path, bytes, 8, SongFileHead, why)) return 0;
   return LoadSongBytes(song, bytes.data(), bytes.size(), path, why);
 }

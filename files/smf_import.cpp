@@ -358,9 +358,18 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
   return ok ? 1 : Refuse(why, FileFailure::TruncatedFile);
 }
 
+namespace {
+// A Standard MIDI File starts with its header, or is one wrapped in a RIFF MIDI form.
+FileFailure MidiFileHead(const uint8_t* head, size_t size) {
+  if (size >= 4 && std::memcmp(head, "MThd", 4) == 0) return FileFailure::None;
+  if (size >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0) return FileFailure::None;
+  return FileFailure::NotMidiFile;
+}
+}  // namespace
+
 int ImportMidiFile(CSong& song, const char* path, FileFailure* why) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, why)) return 0;
+  if (!ReadFileBytesOfKind(path, bytes, 12, MidiFileHead, why)) return 0;
   size_t offset = 0;
   size_t length = bytes.size();
   FindRiffMidiData(bytes.data(), bytes.size(), &offset, &length);

@@ -145,10 +145,11 @@ void MainFrame::UpdateRecentFilesMenu() {
 }
 
 void MainFrame::OpenRecentFile(const QString& path) {
-  if (!QFileInfo(path).isFile()) {
+  const QString unopenable = RecentFileUnopenableText(path);
+  if (!unopenable.isEmpty()) {
     SetRecentFiles(WithoutRecentFile(recentFiles, path));
     SaveRecentFiles(recentFiles, recentFilesStore);
-    ShowProgramMessage(this, QStringLiteral("  Le fichier « %1 » n'existe plus ; il est retiré de la liste .  ").arg(path));
+    ShowProgramMessage(this, unopenable);
     return;
   }
   OpenNamedFile(path);

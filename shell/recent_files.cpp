@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -60,4 +62,21 @@ int SaveRecentFiles(const QStringList& list, const QString& settingsPath) {
     entries.push_back({kSection, KeyOf(i), QFile::encodeName(path).toStdString()});
   }
   return UpdateProfileFile(settingsPath, entries);
+}
+
+QString RecentFileUnopenableText(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return QString();  // opening it will say why
+    return QString::fromUtf8("  Le fichier « %1 » n'existe plus ; il est retiré de la liste .  ").arg(path);
+  }
+  const char* what = nullptr;
+  if (S_ISREG(st.st_mode)) return QString();
+  if (S_ISDIR(st.st_mode)) what = "un dossier";
+  else if (S_ISFIFO(st.st_mode)) what = "un tube nommé";
+  else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) what = "un périphérique";
+  else if (S_ISSOCK(st.st_mode)) what = "une prise de communication (socket)";
+  else what = "un fichier spécial";
+  return QString::fromUtf8("  « %1 » est %2, pas un fichier de morceau ; il est retiré de la liste .  ")
+      .arg(path, QString::fromUtf8(what));
 }

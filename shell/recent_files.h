@@ -18,3 +18,8 @@ QStringList LoadRecentFiles(const QString& settingsPath);
 
 // Stores list in the settings file, keeping everything else there. 1 when written.
 int SaveRecentFiles(const QStringList& list, const QString& settingsPath);
+
+// Why the recent file at path cannot be opened as a song, in words for the user, when the file
+// system alone tells: it is gone, or it is a folder, a named pipe, a device or a socket (never
+// opened, so a pipe cannot block). Empty when it is a regular file, to be opened and read.
+QString RecentFileUnopenableText(const QString& path);

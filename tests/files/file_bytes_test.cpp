@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/qrl_file.h"
+#include "files/smf_import.h"
 #include "files/vlq.h"
+#include "model/song.h"
 #include "files_test_support.h"
 
 using namespace files_test;
@@ -264,4 +267,48 @@ TEST(Vlq, EncodesAndReadsTheStandardExamples) {
   EXPECT_EQ(0, vlq::Read(cut, sizeof cut, &pos, &value));
   EXPECT_EQ(0u, pos);
   EXPECT_EQ(7u, value);
+}
+
+// A large file is judged by its first bytes before it is read: one of another kind is refused
+// without being read whole, one of the right kind too large for a song without being read at all.
+TEST(FileBytes, SongReadersLookAtTheHeadBeforeReadingALargeFile) {
+  ScratchFolder folder;
+  const off_t large = off_t(1) << 30;  // sparse: no disk space, but a 1 GB read if it were read
+  const auto sparse = [&](const std::string& name, std::vector<uint8_t> head) {
+    const std::string path = folder / name;
+    WriteBytes(path, head);
+    EXPECT_EQ(0, truncate(path.c_str(), large));
+    return path;
+  };
+  const std::vector<uint8_t> midiHead{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0};
+  const std::vector<uint8_t> songHead(kSongFileMagic, kSongFileMagic + 8);
+  struct Case {
+    std::string path;
+    bool midi;  // read by the importer, else by the native loader
+    FileFailure why;
+  } cases[] = {
+      {sparse("zeros.mid", {}), true, FileFailure::NotMidiFile},
+      {sparse("song.mid", songHead), true, FileFailure::NotMidiFile},
+      {sparse("huge.mid", midiHead), true, FileFailure::FileTooLarge},
+      {sparse("zeros.qrl", {}), false, FileFailure::NotSongFile},
+      {sparse("tune.qrl", midiHead), false, FileFailure::NotSongFile},
+      {sparse("huge.qrl", songHead), false, FileFailure::FileTooLarge},
+  };
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  for (const Case& c : cases) {
+    CSong song;
+    FileFailure why = FileFailure::None;
+    EXPECT_EQ(0, c.midi ? ImportMidiFile(song, c.path.c_str(), &why) : Load(song, c.path.c_str(), &why)) << c.path;
+    EXPECT_EQ(c.why, why) << c.path;
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+  // A file too short for the head is judged on what there is.
+  WriteBytes(folder / "short.mid", {'M', 'T'});
+  CSong song;
+  FileFailure why = FileFailure::None;
+  EXPECT_EQ(0, ImportMidiFile(song, (folder / "short.mid").c_str(), &why));
+  EXPECT_EQ(FileFailure::NotMidiFile, why);
 }

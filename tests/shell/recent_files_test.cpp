@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "model/song.h"
 #include "shell/commands.h"
@@ -149,6 +150,42 @@ private slots:
     QCOMPARE(SongFilePath(), Path("first.qrl"));  // nothing else changed
     QVERIFY(item(Path("second.qrl")) == nullptr);
     QCOMPARE(LoadRecentFiles(SettingsFilePath()), QStringList{Path("first.qrl")});
+  }
+
+  // A recent file that is there but is no song file is said for what it is, never opened (a
+  // named pipe would block) and taken off the list; the song open stays as it was.
+  void somethingElseInItsPlaceIsSaidForWhatItIs_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("gone") << "gone" << QString::fromUtf8("n'existe plus ; il est retiré de la liste .  ");
+    QTest::newRow("folder") << "folder" << QString::fromUtf8(" est un dossier, pas un fichier de morceau ; il est retiré de la liste .  ");
+    QTest::newRow("named pipe") << "fifo" << QString::fromUtf8(" est un tube nommé, pas un fichier de morceau ; il est retiré de la liste .  ");
+    QTest::newRow("device") << "device" << QString::fromUtf8(" est un périphérique, pas un fichier de morceau ; il est retiré de la liste .  ");
+  }
+  void somethingElseInItsPlaceIsSaidForWhatItIs() {
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QString path = Path(QStringLiteral("tune-%1.mid").arg(kind));
+    QVERIFY(WriteBytes(path, OneNoteMidiFile()));
+    Scripted().AnswerFile(path);
+    Frame().OnCommand(kCommandImport);
+    SaveSongAs(Path(QStringLiteral("open.qrl")));
+    QVERIFY(QFile::remove(path));
+    if (kind == "folder") QVERIFY(QDir().mkdir(path));
+    if (kind == "fifo") QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (kind == "device") QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    QCOMPARE(RecentFileUnopenableText(Path(QStringLiteral("open.qrl"))), QString());
+
+    QAction* item = nullptr;
+    for (QAction* action : Frame().Menu().popups[kPopupFile]->actions())
+      if (action->data().toString() == path) item = action;
+    QVERIFY(item != nullptr);
+    item->trigger();
+    QCOMPARE(Scripted().messages.size(), size_t(1));
+    QCOMPARE(Scripted().messages[0].text, kind == "gone" ? QString::fromUtf8("  Le fichier « %1 » ").arg(path) + said
+                                                          : QString::fromUtf8("  « %1 »").arg(path) + said);
+    QCOMPARE(Frame().RecentFiles(), QStringList{Path(QStringLiteral("open.qrl"))});
+    QCOMPARE(SongFilePath(), Path(QStringLiteral("open.qrl")));
   }
 
   // A song or a Standard MIDI File dropped on the frame opens as Ouvrir would;
