@@ -17,7 +17,8 @@ public:
   // Callbacks after which the stream runs (each asks for one period).
   static constexpr int kRunningCallbacks = 16;
 
-  // The stream is being opened at nowUs (before its first callback can come).
+  // The stream is being opened at nowUs (before its first callback can come); also when a
+  // stream that was paused on purpose is asked to play again, since it starts afresh.
   void Opened(int64_t nowUs);
   // The stream is closed, or failed to open.
   void Closed();
