@@ -34,6 +34,7 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
   resize(800, 600);
   menu = BuildFrameMenu(menuBar(), [this](int id) { OnCommand(id); });
   InstallFrameKeys(*this, client, menuBar());
+  InstallEditItemGraying(menu, client);
   setAcceptDrops(true);
   SetRecentFilesStore(SettingsFilePath());
   ShellHandles& handles = TheShellHandles();

@@ -1,0 +1,206 @@
+// The clipboard items of " Edition " in the frame: their texts and keys, their graying while the
+// menu is open, a copy and paste of sequences and of notes through the system clipboard, a file
+// from another program pasted, and a damaged one refused.
+#include <QAction>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QtTest>
+
+#include "engine/midi_engine.h"
+#include "files/clipboard_smf.h"
+#include "model/song.h"
+#include "shell/commands.h"
+#include "shell/shell_handles.h"
+#include "shell_test_support.h"
+#include "views/editors/matrix_editor.h"
+
+namespace {
+
+int SequenceCount() {
+  int count = 0;
+  for (const CSequence* s = TheSong().GetLists()->sequenceHead; s; s = s->next) ++count;
+  return count;
+}
+
+CSequence* SequenceAt(int index) {
+  CSequence* s = TheSong().GetLists()->sequenceHead;
+  while (s && index-- > 0) s = s->next;
+  return s;
+}
+
+CSequence* MakeSequence(int track, int start, int end, std::initializer_list<int> noteTicks) {
+  SequenceHeader header;
+  header.track = track;
+  header.startTick = start;
+  header.endTick = end;
+  std::strcpy(header.name, "Motif");
+  CSequence* s = TheSong().AddSequence(header);
+  for (int tick : noteTicks) {
+    CObjectEventNote* note = TheSong().AddNote(s);
+    note->tick = tick;
+    note->endTick = tick + 240;
+    note->note = 64;
+    note->velocity = 99;
+  }
+  return s;
+}
+
+}  // namespace
+
+class SelectionCommandsTest : public QObject {
+  Q_OBJECT
+  FrameFixture fixture;
+  MainFrame& Frame() { return *fixture.frame; }
+  QAction* Item(int id) { return Frame().Menu().Command(id); }
+  void Keys(QKeyCombination keys) {
+    QTest::keyClick(&Frame(), keys.key(), keys.keyboardModifiers());
+    QCoreApplication::processEvents();
+  }
+  // "XCVS" with the letters of the enabled clipboard items as the open menu shows them.
+  QString OpenMenuState() {
+    QMenu* edit = Frame().Menu().popups[1];
+    QMetaObject::invokeMethod(edit, "aboutToShow");
+    QString state;
+    state += Item(kCommandCut)->isEnabled() ? 'X' : '-';
+    state += Item(kCommandCopy)->isEnabled() ? 'C' : '-';
+    state += Item(kCommandPaste)->isEnabled() ? 'V' : '-';
+    state += Item(kCommandDelete)->isEnabled() ? 'S' : '-';
+    QMetaObject::invokeMethod(edit, "aboutToHide");
+    return state;
+  }
+
+private slots:
+  void init() {
+    fixture.Start();
+    Frame().show();
+    Frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+    Frame().OnCommand(kCommandNew);
+    QGuiApplication::clipboard()->clear();
+    TheEngine().SetPosition(0);
+  }
+  void cleanup() { fixture.Stop(); }
+
+  void itemsFollowTheExistingOnesWithTheirKeys() {
+    QMenu* edit = Frame().Menu().popups[1];
+    QStringList texts;
+    for (QAction* action : edit->actions()) texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
+    QCOMPARE(texts.mid(0, 8), (QStringList{" Annuler ", " Répéter ", " Séléctionner tout ", "|", " Couper ", " Copier ",
+                                           " Coller ", " Supprimer "}));
+    QCOMPARE(Item(kCommandCut)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    QCOMPARE(Item(kCommandCopy)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    QCOMPARE(Item(kCommandPaste)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
+    QCOMPARE(Item(kCommandDelete)->shortcut(), QKeySequence(Qt::Key_Delete));
+  }
+
+  void grayedWhereTheyCannotApply() {
+    QCOMPARE(OpenMenuState(), QStringLiteral("----"));
+    CSequence* s = MakeSequence(1, 1920, 3840, {1920});
+    QCOMPARE(OpenMenuState(), QStringLiteral("----"));
+    s->selected = 1;
+    QCOMPARE(OpenMenuState(), QStringLiteral("XC-S"));
+    Keys(Qt::CTRL | Qt::Key_C);
+    QCOMPARE(OpenMenuState(), QStringLiteral("XCVS"));
+    // In the matrix editor the selection is its notes.
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    QVERIFY(editor);
+    Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+    QCOMPARE(OpenMenuState(), QStringLiteral("--V-"));
+    static_cast<CObjectEventNote*>(s->firstEvent)->selected = 1;
+    QCOMPARE(OpenMenuState(), QStringLiteral("XCVS"));
+    // Closed, the items take their keys: a refused command beeps.
+    QVERIFY(Item(kCommandCut)->isEnabled());
+    Frame().OnCommand(kCommandCloseProjectNow);
+    Frame().OnCommand(kCommandCopy);
+    QCOMPARE(fixture.platform->beeps, 0);  // no project: nothing at all
+  }
+
+  void copyAndPasteSequencesAtThePointerThenUndo() {
+    CSong& song = TheSong();
+    CSequence* s = MakeSequence(1, 1920, 3840, {1920, 2400});
+    s->selected = 1;
+    Keys(Qt::CTRL | Qt::Key_C);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("audio/midi")));
+    QCOMPARE(song.history.StepCount(), size_t{0});  // a copy changes nothing
+    TheEngine().SetPosition(7680);
+    song.SetSelectedTrack(4);
+    Keys(Qt::CTRL | Qt::Key_V);
+    QCOMPARE(SequenceCount(), 2);
+    CSequence* pasted = SequenceAt(1);
+    QCOMPARE(pasted->track, 4);
+    QCOMPARE(pasted->startTick, 7680);
+    QCOMPARE(pasted->endTick, 9600);
+    QCOMPARE(pasted->firstEvent->tick, 7680);
+    QCOMPARE(pasted->lastEvent->tick, 8160);
+    QCOMPARE(Item(kCommandUndo)->statusTip(), QStringLiteral("Annuler : Coller"));
+    Keys(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(SequenceCount(), 1);
+    // Cut: one step that takes the sequence away, and a paste brings it back at the pointer.
+    song.SetSelectedTrack(-1);
+    SequenceAt(0)->selected = 1;
+    Keys(Qt::CTRL | Qt::Key_X);
+    QCOMPARE(SequenceCount(), 0);
+    TheEngine().SetPosition(0);
+    Keys(Qt::CTRL | Qt::Key_V);
+    QCOMPARE(SequenceCount(), 1);
+    QCOMPARE(SequenceAt(0)->track, 1);
+    QCOMPARE(SequenceAt(0)->startTick, 0);
+  }
+
+  void notesPasteIntoTheEditedSequence() {
+    CSong& song = TheSong();
+    CSequence* s = MakeSequence(0, 0, 1920, {0, 480});
+    s->selected = 1;
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    QVERIFY(editor);
+    Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+    static_cast<CObjectEventNote*>(s->lastEvent)->selected = 1;
+    Frame().OnCommand(kCommandCopy);
+    TheEngine().SetPosition(1800);
+    Frame().OnCommand(kCommandPaste);
+    QCOMPARE(SequenceCount(), 1);
+    const auto* note = static_cast<const CObjectEventNote*>(s->lastEvent);
+    QCOMPARE(note->tick, 1800);
+    QCOMPARE(note->endTick, 2040);
+    QCOMPARE(int(note->velocity), 99);
+    QCOMPARE(s->endTick, 2040);  // the sequence grew to hold it
+    Frame().OnCommand(kCommandDelete);
+    QCOMPARE(s->lastEvent->tick, 480);  // the pasted note was the selection
+    QCOMPARE(song.history.StepCount(), size_t{2});
+  }
+
+  void aFileFromAnotherProgramIsTakenAndADamagedOneRefused() {
+    ClipboardContent clip;
+    clip.kind = ClipKind::kEvents;
+    clip.ticksPerQuarter = 96;  // the song counts 480
+    clip.firstTrack = 2;
+    clip.events = {ClipEvent{0, 48, 50, 70, 0, kStatusNote}};
+    std::vector<uint8_t> smf;
+    QVERIFY(EncodeClipboardSmf(clip, smf));
+    auto* mime = new QMimeData();
+    mime->setData(QStringLiteral("audio/midi"), QByteArray(reinterpret_cast<const char*>(smf.data()), qsizetype(smf.size())));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    TheEngine().SetPosition(960);
+    Frame().OnCommand(kCommandPaste);
+    QCOMPARE(SequenceCount(), 1);
+    QCOMPARE(SequenceAt(0)->track, 2);
+    QCOMPARE(SequenceAt(0)->firstEvent->tick, 960);
+    QCOMPARE(static_cast<CObjectEventNote*>(SequenceAt(0)->firstEvent)->endTick, 960 + 240);
+
+    auto* damaged = new QMimeData();
+    damaged->setData(QStringLiteral("audio/midi"), QByteArray(reinterpret_cast<const char*>(smf.data()), qsizetype(smf.size() - 5)));
+    QGuiApplication::clipboard()->setMimeData(damaged);
+    const size_t steps = TheSong().history.StepCount();
+    Frame().OnCommand(kCommandPaste);
+    QCOMPARE(SequenceCount(), 1);
+    QCOMPARE(TheSong().history.StepCount(), steps);
+    QCOMPARE(fixture.platform->messages.size(), size_t{1});
+    QVERIFY(fixture.platform->messages[0].text.contains(QStringLiteral("illisibles")));
+  }
+};
+
+QTEST_MAIN(SelectionCommandsTest)
+#include "selection_commands_test.moc"
