@@ -22,6 +22,7 @@ enum Command : int {
   kCommandCopy = 40014,            // " Copier " (Ctrl+C)
   kCommandPaste = 40015,           // " Coller " (Ctrl+V) at the position pointer
   kCommandDelete = 40016,          // " Supprimer " (Suppr, the windows' own Delete key)
+  kCommandQuantise = 40017,        // " Quantiser... " (Q in the matrix editor)
   kCommandExportAudio = 40070,     // " Exporter en fichier audio... " (offline render)
   kCommandTimeSignature = 40020,   // " Changement signature " (no action)
   kCommandTempoEditor = 40021,     // " Réglage tempo "

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 
+#include "dialogs/quantise_dialog.h"
 #include "engine/midi_engine.h"
 #include "model/clipboard_content.h"
 #include "model/song.h"
@@ -200,10 +201,24 @@ void DeleteSelection(QMdiArea* client) {
   RefreshSongViews();
 }
 
+void QuantiseSelection(QMdiArea* client) {
+  if (!ProjectOpen()) return;
+  if (!HasSelection(client)) {
+    Platform().Beep();
+    return;
+  }
+  CSong& song = TheSong();
+  MatrixEditor* editor = ActiveMatrixEditor(client);
+  const NoteGrid grid{song.GetNoteGrid(), GridFeel::kStraight};
+  RunQuantiseDialog(TheShellHandles().frame.data(), song, editor ? editor->View().sequence : nullptr, grid,
+                    RefreshSongViews);
+  RefreshSongViews();
+}
+
 void UpdateSelectionItems(const FrameMenu& menu, QMdiArea* client) {
   const bool open = ProjectOpen();
   const bool selection = open && HasSelection(client);
-  for (const int id : {kCommandCut, kCommandCopy, kCommandDelete}) {
+  for (const int id : {kCommandCut, kCommandCopy, kCommandDelete, kCommandQuantise}) {
     if (QAction* action = menu.Command(id)) action->setEnabled(selection);
   }
   if (QAction* paste = menu.Command(kCommandPaste)) paste->setEnabled(open && SystemClipboardHoldsMusic());
@@ -214,7 +229,7 @@ void InstallEditItemGraying(const FrameMenu& menu, QMdiArea* client) {
   if (edit == nullptr) return;
   QObject::connect(edit, &QMenu::aboutToShow, edit, [menu, client] { UpdateSelectionItems(menu, client); });
   QObject::connect(edit, &QMenu::aboutToHide, edit, [menu] {
-    for (const int id : {kCommandCut, kCommandCopy, kCommandPaste, kCommandDelete}) {
+    for (const int id : {kCommandCut, kCommandCopy, kCommandPaste, kCommandDelete, kCommandQuantise}) {
       if (QAction* action = menu.Command(id)) action->setEnabled(true);
     }
   });

@@ -27,6 +27,8 @@ void CutSelection(QMdiArea* client);
 void CopySelection(QMdiArea* client);
 void PasteClipboard(QMdiArea* client);
 void DeleteSelection(QMdiArea* client);
+// " Quantiser... ": the dialog on the active editor's selected notes, else the selected sequences.
+void QuantiseSelection(QMdiArea* client);
 // While " Edition " is open its selection items are grayed where they cannot apply; closed,
 // they stay enabled so their keys reach the commands, which refuse then.
 void InstallEditItemGraying(const FrameMenu& menu, QMdiArea* client);

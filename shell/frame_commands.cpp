@@ -56,6 +56,7 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandCopy: CopySelection(client); break;
     case kCommandPaste: PasteClipboard(client); break;
     case kCommandDelete: DeleteSelection(client); break;
+    case kCommandQuantise: QuantiseSelection(client); break;
     case kCommandTempoEditor:
       OpenTempoEditor(client);
       break;

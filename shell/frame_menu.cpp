@@ -43,6 +43,7 @@ const MenuItem kItems[] = {
     {kPopupEdit, kCommandCopy, " Copier "},
     {kPopupEdit, kCommandPaste, " Coller "},
     {kPopupEdit, kCommandDelete, " Supprimer "},
+    {kPopupEdit, kCommandQuantise, " Quantiser... "},
     {kPopupOptions, kCommandTimeSignature, " Changement signature "},
     {kPopupOptions, kCommandTempoEditor, " Réglage tempo "},
     {kPopupOptions, kCommandMetronome, " Réglage métronome "},
@@ -114,7 +115,7 @@ FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
     menu.popups.append(popup);
   }
   for (const MenuItem& item : kItems) {
-    if (item.id == kCommandCut) menu.popups[item.popup]->addSeparator();
+    if (item.id == kCommandCut || item.id == kCommandQuantise) menu.popups[item.popup]->addSeparator();
     QAction* action = menu.popups[item.popup]->addAction(MenuText(item.text));
     action->setData(item.id);
     action->setObjectName(QString::number(item.id));

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "engine/midi_engine.h"
+#include "dialogs/quantise_dialog.h"
 #include "files/clipboard_smf.h"
 #include "model/song.h"
 #include "shell/commands.h"
@@ -59,7 +60,8 @@ class SelectionCommandsTest : public QObject {
     QTest::keyClick(&Frame(), keys.key(), keys.keyboardModifiers());
     QCoreApplication::processEvents();
   }
-  // "XCVS" with the letters of the enabled clipboard items as the open menu shows them.
+  // "XCVS" with the letters of the enabled clipboard items as the open menu shows them, then Q
+  // for " Quantiser... ".
   QString OpenMenuState() {
     QMenu* edit = Frame().Menu().popups[1];
     QMetaObject::invokeMethod(edit, "aboutToShow");
@@ -68,6 +70,7 @@ class SelectionCommandsTest : public QObject {
     state += Item(kCommandCopy)->isEnabled() ? 'C' : '-';
     state += Item(kCommandPaste)->isEnabled() ? 'V' : '-';
     state += Item(kCommandDelete)->isEnabled() ? 'S' : '-';
+    state += Item(kCommandQuantise)->isEnabled() ? 'Q' : '-';
     QMetaObject::invokeMethod(edit, "aboutToHide");
     return state;
   }
@@ -88,8 +91,8 @@ private slots:
     QMenu* edit = Frame().Menu().popups[1];
     QStringList texts;
     for (QAction* action : edit->actions()) texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    QCOMPARE(texts.mid(0, 8), (QStringList{" Annuler ", " Répéter ", " Séléctionner tout ", "|", " Couper ", " Copier ",
-                                           " Coller ", " Supprimer "}));
+    QCOMPARE(texts.mid(0, 10), (QStringList{" Annuler ", " Répéter ", " Séléctionner tout ", "|", " Couper ", " Copier ",
+                                            " Coller ", " Supprimer ", "|", " Quantiser... "}));
     QCOMPARE(Item(kCommandCut)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     QCOMPARE(Item(kCommandCopy)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     QCOMPARE(Item(kCommandPaste)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -97,20 +100,20 @@ private slots:
   }
 
   void grayedWhereTheyCannotApply() {
-    QCOMPARE(OpenMenuState(), QStringLiteral("----"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("-----"));
     CSequence* s = MakeSequence(1, 1920, 3840, {1920});
-    QCOMPARE(OpenMenuState(), QStringLiteral("----"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("-----"));
     s->selected = 1;
-    QCOMPARE(OpenMenuState(), QStringLiteral("XC-S"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("XC-SQ"));
     Keys(Qt::CTRL | Qt::Key_C);
-    QCOMPARE(OpenMenuState(), QStringLiteral("XCVS"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQ"));
     // In the matrix editor the selection is its notes.
     MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
     QVERIFY(editor);
     Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
-    QCOMPARE(OpenMenuState(), QStringLiteral("--V-"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("--V--"));
     static_cast<CObjectEventNote*>(s->firstEvent)->selected = 1;
-    QCOMPARE(OpenMenuState(), QStringLiteral("XCVS"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQ"));
     // Closed, the items take their keys: a refused command beeps.
     QVERIFY(Item(kCommandCut)->isEnabled());
     Frame().OnCommand(kCommandCloseProjectNow);
@@ -199,6 +202,29 @@ private slots:
     QCOMPARE(TheSong().history.StepCount(), steps);
     QCOMPARE(fixture.platform->messages.size(), size_t{1});
     QVERIFY(fixture.platform->messages[0].text.contains(QStringLiteral("illisibles")));
+  }
+
+  void qInTheEditorQuantisesItsSelectedNotes() {
+    CSequence* s = MakeSequence(0, 0, 1920, {0, 500});
+    s->selected = 1;
+    Keys(Qt::Key_Q);  // the arrangement: Q is no key of its
+    QVERIFY(fixture.platform->modalDialogs.empty());
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    QVERIFY(editor);
+    Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+    Keys(Qt::Key_Q);  // nothing selected in the editor
+    QVERIFY(fixture.platform->modalDialogs.empty());
+    QCOMPARE(fixture.platform->beeps, 1);
+    static_cast<CObjectEventNote*>(s->lastEvent)->selected = 1;
+    fixture.platform->AnswerModal([](QDialog& dialog) {
+      dialog.accept();
+      return dialog.result();
+    });
+    Keys(Qt::Key_Q);
+    QCOMPARE(fixture.platform->modalDialogs, std::vector<QString>{QStringLiteral("QuantiseDialog")});
+    QCOMPARE(s->lastEvent->tick, 480);  // to the song's sixteenth grid
+    QCOMPARE(s->firstEvent->tick, 0);
+    QCOMPARE(Item(kCommandUndo)->statusTip(), QStringLiteral("Annuler : Quantiser"));
   }
 };
 
