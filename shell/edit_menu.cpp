@@ -9,6 +9,7 @@
 #include <QMenu>
 
 #include "dialogs/quantise_dialog.h"
+#include "dialogs/transform_dialog.h"
 #include "engine/midi_engine.h"
 #include "model/clipboard_content.h"
 #include "model/song.h"
@@ -215,10 +216,22 @@ void QuantiseSelection(QMdiArea* client) {
   RefreshSongViews();
 }
 
+void TransformSelection(QMdiArea* client) {
+  if (!ProjectOpen()) return;
+  if (!HasSelection(client)) {
+    Platform().Beep();
+    return;
+  }
+  MatrixEditor* editor = ActiveMatrixEditor(client);
+  RunTransformDialog(TheShellHandles().frame.data(), TheSong(), editor ? editor->View().sequence : nullptr,
+                     RefreshSongViews);
+  RefreshSongViews();
+}
+
 void UpdateSelectionItems(const FrameMenu& menu, QMdiArea* client) {
   const bool open = ProjectOpen();
   const bool selection = open && HasSelection(client);
-  for (const int id : {kCommandCut, kCommandCopy, kCommandDelete, kCommandQuantise}) {
+  for (const int id : {kCommandCut, kCommandCopy, kCommandDelete, kCommandQuantise, kCommandTransform}) {
     if (QAction* action = menu.Command(id)) action->setEnabled(selection);
   }
   if (QAction* paste = menu.Command(kCommandPaste)) paste->setEnabled(open && SystemClipboardHoldsMusic());
@@ -229,7 +242,7 @@ void InstallEditItemGraying(const FrameMenu& menu, QMdiArea* client) {
   if (edit == nullptr) return;
   QObject::connect(edit, &QMenu::aboutToShow, edit, [menu, client] { UpdateSelectionItems(menu, client); });
   QObject::connect(edit, &QMenu::aboutToHide, edit, [menu] {
-    for (const int id : {kCommandCut, kCommandCopy, kCommandPaste, kCommandDelete, kCommandQuantise}) {
+    for (const int id : {kCommandCut, kCommandCopy, kCommandPaste, kCommandDelete, kCommandQuantise, kCommandTransform}) {
       if (QAction* action = menu.Command(id)) action->setEnabled(true);
     }
   });

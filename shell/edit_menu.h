@@ -29,6 +29,8 @@ void PasteClipboard(QMdiArea* client);
 void DeleteSelection(QMdiArea* client);
 // " Quantiser... ": the dialog on the active editor's selected notes, else the selected sequences.
 void QuantiseSelection(QMdiArea* client);
+// " Transformer... ": the same for the transform dialog.
+void TransformSelection(QMdiArea* client);
 // While " Edition " is open its selection items are grayed where they cannot apply; closed,
 // they stay enabled so their keys reach the commands, which refuse then.
 void InstallEditItemGraying(const FrameMenu& menu, QMdiArea* client);

@@ -57,6 +57,7 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandPaste: PasteClipboard(client); break;
     case kCommandDelete: DeleteSelection(client); break;
     case kCommandQuantise: QuantiseSelection(client); break;
+    case kCommandTransform: TransformSelection(client); break;
     case kCommandTempoEditor:
       OpenTempoEditor(client);
       break;

@@ -44,6 +44,7 @@ const MenuItem kItems[] = {
     {kPopupEdit, kCommandPaste, " Coller "},
     {kPopupEdit, kCommandDelete, " Supprimer "},
     {kPopupEdit, kCommandQuantise, " Quantiser... "},
+    {kPopupEdit, kCommandTransform, " Transformer... "},
     {kPopupOptions, kCommandTimeSignature, " Changement signature "},
     {kPopupOptions, kCommandTempoEditor, " Réglage tempo "},
     {kPopupOptions, kCommandMetronome, " Réglage métronome "},

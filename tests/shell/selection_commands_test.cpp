@@ -7,10 +7,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "engine/midi_engine.h"
 #include "dialogs/quantise_dialog.h"
+#include "dialogs/transform_dialog.h"
 #include "files/clipboard_smf.h"
 #include "model/song.h"
 #include "shell/commands.h"
@@ -61,7 +63,7 @@ class SelectionCommandsTest : public QObject {
     QCoreApplication::processEvents();
   }
   // "XCVS" with the letters of the enabled clipboard items as the open menu shows them, then Q
-  // for " Quantiser... ".
+  // for " Quantiser... " and T for " Transformer... ".
   QString OpenMenuState() {
     QMenu* edit = Frame().Menu().popups[1];
     QMetaObject::invokeMethod(edit, "aboutToShow");
@@ -71,6 +73,7 @@ class SelectionCommandsTest : public QObject {
     state += Item(kCommandPaste)->isEnabled() ? 'V' : '-';
     state += Item(kCommandDelete)->isEnabled() ? 'S' : '-';
     state += Item(kCommandQuantise)->isEnabled() ? 'Q' : '-';
+    state += Item(kCommandTransform)->isEnabled() ? 'T' : '-';
     QMetaObject::invokeMethod(edit, "aboutToHide");
     return state;
   }
@@ -91,8 +94,8 @@ private slots:
     QMenu* edit = Frame().Menu().popups[1];
     QStringList texts;
     for (QAction* action : edit->actions()) texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    QCOMPARE(texts.mid(0, 10), (QStringList{" Annuler ", " Répéter ", " Séléctionner tout ", "|", " Couper ", " Copier ",
-                                            " Coller ", " Supprimer ", "|", " Quantiser... "}));
+    QCOMPARE(texts.mid(0, 11), (QStringList{" Annuler ", " Répéter ", " Séléctionner tout ", "|", " Couper ", " Copier ",
+                                            " Coller ", " Supprimer ", "|", " Quantiser... ", " Transformer... "}));
     QCOMPARE(Item(kCommandCut)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     QCOMPARE(Item(kCommandCopy)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     QCOMPARE(Item(kCommandPaste)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -100,20 +103,20 @@ private slots:
   }
 
   void grayedWhereTheyCannotApply() {
-    QCOMPARE(OpenMenuState(), QStringLiteral("-----"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("------"));
     CSequence* s = MakeSequence(1, 1920, 3840, {1920});
-    QCOMPARE(OpenMenuState(), QStringLiteral("-----"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("------"));
     s->selected = 1;
-    QCOMPARE(OpenMenuState(), QStringLiteral("XC-SQ"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("XC-SQT"));
     Keys(Qt::CTRL | Qt::Key_C);
-    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQ"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQT"));
     // In the matrix editor the selection is its notes.
     MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
     QVERIFY(editor);
     Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
-    QCOMPARE(OpenMenuState(), QStringLiteral("--V--"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("--V---"));
     static_cast<CObjectEventNote*>(s->firstEvent)->selected = 1;
-    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQ"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQT"));
     // Closed, the items take their keys: a refused command beeps.
     QVERIFY(Item(kCommandCut)->isEnabled());
     Frame().OnCommand(kCommandCloseProjectNow);
@@ -225,6 +228,23 @@ private slots:
     QCOMPARE(s->lastEvent->tick, 480);  // to the song's sixteenth grid
     QCOMPARE(s->firstEvent->tick, 0);
     QCOMPARE(Item(kCommandUndo)->statusTip(), QStringLiteral("Annuler : Quantiser"));
+  }
+
+  void transformTheSelectedSequences() {
+    CSequence* s = MakeSequence(0, 0, 1920, {0, 500});
+    s->selected = 1;
+    fixture.platform->AnswerModal([](QDialog& dialog) {
+      auto& transform = static_cast<TransformDialog&>(dialog);
+      transform.SetKind(TransformKind::kTranspose);
+      transform.SecondValue()->setValue(-1);  // an octave down
+      transform.accept();
+      return transform.result();
+    });
+    Frame().OnCommand(kCommandTransform);
+    QCOMPARE(int(static_cast<CObjectEventNote*>(s->firstEvent)->note), 52);
+    QCOMPARE(int(static_cast<CObjectEventNote*>(s->lastEvent)->note), 52);
+    Keys(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(int(static_cast<CObjectEventNote*>(s->firstEvent)->note), 64);
   }
 };
 
