@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMimeData>
 #include <QSpinBox>
 #include <QtTest>
@@ -18,6 +20,7 @@
 #include "shell/commands.h"
 #include "shell/shell_handles.h"
 #include "shell_test_support.h"
+#include "views/editors/matrix_box.h"
 #include "views/editors/matrix_editor.h"
 
 namespace {
@@ -245,6 +248,44 @@ private slots:
     QCOMPARE(int(static_cast<CObjectEventNote*>(s->lastEvent)->note), 52);
     Keys(Qt::CTRL | Qt::Key_Z);
     QCOMPARE(int(static_cast<CObjectEventNote*>(s->firstEvent)->note), 64);
+  }
+
+  void theEditorsGridListTheSnapSwitchAndShift() {
+    CSong& song = TheSong();
+    CSequence* s = MakeSequence(0, 0, 1920, {0});
+    s->selected = 1;
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    QVERIFY(editor);
+    QComboBox* list = editor->GridList();
+    QCOMPARE(list->itemText(7 + 3), QStringLiteral(" 8T"));
+    QCOMPARE(list->itemText(14 + 2), QStringLiteral(" 4."));
+    list->setCurrentIndex(7 + 3);
+    QCOMPARE(song.GetNoteGrid(), 3);
+    QCOMPARE(song.NoteGridStep(), 160);
+    list->setCurrentIndex(14 + 2);
+    QCOMPARE(song.NoteGridStep(), 720);
+    editor->SnapSwitch()->click();
+    QCOMPARE(song.NoteGridStep(), 1);
+    editor->SnapSwitch()->click();
+    list->setCurrentIndex(4);  // sixteenths, straight
+    QCOMPARE(song.NoteGridStep(), 120);
+
+    // A drag of the note by 30 pixels (144 ticks at 100 pixels a quarter): one sixteenth on the
+    // grid, the whole way with Shift.
+    QWidget* box = editor->Box();
+    const QPoint note(12, -400 + (119 - 64) * 10 + 5);
+    auto mouse = [box](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+                       Qt::KeyboardModifiers modifiers) {
+      QMouseEvent event(type, QPointF(at), box->mapToGlobal(QPointF(at)), button, held, modifiers);
+      QApplication::sendEvent(box, &event);
+    };
+    mouse(QEvent::MouseButtonPress, note, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    mouse(QEvent::MouseMove, note + QPoint(30, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(s->firstEvent->tick, 120);
+    mouse(QEvent::MouseMove, note + QPoint(30, 0), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(s->firstEvent->tick, 144);
+    mouse(QEvent::MouseButtonRelease, note + QPoint(30, 0), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCOMPARE(song.history.StepCount(), size_t{1});
   }
 };
 
