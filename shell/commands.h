@@ -24,6 +24,7 @@ enum Command : int {
   kCommandDelete = 40016,          // " Supprimer " (Suppr, the windows' own Delete key)
   kCommandQuantise = 40017,        // " Quantiser... " (Q in the matrix editor)
   kCommandTransform = 40018,       // " Transformer... "
+  kCommandSplitAtPointer = 40019,  // " Diviser au pointeur " (Ctrl+K)
   kCommandExportAudio = 40070,     // " Exporter en fichier audio... " (offline render)
   kCommandTimeSignature = 40020,   // " Changement signature " (no action)
   kCommandTempoEditor = 40021,     // " Réglage tempo "

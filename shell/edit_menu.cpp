@@ -12,6 +12,7 @@
 #include "dialogs/transform_dialog.h"
 #include "engine/midi_engine.h"
 #include "model/clipboard_content.h"
+#include "model/sequence_split.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
@@ -228,6 +229,24 @@ void TransformSelection(QMdiArea* client) {
   RefreshSongViews();
 }
 
+void SplitAtPointer() {
+  if (!ProjectOpen()) return;
+  if (!SplitSelectedAtTick(TheSong(), PositionTick())) {
+    Platform().Beep();
+    return;
+  }
+  RefreshSongViews();
+}
+
+// Whether a selected sequence spans the pointer, so the split would cut it.
+bool PointerInsideSelection() {
+  const int tick = PositionTick();
+  for (const CSequence* s = TheSong().GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    if (s->selected && s->startTick < tick && tick < s->endTick) return true;
+  }
+  return false;
+}
+
 void UpdateSelectionItems(const FrameMenu& menu, QMdiArea* client) {
   const bool open = ProjectOpen();
   const bool selection = open && HasSelection(client);
@@ -235,6 +254,7 @@ void UpdateSelectionItems(const FrameMenu& menu, QMdiArea* client) {
     if (QAction* action = menu.Command(id)) action->setEnabled(selection);
   }
   if (QAction* paste = menu.Command(kCommandPaste)) paste->setEnabled(open && SystemClipboardHoldsMusic());
+  if (QAction* split = menu.Command(kCommandSplitAtPointer)) split->setEnabled(open && PointerInsideSelection());
 }
 
 void InstallEditItemGraying(const FrameMenu& menu, QMdiArea* client) {
@@ -242,7 +262,8 @@ void InstallEditItemGraying(const FrameMenu& menu, QMdiArea* client) {
   if (edit == nullptr) return;
   QObject::connect(edit, &QMenu::aboutToShow, edit, [menu, client] { UpdateSelectionItems(menu, client); });
   QObject::connect(edit, &QMenu::aboutToHide, edit, [menu] {
-    for (const int id : {kCommandCut, kCommandCopy, kCommandPaste, kCommandDelete, kCommandQuantise, kCommandTransform}) {
+    for (const int id : {kCommandCut, kCommandCopy, kCommandPaste, kCommandDelete, kCommandQuantise, kCommandTransform,
+                          kCommandSplitAtPointer}) {
       if (QAction* action = menu.Command(id)) action->setEnabled(true);
     }
   });

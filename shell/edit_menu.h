@@ -31,6 +31,8 @@ void DeleteSelection(QMdiArea* client);
 void QuantiseSelection(QMdiArea* client);
 // " Transformer... ": the same for the transform dialog.
 void TransformSelection(QMdiArea* client);
+// " Diviser au pointeur ": the selected sequences that span the position pointer are cut there.
+void SplitAtPointer();
 // While " Edition " is open its selection items are grayed where they cannot apply; closed,
 // they stay enabled so their keys reach the commands, which refuse then.
 void InstallEditItemGraying(const FrameMenu& menu, QMdiArea* client);

@@ -58,6 +58,7 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandDelete: DeleteSelection(client); break;
     case kCommandQuantise: QuantiseSelection(client); break;
     case kCommandTransform: TransformSelection(client); break;
+    case kCommandSplitAtPointer: SplitAtPointer(); break;
     case kCommandTempoEditor:
       OpenTempoEditor(client);
       break;

@@ -45,6 +45,7 @@ const MenuItem kItems[] = {
     {kPopupEdit, kCommandDelete, " Supprimer "},
     {kPopupEdit, kCommandQuantise, " Quantiser... "},
     {kPopupEdit, kCommandTransform, " Transformer... "},
+    {kPopupEdit, kCommandSplitAtPointer, " Diviser au pointeur "},
     {kPopupOptions, kCommandTimeSignature, " Changement signature "},
     {kPopupOptions, kCommandTempoEditor, " Réglage tempo "},
     {kPopupOptions, kCommandMetronome, " Réglage métronome "},
@@ -97,6 +98,7 @@ QList<QKeySequence> Shortcuts(int id) {
     case kCommandCopy: return {QKeySequence(Qt::CTRL | Qt::Key_C)};
     case kCommandPaste: return {QKeySequence(Qt::CTRL | Qt::Key_V)};
     case kCommandDelete: return {QKeySequence(Qt::Key_Delete)};
+    case kCommandSplitAtPointer: return {QKeySequence(Qt::CTRL | Qt::Key_K)};
     default: return {};
   }
 }

@@ -66,7 +66,7 @@ class SelectionCommandsTest : public QObject {
     QCoreApplication::processEvents();
   }
   // "XCVS" with the letters of the enabled clipboard items as the open menu shows them, then Q
-  // for " Quantiser... " and T for " Transformer... ".
+  // for " Quantiser... ", T for " Transformer... " and K for " Diviser au pointeur ".
   QString OpenMenuState() {
     QMenu* edit = Frame().Menu().popups[1];
     QMetaObject::invokeMethod(edit, "aboutToShow");
@@ -77,6 +77,7 @@ class SelectionCommandsTest : public QObject {
     state += Item(kCommandDelete)->isEnabled() ? 'S' : '-';
     state += Item(kCommandQuantise)->isEnabled() ? 'Q' : '-';
     state += Item(kCommandTransform)->isEnabled() ? 'T' : '-';
+    state += Item(kCommandSplitAtPointer)->isEnabled() ? 'K' : '-';
     QMetaObject::invokeMethod(edit, "aboutToHide");
     return state;
   }
@@ -97,8 +98,9 @@ private slots:
     QMenu* edit = Frame().Menu().popups[1];
     QStringList texts;
     for (QAction* action : edit->actions()) texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    QCOMPARE(texts.mid(0, 11), (QStringList{" Annuler ", " Répéter ", " Séléctionner tout ", "|", " Couper ", " Copier ",
-                                            " Coller ", " Supprimer ", "|", " Quantiser... ", " Transformer... "}));
+    QCOMPARE(texts, (QStringList{" Annuler ", " Répéter ", " Séléctionner tout ", "|", " Couper ", " Copier ", " Coller ",
+                                 " Supprimer ", "|", " Quantiser... ", " Transformer... ", " Diviser au pointeur "}));
+    QCOMPARE(Item(kCommandSplitAtPointer)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
     QCOMPARE(Item(kCommandCut)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     QCOMPARE(Item(kCommandCopy)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     QCOMPARE(Item(kCommandPaste)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -106,20 +108,20 @@ private slots:
   }
 
   void grayedWhereTheyCannotApply() {
-    QCOMPARE(OpenMenuState(), QStringLiteral("------"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("-------"));
     CSequence* s = MakeSequence(1, 1920, 3840, {1920});
-    QCOMPARE(OpenMenuState(), QStringLiteral("------"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("-------"));
     s->selected = 1;
-    QCOMPARE(OpenMenuState(), QStringLiteral("XC-SQT"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("XC-SQT-"));
     Keys(Qt::CTRL | Qt::Key_C);
-    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQT"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQT-"));
     // In the matrix editor the selection is its notes.
     MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
     QVERIFY(editor);
     Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
-    QCOMPARE(OpenMenuState(), QStringLiteral("--V---"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("--V----"));
     static_cast<CObjectEventNote*>(s->firstEvent)->selected = 1;
-    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQT"));
+    QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQT-"));
     // Closed, the items take their keys: a refused command beeps.
     QVERIFY(Item(kCommandCut)->isEnabled());
     Frame().OnCommand(kCommandCloseProjectNow);
@@ -286,6 +288,27 @@ private slots:
     QCOMPARE(s->firstEvent->tick, 144);
     mouse(QEvent::MouseButtonRelease, note + QPoint(30, 0), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCOMPARE(song.history.StepCount(), size_t{1});
+  }
+
+  void ctrlKSplitsAtThePointer() {
+    CSequence* s = MakeSequence(3, 0, 3840, {0, 1920});
+    s->selected = 1;
+    QCOMPARE(OpenMenuState(), QStringLiteral("XC-SQT-"));  // the pointer at 0 is on its edge
+    Keys(Qt::CTRL | Qt::Key_K);
+    QCOMPARE(SequenceCount(), 1);
+    QCOMPARE(fixture.platform->beeps, 1);
+    TheEngine().SetPosition(1920);
+    QCOMPARE(OpenMenuState(), QStringLiteral("XC-SQTK"));
+    Keys(Qt::CTRL | Qt::Key_K);
+    QCOMPARE(SequenceCount(), 2);
+    QCOMPARE(SequenceAt(0)->endTick, 1920);
+    QCOMPARE(SequenceAt(1)->startTick, 1920);
+    QCOMPARE(SequenceAt(1)->track, 3);
+    QCOMPARE(SequenceAt(1)->firstEvent->tick, 1920);
+    QCOMPARE(Item(kCommandUndo)->statusTip(), QStringLiteral("Annuler : Diviser"));
+    Keys(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(SequenceCount(), 1);
+    QCOMPARE(SequenceAt(0)->endTick, 3840);
   }
 };
 
