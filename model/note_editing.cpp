@@ -3,6 +3,8 @@
 // grid's window coordinates (see MatrixView); steps are the song's note grid.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "model/drag_step.h"
 #include "model/intrusive_list.h"
@@ -312,16 +314,47 @@ int CSong::DeleteNote(CObjectEventNote* note, CSequence* sequence) {
 
 int CSong::DeleteSelectedNotes(CSequence* sequence) {
   if (sequence == nullptr) return 0;
-  int deleted = 0;
-  for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
-    CObjectEventNote* note = AsNote(e);
-    if (note == nullptr || note->selected == 0) {
-      e = e->next;
-      continue;
-    }
-    e = RemoveNoteAndPressures(*this, note, sequence);
-    deleted = 1;
+  // The spans of the selected notes per pitch, merged: a key pressure inside one goes with it.
+  // One pass to find them and one to delete keeps a large selection linear in the sequence.
+  std::vector<std::pair<int32_t, int32_t>> spans[128];
+  int any = 0;
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (e->GetStatus() != kStatusNote) continue;
+    const auto* note = static_cast<const CObjectEventNote*>(e);
+    if (note->selected == 0) continue;
+    spans[note->note & 127].emplace_back(note->tick, note->endTick);
+    any = 1;
   }
-  if (deleted) SetModified();
-  return deleted;
+  if (!any) return 0;
+  for (auto& list : spans) {
+    std::sort(list.begin(), list.end());
+    size_t kept = 0;
+    for (const auto& span : list) {
+      if (kept > 0 && span.first <= list[kept - 1].second) {
+        list[kept - 1].second = std::max(list[kept - 1].second, span.second);
+      } else {
+        list[kept++] = span;
+      }
+    }
+    list.resize(kept);
+  }
+  const auto covered = [&spans](const CObjectEventKeyAfterTouch* pressure) {
+    if (pressure->note < 0 || pressure->note > 127) return false;
+    const auto& list = spans[pressure->note];
+    auto after = std::upper_bound(list.begin(), list.end(), std::make_pair(pressure->tick, INT32_MAX));
+    return after != list.begin() && pressure->tick <= std::prev(after)->second;
+  };
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    const int status = e->GetStatus();
+    if (status == kStatusNote && static_cast<CObjectEventNote*>(e)->selected != 0) {
+      ListUnlink(sequence->firstEvent, sequence->lastEvent, e);
+      delete e;
+    } else if (status == kStatusKeyPressure && covered(static_cast<const CObjectEventKeyAfterTouch*>(e))) {
+      DeleteEvent(e, sequence);
+    }
+    e = following;
+  }
+  SetModified();
+  return 1;
 }
