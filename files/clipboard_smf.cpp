@@ -25,7 +25,10 @@ std::unique_ptr<CSong> SongOf(const ClipboardContent& clip) {
     ClipSequence whole;
     whole.events = clip.events;
     whole.end = 1;
-    for (const ClipEvent& e : clip.events) whole.end = std::max(whole.end, std::max(e.tick, e.endTick) + 1);
+    for (const ClipEvent& e : clip.events) {
+      const int64_t reach = int64_t{std::max(e.tick, e.endTick)} + 1;
+      whole.end = static_cast<int32_t>(std::max<int64_t>(whole.end, std::min<int64_t>(reach, INT32_MAX)));
+    }
     single.push_back(std::move(whole));
     sequences = &single;
   }

@@ -155,8 +155,8 @@ void RescaleEvents(std::vector<ClipEvent>& events, int from, int to) {
     e.tick = Rescaled(e.tick, from, to);
     if (e.status != kStatusNote) continue;
     e.endTick = Rescaled(e.endTick, from, to);
-    // A note keeps a length: one tick at least.
-    if (e.endTick <= e.tick) e.endTick = e.tick + 1;
+    // A note keeps a length: one tick at least (a tick clamped at the last has none left).
+    if (e.endTick <= e.tick) e.endTick = e.tick < INT32_MAX ? e.tick + 1 : e.tick;
   }
 }
 
@@ -176,7 +176,8 @@ void ClipboardContent::Rescale(int to) {
   RescaleEvents(events, from, to);
   for (ClipSequence& s : sequences) {
     s.start = Rescaled(s.start, from, to);
-    s.end = std::max(Rescaled(s.end, from, to), s.start + 1);
+    s.end = Rescaled(s.end, from, to);
+    if (s.end <= s.start) s.end = s.start < INT32_MAX ? s.start + 1 : s.start;
     RescaleEvents(s.events, from, to);
   }
   ticksPerQuarter = to;
@@ -268,8 +269,11 @@ int PasteSequences(CSong& song, const ClipboardContent& clip, int tick, int trac
   if (clip.kind == ClipKind::kEvents) {
     if (clip.events.empty()) return 0;
     ClipSequence whole;
-    whole.start = static_cast<int32_t>(EarliestEvent(clip.events));
-    whole.end = static_cast<int32_t>(std::max<int64_t>(EventsReach(clip.events), whole.start + 1));
+    const int64_t start = EarliestEvent(clip.events);
+    const int64_t end = std::max<int64_t>(EventsReach(clip.events), start + 1);
+    if (end > INT32_MAX) return 0;
+    whole.start = static_cast<int32_t>(start);
+    whole.end = static_cast<int32_t>(end);
     whole.name = "Nouveau";
     whole.events = clip.events;
     single.push_back(std::move(whole));

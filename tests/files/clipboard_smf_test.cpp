@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,4 +152,56 @@ TEST(ClipboardBytes, RefuseEveryDamagedForm) {
   EXPECT_EQ(DecodeClipboard(track.data(), track.size(), out), 0);
 }
 
+// What a paste does with what it read, as the fuzz target does it: into the arrangement and the
+// matrix editor of a song with a sequence, then every step undone. 1 when either form was read.
+int ReadAndPaste(const std::vector<uint8_t>& bytes) {
+  int read = 0;
+  for (int form = 0; form < 2; ++form) {
+    ClipboardContent clip;
+    if (!(form == 0 ? DecodeClipboard(bytes.data(), bytes.size(), clip)
+                    : DecodeClipboardSmf(bytes.data(), bytes.size(), clip))) {
+      continue;
+    }
+    read = 1;
+    CSong song;
+    song.Reset();
+    SequenceHeader header;
+    header.track = 1;
+    header.endTick = 1920;
+    CSequence* target = song.AddSequence(header);
+    clip.Rescale(song.GetTicksPerQuarter());
+    PasteSequences(song, clip, 480, 3);
+    PasteEvents(song, target, clip, 960);
+    while (song.history.Undo(song)) {
+    }
+    EXPECT_EQ(song.lists.sequenceHead, target);
+    EXPECT_EQ(target->next, nullptr);
+    EXPECT_EQ(target->firstEvent, nullptr);
+  }
+  return read;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
+
+TEST(ClipboardFuzzInputs, SeedsPasteAndCrashInputsStayHarmless) {
+  const std::string fuzz = std::string(QUORLA_SOURCE_TREE) + "/tests/fuzz";
+  const auto seeds = FilesIn(fuzz + "/seeds/fuzz_clipboard");
+  ASSERT_FALSE(seeds.empty());
+  for (const std::string& path : seeds) EXPECT_EQ(ReadAndPaste(FileBytes(path)), 1) << path;
+  const auto crashes = FilesIn(fuzz + "/regressions/fuzz_clipboard");
+  ASSERT_FALSE(crashes.empty());
+  for (const std::string& path : crashes) ReadAndPaste(FileBytes(path));
+}
