@@ -102,6 +102,8 @@ void QuantiseDialog::TakeBackPreview() {
   if (!previewed) return;
   previewed = 0;
   song.history.Undo(song);
+  song.history.DropRedoSteps();
+  song.HistoryChanged();
 }
 
 int QuantiseDialog::Preview() {

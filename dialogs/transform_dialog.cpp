@@ -125,6 +125,8 @@ void TransformDialog::TakeBackPreview() {
   if (!previewed) return;
   previewed = 0;
   song.history.Undo(song);
+  song.history.DropRedoSteps();
+  song.HistoryChanged();
 }
 
 int TransformDialog::Preview() {

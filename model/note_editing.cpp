@@ -98,6 +98,7 @@ int CSong::SelectNotesOfPitch(int pitch, const MatrixView* view) {
   if (sequence == nullptr) return 0;
   DeselectNotes(view);
   if (pitch < 0 || pitch > 127) return 0;
+  chosenPitch = pitch;
   int any = 0;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);

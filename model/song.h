@@ -349,6 +349,7 @@ public:
   int32_t noteGridFeel = 0;
   int32_t noteGridSnap = 1;
   int32_t freeDrag = 0;
+  int32_t chosenPitch = 60;  // the key last pressed on a matrix editor's keyboard
   SongLists lists{};
   // Undo and redo of the user's edits; emptied with the song's content.
   EditHistory history;

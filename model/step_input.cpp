@@ -28,8 +28,8 @@ int InsertNote(CSong& song, CSequence* sequence, int tick, int length, int pitch
   return 1;
 }
 
-int InsertPitch(const CSequence* sequence) {
-  int pitch = 60;
+int InsertPitch(const CSequence* sequence, int chosen) {
+  int pitch = chosen >= 0 && chosen <= 127 ? chosen : 60;
   int latest = -1;
   for (const CObjectEvent* e = sequence ? sequence->firstEvent : nullptr; e != nullptr; e = e->next) {
     if (e->GetStatus() != kStatusNote) continue;

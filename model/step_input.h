@@ -10,5 +10,5 @@ class CSong;
 int InsertNote(CSong& song, CSequence* sequence, int tick, int length, int pitch);
 
 // The pitch the next inserted note takes: that of the latest selected note of the sequence,
-// else middle C (60).
-int InsertPitch(const CSequence* sequence);
+// else `chosen` (the key last pressed on the editor's keyboard).
+int InsertPitch(const CSequence* sequence, int chosen = 60);

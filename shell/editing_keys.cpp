@@ -50,7 +50,7 @@ void InsertNoteAtPointer(QMdiArea* client) {
   const int length = static_cast<int>(NoteGrid{song.GetNoteGrid(), static_cast<GridFeel>(song.noteGridFeel)}.Ticks(
       song.GetTicksPerQuarter()));
   const int tick = PointerTick();
-  if (!InsertNote(song, sequence, tick, length, InsertPitch(sequence))) {
+  if (!InsertNote(song, sequence, tick, length, InsertPitch(sequence, song.chosenPitch))) {
     Platform().Beep();
     return;
   }

@@ -4,7 +4,8 @@
 // Ctrl+Right step the pointer back and on by a bar (as the rewind and forward buttons do),
 // T opens the command block's tempo field; in the matrix editor Q opens " Quantiser... " and
 // Insert adds a note of the grid's length at the pointer on the pitch of the selected note
-// (middle C when none), the pointer moving on to its end.
+// (else the key last pressed on the editor's keyboard, middle C at first), the pointer moving
+// on to its end.
 class MainFrame;
 class QMdiArea;
 

@@ -85,6 +85,8 @@ private slots:
     QCOMPARE(NoteTick(), 130);
     QVERIFY(Bytes(song) == before);
     QCOMPARE(song.GetModified(), 0);
+    QCOMPARE(song.history.CanRedo(), 0);  // a withdrawn preview is nothing to do again
+    QCOMPARE(song.history.StepCount(), size_t{0});
   }
 
   void okKeepsOneStep() {

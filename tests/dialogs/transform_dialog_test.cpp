@@ -62,6 +62,7 @@ private slots:
     dialog.reject();
     QCOMPARE(int(Note()->velocity), 90);
     QCOMPARE(song.GetModified(), 0);
+    QCOMPARE(song.history.CanRedo(), 0);
 
     ScriptedPlatformServices platform;
     platform.AnswerModal([](QDialog& shown) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/matrix_view.h"
 #include "tests/model/operation_test_support.h"
 
 namespace {
@@ -28,6 +29,13 @@ TEST(StepInput, WithoutSelectionMiddleCAndRefusals) {
   SmallSong f;
   EXPECT_EQ(InsertPitch(f.a), 60);
   EXPECT_EQ(InsertPitch(nullptr), 60);
+  // The key pressed on the keyboard column, when no note is selected.
+  MatrixView view;
+  view.sequence = f.a;
+  f.song.SelectNotesOfPitch(45, &view);
+  EXPECT_EQ(InsertPitch(f.a, f.song.chosenPitch), 45);
+  f.song.SelectNotesOfPitch(61, &view);  // a note of A: its pitch either way
+  EXPECT_EQ(InsertPitch(f.a, f.song.chosenPitch), 61);
   EXPECT_EQ(InsertNote(f.song, nullptr, 0, 120, 60), 0);
   EXPECT_EQ(InsertNote(f.song, f.a, -1, 120, 60), 0);
   EXPECT_EQ(InsertNote(f.song, f.a, 0, 0, 60), 0);
