@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/clipboard_bytes.h"
+#include "files_test_support.h"
 #include "model/song.h"
 
 namespace {
@@ -64,6 +65,27 @@ TEST(ClipboardSmf, RoundTripThroughTheImporterKeepsEventsChannelsAndNames) {
   EXPECT_EQ(Text(back), Text(clip));
   ASSERT_EQ(back.sequences.size(), 2u);
   EXPECT_EQ(back.sequences[1].start, 480);
+}
+
+TEST(ClipboardSmf, AnotherProgramReadsTheEventsOnTheirChannels) {
+  if (!files_test::MidoAvailable()) GTEST_SKIP() << "python3-mido is not installed";
+  std::vector<uint8_t> smf;
+  ASSERT_EQ(EncodeClipboardSmf(TwoSequences(), smf), 1);
+  files_test::ScratchFolder folder;
+  const std::string path = folder / "clip.mid";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(smf.data()), static_cast<std::streamsize>(smf.size()));
+  const files_test::ReadFile file = files_test::ReadWithMido(path);
+  EXPECT_EQ(file.format, 1);
+  EXPECT_EQ(file.division, 480);
+  std::vector<std::string> channel;
+  for (const files_test::ReadEvent& e : file.events) {
+    if (e.kind != "channel") continue;
+    channel.push_back(std::to_string(e.tick) + " " + std::to_string(e.status) + "/" + std::to_string(e.channel) + " " +
+                      std::to_string(e.data1) + " " + std::to_string(e.data2));
+  }
+  // Notes on (0x90) and off (velocity 0) on channel 3 and 5, the volume as it was copied.
+  EXPECT_EQ(channel, (std::vector<std::string>{"0 144/3 40 100", "240 176/3 7 90", "480 144/3 40 0", "480 144/3 43 70",
+                                               "960 144/3 43 0", "480 144/5 67 55", "600 224/5 0 66", "1920 144/5 67 0"}));
 }
 
 TEST(ClipboardSmf, AClipOfNotesIsOneTrack) {
