@@ -53,8 +53,10 @@ bool HasProgram(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string FindWindow(const std::string& namePattern) {
-  const std::string ids = Output("xdotool search --onlyvisible --name '" + namePattern + "' 2>/dev/null");
+// The program's own window of that name: another program of the test run may show one too.
+std::string FindWindow(const std::string& namePattern, pid_t pid) {
+  const std::string ids = Output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '" + namePattern +
+                                 "' 2>/dev/null");
   return ids.substr(0, ids.find('\n'));
 }
 
@@ -168,7 +170,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string frame;
-  WaitFor([&] { return !(frame = FindWindow("^Quorla 1\\.0")).empty() || !ProcessAlive(pid); }, std::chrono::seconds(40));
+  WaitFor([&] { return !(frame = FindWindow("^Quorla 1\\.0", pid)).empty() || !ProcessAlive(pid); }, std::chrono::seconds(40));
   Check(!frame.empty(), "the frame appears");
   if (!frame.empty()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
