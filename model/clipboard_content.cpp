@@ -285,8 +285,9 @@ int PasteSequences(CSong& song, const ClipboardContent& clip, int tick, int trac
 
   const int base = track >= 0 ? track : clip.firstTrack;
   EditStepScope step(song, "Coller");
-  // The selection moves to what is pasted; the step brings it back.
-  step.History().TouchSelectedSequences(song);
+  // The selection moves to what is pasted; the step brings it back. The sequences there only
+  // change their headers (the selection): their tails and headers are noted, not their events.
+  step.History().NoteAppendsToAllSequences(song);
   song.DeselectAll();
   CSequence* first = nullptr;
   int ok = 1;
