@@ -238,7 +238,7 @@ int WriteAll(const char* path, const std::vector<uint8_t>& bytes, FileFailure* w
   return writer.Commit() ? 1 : Refuse(why, writer.Failure());
 }
 
-int Export(CSong& song, const char* path, int kind, FileFailure* why) {
+void BuildBytes(CSong& song, int kind, std::vector<uint8_t>& bytes) {
   ExportList lists[kTrackCount + 1];
   CountingSink counting{lists};
   Collect(song, kind, counting);
@@ -253,7 +253,7 @@ int Export(CSong& song, const char* path, int kind, FileFailure* why) {
 
   int chunks = 0;
   for (const ExportList& list : lists) chunks += list.write;
-  std::vector<uint8_t> bytes;
+  bytes.clear();
   bytes.reserve(estimate);
   const int ticksPerQuarter = song.GetTicksPerQuarter();
   const uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6,
@@ -271,21 +271,46 @@ int Export(CSong& song, const char* path, int kind, FileFailure* why) {
     AppendChunk(list, scratch, bytes);
     std::vector<ExportItem>().swap(list.items);  // written: give the memory back at once
   }
+}
+
+int Export(CSong& song, const char* path, int kind, FileFailure* why) {
+  std::vector<uint8_t> bytes;
+  BuildBytes(song, kind, bytes);
   return WriteAll(path, bytes, why);
+}
+
+int Refusal(CSong& song, int kind, FileFailure* why) {
+  if (kind != kExportFormat0 && kind != kExportFormat1) return Refuse(why, FileFailure::UnsupportedMidiFormat);
+  // The header holds the resolution in 16 bits.
+  if (song.GetTicksPerQuarter() <= 0 || song.GetTicksPerQuarter() > 0xFFFF) return Refuse(why, FileFailure::ResolutionTooFine);
+  return 1;
 }
 
 }  // namespace
 
 int ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
   if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
-  if (kind != kExportFormat0 && kind != kExportFormat1) return Refuse(why, FileFailure::UnsupportedMidiFormat);
-  // The header holds the resolution in 16 bits.
-  if (song.GetTicksPerQuarter() <= 0 || song.GetTicksPerQuarter() > 0xFFFF) return Refuse(why, FileFailure::ResolutionTooFine);
+  if (!Refusal(song, kind, why)) return 0;
   int ok = 0;
   try {
     FillTrackNames(song);
     ok = Export(song, path, kind, why);
   } catch (...) {  // out of memory for the lists or the file image: nothing is written
+    ok = Refuse(why, FileFailure::OutOfMemory);
+  }
+  FreeTrackNames(song.lists);
+  return ok;
+}
+
+int ExportMidiBytes(CSong& song, int kind, std::vector<uint8_t>& out, FileFailure* why) {
+  out.clear();
+  if (!Refusal(song, kind, why)) return 0;
+  int ok = 1;
+  try {
+    FillTrackNames(song);
+    BuildBytes(song, kind, out);
+  } catch (...) {
+    out.clear();
     ok = Refuse(why, FileFailure::OutOfMemory);
   }
   FreeTrackNames(song.lists);

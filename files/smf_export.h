@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "files/file_failure.h"
 
 class CSong;
@@ -16,3 +19,7 @@ constexpr int kExportFormat1 = 2;
 // bits of the file's header, or a file that could not be written (the previous one then stays);
 // `why`, when given, then says which.
 int ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why = nullptr);
+
+// The same file's bytes into `out`, for a copy to the clipboard. 0 (and `out` empty) for
+// another kind, a resolution beyond 16 bits or no memory.
+int ExportMidiBytes(CSong& song, int kind, std::vector<uint8_t>& out, FileFailure* why = nullptr);

@@ -200,6 +200,12 @@ void EditHistory::Push(std::unique_ptr<EditStep> step) {
   Trim();
 }
 
+void EditHistory::DropRedoSteps() {
+  while (steps_.size() > position_) steps_.pop_back();
+  if (saved_ > static_cast<long>(position_)) saved_ = -1;
+  Trim();
+}
+
 void EditHistory::Trim() {
   // What a step holds moves between it and the song as it is undone and redone: count anew.
   bytes_ = 0;

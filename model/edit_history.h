@@ -65,6 +65,9 @@ public:
   int Redo(CSong& song);
   // True while undo or redo changes the song.
   int Replaying() const { return replaying_; }
+  // Forgets the steps undo took back, as a new step would: a preview withdrawn is no step to
+  // do again.
+  void DropRedoSteps();
 
   // ---- State ----------------------------------------------------------------------------
   // Forgets every step (new, opened or closed song).

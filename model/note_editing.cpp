@@ -3,9 +3,12 @@
 // grid's window coordinates (see MatrixView); steps are the song's note grid.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "model/drag_step.h"
 #include "model/intrusive_list.h"
+#include "model/note_grid.h"
 #include "model/song.h"
 
 namespace {
@@ -34,15 +37,14 @@ int ClampVelocity(int velocity) { return velocity < 1 ? 1 : velocity > 127 ? 127
 
 int ClampPitch(int64_t pitch) { return pitch < 0 ? 0 : pitch > 127 ? 127 : static_cast<int>(pitch); }
 
-// `quarters` quarter notes / 2^noteGrid in ticks, at least one: below 16 ticks per
-// quarter the finest grids would be shorter than a tick, and a step of 0 would
-// report a change on every pointer move.
-int GridTicks(int quarters, int ticksPerQuarter, int noteGrid) {
-  const int64_t ticks = static_cast<int64_t>(quarters) * ticksPerQuarter >> noteGrid;
-  return ticks >= 1 ? static_cast<int>(ticks) : 1;
-}
-
 }  // namespace
+
+int CSong::NoteGridStep() const {
+  if (noteGridSnap == 0 || freeDrag != 0) return 1;
+  const int feel = noteGridFeel >= 0 && noteGridFeel <= 2 ? noteGridFeel : 0;
+  const int64_t step = NoteGrid{GetNoteGrid(), static_cast<GridFeel>(feel)}.Ticks(params.ticksPerQuarter);
+  return step > INT32_MAX ? INT32_MAX : static_cast<int>(step);
+}
 
 int CSong::MatrixXToTick(int x, const MatrixView* view) const {
   if (view == nullptr || view->pixelsPerQuarter <= 0 || params.ticksPerQuarter <= 0) return -1;
@@ -96,6 +98,7 @@ int CSong::SelectNotesOfPitch(int pitch, const MatrixView* view) {
   if (sequence == nullptr) return 0;
   DeselectNotes(view);
   if (pitch < 0 || pitch > 127) return 0;
+  chosenPitch = pitch;
   int any = 0;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
@@ -127,7 +130,11 @@ int CSong::CreateNoteAt(int x, int y, const MatrixView* view) {
   // Down to the grid: the grid index counted in the whole note, times the step. A grid
   // finer than a tick leaves the tick as it is.
   int64_t start = tick;
-  if ((wholeNote >> grid) >= 1) start = (static_cast<int64_t>(tick) << grid) / wholeNote * (wholeNote >> grid);
+  if (noteGridFeel != 0 || noteGridSnap == 0 || freeDrag != 0) {
+    start = tick / NoteGridStep() * NoteGridStep();
+  } else if ((wholeNote >> grid) >= 1) {
+    start = (static_cast<int64_t>(tick) << grid) / wholeNote * (wholeNote >> grid);
+  }
   const int64_t end = start + q / 4;
   if (end > INT32_MAX) return 0;
   CObjectEventNote* note = AddNote(sequence);
@@ -171,7 +178,10 @@ int CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
 int CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) {
   CSequence* sequence = SequenceOf(view);
   if (sequence == nullptr || (gridSteps == 0 && semitones == 0)) return 0;
-  const int64_t ticks = static_cast<int64_t>(gridSteps) * GridTicks(4, params.ticksPerQuarter, GetNoteGrid());
+  // Keys step by the grid whatever the snap switch says: a tick would be no step to see.
+  const int64_t ticks = static_cast<int64_t>(gridSteps) *
+                        NoteGrid{GetNoteGrid(), static_cast<GridFeel>(noteGridFeel >= 0 && noteGridFeel <= 2 ? noteGridFeel : 0)}
+                            .Ticks(params.ticksPerQuarter);
   // First check every note, so the selection keeps its shape at the edges.
   int any = 0;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
@@ -200,10 +210,25 @@ int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixVie
   CSequence* sequence = SequenceOf(view);
   const int tick = MatrixXToTick(x, view);
   if (tick < 0 || !Contains(sequence, dragged)) return 0;
-  const int step = GridTicks(4, params.ticksPerQuarter, GetNoteGrid());
-  const int half = GridTicks(2, params.ticksPerQuarter, GetNoteGrid());
+  const int step = NoteGridStep();
+  const int half = step > 1 ? step / 2 : 1;
   const int64_t end = dragged->endTick;
   int changed = 0;
+  if (step == 1 && tick != end) {
+    // Free of the grid the dragged end follows the pointer, the others by as much.
+    const int64_t delta = static_cast<int64_t>(tick) - end;
+    for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+      CObjectEventNote* note = AsNote(e);
+      if (note == nullptr || note->selected == 0) continue;
+      const int64_t wanted = std::clamp<int64_t>(note->endTick + delta, note->tick + 1, INT32_MAX);
+      if (wanted == note->endTick) continue;
+      note->endTick = static_cast<int32_t>(wanted);
+      CoverWithSongEnd(wanted);
+      changed = 1;
+    }
+    if (changed) SetModified();
+    return changed;
+  }
   if (tick >= end + half) {
     for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
       CObjectEventNote* note = AsNote(e);
@@ -233,7 +258,7 @@ int CSong::MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const Matr
   // The dragged note follows the pointer from the press in whole grid steps, however far the
   // pointer went since the last move; the other selected notes take the same step.
   const int64_t d = static_cast<int64_t>(MatrixXToTick(x, view)) - MatrixXToTick(anchorX, view);
-  const int grid = GridTicks(4, params.ticksPerQuarter, GetNoteGrid());
+  const int grid = NoteGridStep();
   const int64_t step64 = d / grid * grid - anchorMoved;
   if (step64 < INT32_MIN || step64 > INT32_MAX) return 0;
   const int step = static_cast<int>(step64);
@@ -290,16 +315,47 @@ int CSong::DeleteNote(CObjectEventNote* note, CSequence* sequence) {
 
 int CSong::DeleteSelectedNotes(CSequence* sequence) {
   if (sequence == nullptr) return 0;
-  int deleted = 0;
-  for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
-    CObjectEventNote* note = AsNote(e);
-    if (note == nullptr || note->selected == 0) {
-      e = e->next;
-      continue;
-    }
-    e = RemoveNoteAndPressures(*this, note, sequence);
-    deleted = 1;
+  // The spans of the selected notes per pitch, merged: a key pressure inside one goes with it.
+  // One pass to find them and one to delete keeps a large selection linear in the sequence.
+  std::vector<std::pair<int32_t, int32_t>> spans[128];
+  int any = 0;
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (e->GetStatus() != kStatusNote) continue;
+    const auto* note = static_cast<const CObjectEventNote*>(e);
+    if (note->selected == 0) continue;
+    spans[note->note & 127].emplace_back(note->tick, note->endTick);
+    any = 1;
   }
-  if (deleted) SetModified();
-  return deleted;
+  if (!any) return 0;
+  for (auto& list : spans) {
+    std::sort(list.begin(), list.end());
+    size_t kept = 0;
+    for (const auto& span : list) {
+      if (kept > 0 && span.first <= list[kept - 1].second) {
+        list[kept - 1].second = std::max(list[kept - 1].second, span.second);
+      } else {
+        list[kept++] = span;
+      }
+    }
+    list.resize(kept);
+  }
+  const auto covered = [&spans](const CObjectEventKeyAfterTouch* pressure) {
+    if (pressure->note < 0 || pressure->note > 127) return false;
+    const auto& list = spans[pressure->note];
+    auto after = std::upper_bound(list.begin(), list.end(), std::make_pair(pressure->tick, INT32_MAX));
+    return after != list.begin() && pressure->tick <= std::prev(after)->second;
+  };
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    const int status = e->GetStatus();
+    if (status == kStatusNote && static_cast<CObjectEventNote*>(e)->selected != 0) {
+      ListUnlink(sequence->firstEvent, sequence->lastEvent, e);
+      delete e;
+    } else if (status == kStatusKeyPressure && covered(static_cast<const CObjectEventKeyAfterTouch*>(e))) {
+      DeleteEvent(e, sequence);
+    }
+    e = following;
+  }
+  SetModified();
+  return 1;
 }

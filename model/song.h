@@ -322,6 +322,9 @@ public:
   int MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view);
   // Deletes every selected note of the sequence. 1 when any was deleted.
   int DeleteSelectedNotes(CSequence* sequence);
+  // The step of note drags and creation: the grid's (exponent and feel), or one tick while
+  // the snap is off or the drag is free.
+  int NoteGridStep() const;
   // Deletes a note of the sequence with the key pressures of its pitch within its span.
   // 0 when the note is not in the sequence.
   int DeleteNote(CObjectEventNote* note, CSequence* sequence);
@@ -341,6 +344,12 @@ public:
   MetronomeSettings metronome{};
   int32_t importTargetTrack = -1;  // −1: by channel; 0–15: all imported events there
   int32_t newNoteVelocity = 100;   // the velocity of notes drawn in the matrix editor
+  // The matrix editors' grid beyond the stored exponent (none of it goes into the file): its
+  // feel (a GridFeel), the snap switch, and a drag held with Shift, free of the grid.
+  int32_t noteGridFeel = 0;
+  int32_t noteGridSnap = 1;
+  int32_t freeDrag = 0;
+  int32_t chosenPitch = 60;  // the key last pressed on a matrix editor's keyboard
   SongLists lists{};
   // Undo and redo of the user's edits; emptied with the song's content.
   EditHistory history;

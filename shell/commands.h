@@ -18,6 +18,13 @@ enum Command : int {
   kCommandUndo = 40010,            // " Annuler " (Ctrl+Z), enabled while there is a step to undo
   kCommandRedo = 40011,            // " Répéter " (Ctrl+Y, Ctrl+Shift+Z), enabled while there is one to redo
   kCommandSelectAll = 40012,       // " Séléctionner tout " (Ctrl+A)
+  kCommandCut = 40013,             // " Couper " (Ctrl+X): the selected notes or sequences
+  kCommandCopy = 40014,            // " Copier " (Ctrl+C)
+  kCommandPaste = 40015,           // " Coller " (Ctrl+V) at the position pointer
+  kCommandDelete = 40016,          // " Supprimer " (Suppr, the windows' own Delete key)
+  kCommandQuantise = 40017,        // " Quantiser... " (Q in the matrix editor)
+  kCommandTransform = 40018,       // " Transformer... "
+  kCommandSplitAtPointer = 40019,  // " Diviser au pointeur " (Ctrl+K)
   kCommandExportAudio = 40070,     // " Exporter en fichier audio... " (offline render)
   kCommandTimeSignature = 40020,   // " Changement signature " (no action)
   kCommandTempoEditor = 40021,     // " Réglage tempo "

@@ -5,13 +5,21 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <QMainWindow>
+#include <QMenu>
+
+#include "dialogs/quantise_dialog.h"
+#include "dialogs/transform_dialog.h"
 #include "engine/midi_engine.h"
+#include "model/clipboard_content.h"
+#include "model/sequence_split.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
 #include "shell/frame_menu.h"
 #include "shell/platform_services.h"
 #include "shell/shell_handles.h"
+#include "shell/system_clipboard.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/command_block.h"
 #include "views/editors/matrix_editor.h"
@@ -103,4 +111,160 @@ void UpdateEditItems(const FrameMenu& menu, bool projectOpen) {
   redo->setStatusTip(redoName.isEmpty() ? QString() : QStringLiteral("Répéter : %1").arg(redoName));
   undo->setToolTip(undo->statusTip());
   redo->setToolTip(redo->statusTip());
+}
+
+namespace {
+
+MatrixEditor* ActiveMatrixEditor(QMdiArea* client) {
+  QMdiSubWindow* active = client ? client->activeSubWindow() : nullptr;
+  auto* editor = active ? qobject_cast<MatrixEditor*>(active->widget()) : nullptr;
+  return editor != nullptr && editor->View().sequence != nullptr ? editor : nullptr;
+}
+
+bool HasSelectedNotes(const CSequence* sequence) {
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->selected) return true;
+  }
+  return false;
+}
+
+bool HasSelection(QMdiArea* client) {
+  if (MatrixEditor* editor = ActiveMatrixEditor(client)) return HasSelectedNotes(editor->View().sequence);
+  return TheSong().FirstSelectedSequence() != nullptr;
+}
+
+int PositionTick() {
+  const int64_t tick = TheEngine().positionTick.load();
+  return tick < 0 ? 0 : tick > INT32_MAX ? INT32_MAX : static_cast<int>(tick);
+}
+
+bool ProjectOpen() { return TheSong().GetProjectOpen() != 0; }
+
+// Copies the selection; `cut` deletes it in the same step.
+void TakeSelection(QMdiArea* client, bool cut) {
+  if (!ProjectOpen()) return;
+  CSong& song = TheSong();
+  ClipboardContent clip;
+  int taken = 0;
+  if (MatrixEditor* editor = ActiveMatrixEditor(client)) {
+    CSequence* sequence = editor->View().sequence;
+    taken = cut ? CutSelectedNotes(song, sequence, clip) : CopySelectedNotes(song, sequence, clip);
+  } else {
+    taken = cut ? CutSelectedSequences(song, clip) : CopySelectedSequences(song, clip);
+  }
+  if (!taken) {
+    Platform().Beep();
+    return;
+  }
+  PutOnSystemClipboard(clip);
+  if (cut) RefreshSongViews();
+}
+
+}  // namespace
+
+void CutSelection(QMdiArea* client) { TakeSelection(client, true); }
+void CopySelection(QMdiArea* client) { TakeSelection(client, false); }
+
+void PasteClipboard(QMdiArea* client) {
+  CSong& song = TheSong();
+  if (!ProjectOpen()) return;
+  ClipboardContent clip;
+  switch (TakeFromSystemClipboard(clip, song.GetTicksPerQuarter())) {
+    case ClipboardReading::kNothing:
+      Platform().Beep();
+      return;
+    case ClipboardReading::kRefused:
+      ShowProgramMessage(TheShellHandles().frame.data(),
+                         QStringLiteral("  Le presse-papiers contient des données MIDI illisibles : rien n'est collé .  "),
+                         MessageButtons::Ok, MessageIcon::Warning);
+      return;
+    case ClipboardReading::kTaken: break;
+  }
+  int pasted = 0;
+  if (MatrixEditor* editor = ActiveMatrixEditor(client)) {
+    pasted = PasteEvents(song, editor->View().sequence, clip, PositionTick());
+  } else {
+    pasted = PasteSequences(song, clip, PositionTick(), song.GetSelectedTrack());
+  }
+  if (!pasted) Platform().Beep();
+  RefreshSongViews();
+}
+
+void DeleteSelection(QMdiArea* client) {
+  if (!ProjectOpen()) return;
+  CSong& song = TheSong();
+  int deleted = 0;
+  if (MatrixEditor* editor = ActiveMatrixEditor(client)) {
+    deleted = DeleteSelectedNotesStep(song, editor->View().sequence);
+  } else {
+    deleted = song.history.DeleteSelectedSequences(song);
+  }
+  if (!deleted) Platform().Beep();
+  RefreshSongViews();
+}
+
+void QuantiseSelection(QMdiArea* client) {
+  if (!ProjectOpen()) return;
+  if (!HasSelection(client)) {
+    Platform().Beep();
+    return;
+  }
+  CSong& song = TheSong();
+  MatrixEditor* editor = ActiveMatrixEditor(client);
+  const NoteGrid grid{song.GetNoteGrid(), GridFeel::kStraight};
+  RunQuantiseDialog(TheShellHandles().frame.data(), song, editor ? editor->View().sequence : nullptr, grid,
+                    RefreshSongViews);
+  RefreshSongViews();
+}
+
+void TransformSelection(QMdiArea* client) {
+  if (!ProjectOpen()) return;
+  if (!HasSelection(client)) {
+    Platform().Beep();
+    return;
+  }
+  MatrixEditor* editor = ActiveMatrixEditor(client);
+  RunTransformDialog(TheShellHandles().frame.data(), TheSong(), editor ? editor->View().sequence : nullptr,
+                     RefreshSongViews);
+  RefreshSongViews();
+}
+
+void SplitAtPointer() {
+  if (!ProjectOpen()) return;
+  if (!SplitSelectedAtTick(TheSong(), PositionTick())) {
+    Platform().Beep();
+    return;
+  }
+  RefreshSongViews();
+}
+
+// Whether a selected sequence spans the pointer, so the split would cut it.
+bool PointerInsideSelection() {
+  const int tick = PositionTick();
+  for (const CSequence* s = TheSong().GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    if (s->selected && s->startTick < tick && tick < s->endTick) return true;
+  }
+  return false;
+}
+
+void UpdateSelectionItems(const FrameMenu& menu, QMdiArea* client) {
+  const bool open = ProjectOpen();
+  const bool selection = open && HasSelection(client);
+  for (const int id : {kCommandCut, kCommandCopy, kCommandDelete, kCommandQuantise, kCommandTransform}) {
+    if (QAction* action = menu.Command(id)) action->setEnabled(selection);
+  }
+  if (QAction* paste = menu.Command(kCommandPaste)) paste->setEnabled(open && SystemClipboardHoldsMusic());
+  if (QAction* split = menu.Command(kCommandSplitAtPointer)) split->setEnabled(open && PointerInsideSelection());
+}
+
+void InstallEditItemGraying(const FrameMenu& menu, QMdiArea* client) {
+  QMenu* edit = menu.popups.value(kPopupEdit);
+  if (edit == nullptr) return;
+  QObject::connect(edit, &QMenu::aboutToShow, edit, [menu, client] { UpdateSelectionItems(menu, client); });
+  QObject::connect(edit, &QMenu::aboutToHide, edit, [menu] {
+    for (const int id : {kCommandCut, kCommandCopy, kCommandPaste, kCommandDelete, kCommandQuantise, kCommandTransform,
+                          kCommandSplitAtPointer}) {
+      if (QAction* action = menu.Command(id)) action->setEnabled(true);
+    }
+  });
 }

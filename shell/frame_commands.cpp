@@ -52,6 +52,13 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandUndo: UndoLastEdit(); break;
     case kCommandRedo: RedoLastEdit(); break;
     case kCommandSelectAll: SelectAllInActiveWindow(client); break;
+    case kCommandCut: CutSelection(client); break;
+    case kCommandCopy: CopySelection(client); break;
+    case kCommandPaste: PasteClipboard(client); break;
+    case kCommandDelete: DeleteSelection(client); break;
+    case kCommandQuantise: QuantiseSelection(client); break;
+    case kCommandTransform: TransformSelection(client); break;
+    case kCommandSplitAtPointer: SplitAtPointer(); break;
     case kCommandTempoEditor:
       OpenTempoEditor(client);
       break;

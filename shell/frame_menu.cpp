@@ -39,6 +39,13 @@ const MenuItem kItems[] = {
     {kPopupEdit, kCommandUndo, " Annuler ", kGrayed},
     {kPopupEdit, kCommandRedo, " Répéter ", kGrayed},
     {kPopupEdit, kCommandSelectAll, " Séléctionner tout "},
+    {kPopupEdit, kCommandCut, " Couper "},
+    {kPopupEdit, kCommandCopy, " Copier "},
+    {kPopupEdit, kCommandPaste, " Coller "},
+    {kPopupEdit, kCommandDelete, " Supprimer "},
+    {kPopupEdit, kCommandQuantise, " Quantiser... "},
+    {kPopupEdit, kCommandTransform, " Transformer... "},
+    {kPopupEdit, kCommandSplitAtPointer, " Diviser au pointeur "},
     {kPopupOptions, kCommandTimeSignature, " Changement signature "},
     {kPopupOptions, kCommandTempoEditor, " Réglage tempo "},
     {kPopupOptions, kCommandMetronome, " Réglage métronome "},
@@ -87,6 +94,11 @@ QList<QKeySequence> Shortcuts(int id) {
     case kCommandUndo: return {QKeySequence(Qt::CTRL | Qt::Key_Z)};
     case kCommandRedo: return {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
     case kCommandSelectAll: return {QKeySequence(Qt::CTRL | Qt::Key_A)};
+    case kCommandCut: return {QKeySequence(Qt::CTRL | Qt::Key_X)};
+    case kCommandCopy: return {QKeySequence(Qt::CTRL | Qt::Key_C)};
+    case kCommandPaste: return {QKeySequence(Qt::CTRL | Qt::Key_V)};
+    case kCommandDelete: return {QKeySequence(Qt::Key_Delete)};
+    case kCommandSplitAtPointer: return {QKeySequence(Qt::CTRL | Qt::Key_K)};
     default: return {};
   }
 }
@@ -106,6 +118,7 @@ FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
     menu.popups.append(popup);
   }
   for (const MenuItem& item : kItems) {
+    if (item.id == kCommandCut || item.id == kCommandQuantise) menu.popups[item.popup]->addSeparator();
     QAction* action = menu.popups[item.popup]->addAction(MenuText(item.text));
     action->setData(item.id);
     action->setObjectName(QString::number(item.id));
@@ -116,6 +129,9 @@ FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
     action->setEnabled(item.state != kGrayed && !viewItem);
     QObject::connect(action, &QAction::triggered, action, [onCommand, id = item.id] { onCommand(id); });
     action->setShortcuts(Shortcuts(item.id));
+    // The arrangement, the editors and the tempo editor take Delete themselves, each for what
+    // it shows: the item shows the key and leaves it to them.
+    if (item.id == kCommandDelete) action->setShortcutContext(Qt::WidgetShortcut);
     menu.commands[item.id] = action;
   }
   for (const MenuShortcut& shortcut : kShortcuts) {

@@ -16,6 +16,7 @@
 #include "shell/device_loss.h"
 #include "shell/commands.h"
 #include "shell/edit_menu.h"
+#include "shell/editing_keys.h"
 #include "shell/file_dialogs.h"
 #include "shell/frame_keys.h"
 #include "shell/mdi_client.h"
@@ -34,6 +35,8 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
   resize(800, 600);
   menu = BuildFrameMenu(menuBar(), [this](int id) { OnCommand(id); });
   InstallFrameKeys(*this, client, menuBar());
+  InstallEditItemGraying(menu, client);
+  InstallEditingKeys(*this, client);
   setAcceptDrops(true);
   SetRecentFilesStore(SettingsFilePath());
   ShellHandles& handles = TheShellHandles();

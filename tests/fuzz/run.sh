@@ -10,7 +10,7 @@ fi
 build=$(cd "$1" && pwd)
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(fuzz_smf_import fuzz_qrl_load)
+targets=(fuzz_smf_import fuzz_qrl_load fuzz_clipboard)
 
 scratch=$(mktemp -d /tmp/quorla-fuzz.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT

@@ -397,7 +397,7 @@ private slots:
     TheSong().SetNoteGrid(3);
     auto editor = MakeEditor(sequence, QSize(800, 500));
     QComboBox* list = editor->GridList();
-    QCOMPARE(list->count(), 7);
+    QCOMPARE(list->count(), 21);  // the straight values, then their triplets and dotted values
     QCOMPARE(list->itemText(0), QStringLiteral(" 1"));
     QCOMPARE(list->itemText(6), QStringLiteral(" 64"));
     QCOMPARE(list->currentIndex(), 3);

@@ -480,9 +480,16 @@ void BlocCmdClass::mouseDoubleClickEvent(QMouseEvent* event) {
       break;
     }
   }
+  if (block.editedField == kFieldNone) return;
+  if (OpenField(block.editedField)) releaseEndsDoubleClick = true;
+}
+
+int BlocCmdClass::OpenField(int field) {
+  CMidiEngine& engine = block.Engine();
+  block.editedField = field >= 0 && field < kFieldCount ? field : kFieldNone;
   // The tempo can change while the song plays (the engine follows it); the signature cannot.
   if (engine.playing.load() != 0 && block.editedField != kFieldTempo) block.editedField = kFieldNone;
-  if (block.editedField == kFieldNone) return;
+  if (block.editedField == kFieldNone) return 0;
   int value = 0;
   switch (block.editedField) {
     case kFieldTempo: value = engine.tempo.load(); break;
@@ -495,7 +502,7 @@ void BlocCmdClass::mouseDoubleClickEvent(QMouseEvent* event) {
   activateWindow();
   edit->setFocus(Qt::MouseFocusReason);
   edit->selectAll();
-  releaseEndsDoubleClick = true;
+  return 1;
 }
 
 bool BlocCmdClass::eventFilter(QObject* watched, QEvent* event) {

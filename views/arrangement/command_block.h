@@ -117,6 +117,9 @@ public:
   QLineEdit* FieldEdit(int field) const;
   // One poll of the engine and the song, as the 40 ms timer does it.
   void Poll();
+  // Opens a field for typing as a double-click on it does (the signature's only while the
+  // song stands still). 1 when it opened.
+  int OpenField(int field);
 
 protected:
   void paintEvent(QPaintEvent* event) override;

@@ -273,6 +273,8 @@ void MatrixBoxClass32::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const bool held = (event->buttons() & Qt::LeftButton) != 0;
   MatrixDragState& drag = TheMatrixDragState();
+  // Shift frees the drag from the grid for as long as it is held.
+  song.freeDrag = (event->modifiers() & Qt::ShiftModifier) ? 1 : 0;
   if (held && drag.moving) {
     setCursor(TheShellHandles().cursors[kCursorOpenHand]);
     if (song.MoveSelectedNotes(at.x(), at.y(), drag.note, &view)) update();
@@ -289,6 +291,7 @@ void MatrixBoxClass32::mouseMoveEvent(QMouseEvent* event) {
 
 void MatrixBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
+  song.freeDrag = (event->modifiers() & Qt::ShiftModifier) ? 1 : 0;
   if (event->button() == Qt::LeftButton) {
     setCursor(Qt::ArrowCursor);
     TheMatrixDragState() = MatrixDragState{};

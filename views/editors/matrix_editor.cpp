@@ -1,6 +1,7 @@
 #include "views/editors/matrix_editor.h"
 
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -158,11 +159,24 @@ MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, CSong& owner, CMi
   gridList->setObjectName(QStringLiteral("Combobox"));
   gridList->setProperty("childId", kMatrixChildGridList);
   for (const int division : {1, 2, 4, 8, 16, 32, 64}) gridList->addItem(QStringLiteral(" %1").arg(division));
-  gridList->setCurrentIndex(song.GetNoteGrid());
+  // After the straight values their triplets (T) and dotted values (.): entry 7 × feel + exponent.
+  for (const char* feel : {"T", "."}) {
+    for (const int division : {1, 2, 4, 8, 16, 32, 64}) gridList->addItem(QStringLiteral(" %1%2").arg(division).arg(QLatin1String(feel)));
+  }
+  gridList->setCurrentIndex(std::clamp(song.noteGridFeel, 0, 2) * 7 + song.GetNoteGrid());
   gridList->setGeometry(60, 5, 50, gridList->sizeHint().height());
   connect(gridList, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (index >= 0) song.SetNoteGrid(index);
+    if (index < 0) return;
+    song.SetNoteGrid(index % 7);
+    song.noteGridFeel = index / 7;
   });
+  // The snap switch: off, notes move and grow by the tick (as they do with Shift held).
+  snapSwitch = new QCheckBox(QStringLiteral("Grille"), this);
+  snapSwitch->setObjectName(QStringLiteral("GridSnap"));
+  snapSwitch->setFocusPolicy(Qt::NoFocus);
+  snapSwitch->setChecked(song.noteGridSnap != 0);
+  snapSwitch->setGeometry(2, 5, 57, gridList->sizeHint().height());
+  connect(snapSwitch, &QCheckBox::toggled, this, [this](bool on) { song.noteGridSnap = on ? 1 : 0; });
 
   horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLine, kMatrixChildHorizontalBar,
                                 [this](ScrollCode code) { Scroll(Qt::Horizontal, code); });

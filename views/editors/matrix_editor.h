@@ -15,6 +15,7 @@ class CMidiEngine;
 class CSong;
 class MatrixBoxClass32;
 class PosBarExBoxClass32;
+class QCheckBox;
 class QComboBox;
 class QMdiArea;
 class QScrollBar;
@@ -82,6 +83,7 @@ public:
   PosBarExBoxClass32* PositionBar() const { return positionBar; }
   VelocityLane* Velocities() const { return velocityLane; }
   QComboBox* GridList() const { return gridList; }
+  QCheckBox* SnapSwitch() const { return snapSwitch; }
   QScrollBar* HorizontalBar() const { return horizontalBar; }
   QScrollBar* VerticalBar() const { return verticalBar; }
   // The child with an identifier of MatrixEditorChild, or null.
@@ -118,6 +120,7 @@ private:
   VelocityLane* velocityLane = nullptr;
   PosBarExBoxClass32* positionBar = nullptr;
   QComboBox* gridList = nullptr;
+  QCheckBox* snapSwitch = nullptr;
   QScrollBar* horizontalBar = nullptr;
   QScrollBar* verticalBar = nullptr;
   WheelStepCounter wheel;

@@ -1,0 +1,343 @@
+// Copying a selection out of the song and pasting it back at another place.
+#include "model/clipboard_content.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "model/edit_history.h"
+#include "model/song.h"
+
+namespace {
+
+bool IsChannel(int status) { return status >= kStatusNote && status <= kStatusPitchBend; }
+
+ClipEvent FromEvent(const CObjectEvent& e, int64_t origin) {
+  ClipEvent out;
+  out.status = static_cast<uint8_t>(e.GetStatus());
+  out.tick = static_cast<int32_t>(e.tick - origin);
+  switch (out.status) {
+    case kStatusNote: {
+      const auto& n = static_cast<const CObjectEventNote&>(e);
+      out.endTick = static_cast<int32_t>(n.endTick - origin);
+      out.data1 = n.note;
+      out.data2 = n.velocity;
+      break;
+    }
+    case kStatusKeyPressure: {
+      const auto& k = static_cast<const CObjectEventKeyAfterTouch&>(e);
+      out.data1 = k.note;
+      out.data2 = k.pressure;
+      out.mark = k.mark;
+      break;
+    }
+    case kStatusControlChange: {
+      const auto& c = static_cast<const CObjectEventControlChange&>(e);
+      out.data1 = c.controller;
+      out.data2 = c.value;
+      out.mark = c.mark;
+      break;
+    }
+    case kStatusProgramChange: {
+      const auto& p = static_cast<const CObjectEventProgramChange&>(e);
+      out.data1 = p.program;
+      out.mark = p.mark;
+      break;
+    }
+    case kStatusChannelPressure: {
+      const auto& p = static_cast<const CObjectEventChannelPressure&>(e);
+      out.data1 = p.pressure;
+      out.mark = p.mark;
+      break;
+    }
+    case kStatusPitchBend: {
+      const auto& b = static_cast<const CObjectEventPitchBend&>(e);
+      out.data1 = b.lsb;
+      out.data2 = b.msb;
+      out.mark = b.mark;
+      break;
+    }
+    default: break;
+  }
+  return out;
+}
+
+uint8_t DataByte(int32_t value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 127 ? 127 : value); }
+
+// Appends the event at origin + its tick to the sequence, indexed for its track.
+int AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t origin, int selectNotes) {
+  const int32_t tick = static_cast<int32_t>(origin + clip.tick);
+  CObjectEvent* made = nullptr;
+  switch (clip.status) {
+    case kStatusNote:
+      if (CObjectEventNote* n = song.AddNote(sequence)) {
+        n->endTick = static_cast<int32_t>(origin + clip.endTick);
+        n->note = DataByte(clip.data1);
+        n->velocity = DataByte(clip.data2);
+        n->selected = selectNotes ? 1 : 0;
+        made = n;
+      }
+      break;
+    case kStatusKeyPressure:
+      if (CObjectEventKeyAfterTouch* k = song.AddKeyPressure(sequence)) {
+        k->note = clip.data1;
+        k->pressure = clip.data2;
+        k->mark = clip.mark;
+        made = k;
+      }
+      break;
+    case kStatusControlChange:
+      if (CObjectEventControlChange* c = song.AddControlChange(sequence)) {
+        c->controller = clip.data1;
+        c->value = clip.data2;
+        c->mark = clip.mark;
+        made = c;
+      }
+      break;
+    case kStatusProgramChange:
+      if (CObjectEventProgramChange* p = song.AddProgramChange(sequence)) {
+        p->program = clip.data1;
+        p->mark = clip.mark;
+        made = p;
+      }
+      break;
+    case kStatusChannelPressure:
+      if (CObjectEventChannelPressure* p = song.AddChannelPressure(sequence)) {
+        p->pressure = clip.data1;
+        p->mark = clip.mark;
+        made = p;
+      }
+      break;
+    case kStatusPitchBend:
+      if (CObjectEventPitchBend* b = song.AddPitchBend(sequence)) {
+        b->lsb = clip.data1;
+        b->msb = clip.data2;
+        b->mark = clip.mark;
+        made = b;
+      }
+      break;
+    default: return 1;  // nothing a sequence holds
+  }
+  if (made == nullptr) return 0;
+  made->tick = tick;
+  song.IndexControllerEvent(made, sequence->track);
+  return 1;
+}
+
+// The latest tick the events reach, from the origin.
+int64_t EventsReach(const std::vector<ClipEvent>& events) {
+  int64_t reach = 0;
+  for (const ClipEvent& e : events) reach = std::max<int64_t>(reach, e.status == kStatusNote ? e.endTick : e.tick);
+  return reach;
+}
+
+int64_t EarliestEvent(const std::vector<ClipEvent>& events) {
+  int64_t earliest = INT64_MAX;
+  for (const ClipEvent& e : events) earliest = std::min<int64_t>(earliest, e.tick);
+  return earliest == INT64_MAX ? 0 : earliest;
+}
+
+// Every event of the clip on one list, from the clip's origin.
+std::vector<ClipEvent> AllEvents(const ClipboardContent& clip) {
+  if (clip.kind == ClipKind::kEvents) return clip.events;
+  std::vector<ClipEvent> all;
+  for (const ClipSequence& s : clip.sequences) all.insert(all.end(), s.events.begin(), s.events.end());
+  return all;
+}
+
+int32_t Rescaled(int32_t tick, int from, int to) {
+  const int64_t scaled = (static_cast<int64_t>(tick) * to * 2 + (tick >= 0 ? from : -from)) / (2LL * from);
+  return static_cast<int32_t>(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
+}
+
+void RescaleEvents(std::vector<ClipEvent>& events, int from, int to) {
+  for (ClipEvent& e : events) {
+    e.tick = Rescaled(e.tick, from, to);
+    if (e.status != kStatusNote) continue;
+    e.endTick = Rescaled(e.endTick, from, to);
+    // A note keeps a length: one tick at least (a tick clamped at the last has none left).
+    if (e.endTick <= e.tick) e.endTick = e.tick < INT32_MAX ? e.tick + 1 : e.tick;
+  }
+}
+
+}  // namespace
+
+void ClipboardContent::Clear() {
+  kind = ClipKind::kNothing;
+  ticksPerQuarter = 0;
+  firstTrack = 0;
+  sequences.clear();
+  events.clear();
+}
+
+void ClipboardContent::Rescale(int to) {
+  const int from = ticksPerQuarter;
+  if (to <= 0 || from <= 0 || to == from) return;
+  RescaleEvents(events, from, to);
+  for (ClipSequence& s : sequences) {
+    s.start = Rescaled(s.start, from, to);
+    s.end = Rescaled(s.end, from, to);
+    if (s.end <= s.start) s.end = s.start < INT32_MAX ? s.start + 1 : s.start;
+    RescaleEvents(s.events, from, to);
+  }
+  ticksPerQuarter = to;
+}
+
+size_t ClipboardContent::EventCount() const {
+  size_t count = events.size();
+  for (const ClipSequence& s : sequences) count += s.events.size();
+  return count;
+}
+
+int CopySelectedSequences(const CSong& song, ClipboardContent& out) {
+  out.Clear();
+  const CSequence* first = nullptr;
+  int64_t origin = INT64_MAX;
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    if (s->selected == 0) continue;
+    if (first == nullptr) first = s;
+    origin = std::min<int64_t>(origin, s->startTick);
+  }
+  if (first == nullptr) return 0;
+  out.kind = ClipKind::kSequences;
+  out.ticksPerQuarter = song.GetTicksPerQuarter();
+  out.firstTrack = first->track;
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    if (s->selected == 0) continue;
+    ClipSequence clip;
+    clip.trackOffset = s->track - first->track;
+    clip.start = static_cast<int32_t>(s->startTick - origin);
+    clip.end = static_cast<int32_t>(s->endTick - origin);
+    clip.name.assign(s->name, strnlen(s->name, kMaxSequenceNameLength));
+    for (const CObjectEvent* e = s->firstEvent; e != nullptr; e = e->next) {
+      if (IsChannel(e->GetStatus())) clip.events.push_back(FromEvent(*e, origin));
+    }
+    out.sequences.push_back(std::move(clip));
+  }
+  return 1;
+}
+
+int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out) {
+  out.Clear();
+  if (sequence == nullptr) return 0;
+  int64_t origin = INT64_MAX;
+  size_t count = 0;
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (e->GetStatus() != kStatusNote || static_cast<const CObjectEventNote*>(e)->selected == 0) continue;
+    origin = std::min<int64_t>(origin, e->tick);
+    ++count;
+  }
+  if (count == 0) return 0;
+  out.kind = ClipKind::kEvents;
+  out.ticksPerQuarter = song.GetTicksPerQuarter();
+  out.firstTrack = sequence->track;
+  out.events.reserve(count);
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->selected != 0) {
+      out.events.push_back(FromEvent(*e, origin));
+    }
+  }
+  return 1;
+}
+
+int CutSelectedSequences(CSong& song, ClipboardContent& out) {
+  if (!CopySelectedSequences(song, out)) return 0;
+  EditStepScope step(song, "Couper");
+  return step.History().DeleteSelectedSequences(song);
+}
+
+int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out) {
+  if (!CopySelectedNotes(song, sequence, out)) return 0;
+  EditStepScope step(song, "Couper");
+  step.History().TouchSequence(sequence);
+  return song.DeleteSelectedNotes(sequence);
+}
+
+int DeleteSelectedNotesStep(CSong& song, CSequence* sequence) {
+  if (sequence == nullptr) return 0;
+  EditStepScope step(song, "Supprimer");
+  step.History().TouchSequence(sequence);
+  return song.DeleteSelectedNotes(sequence);
+}
+
+int PasteSequences(CSong& song, const ClipboardContent& clip, int tick, int track) {
+  if (clip.Empty() || tick < 0) return 0;
+  if (track < -1 || track >= kTrackCount) return 0;
+  // What a clip of events becomes here: one sequence over their span.
+  std::vector<ClipSequence> single;
+  const std::vector<ClipSequence>* sequences = &clip.sequences;
+  if (clip.kind == ClipKind::kEvents) {
+    if (clip.events.empty()) return 0;
+    ClipSequence whole;
+    const int64_t start = EarliestEvent(clip.events);
+    const int64_t end = std::max<int64_t>(EventsReach(clip.events), start + 1);
+    if (end > INT32_MAX) return 0;
+    whole.start = static_cast<int32_t>(start);
+    whole.end = static_cast<int32_t>(end);
+    whole.name = "Nouveau";
+    whole.events = clip.events;
+    single.push_back(std::move(whole));
+    sequences = &single;
+  }
+  int64_t reach = 0;
+  for (const ClipSequence& s : *sequences) reach = std::max({reach, int64_t{s.end}, EventsReach(s.events)});
+  if (sequences->empty() || tick + reach > INT32_MAX) return 0;
+
+  const int base = track >= 0 ? track : clip.firstTrack;
+  EditStepScope step(song, "Coller");
+  // The selection moves to what is pasted; the step brings it back. The sequences there only
+  // change their headers (the selection): their tails and headers are noted, not their events.
+  step.History().NoteAppendsToAllSequences(song);
+  song.DeselectAll();
+  CSequence* first = nullptr;
+  int ok = 1;
+  for (const ClipSequence& s : *sequences) {
+    SequenceHeader header;
+    header.track = std::clamp(base + s.trackOffset, 0, kTrackCount - 1);
+    header.startTick = static_cast<int32_t>(tick + s.start);
+    header.endTick = static_cast<int32_t>(tick + s.end);
+    header.selected = 1;
+    const size_t length = std::min<size_t>(s.name.size(), kMaxSequenceNameLength);
+    std::memcpy(header.name, s.name.data(), length);
+    header.name[length] = '\0';
+    CSequence* made = song.AddSequence(header);
+    if (made == nullptr) {
+      ok = 0;
+      break;
+    }
+    if (first == nullptr) first = made;
+    for (const ClipEvent& e : s.events) {
+      if (!AppendEvent(song, made, e, tick, 0)) ok = 0;
+    }
+  }
+  if (first == nullptr) return 0;
+  song.SetCurrentSequence(first);
+  song.SetSongEnd(std::max<int64_t>(song.GetSongEnd(), tick + reach));
+  song.SetModified();
+  return ok;
+}
+
+int PasteEvents(CSong& song, CSequence* sequence, const ClipboardContent& clip, int tick) {
+  if (sequence == nullptr || clip.Empty() || tick < 0) return 0;
+  const std::vector<ClipEvent> events = AllEvents(clip);
+  if (events.empty()) return 0;
+  const int64_t shift = static_cast<int64_t>(tick) - EarliestEvent(events);
+  const int64_t reach = shift + EventsReach(events);
+  if (reach > INT32_MAX) return 0;
+
+  EditStepScope step(song, "Coller");
+  step.History().TouchSequence(sequence);
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (e->GetStatus() == kStatusNote) static_cast<CObjectEventNote*>(e)->selected = 0;
+  }
+  int ok = 1;
+  for (const ClipEvent& e : events) {
+    if (!AppendEvent(song, sequence, e, shift, 1)) ok = 0;
+  }
+  // The sequence holds what was pasted into it.
+  sequence->startTick = std::min(sequence->startTick, tick);
+  if (reach > sequence->endTick) sequence->endTick = static_cast<int32_t>(reach);
+  song.SetSongEnd(std::max<int64_t>(song.GetSongEnd(), sequence->endTick));
+  song.SetModified();
+  return ok;
+}
