@@ -223,6 +223,8 @@ private:
   TempoMap tempoMap;
   int FinishPendingTakeLocked();
   void PlaybackTick();
+  // Re-arms the playback tick while a stop asked for by a callback waits for the transport.
+  void ArmForDeferredStop();
   void PositionTick();
   void ApplyPendingSeek(int64_t clock);
 

@@ -466,15 +466,28 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
   ClockStep(until, songToClock);
 }
 
+// A callback's stop that found the transport taken (the interface still in Play, the first tick
+// runs at once) only set stopped: the next tick completes it, so one is armed for it. A stop
+// of the interface kills it with the others once this callback has ended.
+void CMidiEngine::ArmForDeferredStop() {
+  if (!playing.load() || !timers) return;
+  const TimerId next = timers->StartOneShot(std::max<uint32_t>(timerPeriod, 1), timerPeriod, [this] { OnPlaybackTick(); });
+  if (next) playbackTimer = next;
+}
+
 void CMidiEngine::PlaybackTick() {
   if (stopped.load() || !song) {
     Stop();
+    ArmForDeferredStop();
     return;
   }
   // A port whose server went away takes nothing more: playback ends here instead of running on
   // into a device that cannot sound.
   CheckDevices();
-  if (stopped.load()) return;
+  if (stopped.load()) {
+    ArmForDeferredStop();
+    return;
+  }
   // The clock follows wall time and is brought up to date before sending, so an entry leaves at
   // the first tick at or after its time, not one tick later. Each entry is handed to the port
   // with the clock time it falls due at; a port that schedules gets the entries of a window
