@@ -94,7 +94,7 @@ void WriteSong(const std::string& path, int quarters) {
     const unsigned char key = static_cast<unsigned char>(60 + i % 12);
     if (i == 0) track.push_back(0x00);
     else track.insert(track.end(), {0x81, 0x70});  // 240 ticks after the last note-off
-    track.insert(track.end(), {0x90, key, 0x64, 0x81, 0x70, 0x80, key, 0x00});  // 240 ticks long
+    track.insert(track.end(), {0x90, key, 0x7F, 0x81, 0x70, 0x80, key, 0x00});  // 240 ticks long
   }
   for (unsigned char b : {0x00, 0xFF, 0x2F, 0x00}) track.push_back(b);
   std::ofstream out(path, std::ios::binary);
@@ -205,6 +205,9 @@ protected:
 };
 
 const char kGone[] = "le serveur audio est parti";
+// Well above the null sink's silence (0), below a struck note's peak even when the capture
+// catches only its tail.
+constexpr int kHeard = 300;
 const char kBack[] = "le serveur audio est revenu";
 
 }  // namespace
@@ -214,14 +217,14 @@ TEST_F(PlayAudioLossTest, ServerThatComesBackIsFoundAgainAndSoundsTheSong) {
   PlayingCli cli(folder + "/long.mid", *server, folder);
   ASSERT_GT(cli.pid, 0);
   // The null sink takes about two seconds to start a new stream.
-  EXPECT_GT(PeakOnMonitor(*server, 4000), 1000) << "the song sounds " << cli.Errors();
+  EXPECT_GT(PeakOnMonitor(*server, 4000), kHeard) << "the song sounds " << cli.Errors();
 
   server->Stop();
   EXPECT_TRUE(cli.WaitFor(kGone, 10s)) << "the silence is told: " << cli.Errors();
   EXPECT_EQ(cli.Wait(0ms), -1) << "the song plays on meanwhile";
   ASSERT_TRUE(server->Start());
   EXPECT_TRUE(cli.WaitFor(kBack, 10s)) << cli.Errors();
-  EXPECT_GT(PeakOnMonitor(*server, 4000), 1000) << "the song sounds again";
+  EXPECT_GT(PeakOnMonitor(*server, 4000), kHeard) << "the song sounds again";
 
   kill(cli.pid, SIGINT);
   EXPECT_EQ(cli.Wait(5s), 130) << cli.Errors();
@@ -231,7 +234,7 @@ TEST_F(PlayAudioLossTest, SongThatEndsInSilenceFailsWithTheReason) {
   WriteSong(folder + "/short.mid", 30);  // fifteen seconds
   PlayingCli cli(folder + "/short.mid", *server, folder);
   ASSERT_GT(cli.pid, 0);
-  EXPECT_GT(PeakOnMonitor(*server, 4000), 1000) << "the song sounds " << cli.Errors();
+  EXPECT_GT(PeakOnMonitor(*server, 4000), kHeard) << "the song sounds " << cli.Errors();
   server->Stop();
   EXPECT_EQ(cli.Wait(20s), 1) << cli.Errors();
   EXPECT_NE(cli.Errors().find(kGone), std::string::npos) << cli.Errors();
