@@ -90,6 +90,7 @@ fi
 # launcher's icon instead of showing a second one.
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$out/root/usr/share/applications/$id.desktop")
 [ "$wm_class" = quorla ] || fail "the launcher's StartupWMClass is « $wm_class »"
+# On an X server of its own, so the window takes no other test's keyboard focus.
 if command -v xvfb-run >/dev/null && command -v xprop >/dev/null && command -v xdotool >/dev/null; then
   cat >"$out/window.sh" <<'WINDOW'
 "$1" >/dev/null 2>&1 &
@@ -104,8 +105,12 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 exit 0
 WINDOW
-  class=$(XDG_CONFIG_HOME="$out/config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
-    bash "$out/window.sh" "$out/root/usr/bin/quorla")
+  class=
+  for _ in 1 2; do  # a second try when another run took the display number first
+    class=$(XDG_CONFIG_HOME="$out/config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+      bash "$out/window.sh" "$out/root/usr/bin/quorla" 2>/dev/null || true)
+    [ -n "$class" ] && break
+  done
   grep -q "= \"$wm_class\", \"$wm_class\"$" <<<"$class" ||
     fail "the window's class is not the launcher's « $wm_class »: ${class:-no window}"
 else
