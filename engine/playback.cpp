@@ -157,6 +157,9 @@ int CMidiEngine::Play(int record) {
   if (playing.load()) return 0;
   StopLocked(false);
   if (!song || !timers) return 0;
+  // A stop from a callback (the song's end) leaves that callback running its last steps on the
+  // map and lists rebuilt here: it has ended once the callback lock is free.
+  { std::lock_guard<std::mutex> barrier(callbackMutex); }
   BuildPlayLists();
   {
     // No timer runs: the maps of the last run can go, and the new run times with the fresh one.
