@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -490,6 +491,8 @@ public:
     if (previous) saved = previous;
     pid = fork();
     if (pid == 0) {
+      // A test that crashes takes its server with it instead of leaving it holding a slot.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 1);
       dup2(devnull, 2);
