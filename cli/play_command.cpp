@@ -1,6 +1,7 @@
 // quorla-cli play FILE [--output N] [--from POSITION] [--soundfont PATH] [--audio-driver NAME]:
 // plays a song through a MIDI output until its end or Ctrl-C, then stops cleanly (every sounding
-// note ended). The built-in synthesizer that cannot sound is refused rather than played silent.
+// note ended). The built-in synthesizer that cannot sound is refused rather than played silent;
+// one whose audio server goes away while playing is reconnected, or the command fails.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -200,11 +201,51 @@ int RunPlayCommand(int argc, char** argv) {
     engine.Shutdown();
     return kExitFileError;
   }
-  while (engine.playing.load() && !interrupted) {
+  // The built-in synthesizer's audio server can go away while playing: the song plays on, the
+  // user is told, and the stream is looked for again, as the program's window does; sound that
+  // does not come back within kSilenceLimit, or a song that ends in silence, fails the command.
+  // A stream that is still starting can look stalled for a moment, so a silence counts once it
+  // has lasted kSilenceConfirmed.
+  using SteadyClock = std::chrono::steady_clock;
+  constexpr auto kSilenceConfirmed = std::chrono::seconds(3);
+  constexpr auto kSilenceLimit = std::chrono::seconds(30);
+  constexpr int kLoopsPerReconnect = 25;  // every half second
+  bool silent = false, quiet = false;
+  SteadyClock::time_point quietSince;
+  for (int loop = 1; engine.playing.load() && !interrupted; ++loop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     qlog::Flush();
+    if (output != -1) continue;
+    const SoundProblem problem = engine.OutputSoundProblem();
+    const auto now = SteadyClock::now();
+    if (problem == SoundProblem::NoAudioServer && !quiet) {
+      quiet = true;
+      quietSince = now;
+    } else if (problem == SoundProblem::None) {
+      quiet = false;
+      if (silent)
+        std::fprintf(stderr, "quorla-cli : le serveur audio est revenu, le synthétiseur intégré joue de nouveau\n");
+      silent = false;
+    }
+    if (quiet && !silent && now - quietSince >= kSilenceConfirmed) {
+      silent = true;
+      std::fprintf(stderr,
+                   "quorla-cli : le synthétiseur intégré ne s'entend plus : le serveur audio est parti ; la "
+                   "lecture continue et le son reprendra à son retour\n");
+    }
+    if (silent && loop % kLoopsPerReconnect == 0) engine.ReconnectPorts();
+    if (silent && now - quietSince > kSilenceLimit) break;
   }
   engine.Stop();
+  if (silent && !interrupted) {
+    qlog::Flush();
+    std::fprintf(stderr, "quorla-cli : le synthétiseur intégré ne peut pas jouer : %s\n",
+                 SilenceReason(SoundProblem::NoAudioServer));
+    engine.Shutdown();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return kExitFileError;
+  }
   engine.CheckDevices();
   if (engine.devicesLost.load() > 0) {
     std::fprintf(stderr, "quorla-cli : la sortie MIDI %d a été perdue (son serveur s'est arrêté)\n", output);

@@ -223,6 +223,8 @@ private:
   TempoMap tempoMap;
   int FinishPendingTakeLocked();
   void PlaybackTick();
+  // Re-arms the playback tick while a stop asked for by a callback waits for the transport.
+  void ArmForDeferredStop();
   void PositionTick();
   void ApplyPendingSeek(int64_t clock);
 
@@ -331,6 +333,9 @@ private:
   // by Play before the timers exist and then only by the timer thread.
   int64_t positionUs = 0;
   int64_t lastTimeUs = 0;
+  // The clock time the song reaches the position it started from; until then the published
+  // position stays there.
+  int64_t preRollEndUs = 0;
   // Per track, 1 once the mute's all-notes-off went out (timer thread only, reset by Play).
   int32_t muteSilenced[16] = {};
   int32_t periodHeld = 0;

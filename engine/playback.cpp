@@ -157,6 +157,9 @@ int CMidiEngine::Play(int record) {
   if (playing.load()) return 0;
   StopLocked(false);
   if (!song || !timers) return 0;
+  // A stop from a callback (the song's end) leaves that callback running its last steps on the
+  // map and lists rebuilt here: it has ended once the callback lock is free.
+  { std::lock_guard<std::mutex> barrier(callbackMutex); }
   BuildPlayLists();
   {
     // No timer runs: the maps of the last run can go, and the new run times with the fresh one.
@@ -196,7 +199,6 @@ int CMidiEngine::Play(int record) {
   for (int32_t& silenced : muteSilenced) silenced = 0;
   tickInterval = 10;
   lastTimeUs = timers->NowUs();
-  songStartUs = lastTimeUs - positionUs;
   beatEvent = 0;
   seekPending = 0;
   loopPasses = 0;
@@ -206,6 +208,17 @@ int CMidiEngine::Play(int record) {
   PrepareClock(start, positionUs);
   countingIn = 0;
   if (record) PrepareCountIn(start, positionUs);
+  // The song's clock starts where its first events can be on time. The first tick runs at once
+  // and hands them over; a port that schedules gets them its own lead and a tick to spare ahead
+  // (so a late first tick is still in time), one that does not sends them there and then. The
+  // start's resets and programs (above) and its chased state (below) go out now, before them.
+  const int64_t tickUs = static_cast<int64_t>(std::max<uint32_t>(timerPeriod, tickInterval.load())) * 1000;
+  const int64_t lead = OutputLeadUs();
+  const int64_t preRollUs = lead > 0 ? lead + tickUs : 0;
+  positionUs -= preRollUs;
+  lookAheadUs = preRollUs;  // nothing before the first position is left to hand over
+  preRollEndUs = lastTimeUs + preRollUs;
+  songStartUs = lastTimeUs - positionUs;
   inputClock.Start(lastTimeUs - positionUs, liveMap);  // after the count-in moved the position back
   ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
 
@@ -224,7 +237,7 @@ int CMidiEngine::Play(int record) {
   {
     // No tick runs before both ids are stored, so a re-armed timer id is never overwritten.
     std::lock_guard<std::mutex> hold(callbackMutex);
-    playbackId = timers->StartOneShot(delay, timerPeriod, [this] { OnPlaybackTick(); });
+    playbackId = timers->StartOneShot(0, timerPeriod, [this] { OnPlaybackTick(); });
     if (playbackId) positionId = timers->StartPeriodic(delay, timerPeriod, [this] { OnPositionTick(); });
     playbackTimer = playbackId;
     positionTimer = positionId;
@@ -456,15 +469,28 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
   ClockStep(until, songToClock);
 }
 
+// A callback's stop that found the transport taken (the interface still in Play, the first tick
+// runs at once) only set stopped: the next tick completes it, so one is armed for it. A stop
+// of the interface kills it with the others once this callback has ended.
+void CMidiEngine::ArmForDeferredStop() {
+  if (!playing.load() || !timers) return;
+  const TimerId next = timers->StartOneShot(std::max<uint32_t>(timerPeriod, 1), timerPeriod, [this] { OnPlaybackTick(); });
+  if (next) playbackTimer = next;
+}
+
 void CMidiEngine::PlaybackTick() {
   if (stopped.load() || !song) {
     Stop();
+    ArmForDeferredStop();
     return;
   }
   // A port whose server went away takes nothing more: playback ends here instead of running on
   // into a device that cannot sound.
   CheckDevices();
-  if (stopped.load()) return;
+  if (stopped.load()) {
+    ArmForDeferredStop();
+    return;
+  }
   // The clock follows wall time and is brought up to date before sending, so an entry leaves at
   // the first tick at or after its time, not one tick later. Each entry is handed to the port
   // with the clock time it falls due at; a port that schedules gets the entries of a window
@@ -498,7 +524,8 @@ void CMidiEngine::PlaybackTick() {
   songStartUs = songToClock;
   // A loop jump is made as soon as the handed-over window reaches the loop end, so the clock
   // can stand up to that window before the loop start (before 0 for a loop from the start).
-  if (!countingIn.load()) positionMs = static_cast<uint32_t>(std::max<int64_t>(positionUs, 0) / 1000);
+  if (!countingIn.load() && clock >= preRollEndUs)
+    positionMs = static_cast<uint32_t>(std::max<int64_t>(positionUs, 0) / 1000);
   if (stopped.load()) return;  // a stop arrived during this run: do not re-arm
   TimerId next = timers->StartOneShot(delay, timerPeriod, [this] { OnPlaybackTick(); });
   if (next == 0) {

@@ -25,7 +25,7 @@ run_packages=(
 
 # What the tests add: servers for the integration tests, an X server and its tools for the
 # end-to-end runs, independent MIDI readers, sanitizer and fuzzing compilers, test frameworks,
-# the desktop-file validators and the Debian package tools.
+# the desktop-file validators and the Debian package tools and checker.
 test_packages=(
   jackd2 pulseaudio pulseaudio-utils
   # The offline render's benchmark compares it with the synthesizer's own file renderer on a
@@ -36,6 +36,8 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream dpkg-dev
+  # The package's check by the distribution's rules, and the window's class read under Xvfb.
+  lintian x11-utils
 )
 
 case "$set_name" in

@@ -22,34 +22,33 @@ trap cleanup EXIT
 export HOME="$state/home" XDG_CONFIG_HOME="$state/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
 
-run_ctest() { # build-dir [ctest args...]
-  local dir=$1; shift
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure -j"$jobs" --timeout 600 "$@")
-}
+# shellcheck source=scripts/test-steps.sh
+. "$root/scripts/test-steps.sh"
 
+# Folders of the test run's own: a build/ that scripts/run.sh configured without the tests is
+# left as it is.
 echo "== build"
-"$root/scripts/build.sh" "$root/build"
+build_suite "$root/build-test"
 echo "== tests"
-run_ctest "$root/build"
+run_suite "$root/build-test"
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-"$root/scripts/build.sh" "$root/build-asan" -DQUORLA_SANITIZE=address,undefined -DQUORLA_BUILD_BENCH=OFF
-run_ctest "$root/build-asan" -LE nosan
+build_suite "$root/build-asan" -DQUORLA_SANITIZE=address,undefined -DQUORLA_BUILD_BENCH=OFF
+run_suite "$root/build-asan" -LE nosan
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 echo "== engine tests under ThreadSanitizer"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
-"$root/scripts/build.sh" "$root/build-tsan" -DQUORLA_SANITIZE=thread -DQUORLA_BUILD_UI=OFF -DQUORLA_BUILD_BENCH=OFF
-run_ctest "$root/build-tsan" -L engine
+build_suite "$root/build-tsan" -DQUORLA_SANITIZE=thread -DQUORLA_BUILD_UI=OFF -DQUORLA_BUILD_BENCH=OFF
+run_suite "$root/build-tsan" -L engine
 unset TSAN_OPTIONS
 
 if [ -f "$root/tests/fuzz/CMakeLists.txt" ]; then
   echo "== fuzzing (${fuzz_seconds} s per target)"
-  CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DQUORLA_FUZZ=ON \
+  CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DQUORLA_FUZZ=ON -DQUORLA_SANITIZE= \
     -DQUORLA_BUILD_UI=OFF -DQUORLA_BUILD_TESTS=OFF -DQUORLA_BUILD_BENCH=OFF
   "$root/tests/fuzz/run.sh" "$root/build-fuzz" "$fuzz_seconds"
 fi

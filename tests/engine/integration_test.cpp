@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "engine/midi_message.h"
 #include "engine/tempo_map.h"
 #include "engine/platform/builtin_synth.h"
+#include "engine/platform/jack_midi_ports.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
 #include "model/settings.h"
@@ -166,6 +169,104 @@ TEST(JackIntegration, PlaysEveryMessageInOrderOnItsFrame) {
   RecordProperty("worst_jitter_ms", std::to_string(spread));
 }
 
+// The song's time starts where its first notes can be on time: the notes at tick 0 arrive one
+// whole first interval before the next ones, counted in the server's frames, and the start's
+// resets and programs come before them.
+TEST(JackIntegration, FirstEventsOfPlaybackAreOnTheSongsOwnTime) {
+  if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
+  JackFrameProbe probe;
+  ASSERT_TRUE(probe.Ready());
+  RealEngine real;
+  ASSERT_EQ(real.engine->OpenOutput(FindDevice(real.engine->GetOutputDevices(), "probe in")), 1);
+  // A chord at tick 0 on two tracks, then a note every eighth (250 ms at 120 BPM).
+  SequenceHeader header;
+  header.endTick = 4 * 240;
+  for (int track : {0, 1}) {
+    header.track = track;
+    CSequence* s = real.song.AddSequence(header);
+    for (int i = 0; i < (track == 0 ? 4 : 1); ++i) {
+      CObjectEventNote* n = real.song.AddNote(s);
+      n->tick = i * 240;
+      n->endTick = i * 240 + 100;
+      n->note = 60 + 10 * track + i;
+      n->velocity = 90;
+    }
+  }
+  real.song.SetSongEnd(4 * 240);
+  TempoMap map;
+  map.Assign(&real.song);
+  const double framesPerUs = probe.SampleRate() / 1e6;
+  const double period = probe.PeriodUs() / 1000.0;
+
+  // A run is clean when nothing outside the engine moved its messages: no client missed a cycle
+  // (the server's xruns), the server's clock ran on without a jump, and the engine's sends were
+  // handed to the port before their cycle (a loaded machine can run the timer thread late).
+  struct Run {
+    std::vector<JackFrameProbe::Arrival> arrivals;
+    int64_t songStart = 0;
+    bool clean = false;
+  };
+  auto play = [&] {
+    Run run;
+    probe.Clear();
+    const int xrunsBefore = probe.Xruns();
+    const JackOutputCounts before = JackOutputTotals();
+    real.engine->SetPosition(0);
+    if (real.engine->Play(0) != 1) return run;
+    run.songStart = real.engine->songStartUs.load();
+    for (auto until = Clock::now() + 5s; real.engine->playing.load() && Clock::now() < until;)
+      std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(100ms);
+    run.arrivals = probe.Arrivals();
+    const JackOutputCounts after = JackOutputTotals();
+    run.clean = probe.Xruns() == xrunsBefore && after.missedCycles == before.missedCycles &&
+                after.repeatedCycles == before.repeatedCycles && after.shiftedCycles == before.shiftedCycles &&
+                after.lateForServer == before.lateForServer && after.handedOverLate == before.handedOverLate;
+    return run;
+  };
+  auto index = [](const Run& run, uint32_t message) {
+    for (size_t i = 0; i < run.arrivals.size(); ++i)
+      if (run.arrivals[i].message == message) return static_cast<int>(i);
+    return -1;
+  };
+  Run run = play();
+  for (int again = 0; again < 3 && !run.clean; ++again) run = play();
+  const int chordLow = index(run, PackMessage(0x90, 60, 90)), chordHigh = index(run, PackMessage(0x91, 70, 90));
+  ASSERT_GE(chordLow, 0);
+  ASSERT_GE(chordHigh, 0);
+  // The resets and programs of all 16 channels, before the chord.
+  int resets = 0, programs = 0;
+  for (int i = 0; i < chordLow; ++i) {
+    const uint32_t m = run.arrivals[i].message;
+    resets += m == PackMessage(0xB0 + MessageChannel(m), 121, 0);
+    programs += MessageKind(m) == 0xC0;
+    EXPECT_LE(run.arrivals[i].frame, run.arrivals[chordLow].frame);
+  }
+  EXPECT_EQ(resets, 16) << "the start's resets come first";
+  EXPECT_GE(programs, 16) << "and its programs";
+  EXPECT_EQ(run.arrivals[chordLow].frame, run.arrivals[chordHigh].frame) << "the chord on one frame";
+  for (int i = 1; i < 4; ++i) ASSERT_GE(index(run, PackMessage(0x90, 60 + i, 90)), 0) << i;
+  if (!run.clean) {
+    std::printf("the machine moved the messages in every run (xruns, server clock jumps or late sends): "
+                "their order is judged, not their frames\n");
+    return;
+  }
+  // Each later note is its song time after the chord, to the frame: a frame or two where the
+  // server's clock moves between cycles, and a thousandth where its rate, which it estimates
+  // against the system's clock, runs off on a loaded machine (the old start was 10 ms short).
+  for (int i = 1; i < 4; ++i) {
+    const int next = index(run, PackMessage(0x90, 60 + i, 90));
+    const double frames = static_cast<double>(run.arrivals[next].frame - run.arrivals[chordLow].frame);
+    const double expected = map.TickToUs(i * 240) * framesPerUs;
+    EXPECT_NEAR(frames, expected, 2.0 + expected / 1000.0) << "note " << i << " after the chord";
+  }
+  // And the chord is on the song's start itself, within the output's period.
+  const double late = (run.arrivals[chordLow].timeUs - run.songStart) / 1000.0;
+  EXPECT_GE(late, -0.5);
+  EXPECT_LE(late, period + 1.0);
+  RecordProperty("first_notes_late_ms", std::to_string(late));
+}
+
 TEST(JackIntegration, ClickLandsWithTheNotesOfItsBeat) {
   if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
   JackFrameProbe probe;
@@ -221,48 +322,90 @@ TEST(JackIntegration, InputIsEchoedAtOnceAndRecordedAtItsOwnTimes) {
   EXPECT_EQ(names(real.engine->GetOutputDevices()), names(outputsBefore));
   EXPECT_EQ(names(real.engine->GetInputDevices()), names(inputsBefore));
 
-  // Thru: within a period of its arrival (and a little for a loaded machine).
+  // What the engine controls is judged against the frames it was given: on a loaded machine the
+  // probe's own cycle can come late and send a message later than asked, and a client that
+  // misses a cycle (the server reports an xrun) loses that cycle's events outside the engine.
   const double period = probe.PeriodUs();
-  for (int i = 0; i < 5; ++i) {
+  auto departureOf = [&](uint32_t message) -> std::optional<JackFrameProbe::Departure> {
+    for (const auto& d : probe.Departures())
+      if (d.message == message) return d;
+    return std::nullopt;
+  };
+
+  // Thru: a period after its arrival (the output's lead), and a little for a loaded machine.
+  int judged = 0;
+  for (int i = 0; i < 20 && judged < 5; ++i) {
     probe.Clear();
-    const int64_t sent = JackFrameProbe::NowUs() + 20000;
-    probe.SendAt(PackMessage(0x93, 70 + i, 80), sent);
+    const int xrunsBefore = probe.Xruns();
+    const uint32_t noteOn = PackMessage(0x93, 70 + i % 5, 80);
+    probe.SendAt(noteOn, JackFrameProbe::NowUs() + 20000);
     std::this_thread::sleep_for(60ms);
     auto arrived = probe.Arrivals();
-    ASSERT_EQ(arrived.size(), 1u) << "thru " << i;
-    EXPECT_EQ(arrived[0].message, PackMessage(0x93, 70 + i, 80));
-    EXPECT_GE(arrived[0].timeUs - sent, -100) << i;
-    EXPECT_LE(arrived[0].timeUs - sent, period + 1500) << i;
-    probe.Send(PackMessage(0x83, 70 + i, 0));
+    const auto sent = departureOf(noteOn);
+    probe.Send(PackMessage(0x83, 70 + i % 5, 0));
     std::this_thread::sleep_for(30ms);
+    if (probe.Xruns() != xrunsBefore) continue;  // a cycle was missed: nothing to judge the engine by
+    ++judged;
+    ASSERT_TRUE(sent) << "thru " << i << ": the probe sent its note";
+    ASSERT_EQ(arrived.size(), 1u) << "thru " << i;
+    EXPECT_EQ(arrived[0].message, noteOn);
+    EXPECT_GE(arrived[0].timeUs - sent->sentUs, -100) << i;
+    EXPECT_LE(arrived[0].timeUs - sent->sentUs, period + 1500) << i;
   }
+  EXPECT_GE(judged, 3) << "thru passes without an xrun";
 
-  // A take: notes sent at known frames are stored at the ticks of those times (120 BPM, 480
-  // per quarter: a tick is 1.04 ms), not at the 10 ms position tick before them.
-  ASSERT_EQ(real.engine->Play(1), 1);
-  const int64_t songStart = real.engine->songStartUs.load();
+  // A take: notes sent at known frames are stored at the ticks of those frames' times (120 BPM,
+  // 480 per quarter: a tick is 1.04 ms), not at the 10 ms position tick before them.
+  struct Take {
+    std::vector<CObjectEventNote*> notes;
+    std::vector<JackFrameProbe::Departure> sent;  // note-on, note-off, in order
+    int64_t songStart = 0;
+    bool xruns = false;
+  };
   const int64_t on[] = {300000, 437300, 512900, 688100};
-  for (int64_t t : on) {
-    probe.SendAt(PackMessage(0x92, 72, 99), songStart + t);
-    probe.SendAt(PackMessage(0x82, 72, 0), songStart + t + 50000);
+  auto recordTake = [&]() {
+    Take take;
+    std::vector<CSequence*> before;
+    for (CSequence* s = real.song.GetLists()->sequenceHead; s; s = s->next) before.push_back(s);
+    probe.Clear();
+    const int xrunsBefore = probe.Xruns();
+    if (real.engine->Play(1) != 1) return take;
+    take.songStart = real.engine->songStartUs.load();
+    for (int64_t t : on) {
+      probe.SendAt(PackMessage(0x92, 72, 99), take.songStart + t);
+      probe.SendAt(PackMessage(0x82, 72, 0), take.songStart + t + 50000);
+    }
+    std::this_thread::sleep_for(900ms);
+    real.engine->Stop();
+    take.xruns = probe.Xruns() != xrunsBefore;
+    for (const auto& d : probe.Departures())
+      if (MessageChannel(d.message) == 2) take.sent.push_back(d);
+    for (CSequence* s = real.song.GetLists()->sequenceHead; s; s = s->next) {
+      if (std::find(before.begin(), before.end(), s) != before.end()) continue;
+      EXPECT_STREQ(s->name, "MIDI 3") << "the recorded channel became a sequence";
+      EXPECT_EQ(s->track, 2);
+      for (CObjectEvent* e = s->firstEvent; e; e = e->next)
+        if (e->GetStatus() == kStatusNote) take.notes.push_back(static_cast<CObjectEventNote*>(e));
+    }
+    return take;
+  };
+  Take take = recordTake();
+  for (int again = 0; again < 2 && take.xruns && take.notes.size() != 4u; ++again) {
+    std::printf("take: %zu of 4 notes with an xrun reported; recording again\n", take.notes.size());
+    take = recordTake();
   }
-  std::this_thread::sleep_for(900ms);
-  real.engine->Stop();
-
-  CSequence* take = nullptr;
-  for (CSequence* s = real.song.GetLists()->sequenceHead; s; s = s->next)
-    if (std::strcmp(s->name, "MIDI 3") == 0) take = s;
-  ASSERT_TRUE(take) << "the recorded channel became a sequence";
-  EXPECT_EQ(take->track, 2);
-  std::vector<CObjectEventNote*> notes;
-  for (CObjectEvent* e = take->firstEvent; e; e = e->next)
-    if (e->GetStatus() == kStatusNote) notes.push_back(static_cast<CObjectEventNote*>(e));
-  ASSERT_EQ(notes.size(), 4u);
-  for (size_t i = 0; i < notes.size(); ++i) {
-    EXPECT_EQ(notes[i]->note, 72);
-    EXPECT_EQ(notes[i]->velocity, 99);
-    EXPECT_NEAR(notes[i]->tick, on[i] / 1000.0 * 480.0 / 500.0, 2.0) << i;
-    EXPECT_NEAR(notes[i]->endTick, (on[i] + 50000) / 1000.0 * 480.0 / 500.0, 2.0) << i;
+  ASSERT_EQ(take.sent.size(), 8u) << "the probe sent every message of the take";
+  ASSERT_EQ(take.notes.size(), 4u);
+  auto tickOf = [&](int64_t clockUs) { return (clockUs - take.songStart) / 1000.0 * 480.0 / 500.0; };
+  for (size_t i = 0; i < take.notes.size(); ++i) {
+    EXPECT_EQ(take.notes[i]->note, 72);
+    EXPECT_EQ(take.notes[i]->velocity, 99);
+    EXPECT_NEAR(take.notes[i]->tick, tickOf(take.sent[2 * i].sentUs), 2.0) << i;
+    EXPECT_NEAR(take.notes[i]->endTick, tickOf(take.sent[2 * i + 1].sentUs), 2.0) << i;
+    // How late the probe itself was, for the log: the machine's, not the engine's.
+    if (take.sent[2 * i].sentUs - take.sent[2 * i].wantedUs > 1000)
+      std::printf("take: note %zu left the probe %.1f ms after its time\n", i,
+                  (take.sent[2 * i].sentUs - take.sent[2 * i].wantedUs) / 1000.0);
   }
 }
 
@@ -348,6 +491,8 @@ public:
     if (previous) saved = previous;
     pid = fork();
     if (pid == 0) {
+      // A test that crashes takes its server with it instead of leaving it holding a slot.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 1);
       dup2(devnull, 2);

@@ -18,6 +18,15 @@ public:
   struct Arrival {
     int64_t timeUs;
     uint32_t message;
+    jack_nframes_t frame = 0;  // the server's frame counter at the event
+  };
+  // A message the probe wrote: the time it was asked for, and the frame it went out on with that
+  // frame's time (later than asked when the probe's own cycle came too late for it).
+  struct Departure {
+    int64_t wantedUs;
+    int64_t sentUs;
+    uint32_t message;
+    jack_nframes_t frame;
   };
 
   explicit JackFrameProbe(const char* name = "probe") {
@@ -27,6 +36,7 @@ public:
     in = jack_port_register(client, "probe in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     out = jack_port_register(client, "probe out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     arrivals.reserve(1 << 18);
+    departures.reserve(1 << 12);
     gaps.reserve(1 << 12);
     xrunTimes.reserve(1 << 12);
     jack_set_process_callback(client, &JackFrameProbe::Process, this);
@@ -84,7 +94,13 @@ public:
   void Clear() {
     std::lock_guard<std::mutex> lock(mutex);
     arrivals.clear();
+    departures.clear();
   }
+  std::vector<Departure> Departures() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return departures;
+  }
+  uint32_t SampleRate() const { return client ? jack_get_sample_rate(client) : 0; }
   // Sends a message at the frame of timeUs (at once when that is already past). Messages are
   // given in time order.
   void SendAt(uint32_t message, int64_t timeUs) {
@@ -118,7 +134,7 @@ private:
       if (jack_midi_event_get(&e, inBuffer, i) != 0) continue;
       uint32_t m = 0;
       for (size_t b = 0; b < e.size && b < 3; ++b) m |= static_cast<uint32_t>(e.buffer[b]) << (8 * b);
-      self->arrivals.push_back({static_cast<int64_t>(jack_frames_to_time(self->client, first + e.time)) - shift, m});
+      self->arrivals.push_back({static_cast<int64_t>(jack_frames_to_time(self->client, first + e.time)) - shift, m, first + e.time});
     }
     void* outBuffer = jack_port_get_buffer(self->out, frames);
     jack_midi_clear_buffer(outBuffer);
@@ -137,6 +153,9 @@ private:
       unsigned char bytes[3] = {static_cast<unsigned char>(o.message), static_cast<unsigned char>(o.message >> 8),
                                 static_cast<unsigned char>(o.message >> 16)};
       jack_midi_event_write(outBuffer, offset, bytes, (o.message & 0xE0) == 0xC0 ? 2 : 3);
+      if (self->departures.size() < self->departures.capacity())
+        self->departures.push_back({o.timeUs, static_cast<int64_t>(jack_frames_to_time(self->client, first + offset)) - shift,
+                                    o.message, first + offset});
     }
     self->outgoing.swap(later);
     return 0;
@@ -151,6 +170,7 @@ private:
   std::mutex mutex;
   std::vector<Arrival> arrivals;
   std::vector<Outgoing> outgoing;
+  std::vector<Departure> departures;
   std::vector<Gap> gaps;
   uint64_t cycles = 0;
   jack_nframes_t lastFirst = 0;

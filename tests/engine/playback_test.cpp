@@ -60,10 +60,14 @@ TEST_F(EngineTest, StartResetsControllersAndProgramsOnAllChannelsThenPlaysTheFir
   sent = Sent();
   int noteOn = IndexOf(sent, PackMessage(0x90, 60, 100));
   ASSERT_GE(noteOn, 32);
-  EXPECT_EQ(sent[noteOn].timeMs, kStart + 10);
+  // The first tick runs at the start: the note is on the song's time, which the later ones count
+  // from, so its length (240 ticks at 120 BPM) is kept.
+  EXPECT_EQ(sent[noteOn].timeMs, kStart);
   Run(250);
-  int noteOff = IndexOf(Sent(), PackMessage(0x80, 60, 0));
-  EXPECT_GT(noteOff, noteOn);
+  sent = Sent();
+  int noteOff = IndexOf(sent, PackMessage(0x80, 60, 0));
+  ASSERT_GT(noteOff, noteOn);
+  EXPECT_EQ(sent[noteOff].timeMs - sent[noteOn].timeMs, 250u);
   EXPECT_EQ(engine->playing.load(), 1);
 }
 

@@ -7,6 +7,9 @@ namespace {
 
 constexpr int64_t kStartUs = 1000 * 1000;  // the manual clock starts at 1000 ms
 constexpr int64_t kLeadUs = 5000;
+// Where the song's time starts: the first tick, at once, hands its first notes over the port's
+// lead and a tick ahead.
+constexpr int64_t kSongStartUs = kStartUs + kLeadUs + 10000;
 
 }  // namespace
 
@@ -32,7 +35,7 @@ TEST_F(SchedulingTest, NotesAreHandedOverAheadWithTheirExactTimes) {
   for (auto [key, channel, us] : due) {
     auto on = NoteOnsOf(key, channel);
     ASSERT_EQ(on.size(), 1u) << key;
-    EXPECT_EQ(on[0].dueUs, kStartUs + us) << key;
+    EXPECT_EQ(on[0].dueUs, kSongStartUs + us) << key;
     // Before its time, but not earlier than the port's lead and two ticks.
     const int64_t handed = static_cast<int64_t>(on[0].timeMs) * 1000;
     EXPECT_LT(handed, on[0].dueUs - kLeadUs) << key;
@@ -57,7 +60,7 @@ TEST_F(SchedulingTest, MutingLetsWhatWaitsPlayOutThenSilencesTheTrackWhereTheWin
   Run(500);
   int64_t lastMutedDue = 0;
   for (int i = 0; i < 16; ++i) {
-    const int64_t due = kStartUs + i * 25000;
+    const int64_t due = kSongStartUs + i * 25000;
     auto muted = NoteOnsOf(40 + i);
     auto playing = NoteOnsOf(60 + i, 1);
     ASSERT_EQ(playing.size(), 1u) << i;
@@ -95,7 +98,7 @@ TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
   ASSERT_EQ(engine->Play(1), 1);
   Run(300);
   const int64_t start = engine->songStartUs.load();
-  EXPECT_EQ(start, kStartUs);
+  EXPECT_EQ(start, kSongStartUs);
   // Arrived at song times 250.5 ms and 287.4 ms (ticks 240.48 and 275.9 at 120 BPM), handed to
   // the engine later than the position tick that would have stamped them.
   ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, start + 250500);
@@ -144,7 +147,7 @@ TEST_F(SchedulingTest, TakeStampsEachNoteThroughTheLoopPassAndTheTempoInForceWhe
   ASSERT_EQ(engine->Play(1), 1);
   Run(3990);
   ASSERT_EQ(engine->loopPasses.load(), 1) << "the jump is handed over";
-  const int64_t start = kStartUs;
+  const int64_t start = kSongStartUs;
   ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, start + 3985000);  // tick 3825.6
   Run(200);
   ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, start + 4100000);    // after the jump

@@ -1,7 +1,7 @@
 // `cmake --install` into a fresh prefix, checked the way the desktop reads the files: the exact
 // file list, the launcher and metainfo through their validators, the song type through Qt's MIME
-// database, the icons as images, the manual pages through groff, and both programs' --help and
-// --version without a display.
+// database, the icons as images, the (compressed) manual pages through groff, and both programs'
+// --help and --version without a display.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -57,6 +57,17 @@ QString ReadText(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// The text of a gzip-compressed file, or empty when it is not one.
+QString ReadCompressed(const QString& path) {
+  const ProcessRun unpack = RunWithoutDisplay(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+  return unpack.exitCode == 0 ? unpack.out : QString();
+}
+
+// The French manual pages, where the desktop's man looks for them in a French locale.
+QString ManualPage(const char* page) {
+  return Installed(QStringLiteral("share/man/fr/man1/%1.gz").arg(QString::fromLatin1(page)));
+}
+
 // The value of `key` in the [Desktop Entry] group of a launcher.
 QString DesktopValue(const QString& text, const QString& key) {
   const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
@@ -92,8 +103,9 @@ TEST_F(InstallTest, InstallsExactlyTheProgramsAndTheirDesktopFiles) {
       QStringLiteral("share/applications/%1.desktop").arg(kId),
       QStringLiteral("share/mime/packages/%1.xml").arg(kId),
       QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kId),
-      QStringLiteral("share/man/man1/quorla.1"),
-      QStringLiteral("share/man/man1/quorla-cli.1"),
+      QStringLiteral("share/man/fr/man1/quorla.1.gz"),
+      QStringLiteral("share/man/fr/man1/quorla-cli.1.gz"),
+      QStringLiteral("share/doc/quorla/changelog.gz"),
   };
   for (const int size : kIconSizes) {
     expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kId)
@@ -120,7 +132,13 @@ TEST_F(InstallTest, LauncherOpensSongsAndMidiFilesWithTheProgramAndItsIcon) {
   const QStringList types = DesktopValue(text, QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
   EXPECT_TRUE(types.contains(QStringLiteral("application/x-quorla"))) << types.join(u' ').toStdString();
   EXPECT_TRUE(types.contains(QStringLiteral("audio/midi"))) << types.join(u' ').toStdString();
-  EXPECT_TRUE(DesktopValue(text, QStringLiteral("Comment")).contains(QStringLiteral("morceaux MIDI")));
+  // Read by every locale: English by default, French as the translation.
+  EXPECT_EQ(DesktopValue(text, QStringLiteral("GenericName")), QStringLiteral("MIDI Sequencer"));
+  EXPECT_EQ(DesktopValue(text, QStringLiteral("GenericName[fr]")), QString::fromUtf8("Séquenceur MIDI"));
+  EXPECT_TRUE(DesktopValue(text, QStringLiteral("Comment")).contains(QStringLiteral("MIDI songs")));
+  EXPECT_TRUE(DesktopValue(text, QStringLiteral("Comment[fr]")).contains(QStringLiteral("morceaux MIDI")));
+  // Docks match the window to its launcher by the window's class.
+  EXPECT_EQ(DesktopValue(text, QStringLiteral("StartupWMClass")), QStringLiteral("quorla"));
   if (!HaveTool("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
   const ProcessRun check = RunWithoutDisplay(QStringLiteral("desktop-file-validate"), {path});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
@@ -136,6 +154,16 @@ TEST_F(InstallTest, MetainfoNamesTheLauncherAndValidates) {
   if (!HaveTool("appstreamcli")) GTEST_SKIP() << "appstreamcli is not installed";
   const ProcessRun check = RunWithoutDisplay(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+}
+
+// The distribution's changelog: this version first, signed by the project's address.
+TEST_F(InstallTest, ChangelogOpensWithThisVersion) {
+  const QString text = ReadCompressed(Installed(QStringLiteral("share/doc/quorla/changelog.gz")));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("quorla (%1) ").arg(QStringLiteral(QUORLA_VERSION)))) << text.toStdString();
+  const QRegularExpression signature(QStringLiteral("^ -- [^<\n]+ <[^@>\n]+@[^>\n]+>  \\w{3}, \\d{2} \\w{3} \\d{4} "),
+                                     QRegularExpression::MultilineOption);
+  EXPECT_TRUE(signature.match(text).hasMatch()) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("localhost"))) << text.toStdString();
 }
 
 // The test runs with the prefix's share/ first in XDG_DATA_DIRS, so Qt's MIME database (the one
@@ -178,7 +206,14 @@ TEST_F(InstallTest, IconsAreDrawnAtEverySize) {
 
 TEST_F(InstallTest, ManualPagesFormatCleanlyAndCoverEveryCommand) {
   for (const char* page : {"quorla.1", "quorla-cli.1"}) {
-    const QString path = Installed(QStringLiteral("share/man/man1/") + QString::fromLatin1(page));
+    const QString text = ReadCompressed(ManualPage(page));
+    ASSERT_FALSE(text.isEmpty()) << page << " is not a gzip-compressed page";
+    const QString path = kPrefix + QStringLiteral("/unpacked-") + QString::fromLatin1(page);
+    {
+      QFile unpacked(path);
+      ASSERT_TRUE(unpacked.open(QIODevice::WriteOnly));
+      unpacked.write(text.toUtf8());
+    }
     if (HaveTool("groff")) {
       const ProcessRun format = RunWithoutDisplay(QStringLiteral("groff"),
                                            {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"),
@@ -188,12 +223,13 @@ TEST_F(InstallTest, ManualPagesFormatCleanlyAndCoverEveryCommand) {
     }
     for (const char* section : {".SH NOM", ".SH SYNOPSIS", ".SH OPTIONS", ".SH CODES DE SORTIE", ".SH FICHIERS",
                                 ".SH ENVIRONNEMENT"}) {
-      EXPECT_TRUE(ReadText(path).contains(QString::fromUtf8(section))) << page << " lacks " << section;
+      EXPECT_TRUE(text.contains(QString::fromUtf8(section))) << page << " lacks " << section;
     }
+    QFile::remove(path);
   }
   // Every command the program lists in its usage has its own section in the page.
   const ProcessRun usage = RunWithoutDisplay(Installed(QStringLiteral("bin/quorla-cli")), {QStringLiteral("--help")});
-  const QString page = ReadText(Installed(QStringLiteral("share/man/man1/quorla-cli.1")));
+  const QString page = ReadCompressed(ManualPage("quorla-cli.1"));
   const QRegularExpression commandLine(QStringLiteral("^  quorla-cli ([a-z]+)"), QRegularExpression::MultilineOption);
   int commands = 0;
   for (auto it = commandLine.globalMatch(usage.out); it.hasNext(); ++commands) {
