@@ -406,7 +406,7 @@ void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
   } else if (kind == 0xB0 && MessageData1(m) == 10) {
     if (state) state->lastPan = static_cast<int>(MessageData2(m));
     SendOutAt(song->GetTrackBalanceOn(t) ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
-  } else if (!song->GetTrackMute(t)) {
+  } else if (!song->IsTrackSilenced(t)) {
     SendOutAt(m, due);
     uint8_t& sounding = soundingNotes[MessageChannel(m)][MessageData1(m) & 0x7F];
     if (kind == 0x90 && MessageData2(m) != 0) {
@@ -441,11 +441,11 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
       SendPlayMessage(t, entry.message, time + songToClock);
       ++list.cursor;
     }
-    // A track going mute ends its notes once, not on every tick: a DIN line has no room to spare.
+    // A track going mute (or left out by another's solo) ends its notes once, not on every tick: a DIN line has no room to spare.
     // What a scheduling port already holds for the track plays out; the silence is due right
     // after it, at the end of the window handed over, so nothing queued can sound on past it
     // and what other tracks have queued is left alone.
-    const int muted = song->GetTrackMute(t);
+    const int muted = song->IsTrackSilenced(t);
     if (muted && !muteSilenced[t]) {
       SendOutAt(PackMessage(0xB0 + c, 123, 0), until + songToClock);
       song->ClearNoteActivity(t);

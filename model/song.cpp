@@ -160,6 +160,8 @@ void CSong::Clear() {
   FreeAllLists();
   lists = SongLists{};
   currentSequence = nullptr;
+  // Another song is coming: what was singled out in this one is not.
+  ClearTrackSolos();
   InvalidateTimeMap();
   InvalidateProgramTables();
 }

@@ -138,6 +138,14 @@ public:
   void ToggleTrackBalanceOn(int track);           // raises balanceChanged
   int GetTrackMute(int track) const;
   void ToggleTrackMute(int track);
+  // Solo: while any track is soloed the others are kept quiet as if muted, several solos at
+  // once. It is a listening aid, not part of the song: neither saved, undone nor marking the
+  // song modified, and the saved mutes stay as they are (track_solo.cpp).
+  int GetTrackSolo(int track) const;
+  void ToggleTrackSolo(int track);
+  void ClearTrackSolos();
+  // 1 when playback keeps the track quiet: muted, or another track soloed and this one not.
+  int IsTrackSilenced(int track) const;
   int GetTrackChannel(int track) const;
   // The track's playback output state, null outside 0–15.
   ChannelOutputState* GetChannelOutput(int track);
@@ -331,6 +339,7 @@ public:
   int32_t anchorY = 0;
   int32_t anchorMoved = 0;  // ticks the drag from that press has moved the selection so far
   TrackInfo tracks[kTrackCount];
+  int32_t trackSolo[kTrackCount] = {};  // shared words: the interface writes, playback reads
   char filePath[kMaxPathLength] = {};
   char importPath[kMaxPathLength] = {};
   CSequence* currentSequence = nullptr;

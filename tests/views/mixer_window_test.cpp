@@ -17,6 +17,7 @@
 #include "resources/level_meter_picture.h"
 #include "resources/mixer_pictures.h"
 #include "resources/mute_button_picture.h"
+#include "resources/solo_button_picture.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
@@ -55,6 +56,9 @@ QImage Switch(int on) {
 QImage Mute(int muted) {
   return Piece(MuteButtonPicture(), 0, muted ? kMuteButtonMutedY : kMuteButtonPlayingY, kMuteButtonSize,
                kMuteButtonSize);
+}
+QImage Solo(int soloed) {
+  return Piece(SoloButtonPicture(), 0, soloed ? kSoloButtonSoloedY : kSoloButtonOffY, kSoloButtonSize, kSoloButtonSize);
 }
 QColor Colour(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
@@ -297,7 +301,7 @@ private slots:
   // Hit rectangles include their left and top edges and exclude the right and bottom ones.
   void pressesHitTheirRectangles_data() {
     QTest::addColumn<QPoint>("offset");  // from the strip's x0 and the top of the content
-    QTest::addColumn<QString>("hit");    // "volume", "balance", "mute", "switch" or ""
+    QTest::addColumn<QString>("hit");    // "volume", "balance", "mute", "solo", "switch" or ""
     QTest::newRow("cap top-left") << QPoint(31, 285) << "volume";
     QTest::newRow("cap bottom-right") << QPoint(50, 324) << "volume";
     QTest::newRow("right of cap") << QPoint(51, 300) << "";
@@ -312,6 +316,10 @@ private slots:
     QTest::newRow("mute bottom-right") << QPoint(32, 449) << "mute";
     QTest::newRow("right of mute") << QPoint(33, 440) << "";
     QTest::newRow("below mute") << QPoint(20, 450) << "";
+    QTest::newRow("solo top-left") << QPoint(18, 452) << "solo";
+    QTest::newRow("solo bottom-right") << QPoint(32, 466) << "solo";
+    QTest::newRow("right of solo") << QPoint(33, 460) << "";
+    QTest::newRow("below solo") << QPoint(20, 467) << "";
     QTest::newRow("switch top-left") << QPoint(25, 175) << "switch";
     QTest::newRow("switch bottom-right") << QPoint(54, 189) << "switch";
     QTest::newRow("right of switch") << QPoint(55, 180) << "";
@@ -327,23 +335,41 @@ private slots:
     QCOMPARE(h.w()->View().balanceDrag, hit == "balance" ? track : -1);
     QCOMPARE(h.w()->cursor().shape(), hit.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     Release(h.w(), at);
-    const int muted = hit == "mute", switched = hit == "switch";
+    const int muted = hit == "mute", switched = hit == "switch", soloed = hit == "solo";
     QCOMPARE(h.song.GetTrackMute(track), muted);
+    QCOMPARE(h.song.GetTrackSolo(track), soloed);
+    // A solo is no edit of the song: no undo step.
+    QCOMPARE(h.song.history.CanUndo(), muted || switched ? 1 : 0);
     QCOMPARE(h.song.GetTrackBalanceOn(track), switched);
     QCOMPARE(h.song.GetChannelOutput(track)->balanceChanged.load(), switched);
     QCOMPARE(h.song.GetModified(), 0);
     for (int other = 0; other < 16; ++other) {
       if (other == track) continue;
-      QCOMPARE(h.song.GetTrackMute(other) + h.song.GetTrackBalanceOn(other), 0);
+      QCOMPARE(h.song.GetTrackMute(other) + h.song.GetTrackBalanceOn(other) + h.song.GetTrackSolo(other), 0);
     }
     h.w()->repaint();
     QImage image = h.Image();
     QCOMPARE(image.copy(h.X0(track) + 18, 435, 15, 15), Mute(muted));
+    QCOMPARE(image.copy(h.X0(track) + 18, 452, 15, 15), Solo(soloed));
     QCOMPARE(image.copy(h.X0(track) + 25, 175, 30, 15), Switch(switched));
     // A second click, well after the first, toggles back.
     Click(h.w(), at);
     QCOMPARE(h.song.GetTrackMute(track), 0);
     QCOMPARE(h.song.GetTrackBalanceOn(track), 0);
+    QCOMPARE(h.song.GetTrackSolo(track), 0);
+  }
+
+  // Mute and solo switched elsewhere (the track column) show in the mixer at its next timer run.
+  void buttonsFollowSwitchesMadeElsewhere() {
+    Harness h;
+    h.song.ToggleTrackSolo(4);
+    h.song.ToggleTrackMute(6);
+    h.w()->UpdateActivity();
+    QApplication::processEvents();
+    const QImage image = h.Image();
+    QCOMPARE(image.copy(h.X0(4) + 18, 452, 15, 15), Solo(1));
+    QCOMPARE(image.copy(h.X0(6) + 18, 435, 15, 15), Mute(1));
+    QCOMPARE(image.copy(h.X0(5) + 18, 452, 15, 15), Solo(0));
   }
 
   void activityLightFollowsLoudestBandAndDecays() {

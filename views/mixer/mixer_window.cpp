@@ -16,6 +16,7 @@
 #include "resources/level_meter_picture.h"
 #include "resources/mixer_pictures.h"
 #include "resources/mute_button_picture.h"
+#include "resources/solo_button_picture.h"
 #include "shell/app_objects.h"
 #include "shell/mdi_client.h"
 #include "shell/shell_handles.h"
@@ -124,6 +125,9 @@ QRect MixerWindow::BalanceKnobRect(int track) const {
 QRect MixerWindow::MuteButtonRect(int track) const {
   return QRect(StripX(track) + 18, view->offsetY + 435, 15, 15);
 }
+QRect MixerWindow::SoloButtonRect(int track) const {
+  return QRect(StripX(track) + 18, view->offsetY + 452, kSoloButtonSize, kSoloButtonSize);
+}
 QRect MixerWindow::BalanceSwitchRect(int track) const {
   return QRect(StripX(track) + 25, view->offsetY + 175, 30, 15);
 }
@@ -205,6 +209,14 @@ void MixerWindow::UpdateActivity() {
       }
     }
   }
+  // Mute and solo may be switched in the track column too: the buttons follow.
+  for (int t = 0; t < count; ++t) {
+    const int shown = (song.GetTrackMute(t) ? 1 : 0) | (song.GetTrackSolo(t) ? 2 : 0);
+    if (shown == view->shownButtons[t]) continue;
+    view->shownButtons[t] = shown;
+    update(MuteButtonRect(t));
+    update(SoloButtonRect(t));
+  }
   if (repaint) {
     update(Span(view->offsetX + 10, view->offsetY + 435, view->offsetX + 10 + kStripWidth * count - 1,
                 view->offsetY + 449));
@@ -272,6 +284,9 @@ void MixerWindow::PaintStrip(QPainter& p, int i) {
   const int muteY = song.GetTrackMute(i) ? kMuteButtonMutedY : kMuteButtonPlayingY;
   DrawPicture(p, QPoint(x0 + 18, y + 435), 106, MuteButtonPicture(),
               QRect(0, muteY, kMuteButtonSize, kMuteButtonSize));
+  // The solo button is ours alone: no picture of the frame's table stands in for it.
+  p.drawImage(SoloButtonRect(i).topLeft(), SoloButtonPicture(),
+              QRect(0, song.GetTrackSolo(i) ? kSoloButtonSoloedY : kSoloButtonOffY, kSoloButtonSize, kSoloButtonSize));
   const int level = std::clamp(view->activity[i], 0, kLevelMeterLevels - 1);
   DrawPicture(p, QPoint(x0 + 40, y + 438), 111, LevelMeterPicture(),
               QRect(0, level * kLevelMeterHeight, kLevelMeterWidth, kLevelMeterHeight));
@@ -330,6 +345,13 @@ void MixerWindow::mousePressEvent(QMouseEvent* event) {
       EditStepScope step(song, "Muet");
       song.ToggleTrackMute(t);
       update(MuteButtonRect(t));
+      return;
+    }
+    if (SoloButtonRect(t).contains(point)) {
+      // A listening aid, not an edit: no undo step, the song stays unmodified.
+      setCursor(Qt::PointingHandCursor);
+      song.ToggleTrackSolo(t);
+      update(SoloButtonRect(t));
       return;
     }
     if (BalanceSwitchRect(t).contains(point)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The mixer: one channel strip per track with the instrument playing at the current position,
-// a volume fader, a balance knob and its switch, a mute button, an activity light and the strip
-// number. It holds no values of its own: volume, balance, the switch and mute are the song's,
+// a volume fader, a balance knob and its switch, a mute and a solo button, an activity light and
+// the strip number. It holds no values of its own: volume, balance, the switch and mute are the song's,
 // and playback turns their changes into controller messages. At most one exists; its handle is
 // TheShellHandles().mixer.
 #include <QRect>
@@ -29,6 +29,7 @@ struct MixerView {
   char labels[16][32] = {};        // instrument shown on each strip (Windows-1252)
   std::array<int, 16> activity{};  // level of each strip's light, 0 to 4
   std::array<int, 16> decay{};     // timer-1 runs since the light's notes stopped
+  std::array<int, 16> shownButtons{};  // mute and solo as last painted (bit 0 mute, bit 1 solo)
   int childId = 0;                 // multiple-document number, kept when the close is requested
 };
 
@@ -57,6 +58,8 @@ public:
   QRect FaderCapRect(int track) const;
   QRect BalanceKnobRect(int track) const;
   QRect MuteButtonRect(int track) const;
+  // Below the mute button, clear of the strip number.
+  QRect SoloButtonRect(int track) const;
   QRect BalanceSwitchRect(int track) const;
   QRect LabelRect(int track) const;
 
