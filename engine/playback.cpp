@@ -194,6 +194,10 @@ int CMidiEngine::Play(int record) {
     if (ValidChannel(c)) SendOut(PackMessage(0xC0 + c, song->GetProgramAt(i, start)));
   }
   for (int32_t& silenced : muteSilenced) silenced = 0;
+  // The play list carries the sends from the song: what the mixer turned before is in it.
+  for (int i = 0; i < 16; ++i) {
+    if (ChannelOutputState* state = song->GetChannelOutput(i)) state->reverbSendPending = state->chorusSendPending = -1;
+  }
   tickInterval = 10;
   lastTimeUs = timers->NowUs();
   songStartUs = lastTimeUs - positionUs;
@@ -432,6 +436,12 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     if (state && state->balanceChanged.load()) {
       SendOut(PackMessage(0xB0 + c, 10, song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
       state->balanceChanged = 0;
+    }
+    if (state) {
+      const int32_t reverb = state->reverbSendPending.exchange(-1);
+      if (reverb >= 0) SendOut(PackMessage(0xB0 + c, 91, reverb));
+      const int32_t chorus = state->chorusSendPending.exchange(-1);
+      if (chorus >= 0) SendOut(PackMessage(0xB0 + c, 93, chorus));
     }
     PlayList& list = playLists[t];
     while (list.entries && list.cursor < list.count) {

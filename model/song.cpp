@@ -102,6 +102,8 @@ void CSong::Reset() {
     channelOutput[t].lastPan = 63;
     channelOutput[t].volumeChanged = 0;
     channelOutput[t].balanceChanged = 0;
+    channelOutput[t].reverbSendPending = -1;
+    channelOutput[t].chorusSendPending = -1;
     ClearNoteActivity(t);
   }
   std::memcpy(instrumentNames, kSongInstrumentNames, sizeof instrumentNames);

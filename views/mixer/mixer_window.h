@@ -24,6 +24,8 @@ struct MixerView {
   int offsetY = 0;       // vertical scroll offset, 0 or negative
   int volumeDrag = -1;   // track whose fader is dragged, -1 for none
   int balanceDrag = -1;  // track whose balance knob is dragged, -1 for none
+  int sendDrag = -1;     // track whose reverb or chorus knob is dragged, -1 for none
+  int sendController = 0;  // the controller of that knob (91 reverb, 93 chorus)
   int closing = 0;       // set on the close request
   int lastX = 0, lastY = 0;
   char labels[16][32] = {};        // instrument shown on each strip (Windows-1252)
@@ -57,6 +59,9 @@ public:
   int StripX(int track) const { return view->offsetX + kStripWidth * track; }
   QRect FaderCapRect(int track) const;
   QRect BalanceKnobRect(int track) const;
+  // The two knobs above the balance: the track's reverb send (top) and chorus send.
+  QRect ReverbKnobRect(int track) const;
+  QRect ChorusKnobRect(int track) const;
   QRect MuteButtonRect(int track) const;
   // Below the mute button, clear of the strip number.
   QRect SoloButtonRect(int track) const;
