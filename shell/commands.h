@@ -19,7 +19,7 @@ enum Command : int {
   kCommandRedo = 40011,            // " Répéter " (Ctrl+Y, Ctrl+Shift+Z), enabled while there is one to redo
   kCommandSelectAll = 40012,       // " Séléctionner tout " (Ctrl+A)
   kCommandExportAudio = 40070,     // " Exporter en fichier audio... " (offline render)
-  kCommandTimeSignature = 40020,   // " Changement signature " (no action)
+  kCommandTimeSignature = 40020,   // " Changement signature ": the signature dialog
   kCommandTempoEditor = 40021,     // " Réglage tempo "
   kCommandMetronome = 40022,       // " Réglage métronome "
   kCommandInsertTrack = 40023,     // " Inserer une piste " (never enabled)
