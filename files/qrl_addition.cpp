@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/qrl_tempo_chunk.h"
 #include "model/song.h"
 
 void QrlChunkOut::Word(int32_t value) {
@@ -82,6 +83,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
   // Every kind the song file holds. A new kind adds one line here (its functions live in a file
   // of their own); a tag is never reused for another meaning.
   static const std::vector<QrlChunkKind> kinds = {
+      {"TMPO", SaveExactTempoChunk, LoadExactTempoChunk},
   };
   *count = kinds.size();
   return kinds.data();

@@ -212,7 +212,11 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
     case kMetaTempo:
       if (length >= 3) {
         const uint32_t microseconds = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
-        state.lists.SetTempo(tick, microseconds ? static_cast<int>(60000000u / microseconds) : 120);
+        if (microseconds) {
+          state.lists.SetExactTempo(tick, static_cast<int32_t>(microseconds));
+        } else {
+          state.lists.SetTempo(tick, 120);
+        }
       }
       break;
     case kMetaTimeSignature:

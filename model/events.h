@@ -156,19 +156,30 @@ protected:
   CObjectMetaEvent() = default;
 };
 
-// Tempo point in whole beats per minute (30–250).
+// Tempo point in whole beats per minute (30–250), or, when read from a file whose tempo no
+// whole BPM writes, that exact tempo in microseconds per quarter note, shown as the nearest
+// whole BPM.
 class CObjectMetaEventTempo final : public CObjectMetaEvent {
 public:
   CObjectMetaEventTempo();
   ~CObjectMetaEventTempo() override;
   int GetMetaType() const override { return kMetaTempo; }
-  // Record: tick, bpm.
+  // Record: tick, bpm (the exact tempo goes into the song file's addition).
   int WriteToFile(std::FILE* file) const override;
-  // Clamps to 30–250, stores it and rewrites the 3 data bytes (µs per quarter, MSB first).
+  // Clamps to 30–250, stores it and rewrites the 3 data bytes (µs per quarter, MSB first);
+  // the tempo is a whole BPM from then on.
   void SetBpm(int value);
+  // A tempo as a file gives it. The one a whole BPM writes (60000000 / BPM, truncated) is that
+  // BPM; one outside 30–250 BPM is clamped to a whole BPM there; any other is kept exactly.
+  void SetMicrosecondsPerQuarter(int32_t microseconds);
+  // The exact tempo in microseconds per quarter note; 0 for a whole BPM.
+  int32_t ExactMicroseconds() const { return exactUs; }
 
   int32_t bpm = 120;
   int32_t selected = 0;  // selected in the tempo editor
+
+private:
+  int32_t exactUs = 0;
 };
 
 // Time signature starting at bar `bar`; data: numerator, denominator power,

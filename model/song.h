@@ -168,6 +168,9 @@ public:
   int SetTempo(int tick, int bpm);
   // Removes every selected tempo point (the one at tick 0 too). 1 when any was removed.
   int DeleteSelectedTempos();
+  // The tempo list as a value of its own, built now from the list (not from the look-up
+  // tables), for a reader on another thread.
+  TempoMap BuildTempoMap() const { return TempoMap(lists.tempoHead, params.ticksPerQuarter); }
 
   // ---- Time-signature list ------------------------------------------------------
   // The 4 bytes of the signature in effect at `tick` (4, 2, 24, 8 when none).

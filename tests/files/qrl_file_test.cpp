@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
 
 #include "files_test_support.h"
+#include "files/qrl_addition.h"
 
 using namespace files_test;
 
@@ -385,4 +387,37 @@ TEST(QrlFile, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(0, Save(*big, (folder / "no/such/folder.qrl").c_str()));
   EXPECT_EQ(0, Save(*big, nullptr));
   EXPECT_EQ(0, Save(*big, ""));
+}
+
+TEST(QrlFile, AnExactTempoIsKeptInTheAdditionAndOnlyThen) {
+  ScratchFolder folder;
+  auto song = NewSong();
+  song->SetTempo(960, 90);
+  const size_t wholeSize = SavedBytes(*song, folder).size();
+  const std::vector<uint8_t> whole = SavedBytes(*song, folder);
+  EXPECT_EQ(whole.end(), std::search(whole.begin(), whole.end(), kQrlAdditionMarker, kQrlAdditionMarker + 8));
+
+  song->GetLists()->tempoTail->SetMicrosecondsPerQuarter(666667);
+  const std::vector<uint8_t> exact = SavedBytes(*song, folder);
+  // The fixed layout holds the nearest whole BPM; the addition the tempo itself.
+  ASSERT_EQ(wholeSize + 8 + 8 + 12, exact.size());
+  EXPECT_EQ(0, std::memcmp(exact.data() + wholeSize, "QUORLA+ TMPO", 12));
+  EXPECT_EQ(12, Le32At(exact, wholeSize + 12));
+  EXPECT_EQ(1, Le32At(exact, wholeSize + 16));       // one exact point
+  EXPECT_EQ(1, Le32At(exact, wholeSize + 20));       // the second of the list
+  EXPECT_EQ(666667, Le32At(exact, wholeSize + 24));
+  auto loaded = NewSong();
+  ASSERT_EQ(1, LoadBytes(*loaded, exact));
+  EXPECT_EQ(DescribeStoredContent(*song), DescribeStoredContent(*loaded));
+  EXPECT_EQ(666667, loaded->GetLists()->tempoTail->ExactMicroseconds());
+  EXPECT_EQ(90, loaded->GetTempoAt(960));
+  EXPECT_EQ(song->TickToMs(9600), loaded->TickToMs(9600));
+
+  // An index past the tempo list, or falling, is damage.
+  for (int32_t index : {2, -1}) {
+    std::vector<uint8_t> bad = exact;
+    PutLe32At(bad, wholeSize + 20, index);
+    auto damaged = NewSong();
+    EXPECT_EQ(0, LoadBytes(*damaged, bad)) << index;
+  }
 }
