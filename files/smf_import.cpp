@@ -35,8 +35,7 @@ struct ImportState {
   // during an import, so the first one of a track never changes.
   CSequence* destination[kTrackCount] = {};
   int destinationSearched[kTrackCount] = {};
-  // Open notes per track and key, latest on top: the note a note-off closes is the last
-  // open note of its key in list order, and notes are only appended.
+  // Open notes per track and key: at most one, since a strike ends the note before it.
   std::vector<CObjectEventNote*> openNotes[kTrackCount][128];
 };
 
@@ -105,6 +104,18 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
   switch (kind) {
     case 0x90:
       if (data2 != 0) {
+        // A key struck again before its note-off: as a synthesizer plays it, the new strike ends
+        // the sounding note. One struck on the same tick would not sound at all and is dropped.
+        std::vector<CObjectEventNote*>& sounding = state.openNotes[track][data1];
+        for (CObjectEventNote* earlier : sounding) {
+          earlier->open = 0;
+          if (earlier->tick == tick) {
+            song.DeleteEvent(earlier, sequence);
+          } else {
+            earlier->endTick = tick;
+          }
+        }
+        sounding.clear();
         const int32_t end = tick + state.quarterOver24;
         CObjectEventNote* note = song.AddNote(sequence);
         if (!note) return;

@@ -71,6 +71,15 @@ std::vector<Case> Cases() {
                 Track({{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}, {960, {0x90, 62, 90}}, {480, {0x80, 62, 0}}})})},
       {"whole tempi stay whole",
        File(0, {Track({{0, Tempo(500000)}, {0, {0x90, 60, 100}}, {480, Tempo(666666)}, {0, {0x80, 60, 0}}})})},
+      // The song holds notes with their ends, so the ended note gets its note-off where the strike
+      // ends it, as the synthesizer heard it.
+      {"a key struck again before its note-off",
+       File(0, {Track({{0, {0x90, 60, 100}}, {480, {0x90, 60, 90}}, {480, {0x80, 60, 0}}})}),
+       {"500000 channel note_off 0 60"}},
+      // Struck twice on one tick, the first strike never sounds.
+      {"a key struck twice on one tick",
+       File(0, {Track({{0, {0x91, 64, 100}}, {0, {0x91, 64, 90}}, {480, {0x91, 64, 0}}})}), {},
+       {"0 channel note_on 1 64 100"}},
   };
 }
 
