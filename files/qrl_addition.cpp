@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/qrl_info_chunk.h"
 #include "files/qrl_tempo_chunk.h"
 #include "model/song.h"
 
@@ -50,26 +51,35 @@ int BuildQrlAddition(const CSong& song, const QrlChunkKind* kinds, size_t count,
     if (!kinds[k].save(song, chunk)) return 0;
     if (chunk.Empty()) continue;
     if (chunk.Data().size() > static_cast<size_t>(INT32_MAX)) return 0;
-    if (out.empty()) out.insert(out.end(), kQrlAdditionMarker, kQrlAdditionMarker + 8);
+    if (out.empty()) out.insert(out.end(), {'Q', 'U', 'O', 'R', 'L', 'A', '+', ' ', 0, 0, 0, 0});
     out.insert(out.end(), kinds[k].tag, kinds[k].tag + 4);
     QrlChunkOut length;
     length.Word(static_cast<int32_t>(chunk.Data().size()));
     out.insert(out.end(), length.Data().begin(), length.Data().end());
     out.insert(out.end(), chunk.Data().begin(), chunk.Data().end());
   }
+  if (out.empty()) return 1;
+  if (out.size() - 12 > static_cast<size_t>(INT32_MAX)) return 0;
+  const uint32_t size = static_cast<uint32_t>(out.size() - 12);
+  for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(size >> (8 * i));
   return 1;
 }
 
 int LoadQrlAddition(CSong& song, ByteReader& in, const QrlChunkKind* kinds, size_t count) {
-  if (in.Remaining() < 8 || std::memcmp(in.Here(), kQrlAdditionMarker, 8) != 0) return 1;
-  in.Skip(8);
-  while (in.Remaining() > 0) {
+  const size_t compared = in.Remaining() < 8 ? in.Remaining() : 8;
+  if (compared == 0 || std::memcmp(in.Here(), kQrlAdditionMarker, compared) != 0) return 1;
+  // A marker cut short, or an addition shorter than its size says, is a truncated file.
+  int32_t size = 0;
+  if (!in.Skip(8) || !in.ReadLe32(&size) || size < 0 || static_cast<size_t>(size) > in.Remaining()) return 0;
+  ByteReader chunks(in.Here(), static_cast<size_t>(size));
+  in.Skip(static_cast<size_t>(size));
+  while (chunks.Remaining() > 0) {
     char tag[4];
     int32_t length = 0;
-    if (!in.ReadBytes(tag, 4) || !in.ReadLe32(&length)) return 0;
-    if (length < 0 || static_cast<size_t>(length) > in.Remaining()) return 0;
-    ByteReader payload(in.Here(), static_cast<size_t>(length));
-    in.Skip(static_cast<size_t>(length));
+    if (!chunks.ReadBytes(tag, 4) || !chunks.ReadLe32(&length)) return 0;
+    if (length < 0 || static_cast<size_t>(length) > chunks.Remaining()) return 0;
+    ByteReader payload(chunks.Here(), static_cast<size_t>(length));
+    chunks.Skip(static_cast<size_t>(length));
     for (size_t k = 0; k < count; ++k) {
       if (std::memcmp(kinds[k].tag, tag, 4) != 0) continue;
       if (!kinds[k].load(song, payload)) return 0;
@@ -84,6 +94,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
   // of their own); a tag is never reused for another meaning.
   static const std::vector<QrlChunkKind> kinds = {
       {"TMPO", SaveExactTempoChunk, LoadExactTempoChunk},
+      {"INFO", SaveInfoChunk, LoadInfoChunk},
   };
   *count = kinds.size();
   return kinds.data();

@@ -11,11 +11,12 @@ class CSong;
 // last sequence, where a reader of the fixed layout stops. A song holding none of it writes
 // no addition at all, so its file is byte for byte the fixed layout.
 //
-//   addition := "QUORLA+ "  chunk*            (to the end of the file)
+//   addition := "QUORLA+ "  size(LE32)  chunk*     (the chunks fill `size` bytes)
 //   chunk    := tag[4]  length(LE32)  payload[length]
 //
 // Tags are four ASCII bytes. Bytes after the sequences that do not begin with the marker are
-// ignored, as the fixed layout's reader ignores them. A reader skips chunks whose tag it does
+// ignored, as the fixed layout's reader ignores them, and so are bytes after the addition. A
+// marker cut short or an addition shorter than its size is a truncated file. A reader skips chunks whose tag it does
 // not know and the bytes at the end of a payload that its chunk reader did not read (room for
 // a later writer to add fields at the end). A length past the end of the file, or a payload
 // its reader refuses, makes the file damaged. Payload words are little-endian 32-bit words,

@@ -234,6 +234,18 @@ void CObjectMetaEventText::SetText(const char* text, int count) {
   length = count;
 }
 
+void CObjectMetaEventText::SetBytes(const uint8_t* bytes, int count) {
+  if (bytes == nullptr && count > 0) return;
+  delete[] data;
+  data = nullptr;
+  length = 0;
+  if (count <= 0) return;
+  data = new (std::nothrow) uint8_t[count];
+  if (data == nullptr) return;
+  std::memcpy(data, bytes, static_cast<size_t>(count));
+  length = count;
+}
+
 void CObjectMetaEventText::GetText(char* out) const {
   if (out == nullptr) return;
   int n = 0;

@@ -200,7 +200,9 @@ public:
   int32_t bar = 0;  // zero-based bar index; authoritative over `tick`
 };
 
-// Text of one meta kind (1 text, 2 copyright, 3 track name, 5 lyric, 6 marker, 7 cue).
+// Text of one meta kind (1 text, 2 copyright, 3 track name, 5 lyric, 6 marker, 7 cue), or any
+// other meta event kept from a file (key signature, SMPTE offset, sequencer-specific…) with
+// its type as the kind.
 class CObjectMetaEventText final : public CObjectMetaEvent {
 public:
   explicit CObjectMetaEventText(int textKind);
@@ -210,6 +212,9 @@ public:
   int WriteToFile(std::FILE* file) const override;
   // Replaces the text by the first min(count, 255) bytes; ignored for a null pointer.
   void SetText(const char* text, int count);
+  // Replaces the data by all `count` bytes (a meta event kept from a file may be longer than a
+  // text); ignored for a null pointer with a positive count.
+  void SetBytes(const uint8_t* bytes, int count);
   // Copies the text and a terminating zero into `out` (at least 256 bytes).
   void GetText(char* out) const;
 

@@ -44,6 +44,18 @@ std::vector<uint8_t> Chunk(const char* tag, std::vector<uint8_t> payload) {
 
 std::vector<uint8_t> Marker() { return std::vector<uint8_t>(kQrlAdditionMarker, kQrlAdditionMarker + 8); }
 
+// The marker, the size, then the chunks.
+std::vector<uint8_t> Addition(std::initializer_list<std::vector<uint8_t>> chunks) {
+  std::vector<uint8_t> b = Marker();
+  size_t size = 0;
+  for (const auto& c : chunks) size += c.size();
+  QrlChunkOut word;
+  word.Word(int32_t(size));
+  b.insert(b.end(), word.Data().begin(), word.Data().end());
+  for (const auto& c : chunks) b.insert(b.end(), c.begin(), c.end());
+  return b;
+}
+
 int Load(CSong& song, const std::vector<uint8_t>& b) {
   ByteReader in(b.data(), b.size());
   loadedName.clear();
@@ -77,10 +89,7 @@ TEST(QrlAddition, ChunksAreMarkedTaggedAndLengthPrefixed) {
   auto song = SongWithSequence("Basse");
   std::vector<uint8_t> b;
   ASSERT_EQ(1, BuildQrlAddition(*song, kTestKinds, 2, b));
-  std::vector<uint8_t> expected = Marker();
-  const std::vector<uint8_t> chunk = Chunk("NAME", {5, 0, 0, 0, 'B', 'a', 's', 's', 'e'});
-  expected.insert(expected.end(), chunk.begin(), chunk.end());
-  EXPECT_EQ(expected, b);
+  EXPECT_EQ(Addition({Chunk("NAME", {5, 0, 0, 0, 'B', 'a', 's', 's', 'e'})}), b);
 
   auto loaded = SongWithSequence("x");
   ASSERT_EQ(1, Load(*loaded, b));
@@ -103,20 +112,25 @@ TEST(QrlAddition, UnknownTagsAndUnreadTailsAreSkippedDamageIsRefused) {
   } cases[] = {
       {"nothing after the sequences", {}, 1, 0},
       {"bytes without the marker are ignored", {'x', 'y', 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0},
-      {"a marker alone", Marker(), 1, 0},
-      {"unknown tag before a known one", join({Marker(), Chunk("ZZZZ", {1, 2, 3}), name}), 1, 1},
-      {"an empty unknown chunk", join({Marker(), Chunk("ZZZZ", {}), name}), 1, 1},
-      {"length past the end", join({Marker(), {'N', 'A', 'M', 'E', 10, 0, 0, 0, 1}}), 0, 0},
-      {"negative length", join({Marker(), {'Z', 'Z', 'Z', 'Z', 0xFF, 0xFF, 0xFF, 0xFF}}), 0, 0},
-      {"a cut chunk header", join({Marker(), {'N', 'A', 'M'}}), 0, 0},
-      {"a payload its reader refuses", join({Marker(), Chunk("NAME", {50, 0, 0, 0, 'a'})}), 0, 1},
-      {"a kind that refuses every payload", join({Marker(), Chunk("NONE", {})}), 0, 0},
+      {"an empty addition", Addition({}), 1, 0},
+      {"unknown tag before a known one", Addition({Chunk("ZZZZ", {1, 2, 3}), name}), 1, 1},
+      {"an empty unknown chunk", Addition({Chunk("ZZZZ", {}), name}), 1, 1},
+      {"bytes after the addition are ignored", join({Addition({name}), {1, 2, 3}}), 1, 1},
+      {"a marker cut short", join({{'Q', 'U', 'O', 'R', 'L'}}), 0, 0},
+      {"no size", Marker(), 0, 0},
+      {"an addition shorter than its size", join({Addition({name}), {}}), 1, 1},
+      {"a size past the end", join({Marker(), {20, 0, 0, 0}, name}), 0, 0},
+      {"a chunk length past the size", Addition({{'N', 'A', 'M', 'E', 10, 0, 0, 0, 1}}), 0, 0},
+      {"negative length", Addition({{'Z', 'Z', 'Z', 'Z', 0xFF, 0xFF, 0xFF, 0xFF}}), 0, 0},
+      {"a cut chunk header", Addition({{'N', 'A', 'M'}}), 0, 0},
+      {"a payload its reader refuses", Addition({Chunk("NAME", {50, 0, 0, 0, 'a'})}), 0, 1},
+      {"a kind that refuses every payload", Addition({Chunk("NONE", {})}), 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.answer, Load(*song, c.bytes)) << c.what;
     EXPECT_EQ(c.calls, loadCalls) << c.what;
   }
-  Load(*song, cases[3].bytes);
+  Load(*song, cases[3].bytes);  // the known chunk after the unknown one was read
   EXPECT_EQ("ok", loadedName);
 }
 
@@ -127,14 +141,13 @@ TEST(QrlAddition, TheSongFileSkipsUnknownChunksAndRefusesABrokenAddition) {
   const auto before = DescribeStoredContent(*song);
 
   std::vector<uint8_t> b = fixed;
-  const std::vector<uint8_t> marker = Marker(), unknown = Chunk("ZZZZ", {1, 2, 3, 4, 5});
-  b.insert(b.end(), marker.begin(), marker.end());
-  b.insert(b.end(), unknown.begin(), unknown.end());
+  const std::vector<uint8_t> addition = Addition({Chunk("ZZZZ", {1, 2, 3, 4, 5})});
+  b.insert(b.end(), addition.begin(), addition.end());
   auto loaded = NewSong();
   ASSERT_EQ(1, LoadSongBytes(*loaded, b.data(), b.size(), "/x/a.qrl"));
   EXPECT_EQ(before, DescribeStoredContent(*loaded));
 
-  b.pop_back();  // the chunk's length now passes the end
+  b.pop_back();  // shorter than its size
   FileFailure why = FileFailure::None;
   EXPECT_EQ(0, LoadSongBytes(*loaded, b.data(), b.size(), "/x/a.qrl", &why));
   EXPECT_EQ(nullptr, loaded->lists.sequenceHead);

@@ -80,6 +80,18 @@ std::vector<Case> Cases() {
       {"a key struck twice on one tick",
        File(0, {Track({{0, {0x91, 64, 100}}, {0, {0x91, 64, 90}}, {480, {0x91, 64, 0}}})}), {},
        {"0 channel note_on 1 64 100"}},
+      {"texts, copyright, .kar words, lyrics, markers and cue points at their ticks",
+       File(1, {Track({{0, Meta(2, "(C) 2024 Moi")}, {0, Meta(1, "@KMIDI KARAOKE FILE")}, {0, Meta(6, "Intro")},
+                       {480, Meta(7, "Porte")}, {480, Meta(6, "Couplet")}}),
+                Track({{0, Meta(3, "Words")}, {0, Meta(1, "@TChanson")}, {240, Meta(5, "Il ")}, {0, Meta(1, "/Il ")},
+                       {240, Meta(5, "\xE9tait")}, {0, Meta(1, "\xE9tait")}}),
+                Track({{0, Meta(3, "Piano")}, {0, {0x90, 60, 100}}, {960, {0x80, 60, 0}}})})},
+      {"key signatures, instrument names, SMPTE offset, sequencer-specific and unknown meta events",
+       File(1, {Track({{0, {0xFF, 0x54, 5, 0x60, 0, 3, 0, 0}}, {0, {0xFF, 0x59, 2, 0xFD, 1}},
+                       {0, {0xFF, 0x7F, 4, 0x00, 0x20, 0x29, 0x01}}, {1920, {0xFF, 0x59, 2, 2, 0}},
+                       {10, {0xFF, 0x60, 1, 9}}}),
+                Track({{0, Meta(3, "Cordes")}, {0, Meta(4, "Strings")}, {0, {0x93, 60, 100}}, {960, {0x83, 60, 0}},
+                       {0, Meta(1, "fin")}})})},
   };
 }
 
