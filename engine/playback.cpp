@@ -118,7 +118,7 @@ void CMidiEngine::BuildPlayLists() {
   if (playing.load()) return;
   FreePlayLists();
   // The lists are timed through the map the timer thread will read while they play.
-  tempoMap.Assign(song);
+  tempoMap = song ? song->BuildTempoMap() : TempoMap();
   if (!song) return;
   const int trackCount = TrackLimit(song);
   std::vector<const CSequence*> sequencesOf[16];

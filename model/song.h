@@ -167,6 +167,14 @@ public:
   int SetInfoText(int kind, const char* text, int length);
   // The text of `kind` into `out` (≥ 256 bytes), empty when there is none.
   void GetInfoText(int kind, char* out) const;
+  // Appends a meta event kept from a file (any type but tempo, time signature and end of
+  // track) to the list of information texts, at its tick, with all its bytes. The information
+  // texts are the first of each kind. Does not mark the song modified. 1 on success.
+  int AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length);
+  // 1 while the information texts are what a new song holds (the one kind-1 text at tick 0).
+  int HasOnlyDefaultInfoTexts() const;
+  // Removes every information text and kept meta event (a loader replacing them).
+  void ClearInfoTexts();
 
   // ---- Tempo list ---------------------------------------------------------------
   // BPM of the last tempo point at or before `tick`; 120 when there is none.
@@ -176,6 +184,9 @@ public:
   int SetTempo(int tick, int bpm);
   // Removes every selected tempo point (the one at tick 0 too). 1 when any was removed.
   int DeleteSelectedTempos();
+  // The tempo list as a value of its own, built now from the list (not from the look-up
+  // tables), for a reader on another thread.
+  TempoMap BuildTempoMap() const { return TempoMap(lists.tempoHead, params.ticksPerQuarter); }
 
   // ---- Time-signature list ------------------------------------------------------
   // The 4 bytes of the signature in effect at `tick` (4, 2, 24, 8 when none).
