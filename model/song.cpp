@@ -166,6 +166,7 @@ void CSong::Clear() {
   currentSequence = nullptr;
   // Another song is coming: what was singled out in this one is not.
   ClearTrackSolos();
+  controllerLanes.clear();
   InvalidateTimeMap();
   InvalidateProgramTables();
 }

@@ -8,6 +8,7 @@
 #include "model/channel_state.h"
 #include "model/edit_history.h"
 #include "model/events.h"
+#include "model/lane_choice.h"
 #include "model/matrix_view.h"
 #include "model/sequence.h"
 #include "model/settings.h"
@@ -362,6 +363,8 @@ public:
   int32_t importTargetTrack = -1;  // −1: by channel; 0–15: all imported events there
   int32_t newNoteVelocity = 100;   // the velocity of notes drawn in the matrix editor
   SongLists lists{};
+  // The controller lanes the matrix editors show under their velocity lane, top to bottom.
+  std::vector<LaneChoice> controllerLanes;
   // Undo and redo of the user's edits; emptied with the song's content.
   EditHistory history;
 

@@ -19,6 +19,7 @@ class QComboBox;
 class QMdiArea;
 class QScrollBar;
 class VelocityLane;
+class ControllerLanePanel;
 
 // Identifiers of the editor's children (kept as the "childId" property of each child widget).
 enum MatrixEditorChild : int {
@@ -81,6 +82,7 @@ public:
   KeyboardBoxClass32* Keyboard() const { return keyboard; }
   PosBarExBoxClass32* PositionBar() const { return positionBar; }
   VelocityLane* Velocities() const { return velocityLane; }
+  ControllerLanePanel* ControllerLanes() const { return controllerLanes; }
   QComboBox* GridList() const { return gridList; }
   QScrollBar* HorizontalBar() const { return horizontalBar; }
   QScrollBar* VerticalBar() const { return verticalBar; }
@@ -116,6 +118,7 @@ private:
   KeyboardBoxClass32* keyboard = nullptr;
   MatrixBoxClass32* box = nullptr;
   VelocityLane* velocityLane = nullptr;
+  ControllerLanePanel* controllerLanes = nullptr;
   PosBarExBoxClass32* positionBar = nullptr;
   QComboBox* gridList = nullptr;
   QScrollBar* horizontalBar = nullptr;
