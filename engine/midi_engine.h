@@ -11,7 +11,7 @@
 #include "engine/play_list.h"
 #include "engine/input_clock.h"
 #include "engine/record_buffer.h"
-#include "engine/tempo_map.h"
+#include "model/tempo_map.h"
 #include "engine/platform/midi_port.h"
 #include "engine/platform/timer_service.h"
 #include "model/transport_options.h"

@@ -118,7 +118,7 @@ void CMidiEngine::BuildPlayLists() {
   if (playing.load()) return;
   FreePlayLists();
   // The lists are timed through the map the timer thread will read while they play.
-  tempoMap.Assign(song);
+  tempoMap = song ? song->BuildTempoMap() : TempoMap();
   if (!song) return;
   const int trackCount = TrackLimit(song);
   std::vector<const CSequence*> sequencesOf[16];
@@ -197,6 +197,10 @@ int CMidiEngine::Play(int record) {
     if (ValidChannel(c)) SendOut(PackMessage(0xC0 + c, song->GetProgramAt(i, start)));
   }
   for (int32_t& silenced : muteSilenced) silenced = 0;
+  // The play list carries the sends from the song: what the mixer turned before is in it.
+  for (int i = 0; i < 16; ++i) {
+    if (ChannelOutputState* state = song->GetChannelOutput(i)) state->reverbSendPending = state->chorusSendPending = -1;
+  }
   tickInterval = 10;
   lastTimeUs = timers->NowUs();
   beatEvent = 0;
@@ -419,7 +423,7 @@ void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
   } else if (kind == 0xB0 && MessageData1(m) == 10) {
     if (state) state->lastPan = static_cast<int>(MessageData2(m));
     SendOutAt(song->GetTrackBalanceOn(t) ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
-  } else if (!song->GetTrackMute(t)) {
+  } else if (!song->IsTrackSilenced(t)) {
     SendOutAt(m, due);
     uint8_t& sounding = soundingNotes[MessageChannel(m)][MessageData1(m) & 0x7F];
     if (kind == 0x90 && MessageData2(m) != 0) {
@@ -446,6 +450,12 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
       SendOut(PackMessage(0xB0 + c, 10, song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
       state->balanceChanged = 0;
     }
+    if (state) {
+      const int32_t reverb = state->reverbSendPending.exchange(-1);
+      if (reverb >= 0) SendOut(PackMessage(0xB0 + c, 91, reverb));
+      const int32_t chorus = state->chorusSendPending.exchange(-1);
+      if (chorus >= 0) SendOut(PackMessage(0xB0 + c, 93, chorus));
+    }
     PlayList& list = playLists[t];
     while (list.entries && list.cursor < list.count) {
       const PlayEntry& entry = list.entries[list.cursor];
@@ -454,11 +464,11 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
       SendPlayMessage(t, entry.message, time + songToClock);
       ++list.cursor;
     }
-    // A track going mute ends its notes once, not on every tick: a DIN line has no room to spare.
+    // A track going mute (or left out by another's solo) ends its notes once, not on every tick: a DIN line has no room to spare.
     // What a scheduling port already holds for the track plays out; the silence is due right
     // after it, at the end of the window handed over, so nothing queued can sound on past it
     // and what other tracks have queued is left alone.
-    const int muted = song->GetTrackMute(t);
+    const int muted = song->IsTrackSilenced(t);
     if (muted && !muteSilenced[t]) {
       SendOutAt(PackMessage(0xB0 + c, 123, 0), until + songToClock);
       song->ClearNoteActivity(t);

@@ -35,9 +35,10 @@ struct ImportState {
   // during an import, so the first one of a track never changes.
   CSequence* destination[kTrackCount] = {};
   int destinationSearched[kTrackCount] = {};
-  // Open notes per track and key, latest on top: the note a note-off closes is the last
-  // open note of its key in list order, and notes are only appended.
+  // Open notes per track and key: at most one, since a strike ends the note before it.
   std::vector<CObjectEventNote*> openNotes[kTrackCount][128];
+  // The text and the copyright the song held are replaced by the file's first ones.
+  bool replacedText[3] = {};
 };
 
 // What the chunk parser keeps between events.
@@ -48,6 +49,10 @@ struct ChunkState {
   int channelStatus = 0;  // the last channel message's kind, kept across meta and SysEx events
   CSequence* current = nullptr;
   char trackName[kMaxSequenceNameLength + 1] = {};
+  // The chunk's track name as the file gave it: kept as a meta event when no sequence takes it.
+  std::vector<uint8_t> nameBytes;
+  int32_t nameTick = -1;
+  bool madeSequence = false;
 };
 
 const char* AfterLastSeparator(const char* path) {
@@ -105,6 +110,18 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
   switch (kind) {
     case 0x90:
       if (data2 != 0) {
+        // A key struck again before its note-off: as a synthesizer plays it, the new strike ends
+        // the sounding note. One struck on the same tick would not sound at all and is dropped.
+        std::vector<CObjectEventNote*>& sounding = state.openNotes[track][data1];
+        for (CObjectEventNote* earlier : sounding) {
+          earlier->open = 0;
+          if (earlier->tick == tick) {
+            song.DeleteEvent(earlier, sequence);
+          } else {
+            earlier->endTick = tick;
+          }
+        }
+        sounding.clear();
         const int32_t end = tick + state.quarterOver24;
         CObjectEventNote* note = song.AddNote(sequence);
         if (!note) return;
@@ -194,31 +211,45 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
   CSong& song = state.song;
   const int32_t tick = static_cast<int32_t>(chunk.tick);
   switch (type) {
-    case kMetaText:
-    case kMetaCopyright:
-    case kMetaLyric:
-    case kMetaMarker:
-    case kMetaCuePoint: {
-      const int count = length > static_cast<size_t>(kMaxTextLength) ? kMaxTextLength : static_cast<int>(length);
-      song.SetInfoText(type, reinterpret_cast<const char*>(data), count);
+    case kMetaTrackName: {
+      const bool renames = chunk.current && std::strncmp(chunk.current->name, "MIDI", 4) == 0;
+      if (chunk.nameTick >= 0 && !renames) {
+        // A further name of the chunk is kept as it is.
+        song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
+        break;
+      }
+      if (chunk.nameTick < 0) {
+        chunk.nameBytes.assign(data, data + length);
+        chunk.nameTick = tick;
+      }
+      CopyName(chunk.trackName, data, length);
+      if (renames) CopyName(chunk.current->name, data, length);
       break;
     }
-    case kMetaTrackName:
-      CopyName(chunk.trackName, data, length);
-      if (chunk.current && std::strncmp(chunk.current->name, "MIDI", 4) == 0) {
-        CopyName(chunk.current->name, data, length);
-      }
-      break;
     case kMetaTempo:
       if (length >= 3) {
         const uint32_t microseconds = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
-        state.lists.SetTempo(tick, microseconds ? static_cast<int>(60000000u / microseconds) : 120);
+        if (microseconds) {
+          state.lists.SetExactTempo(tick, static_cast<int32_t>(microseconds));
+        } else {
+          state.lists.SetTempo(tick, 120);
+        }
       }
       break;
     case kMetaTimeSignature:
       if (length >= 4) state.lists.SetTimeSignature(tick, data);  // refused when the song cannot count it
       break;
+    case 0x2F:  // end of track: every chunk gets its own
+      break;
     default:
+      // Texts, copyright, lyrics, markers, cue points, key signatures, instrument names, SMPTE
+      // offset, sequencer-specific events…: kept at their tick.
+      if (length > static_cast<size_t>(INT32_MAX)) break;
+      if ((type == kMetaText || type == kMetaCopyright) && !state.replacedText[type]) {
+        state.replacedText[type] = true;
+        song.SetInfoText(type, nullptr, 0);
+      }
+      song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
       break;
   }
 }
@@ -227,8 +258,7 @@ int DataBytesOf(int kind) { return kind == 0xC0 || kind == 0xD0 ? 1 : 2; }
 
 // Parses one chunk's events. Every read is bounded by the chunk: a truncated event, an
 // over-long quantity or a tick past the last one ends the chunk.
-void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
-  ChunkState chunk;
+void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, size_t size) {
   size_t pos = 0;
   while (pos < size) {
     uint32_t delta = 0;
@@ -274,6 +304,7 @@ void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
       const int target = state.song.importTargetTrack;
       sequence = FindOrAddDestination(state, chunk, target >= 0 ? target : (b & 0x0F));
       chunk.current = sequence;
+      chunk.madeSequence = chunk.madeSequence || sequence != nullptr;
     } else {
       // Common writers keep a channel's running status across meta and SysEx events; a data
       // byte where no channel status was ever in force is stray.
@@ -289,6 +320,16 @@ void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
     // value, not as its low bits (204 would become a soft 76).
     if (sequence) HandleChannelMessage(state, sequence, kind, std::min(data1, 127), std::min(data2, 127),
                                        static_cast<int32_t>(chunk.tick));
+  }
+}
+
+void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
+  ChunkState chunk;
+  ParseEvents(state, chunk, body, size);
+  // A chunk without channel messages (a conductor or words track) keeps its name as an event.
+  if (!chunk.madeSequence && chunk.nameTick >= 0) {
+    state.song.AddKeptMetaEvent(kMetaTrackName, chunk.nameTick, chunk.nameBytes.data(),
+                                static_cast<int>(chunk.nameBytes.size()));
   }
 }
 

@@ -16,4 +16,7 @@ struct ChannelOutputState {
   std::atomic<int32_t> lastPan{63};
   std::atomic<int32_t> volumeChanged{0};
   std::atomic<int32_t> balanceChanged{0};
+  // A reverb or chorus send the mixer turned, waiting to be sent; -1 when none is.
+  std::atomic<int32_t> reverbSendPending{-1};
+  std::atomic<int32_t> chorusSendPending{-1};
 };

@@ -58,7 +58,7 @@ int SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMarks
   if (x.GetMetaType() == kMetaTempo) {
     const auto& t = As<CObjectMetaEventTempo>(a);
     const auto& u = As<CObjectMetaEventTempo>(b);
-    return t.bpm == u.bpm && (!selection || t.selected == u.selected);
+    return t.bpm == u.bpm && t.ExactMicroseconds() == u.ExactMicroseconds() && (!selection || t.selected == u.selected);
   }
   if ((x.data == nullptr) != (y.data == nullptr)) return 0;
   return x.data == nullptr || x.length <= 0 || std::memcmp(x.data, y.data, static_cast<size_t>(x.length)) == 0;

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The kind-1 text of every new song (Windows-1252).
+constexpr char kMadeWith[] = "R\xE9" "alis\xE9 avec QUORLA 1.0";
+
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 // Adds a delta without overflowing an int32.
@@ -102,6 +105,8 @@ void CSong::Reset() {
     channelOutput[t].lastPan = 63;
     channelOutput[t].volumeChanged = 0;
     channelOutput[t].balanceChanged = 0;
+    channelOutput[t].reverbSendPending = -1;
+    channelOutput[t].chorusSendPending = -1;
     ClearNoteActivity(t);
   }
   std::memcpy(instrumentNames, kSongInstrumentNames, sizeof instrumentNames);
@@ -114,7 +119,6 @@ void CSong::Reset() {
     SetTrackController(10, t, 0, 63);
     SetTrackProgram(t, 0, kDefaultTrackPrograms[t]);
   }
-  static const char kMadeWith[] = "R\xE9" "alis\xE9 avec QUORLA 1.0";  // Windows-1252
   SetInfoText(kMetaText, kMadeWith, 23);
 
   // The new song's own lists are no edit: the history starts here, at an unmodified song.
@@ -160,6 +164,9 @@ void CSong::Clear() {
   FreeAllLists();
   lists = SongLists{};
   currentSequence = nullptr;
+  // Another song is coming: what was singled out in this one is not.
+  ClearTrackSolos();
+  controllerLanes.clear();
   InvalidateTimeMap();
   InvalidateProgramTables();
 }
@@ -323,6 +330,35 @@ void CSong::SetImportPath(const char* path) { CopyPath(importPath, path); }
 void CSong::SetCurrentSequence(CSequence* sequence) { currentSequence = sequence; }
 
 // ---- Information texts ------------------------------------------------------------------
+
+int CSong::AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length) {
+  if (type < 0 || type > 127 || type == kMetaTempo || type == kMetaTimeSignature || type == 0x2F || tick < 0) return 0;
+  CObjectMetaEventText* created = new (std::nothrow) CObjectMetaEventText(type);
+  if (created == nullptr) return 0;
+  created->tick = tick;
+  created->SetBytes(data, length);
+  if (length > 0 && created->data == nullptr) {
+    delete created;
+    return 0;
+  }
+  ListAppend(lists.infoTextHead, lists.infoTextTail, created);
+  return 1;
+}
+
+int CSong::HasOnlyDefaultInfoTexts() const {
+  const CObjectMetaEventText* e = lists.infoTextHead;
+  return e != nullptr && e->next == nullptr && e->kind == kMetaText && e->tick == 0 &&
+         e->length == static_cast<int32_t>(sizeof kMadeWith - 1) && std::memcmp(e->data, kMadeWith, e->length) == 0;
+}
+
+void CSong::ClearInfoTexts() {
+  for (CObjectEvent* e = lists.infoTextHead; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    delete e;
+    e = following;
+  }
+  lists.infoTextHead = lists.infoTextTail = nullptr;
+}
 
 int CSong::SetInfoText(int kind, const char* text, int length) {
   if (kind < 1 || kind > 15) return 0;

@@ -8,6 +8,7 @@
 #include "model/channel_state.h"
 #include "model/edit_history.h"
 #include "model/events.h"
+#include "model/lane_choice.h"
 #include "model/matrix_view.h"
 #include "model/sequence.h"
 #include "model/settings.h"
@@ -138,6 +139,14 @@ public:
   void ToggleTrackBalanceOn(int track);           // raises balanceChanged
   int GetTrackMute(int track) const;
   void ToggleTrackMute(int track);
+  // Solo: while any track is soloed the others are kept quiet as if muted, several solos at
+  // once. It is a listening aid, not part of the song: neither saved, undone nor marking the
+  // song modified, and the saved mutes stay as they are (track_solo.cpp).
+  int GetTrackSolo(int track) const;
+  void ToggleTrackSolo(int track);
+  void ClearTrackSolos();
+  // 1 when playback keeps the track quiet: muted, or another track soloed and this one not.
+  int IsTrackSilenced(int track) const;
   int GetTrackChannel(int track) const;
   // The track's playback output state, null outside 0–15.
   ChannelOutputState* GetChannelOutput(int track);
@@ -159,6 +168,14 @@ public:
   int SetInfoText(int kind, const char* text, int length);
   // The text of `kind` into `out` (≥ 256 bytes), empty when there is none.
   void GetInfoText(int kind, char* out) const;
+  // Appends a meta event kept from a file (any type but tempo, time signature and end of
+  // track) to the list of information texts, at its tick, with all its bytes. The information
+  // texts are the first of each kind. Does not mark the song modified. 1 on success.
+  int AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length);
+  // 1 while the information texts are what a new song holds (the one kind-1 text at tick 0).
+  int HasOnlyDefaultInfoTexts() const;
+  // Removes every information text and kept meta event (a loader replacing them).
+  void ClearInfoTexts();
 
   // ---- Tempo list ---------------------------------------------------------------
   // BPM of the last tempo point at or before `tick`; 120 when there is none.
@@ -168,6 +185,9 @@ public:
   int SetTempo(int tick, int bpm);
   // Removes every selected tempo point (the one at tick 0 too). 1 when any was removed.
   int DeleteSelectedTempos();
+  // The tempo list as a value of its own, built now from the list (not from the look-up
+  // tables), for a reader on another thread.
+  TempoMap BuildTempoMap() const { return TempoMap(lists.tempoHead, params.ticksPerQuarter); }
 
   // ---- Time-signature list ------------------------------------------------------
   // The 4 bytes of the signature in effect at `tick` (4, 2, 24, 8 when none).
@@ -334,6 +354,7 @@ public:
   int32_t anchorY = 0;
   int32_t anchorMoved = 0;  // ticks the drag from that press has moved the selection so far
   TrackInfo tracks[kTrackCount];
+  int32_t trackSolo[kTrackCount] = {};  // shared words: the interface writes, playback reads
   char filePath[kMaxPathLength] = {};
   char importPath[kMaxPathLength] = {};
   CSequence* currentSequence = nullptr;
@@ -351,6 +372,8 @@ public:
   int32_t freeDrag = 0;
   int32_t chosenPitch = 60;  // the key last pressed on a matrix editor's keyboard
   SongLists lists{};
+  // The controller lanes the matrix editors show under their velocity lane, top to bottom.
+  std::vector<LaneChoice> controllerLanes;
   // Undo and redo of the user's edits; emptied with the song's content.
   EditHistory history;
 

@@ -21,6 +21,7 @@ CObjectEvent* CloneMetaEvent(const CObjectEvent& source) {
       const auto& tempo = static_cast<const CObjectMetaEventTempo&>(source);
       copy->tick = tempo.tick;
       copy->SetBpm(tempo.bpm);
+      if (tempo.ExactMicroseconds()) copy->SetMicrosecondsPerQuarter(tempo.ExactMicroseconds());
       copy->selected = tempo.selected;
       return copy;
     }
@@ -41,7 +42,7 @@ CObjectEvent* CloneMetaEvent(const CObjectEvent& source) {
       if (copy == nullptr) return nullptr;
       copy->tick = text.tick;
       if (text.data != nullptr) {
-        copy->SetText(reinterpret_cast<const char*>(text.data), text.length);
+        copy->SetBytes(text.data, text.length);
         if (text.length > 0 && copy->data == nullptr) {
           delete copy;
           return nullptr;

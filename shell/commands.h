@@ -26,7 +26,7 @@ enum Command : int {
   kCommandTransform = 40018,       // " Transformer... "
   kCommandSplitAtPointer = 40019,  // " Diviser au pointeur " (Ctrl+K)
   kCommandExportAudio = 40070,     // " Exporter en fichier audio... " (offline render)
-  kCommandTimeSignature = 40020,   // " Changement signature " (no action)
+  kCommandTimeSignature = 40020,   // " Changement signature ": the signature dialog
   kCommandTempoEditor = 40021,     // " Réglage tempo "
   kCommandMetronome = 40022,       // " Réglage métronome "
   kCommandInsertTrack = 40023,     // " Inserer une piste " (never enabled)

@@ -13,6 +13,7 @@
 #include "dialogs/midi_devices_dialog.h"
 #include "dialogs/recording_options_dialog.h"
 #include "dialogs/sequence_info_dialog.h"
+#include "dialogs/signature_dialog.h"
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/about_box.h"
@@ -68,6 +69,10 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandSequenceInfo:
       RunSequenceInfoDialog(this, TheSong());
       break;
+    case kCommandTimeSignature:
+      RunSignatureDialog(this, TheSong(), static_cast<int>(TheEngine().positionTick.load()));
+      RefreshSongViews();
+      break;
     case kCommandMidiDevices:
       RunMidiDevicesDialog(this, TheEngine());
       break;
@@ -96,7 +101,7 @@ void MainFrame::OnCommand(int commandId) {
       break;
     case kCommandAbout: ShowAbout(this); break;
     case kCommandCloseProjectNow: CloseProject(); break;
-    default: break;  // 40020, 40023, 40024, 40032 and unknown numbers do nothing
+    default: break;  // 40023, 40024, 40032 and unknown numbers do nothing
   }
 }
 

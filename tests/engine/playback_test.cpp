@@ -134,6 +134,35 @@ TEST_F(EngineTest, MutedTrackSendsVolumeAndPanButNoNotesAndAllNotesOffOncePerMut
   EXPECT_EQ(SentWith(0xB2, 123).size(), 1u);
 }
 
+TEST_F(EngineTest, SoloPlaysTheSoloedTracksAndSilencesTheOthersAtOnceLikeMute) {
+  AddNote(1, 0, 4000, 61);
+  AddNote(2, 0, 4000, 62);
+  AddNote(3, 0, 4000, 63);
+  song->ToggleTrackSolo(1);
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(50);
+  EXPECT_EQ(SentWith(0x91, 61).size(), 1u) << "the soloed track plays";
+  EXPECT_TRUE(SentWith(0x92, 62).empty());
+  EXPECT_TRUE(SentWith(0x93, 63).empty());
+  EXPECT_EQ(SentWith(0xB2, 123).size(), 1u) << "left out at the start: silenced once";
+  EXPECT_TRUE(SentWith(0xB1, 123).empty());
+  // A second solo while the first sounds: both play, the rest stay silenced without repeats.
+  song->ToggleTrackSolo(2);
+  Run(50);
+  EXPECT_TRUE(SentWith(0xB1, 123).empty());
+  EXPECT_EQ(SentWith(0xB3, 123).size(), 1u);
+  // The first solo off while its note sounds: its notes end at once, as a mute ends them.
+  song->ToggleTrackSolo(1);
+  Run(20);
+  EXPECT_EQ(SentWith(0xB1, 123).size(), 1u);
+  EXPECT_EQ(song->GetTrackMute(1) + song->GetTrackMute(2) + song->GetTrackMute(3), 0) << "mutes untouched";
+  // The last solo off: nothing is silenced any more.
+  song->ToggleTrackSolo(2);
+  Run(20);
+  EXPECT_EQ(SentWith(0xB2, 123).size(), 1u);
+  EXPECT_EQ(SentWith(0xB3, 123).size(), 1u);
+}
+
 TEST_F(EngineTest, MixerScalesVolumeAndReplacesPanWhenItsBalanceIsOn) {
   struct Case { int songVolume, mixerDelta, expected; };
   const Case cases[] = {{100, 27, 127}, {100, -50, 50}, {80, -50, 40}, {127, 0, 127}, {100, -100, 0}};

@@ -284,7 +284,8 @@ TEST(SmfExport, ImportedFixtureComesBackWithTheSameEvents) {
   }
   EXPECT_EQ(Sorted(expected), Sorted(channelEvents));
   EXPECT_EQ(Sorted({Meta(0, 0x51, "0927c0"), Meta(2880, 0x51, "061a80"), Meta(0, 0x58, "06032408"),
-                    Meta(2880, 0x58, "02021808"), Meta(0, 1, Hex("R\xE9" "alis\xE9 avec QUORLA 1.0"))}),
+                    Meta(2880, 0x58, "02021808"), Meta(0, 1, Hex("R\xE9" "alis\xE9 avec QUORLA 1.0")),
+                    Meta(0, 3, Hex("Conducteur"))}),
             ChunkLines(file, 0));
   ExpectWellOrdered(file);
 }

@@ -259,16 +259,17 @@ TEST(SmfImport, LongerHeadersAndChunksOfOtherTypesAreSkipped) {
   EXPECT_EQ(0, CountSequences(*song));
 }
 
-TEST(SmfImport, NotesPairAsTheLastOpenNoteOfTheirKey) {
+TEST(SmfImport, NotesEndAtTheirNoteOffOrTheNextStrikeOfTheirKey) {
   auto song = NewSong();
   ASSERT_EQ(1, ImportMidiFile(*song, DataPath("note_pairing.mid").c_str()));
   const auto sequences = Sequences(*song);
   ASSERT_EQ(1u, sequences.size());
   EXPECT_STREQ("note_pairing.mid", sequences[0]->name);  // no track name: the file's name
-  // The first note-off closes the later of the two open key-60 notes; a note-off at its
-  // note-on's tick gives length 1; a note never closed lasts 480 / 24 ticks; the stray data
-  // byte after the marker and the note-off of key 70 leave nothing.
-  EXPECT_EQ((std::vector<std::string>{"0 note 60 100 end 30 sel 0 open 0", "10 note 60 90 end 20 sel 0 open 0",
+  // Key 60 struck again at 10 ends the first note there, the first note-off ends the second and
+  // the next one finds nothing open; a note-off at its note-on's tick gives length 1; a note
+  // never closed lasts 480 / 24 ticks; the stray data byte after the marker and the note-off of
+  // key 70 leave nothing.
+  EXPECT_EQ((std::vector<std::string>{"0 note 60 100 end 10 sel 0 open 0", "10 note 60 90 end 20 sel 0 open 0",
                                       "40 note 62 80 end 41 sel 0 open 0", "60 note 64 50 end 80 sel 0 open 0"}),
             SequenceLines(sequences[0]));
   EXPECT_EQ("M", InfoText(*song, kMetaMarker));

@@ -120,7 +120,7 @@ private slots:
     auto record = std::make_unique<ArrangementView>();
     record->column = std::make_unique<TrackColumn>();
     window = new ArrangementWindow(std::move(record));
-    window->resize(1000, 500);
+    window->resize(1000, 514);  // the editor box 702 x 457 below the marker line
     TheShellHandles().arrangementWindow = window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));

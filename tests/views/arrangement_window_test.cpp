@@ -67,10 +67,11 @@ private slots:
   void childrenLieAtTheirRectangles_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QRect>("expected");
-    // Client area 1000 x 500.
-    QTest::newRow("track column 230") << int(kChildTrackColumn) << QRect(40, 25, 240, 475);
-    QTest::newRow("editor box 198, inside its border") << int(kChildEditorBox) << QRect(281, 26, 702, 457);
-    QTest::newRow("position bar 199") << int(kChildPositionBar) << QRect(280, 0, 704, 25);
+    // Client area 1000 x 500; the marker line takes the top 14 pixels.
+    QTest::newRow("marker line 197") << int(kChildMarkerRuler) << QRect(280, 0, 704, 14);
+    QTest::newRow("track column 230") << int(kChildTrackColumn) << QRect(40, 39, 240, 461);
+    QTest::newRow("editor box 198, inside its border") << int(kChildEditorBox) << QRect(281, 40, 702, 443);
+    QTest::newRow("position bar 199") << int(kChildPositionBar) << QRect(280, 14, 704, 25);
     QTest::newRow("horizontal bar 200") << int(kChildHorizontalBar) << QRect(280, 484, 672, 16);
     QTest::newRow("zoom - 201") << int(kChildZoomOut) << QRect(952, 484, 16, 16);
     QTest::newRow("zoom + 202") << int(kChildZoomIn) << QRect(968, 484, 16, 16);
@@ -94,7 +95,7 @@ private slots:
     const QImage image = window->grab().toImage();
     QCOMPARE(image.pixelColor(280, 100), QColor(Qt::black));
     QCOMPARE(image.pixelColor(982 + 1, 100), QColor(Qt::black));
-    QCOMPARE(image.pixelColor(500, 25), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(500, 39), QColor(Qt::black));
     QCOMPARE(image.pixelColor(500, 483), QColor(Qt::black));
     QCOMPARE(image.pixelColor(20, 300), kGray192);  // class background below the palette
   }
@@ -136,7 +137,7 @@ private slots:
   }
 
   void scrollBarsRangesAndSteps() {
-    window = MakeWindow(QSize(1000, 300));  // editor box 702 x 257
+    window = MakeWindow(QSize(1000, 314));  // editor box 702 x 257 below the marker line
     CSong& song = TheSong();
     QScrollBar* h = window->HorizontalBar();
     QScrollBar* v = window->VerticalBar();
@@ -188,7 +189,7 @@ private slots:
   }
 
   void narrowContentDisablesTheBarAndScrollsBack() {
-    window = MakeWindow(QSize(1000, 500));
+    window = MakeWindow(QSize(1000, 514));  // the editor box 457 high below the marker line
     CSong& song = TheSong();
     song.SetSongEnd(960);  // content 20 + 50 pixels wide
     song.SetScrollX(-200);
@@ -251,7 +252,7 @@ private slots:
 
   void laneHeightButtonsScaleTheScroll() {
     CSong& song = TheSong();
-    window = MakeWindow(QSize(1000, 300));
+    window = MakeWindow(QSize(1000, 314));  // the editor box 257 high below the marker line
     song.SetScrollY(-100);
     window->UpdateScrollBars();
     ClickButton(window, kChildLaneHeightUp);

@@ -178,7 +178,8 @@ private slots:
     }
     QVERIFY(list->showGrid());
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // Cells are edited on a double click or F2, not on any key.
+    QCOMPARE(list->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   }
 
   void openingWithoutSelectionSaysSo() {

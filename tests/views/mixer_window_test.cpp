@@ -14,9 +14,11 @@
 #include "engine/platform/recording_ports.h"
 #include "model/settings.h"
 #include "model/song.h"
+#include "model/track_sends.h"
 #include "resources/level_meter_picture.h"
 #include "resources/mixer_pictures.h"
 #include "resources/mute_button_picture.h"
+#include "resources/solo_button_picture.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
@@ -55,6 +57,9 @@ QImage Switch(int on) {
 QImage Mute(int muted) {
   return Piece(MuteButtonPicture(), 0, muted ? kMuteButtonMutedY : kMuteButtonPlayingY, kMuteButtonSize,
                kMuteButtonSize);
+}
+QImage Solo(int soloed) {
+  return Piece(SoloButtonPicture(), 0, soloed ? kSoloButtonSoloedY : kSoloButtonOffY, kSoloButtonSize, kSoloButtonSize);
 }
 QColor Colour(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
@@ -263,6 +268,54 @@ private slots:
     QCOMPARE(h.song.GetTrackVolume(2), 107);
   }
 
+  // The two knobs above the balance are the reverb and chorus sends: turned like the balance,
+  // with a tip, kept as the track's controller at tick 0, one undo step a drag. A press alone
+  // leaves a track that never had the send without one.
+  void sendKnobsTurnTheTracksSends_data() {
+    QTest::addColumn<int>("controller");
+    QTest::addColumn<int>("moveUp");
+    QTest::addColumn<int>("value");
+    QTest::newRow("reverb up 40") << 91 << 40 << 40;
+    QTest::newRow("reverb up 300 stops at 127") << 91 << 300 << 127;
+    QTest::newRow("chorus up 25") << 93 << 25 << 25;
+    QTest::newRow("chorus down stays at 0") << 93 << -30 << 0;
+  }
+  void sendKnobsTurnTheTracksSends() {
+    QFETCH(int, controller);
+    QFETCH(int, moveUp);
+    QFETCH(int, value);
+    Harness h;
+    const int track = 6;
+    const QString label = controller == 91 ? QStringLiteral("Réverbération: %1") : QStringLiteral("Chorus: %1");
+    const int centreY = controller == 91 ? 74 : 124;
+    const QPoint start(h.X0(track) + 40, centreY);
+    Press(h.w(), start);
+    QCOMPARE(TheValueTip().Text(), label.arg(0));
+    Release(h.w(), start);
+    QCOMPARE(GetTrackSend(h.song, track, controller), -1);
+    QCOMPARE(h.song.history.StepCount(), size_t{0});
+
+    Press(h.w(), start);
+    Drag(h.w(), start + QPoint(20, 0));  // sideways: nothing
+    QCOMPARE(GetTrackSend(h.song, track, controller), -1);
+    Drag(h.w(), start + QPoint(20, -moveUp));
+    QCOMPARE(GetTrackSend(h.song, track, controller), value);
+    QCOMPARE(TheValueTip().Text(), label.arg(value));
+    QCOMPARE(GetTrackSend(h.song, track, controller == 91 ? 93 : 91), -1);
+    QCOMPARE(GetTrackSend(h.song, track + 1, controller), -1);
+    auto& pending = controller == 91 ? h.song.GetChannelOutput(track)->reverbSendPending
+                                     : h.song.GetChannelOutput(track)->chorusSendPending;
+    QCOMPARE(pending.load(), value);
+    Release(h.w(), start);
+    QCOMPARE(h.w()->View().sendDrag, -1);
+    QCOMPARE(h.song.history.StepCount(), size_t{1});
+    h.w()->repaint();
+    const QPoint end = PointerEnd(h.X0(track) + 40, centreY, static_cast<float>(2.5 - value * 6.0 / 254));
+    QCOMPARE(Colour(h.Image(), end.x(), end.y()), QColor(Qt::black));
+    QCOMPARE(h.song.history.Undo(h.song), 1);
+    QCOMPARE(GetTrackSend(h.song, track, controller), -1);
+  }
+
   void balanceKnobTurnsWithVerticalMoves_data() {
     QTest::addColumn<int>("moveUp");
     QTest::addColumn<int>("balance");
@@ -297,7 +350,7 @@ private slots:
   // Hit rectangles include their left and top edges and exclude the right and bottom ones.
   void pressesHitTheirRectangles_data() {
     QTest::addColumn<QPoint>("offset");  // from the strip's x0 and the top of the content
-    QTest::addColumn<QString>("hit");    // "volume", "balance", "mute", "switch" or ""
+    QTest::addColumn<QString>("hit");    // "volume", "balance", "reverb", "chorus", "mute", "solo", "switch" or ""
     QTest::newRow("cap top-left") << QPoint(31, 285) << "volume";
     QTest::newRow("cap bottom-right") << QPoint(50, 324) << "volume";
     QTest::newRow("right of cap") << QPoint(51, 300) << "";
@@ -307,11 +360,19 @@ private slots:
     QTest::newRow("knob bottom-right") << QPoint(53, 227) << "balance";
     QTest::newRow("right of knob") << QPoint(54, 214) << "";
     QTest::newRow("below knob") << QPoint(40, 228) << "";
-    QTest::newRow("fixed knob") << QPoint(40, 74) << "";
+    QTest::newRow("reverb knob top-left") << QPoint(26, 60) << "reverb";
+    QTest::newRow("reverb knob bottom-right") << QPoint(53, 87) << "reverb";
+    QTest::newRow("above reverb knob") << QPoint(40, 59) << "";
+    QTest::newRow("chorus knob centre") << QPoint(40, 124) << "chorus";
+    QTest::newRow("between the send knobs") << QPoint(40, 100) << "";
     QTest::newRow("mute top-left") << QPoint(18, 435) << "mute";
     QTest::newRow("mute bottom-right") << QPoint(32, 449) << "mute";
     QTest::newRow("right of mute") << QPoint(33, 440) << "";
     QTest::newRow("below mute") << QPoint(20, 450) << "";
+    QTest::newRow("solo top-left") << QPoint(18, 452) << "solo";
+    QTest::newRow("solo bottom-right") << QPoint(32, 466) << "solo";
+    QTest::newRow("right of solo") << QPoint(33, 460) << "";
+    QTest::newRow("below solo") << QPoint(20, 467) << "";
     QTest::newRow("switch top-left") << QPoint(25, 175) << "switch";
     QTest::newRow("switch bottom-right") << QPoint(54, 189) << "switch";
     QTest::newRow("right of switch") << QPoint(55, 180) << "";
@@ -325,25 +386,45 @@ private slots:
     Press(h.w(), at);
     QCOMPARE(h.w()->View().volumeDrag, hit == "volume" ? track : -1);
     QCOMPARE(h.w()->View().balanceDrag, hit == "balance" ? track : -1);
+    QCOMPARE(h.w()->View().sendDrag, hit == "reverb" || hit == "chorus" ? track : -1);
+    if (hit == "reverb" || hit == "chorus") QCOMPARE(h.w()->View().sendController, hit == "reverb" ? 91 : 93);
     QCOMPARE(h.w()->cursor().shape(), hit.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     Release(h.w(), at);
-    const int muted = hit == "mute", switched = hit == "switch";
+    const int muted = hit == "mute", switched = hit == "switch", soloed = hit == "solo";
     QCOMPARE(h.song.GetTrackMute(track), muted);
+    QCOMPARE(h.song.GetTrackSolo(track), soloed);
+    // A solo is no edit of the song: no undo step.
+    QCOMPARE(h.song.history.CanUndo(), muted || switched ? 1 : 0);
     QCOMPARE(h.song.GetTrackBalanceOn(track), switched);
     QCOMPARE(h.song.GetChannelOutput(track)->balanceChanged.load(), switched);
     QCOMPARE(h.song.GetModified(), 0);
     for (int other = 0; other < 16; ++other) {
       if (other == track) continue;
-      QCOMPARE(h.song.GetTrackMute(other) + h.song.GetTrackBalanceOn(other), 0);
+      QCOMPARE(h.song.GetTrackMute(other) + h.song.GetTrackBalanceOn(other) + h.song.GetTrackSolo(other), 0);
     }
     h.w()->repaint();
     QImage image = h.Image();
     QCOMPARE(image.copy(h.X0(track) + 18, 435, 15, 15), Mute(muted));
+    QCOMPARE(image.copy(h.X0(track) + 18, 452, 15, 15), Solo(soloed));
     QCOMPARE(image.copy(h.X0(track) + 25, 175, 30, 15), Switch(switched));
     // A second click, well after the first, toggles back.
     Click(h.w(), at);
     QCOMPARE(h.song.GetTrackMute(track), 0);
     QCOMPARE(h.song.GetTrackBalanceOn(track), 0);
+    QCOMPARE(h.song.GetTrackSolo(track), 0);
+  }
+
+  // Mute and solo switched elsewhere (the track column) show in the mixer at its next timer run.
+  void buttonsFollowSwitchesMadeElsewhere() {
+    Harness h;
+    h.song.ToggleTrackSolo(4);
+    h.song.ToggleTrackMute(6);
+    h.w()->UpdateActivity();
+    QApplication::processEvents();
+    const QImage image = h.Image();
+    QCOMPARE(image.copy(h.X0(4) + 18, 452, 15, 15), Solo(1));
+    QCOMPARE(image.copy(h.X0(6) + 18, 435, 15, 15), Mute(1));
+    QCOMPARE(image.copy(h.X0(5) + 18, 452, 15, 15), Solo(0));
   }
 
   void activityLightFollowsLoudestBandAndDecays() {
@@ -504,6 +585,35 @@ private slots:
 
   // Playback through recording ports: volume scaled by the fader, balance replaced while the
   // switch is on, a muted track's notes held back, and changes while playing sent at the next tick.
+  // A send is played at Play from the track's event, and sent at once when turned during
+  // playback; a song whose sends were never turned sends neither controller at all.
+  void playbackSendsTheSendsOfTracksThatHaveThem() {
+    Harness h;
+    QCOMPARE(h.engine.Play(0), 1);
+    h.clock->Advance(50);
+    for (int channel = 0; channel < 16; ++channel) {
+      QVERIFY(h.SentOn(0xB0, channel, 91).empty());
+      QVERIFY(h.SentOn(0xB0, channel, 93).empty());
+    }
+    h.engine.Stop();
+    QCOMPARE(ChangeTrackSend(h.song, 4, 91, 70), 1);  // turned while stopped: sent once, at Play
+    h.ports->ClearSent();
+    QCOMPARE(h.engine.Play(0), 1);
+    h.clock->Advance(50);
+    QCOMPARE(h.SentOn(0xB0, 4, 91).size(), size_t{1});
+    QCOMPARE(MessageData2(h.SentOn(0xB0, 4, 91)[0]), 70u);
+    QVERIFY(h.SentOn(0xB0, 4, 93).empty());
+    // Turned while playing: sent at the next run, once.
+    Press(h.w(), QPoint(h.X0(4) + 40, 124));
+    Drag(h.w(), QPoint(h.X0(4) + 40, 124 - 12));
+    Release(h.w(), QPoint(h.X0(4) + 40, 124 - 12));
+    h.clock->Advance(20);
+    const auto chorus = h.SentOn(0xB0, 4, 93);
+    QCOMPARE(chorus.size(), size_t{1});
+    QCOMPARE(MessageData2(chorus[0]), 12u);
+    h.engine.Stop();
+  }
+
   void playbackSendsMixerSettings() {
     Harness h;
     SequenceHeader header;

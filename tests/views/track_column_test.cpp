@@ -10,6 +10,7 @@
 #include "model/song.h"
 #include "resources/level_meter_picture.h"
 #include "resources/mute_button_picture.h"
+#include "resources/solo_button_picture.h"
 #include "shell/commands.h"
 #include "shell/scripted_platform_services.h"
 #include "views/arrangement/track_column.h"
@@ -244,6 +245,43 @@ private slots:
     QCOMPARE(h.song.GetTrackMute(5), mutes ? 1 : 0);
     // A miss is a click on the lane; a hit leaves the selection alone.
     QCOMPARE(h.song.GetSelectedTrack(), mutes ? -1 : 5);
+  }
+
+  // The solo button sits between the meter and the name; a click toggles it without selecting
+  // the lane, marking the song or making an undo step, and leaves the mute alone.
+  void soloButtonTogglesAndShowsItsState_data() {
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<bool>("solos");
+    QTest::newRow("top left corner") << 83 << 0 << true;
+    QTest::newRow("bottom right pixel") << 97 << 14 << true;
+    QTest::newRow("left of the button") << 82 << 7 << false;
+    QTest::newRow("right of the button") << 98 << 7 << false;
+  }
+  void soloButtonTogglesAndShowsItsState() {
+    QFETCH(int, x);
+    QFETCH(int, dy);
+    QFETCH(bool, solos);
+    Harness h;
+    const int top = h.window()->ButtonTop(5);
+    h.Click(x, top + dy);
+    QCOMPARE(h.song.GetTrackSolo(5), solos ? 1 : 0);
+    QCOMPARE(h.song.GetSelectedTrack(), solos ? -1 : 5);
+    QCOMPARE(h.song.GetTrackMute(5), 0);
+    QCOMPARE(h.song.GetModified(), 0);
+    QCOMPARE(h.song.history.CanUndo(), 0);
+    auto solo = [](int y) {
+      return SoloButtonPicture().copy(0, y, kSoloButtonSize, kSoloButtonSize).convertToFormat(QImage::Format_RGB32);
+    };
+    QImage image = h.Client();
+    QCOMPARE(image.copy(83, top, 15, 15), solo(solos ? kSoloButtonSoloedY : kSoloButtonOffY));
+    QCOMPARE(image.copy(83, h.window()->ButtonTop(4), 15, 15), solo(kSoloButtonOffY));
+    // Switched in the mixer: the column follows at its next timer run.
+    h.song.ToggleTrackSolo(4);
+    h.window()->TimerTick();
+    QApplication::processEvents();
+    image = h.Client();
+    QCOMPARE(image.copy(83, h.window()->ButtonTop(4), 15, 15), solo(kSoloButtonSoloedY));
   }
 
   void muteToggleShowsStateWithoutMarkingSongModified() {

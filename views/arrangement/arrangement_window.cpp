@@ -21,6 +21,7 @@
 #include "shell/mdi_client.h"
 #include "shell/shell_handles.h"
 #include "views/arrangement/arr_editor_box.h"
+#include "views/arrangement/marker_ruler.h"
 #include "views/arrangement/position_bar.h"
 #include "views/arrangement/track_column.h"
 
@@ -70,6 +71,8 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   editorBox->setProperty("childId", kChildEditorBox);
   positionBar = new PosBarBoxClass32(this);
   positionBar->setProperty("childId", kChildPositionBar);
+  markerRuler = new MarkerRulerClass(this, this);
+  markerRuler->setProperty("childId", kChildMarkerRuler);
 
   horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLineStep, kChildHorizontalBar,
                                 [this](ScrollCode code) { Scroll(Qt::Horizontal, code); });
@@ -80,7 +83,7 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
                               [this](ScrollCode code) { Scroll(Qt::Vertical, code); });
   MakeButton(kChildLaneHeightDown, "-");
   MakeButton(kChildLaneHeightUp, "+");
-  for (QWidget* child : {static_cast<QWidget*>(editorBox), positionBar,
+  for (QWidget* child : {static_cast<QWidget*>(editorBox), positionBar, markerRuler,
                          static_cast<QWidget*>(horizontalBar), static_cast<QWidget*>(verticalBar)}) {
     child->setGeometry(0, 0, 0, 0);
   }
@@ -144,13 +147,16 @@ void ArrangementWindow::LayoutChildren() {
   auto place = [](QWidget* child, int left, int top, int width, int height) {
     if (child) child->setGeometry(left, top, std::max(0, width), std::max(0, height));
   };
-  place(TrackColumnWindow(), 40, 25, 240, h - 25);
+  // The marker line takes the top; everything that was below the window's top moves down by it.
+  const int top = MarkerRulerClass::kHeight;
+  place(markerRuler, 280, 0, w - 296, top);
+  place(TrackColumnWindow(), 40, top + 25, 240, h - 25 - top);
   // The editor box is the client area of a bordered child: the border is drawn by this window.
-  const QRect editorOuter(280, 25, std::max(0, w - 296), std::max(0, h - 41));
+  const QRect editorOuter(280, top + 25, std::max(0, w - 296), std::max(0, h - 41 - top));
   editorBorder = editorOuter;
   place(editorBox, editorOuter.left() + 1, editorOuter.top() + 1, editorOuter.width() - 2,
         editorOuter.height() - 2);
-  place(positionBar, 280, 0, w - 296, 25);
+  place(positionBar, 280, top, w - 296, 25);
   place(horizontalBar, 280, h - 16, w - 328, 16);
   place(Child(kChildZoomOut), w - 48, h - 16, 16, 16);
   place(Child(kChildZoomIn), w - 32, h - 16, 16, 16);
@@ -168,6 +174,7 @@ void ArrangementWindow::resizeEvent(QResizeEvent* event) {
 
 void ArrangementWindow::RepaintPositionBar() {
   if (positionBar) positionBar->update();
+  if (markerRuler) markerRuler->update();
 }
 
 void ArrangementWindow::RepaintTrackColumn() {

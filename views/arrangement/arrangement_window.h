@@ -28,6 +28,7 @@ inline constexpr int kArrangementToolCount = 5;
 
 // Identifiers of the window's children (kept as the "childId" property of each child widget).
 enum ArrangementChild : int {
+  kChildMarkerRuler = 197,
   kChildEditorBox = 198,
   kChildPositionBar = 199,
   kChildHorizontalBar = 200,
@@ -66,6 +67,8 @@ public:
   ArrangementView& View() { return *view; }
   ArrEditorBox* EditorBox() const { return editorBox; }
   QWidget* PositionBar() const { return positionBar; }
+  // The marker line above the position bar (MarkerRulerClass).
+  QWidget* MarkerRuler() const { return markerRuler; }
   QWidget* TrackColumnWindow() const;
   QScrollBar* HorizontalBar() const { return horizontalBar; }
   QScrollBar* VerticalBar() const { return verticalBar; }
@@ -107,6 +110,7 @@ private:
   std::unique_ptr<ArrangementView> view;
   ArrEditorBox* editorBox = nullptr;
   QWidget* positionBar = nullptr;
+  QWidget* markerRuler = nullptr;
   QScrollBar* horizontalBar = nullptr;
   QScrollBar* verticalBar = nullptr;
   WheelStepCounter wheel;

@@ -11,6 +11,7 @@
 #include "model/song.h"
 #include "resources/level_meter_picture.h"
 #include "resources/mute_button_picture.h"
+#include "resources/solo_button_picture.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
 #include "shell/shell_handles.h"
@@ -129,6 +130,13 @@ void ColumnTrackWndClass::TimerTick() {
       }
     }
   }
+  // Mute and solo may be switched in the mixer too: the buttons follow.
+  for (int track = 0; track < count; ++track) {
+    const int32_t shown = (song.GetTrackMute(track) ? 1 : 0) | (song.GetTrackSolo(track) ? 2 : 0);
+    if (shown == column.shownButtons[track]) continue;
+    column.shownButtons[track] = shown;
+    UpdateClient(LaneRect(track));
+  }
   if (metersChanged) UpdateClient(QRect(kMuteX, scrollY, 82 - kMuteX, count * height));
 
   bool namesChanged = false;
@@ -167,6 +175,9 @@ void ColumnTrackWndClass::paintEvent(QPaintEvent* event) {
     const int stateY = song.GetTrackMute(track) ? kMuteButtonMutedY : kMuteButtonPlayingY;
     DrawPicture(p, QPoint(kMuteX, y0), 106, MuteButtonPicture(),
                 QRect(0, stateY, kMuteButtonSize, kMuteButtonSize));
+    p.drawImage(QPoint(kSoloX, y0), SoloButtonPicture(),
+                QRect(0, song.GetTrackSolo(track) ? kSoloButtonSoloedY : kSoloButtonOffY, kSoloButtonSize,
+                      kSoloButtonSize));
     const int level = std::clamp<int>(column.levels[track], 0, kLevelMeterLevels - 1);
     DrawPicture(p, QPoint(kMeterX, y0 + 4), 111, LevelMeterPicture(),
                 QRect(kLevelMeterBarColumnX, level * kLevelMeterHeight, kLevelMeterWidth, kLevelMeterHeight));
@@ -194,6 +205,13 @@ void ColumnTrackWndClass::mousePressEvent(QMouseEvent* event) {
     if (muteButton.contains(point)) {
       EditStepScope step(song, "Muet");
       song.ToggleTrackMute(track);
+      UpdateClient(LaneRect(track));
+      return;
+    }
+    const QRect soloButton(kSoloX, y0, kSoloButtonSize, kSoloButtonSize);
+    if (soloButton.contains(point)) {
+      // A listening aid, not an edit: no undo step, the song stays unmodified.
+      song.ToggleTrackSolo(track);
       UpdateClient(LaneRect(track));
       return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The track column of the arrangement window: one lane per track with its number, mute button,
-// activity meter and the instrument in effect at the play position.
+// activity meter, solo button and the instrument in effect at the play position.
 //
 // The arrangement window owns one TrackColumn (with its ArrangementView) and calls Create with
 // itself as parent; the column window (child 230) is then column.window, laid out by the
@@ -40,6 +40,7 @@ struct TrackColumn {
   QPointer<ColumnTrackWndClass> window;
   std::array<int32_t, kTracks> decayCounters{};
   std::array<int32_t, kTracks> levels{};  // 0 dark .. 4 full
+  std::array<int32_t, kTracks> shownButtons{};  // mute and solo as last painted (bit 0, bit 1)
   InstrumentSelection instrumentDialog;
   std::array<std::array<char, kNameLength>, kTracks> names{};  // Windows-1252, zero-terminated
 
@@ -60,6 +61,7 @@ public:
   static constexpr int kDoubleClickDelayMs = 200;
   static constexpr int kMuteX = 30;
   static constexpr int kMeterX = 58;
+  static constexpr int kSoloX = 83;  // between the meter and the name
   static constexpr int kNameX = 100;
   static constexpr int kNumberRight = 20;
 

@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
@@ -10,6 +13,9 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/midi_engine.h"
+#include "model/edit_history.h"
+#include "model/event_edits.h"
 #include "model/events.h"
 #include "model/name_tables.h"
 #include "model/song.h"
@@ -163,7 +169,7 @@ MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* paren
   setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
 
-  model = new EventListModel(TheSong(), Fill(), this);
+  model = new EventListModel(TheSong(), view->sequence, Fill(), this);
   list = new QTableView(this);
   list->setObjectName(QStringLiteral("SysListView32"));
   ListWheel::Install(list);
@@ -176,7 +182,7 @@ MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* paren
   list->setTextElideMode(Qt::ElideNone);
   list->setWordWrap(false);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   list->setSortingEnabled(false);
   QHeaderView* rowsHeader = list->verticalHeader();
   rowsHeader->hide();
@@ -190,6 +196,11 @@ MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* paren
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   for (int column = 0; column < kEventListColumnCount; ++column) list->setColumnWidth(column, kColumns[column].width);
+
+  // Edits made elsewhere (the matrix editor, undo) show within a quarter of a second.
+  followTimer = new QTimer(this);
+  connect(followTimer, &QTimer::timeout, this, &MdiListClass::FollowSequence);
+  followTimer->start(kFollowPeriodMs);
 }
 
 const std::vector<EventListRow>& MdiListClass::Rows() const { return model->Rows(); }
@@ -201,11 +212,9 @@ MdiListClass::~MdiListClass() {
   if (view->sequence && SongHolds(song, view->sequence)) view->sequence->listWindowId = 0;
 }
 
-std::vector<EventListRow> MdiListClass::Fill() const {
+std::vector<EventListRow> FillEventListRows(const CSong& song, const CSequence* sequence) {
   std::vector<EventListRow> rows;
-  CSequence* sequence = view->sequence;
   if (!sequence) return rows;
-  const CSong& song = TheSong();
   const int channel = song.GetTrackChannel(sequence->track);
   for (const CObjectEvent* event = sequence->firstEvent; event != nullptr; event = event->next) {
     try {
@@ -221,6 +230,108 @@ std::vector<EventListRow> MdiListClass::Fill() const {
     });
   }
   return rows;
+}
+
+uint64_t EventListFingerprint(const CSong& song, const CSequence* sequence) {
+  // A word-wise multiply-and-shift mix over what each row shows and which event it is, then the
+  // signatures and resolution: cheap enough to run over a long sequence on the window's timer.
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](uint64_t value) {
+    hash = (hash ^ value) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  };
+  mix(static_cast<uint64_t>(song.GetTicksPerQuarter()));
+  for (const CObjectEvent* e = song.GetLists()->signatureHead; e != nullptr; e = e->next) {
+    uint8_t bytes[4] = {};
+    static_cast<const CObjectMetaEventTimeSignature*>(e)->GetSignature(bytes);
+    mix(static_cast<uint64_t>(static_cast<const CObjectMetaEventTimeSignature*>(e)->bar));
+    mix(bytes[0] | bytes[1] << 8);
+  }
+  if (sequence == nullptr) return hash;
+  mix(static_cast<uint64_t>(sequence->track));
+  const int channel = song.GetTrackChannel(sequence->track);
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    const EventListRow row = MakeEventListRow(*e, channel);
+    mix(reinterpret_cast<uintptr_t>(e));
+    mix(row.position | static_cast<uint64_t>(static_cast<uint32_t>(row.duration)) << 32);
+    mix(row.kind | row.channel << 8 | row.data1 << 16 | static_cast<uint64_t>(row.data2) << 24);
+    if (e == sequence->lastEvent) break;
+  }
+  return hash;
+}
+
+const EventKindChoice kEventKindChoices[6] = {
+    {kStatusNote, "Note"},       {kStatusKeyPressure, "Key Pressure"},         {kStatusControlChange, "Controller"},
+    {kStatusProgramChange, "Program"}, {kStatusChannelPressure, "Channel Pressure"}, {kStatusPitchBend, "Pitch Bend"},
+};
+
+std::vector<EventListRow> MdiListClass::Fill() const { return FillEventListRows(TheSong(), view->sequence); }
+
+int MdiListClass::InsertEvent(int kind) {
+  CSong& song = TheSong();
+  CSequence* sequence = view->sequence;
+  if (!sequence || !SongHolds(song, sequence)) return 0;
+  const int tick = static_cast<int>(TheEngine().positionTick.load());
+  const CObjectEvent* made = nullptr;
+  {
+    EditStepScope step(song, "Insérer");
+    step.History().TouchSequence(sequence);
+    made = InsertEventAt(song, sequence, kind, tick);
+  }
+  if (!made) {
+    Platform().Beep();
+    return 0;
+  }
+  model->ReloadNow();
+  for (int r = 0; r < static_cast<int>(Rows().size()); ++r) {
+    if (Rows()[static_cast<size_t>(r)].event == made) list->selectRow(r);
+  }
+  return 1;
+}
+
+int MdiListClass::DeleteSelectedRows() {
+  CSong& song = TheSong();
+  CSequence* sequence = view->sequence;
+  if (!sequence || !SongHolds(song, sequence)) return 0;
+  // Rows copied before an edit elsewhere may name events that are gone.
+  if (model->Reload()) return 0;
+  std::vector<CObjectEvent*> events;
+  for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+    if (index.row() < static_cast<int>(Rows().size()))
+      events.push_back(const_cast<CObjectEvent*>(Rows()[static_cast<size_t>(index.row())].event));
+  }
+  int done = 0;
+  {
+    EditStepScope step(song, "Supprimer");
+    step.History().TouchSequence(sequence);
+    done = DeleteEvents(song, sequence, events);
+  }
+  if (done) model->ReloadNow();
+  return done;
+}
+
+void MdiListClass::FollowSequence() {
+  if (view->closing) return;
+  model->Reload();
+}
+
+void MdiListClass::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Delete) {
+    DeleteSelectedRows();
+    return;
+  }
+  if (event->key() == Qt::Key_Insert) {
+    // The kinds by the Status column's own texts, at the current cell.
+    QMenu menu(this);
+    for (const EventKindChoice& choice : kEventKindChoices) {
+      menu.addAction(QString::fromUtf8(choice.text))->setData(choice.status);
+    }
+    const QRect cell = list->visualRect(list->currentIndex());
+    const QPoint at = list->viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
+    if (QAction* chosen = menu.exec(at)) InsertEvent(chosen->data().toInt());
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void MdiListClass::resizeEvent(QResizeEvent* event) {

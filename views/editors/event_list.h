@@ -1,7 +1,9 @@
 #pragma once
-// The event list: a read-only report of every event of one sequence (position, duration, kind,
-// channel, two data values and a program or controller name), its values copied once when the
-// window opens and its texts made as rows come into view.
+// The event list: a report of every event of one sequence (position, duration, kind, channel,
+// two data values and a program or controller name), its values copied when the window opens
+// and its texts made as rows come into view. The position, a note's length and the values are
+// edited in place (double click or F2); Insert adds an event of a chosen kind at the position
+// pointer, Delete removes the selected rows; the list follows edits made elsewhere and undo.
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,7 @@ class QCloseEvent;
 class QMdiArea;
 class EventListModel;
 class QTableView;
+class QTimer;
 
 // The state of one open event list.
 struct EventListView {
@@ -55,6 +58,17 @@ Qt::Alignment EventListColumnAlignment(int column);
 QString EventListCellText(const CSong& song, const EventListRow& row, int column);
 // "C3" for pitch 60: the note's name and its octave, pitch / 12 - 2.
 QString NoteNameText(int pitch);
+// The rows of the sequence's events in display order (by position, stable).
+std::vector<EventListRow> FillEventListRows(const CSong& song, const CSequence* sequence);
+// What the rows depend on, in one number: the sequence's events and the song's signatures and
+// resolution. Another number means the rows must be copied again.
+uint64_t EventListFingerprint(const CSong& song, const CSequence* sequence);
+// The kind texts of the Status column, in the order Insert offers them, with their statuses.
+struct EventKindChoice {
+  int status;
+  const char* text;
+};
+extern const EventKindChoice kEventKindChoices[6];
 
 // The window (objectName "MdiListClass") titled "Liste d'évenement: <name>".
 class MdiListClass final : public QWidget {
@@ -67,18 +81,29 @@ public:
   const std::vector<EventListRow>& Rows() const;
   // The report control (objectName "SysListView32", child id 100), one text line per row.
   QTableView* List() const { return list; }
+  EventListModel* Model() const { return model; }
+
+  // Insert's and Delete's work (the keys call them; tests may too). An event of the kind at the
+  // position pointer, refused (a beep) outside the sequence; the selected rows' events.
+  // 1 when the sequence changed.
+  int InsertEvent(int kind);
+  int DeleteSelectedRows();
+  // One run of the timer that follows edits made elsewhere.
+  void FollowSequence();
+  static constexpr int kFollowPeriodMs = 250;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
-  // The rows of the sequence's events in display order (by position, stable).
   std::vector<EventListRow> Fill() const;
 
   std::unique_ptr<EventListView> view;
   EventListModel* model = nullptr;
   QTableView* list = nullptr;
+  QTimer* followTimer = nullptr;
 };
 
 // Opens the event list of the song's first selected sequence in client, or activates the one

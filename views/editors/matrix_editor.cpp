@@ -29,6 +29,7 @@
 #include "shell/text_encoding.h"
 #include "views/arrangement/position_bar_ex.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/controller_lane_panel.h"
 #include "views/editors/velocity_lane.h"
 
 namespace {
@@ -153,6 +154,10 @@ MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, CSong& owner, CMi
   box = new MatrixBoxClass32(*view, song, engine, this);
   velocityLane = new VelocityLane(*view, song, box, this);
   velocityLane->setProperty("childId", kMatrixChildVelocityLane);
+  controllerLanes = new ControllerLanePanel(*view, song, box, kVelocityLaneHeight, this);
+  controllerLanes->stackUnder(velocityLane);
+  connect(controllerLanes, &ControllerLanePanel::LanesChanged, this, &MatrixEditor::LayoutChildren);
+  connect(controllerLanes, &ControllerLanePanel::SequenceEdited, box, qOverload<>(&QWidget::update));
   positionBar = new PosBarExBoxClass32(this, song, view.get());
 
   gridList = new QComboBox(this);
@@ -241,10 +246,12 @@ void MatrixEditor::LayoutChildren() {
     if (child) child->setGeometry(left, top, std::max(0, width), std::max(0, height));
   };
   // The velocity lane takes the bottom of the grid's height, under the grid itself.
-  const int gridHeight = h - 51 - kVelocityLaneHeight;
+  const int gridHeight = h - 51 - kVelocityLaneHeight - controllerLanes->LanesHeight();
   placeBordered(keyboard, 50, 35, 65, gridHeight);
   placeBordered(box, 115, 35, w - 131, gridHeight);
   placeBordered(velocityLane, 115, 35 + gridHeight, w - 131, kVelocityLaneHeight);
+  // The controller lanes under it, their lists under the keyboard column.
+  place(controllerLanes, 50, 35 + gridHeight, w - 66, kVelocityLaneHeight + controllerLanes->LanesHeight());
   place(positionBar, 115, 0, w - 131, 35);
   UpdateScrollBars();
   place(horizontalBar, 0, h - 16, w - 48, 16);

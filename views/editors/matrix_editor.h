@@ -20,6 +20,7 @@ class QComboBox;
 class QMdiArea;
 class QScrollBar;
 class VelocityLane;
+class ControllerLanePanel;
 
 // Identifiers of the editor's children (kept as the "childId" property of each child widget).
 enum MatrixEditorChild : int {
@@ -82,6 +83,7 @@ public:
   KeyboardBoxClass32* Keyboard() const { return keyboard; }
   PosBarExBoxClass32* PositionBar() const { return positionBar; }
   VelocityLane* Velocities() const { return velocityLane; }
+  ControllerLanePanel* ControllerLanes() const { return controllerLanes; }
   QComboBox* GridList() const { return gridList; }
   QCheckBox* SnapSwitch() const { return snapSwitch; }
   QScrollBar* HorizontalBar() const { return horizontalBar; }
@@ -118,6 +120,7 @@ private:
   KeyboardBoxClass32* keyboard = nullptr;
   MatrixBoxClass32* box = nullptr;
   VelocityLane* velocityLane = nullptr;
+  ControllerLanePanel* controllerLanes = nullptr;
   PosBarExBoxClass32* positionBar = nullptr;
   QComboBox* gridList = nullptr;
   QCheckBox* snapSwitch = nullptr;

@@ -13,9 +13,11 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
+#include "model/track_sends.h"
 #include "resources/level_meter_picture.h"
 #include "resources/mixer_pictures.h"
 #include "resources/mute_button_picture.h"
+#include "resources/solo_button_picture.h"
 #include "shell/app_objects.h"
 #include "shell/mdi_client.h"
 #include "shell/shell_handles.h"
@@ -31,7 +33,6 @@ const QColor kDark(54, 54, 54);  // text and shaded edges
 constexpr int kHorizontalLine = 60;
 constexpr int kVerticalLine = 40;
 constexpr int kPointerLength = 11;
-constexpr double kFixedKnobAngle = 2.5;
 
 // Copies part of a program picture: the one the frame loaded when there is one, else our own.
 void DrawPicture(QPainter& p, QPoint at, int resourceId, const QImage& own, const QRect& source) {
@@ -56,6 +57,16 @@ void DrawPointer(QPainter& p, int cx, int cy, float a) {
 }
 
 float BalanceAngle(int balance) { return static_cast<float>(2.5 - balance * 6.0 / 254.0); }
+// A send never turned points where 0 does.
+float SendAngle(int value) { return BalanceAngle(std::max(0, value)); }
+
+QString SendTip(int controller, int value) {
+  return controller == kReverbSendController ? QString::asprintf("Réverbération: %i", value)
+                                             : QString::asprintf("Chorus: %i", value);
+}
+const char* SendStepName(int controller) {
+  return controller == kReverbSendController ? "Réverbération" : "Chorus";
+}
 
 // A horizontal or vertical line from (x1, y1) towards (x2, y2), the end point left out.
 void LineTo(QPainter& p, int x1, int y1, int x2, int y2) {
@@ -121,8 +132,17 @@ QRect MixerWindow::FaderCapRect(int track) const {
 QRect MixerWindow::BalanceKnobRect(int track) const {
   return QRect(StripX(track) + 26, view->offsetY + 200, 28, 28);
 }
+QRect MixerWindow::ReverbKnobRect(int track) const {
+  return QRect(StripX(track) + 26, view->offsetY + 60, 28, 28);
+}
+QRect MixerWindow::ChorusKnobRect(int track) const {
+  return QRect(StripX(track) + 26, view->offsetY + 110, 28, 28);
+}
 QRect MixerWindow::MuteButtonRect(int track) const {
   return QRect(StripX(track) + 18, view->offsetY + 435, 15, 15);
+}
+QRect MixerWindow::SoloButtonRect(int track) const {
+  return QRect(StripX(track) + 18, view->offsetY + 452, kSoloButtonSize, kSoloButtonSize);
 }
 QRect MixerWindow::BalanceSwitchRect(int track) const {
   return QRect(StripX(track) + 25, view->offsetY + 175, 30, 15);
@@ -205,6 +225,14 @@ void MixerWindow::UpdateActivity() {
       }
     }
   }
+  // Mute and solo may be switched in the track column too: the buttons follow.
+  for (int t = 0; t < count; ++t) {
+    const int shown = (song.GetTrackMute(t) ? 1 : 0) | (song.GetTrackSolo(t) ? 2 : 0);
+    if (shown == view->shownButtons[t]) continue;
+    view->shownButtons[t] = shown;
+    update(MuteButtonRect(t));
+    update(SoloButtonRect(t));
+  }
   if (repaint) {
     update(Span(view->offsetX + 10, view->offsetY + 435, view->offsetX + 10 + kStripWidth * count - 1,
                 view->offsetY + 449));
@@ -272,14 +300,17 @@ void MixerWindow::PaintStrip(QPainter& p, int i) {
   const int muteY = song.GetTrackMute(i) ? kMuteButtonMutedY : kMuteButtonPlayingY;
   DrawPicture(p, QPoint(x0 + 18, y + 435), 106, MuteButtonPicture(),
               QRect(0, muteY, kMuteButtonSize, kMuteButtonSize));
+  // The solo button is ours alone: no picture of the frame's table stands in for it.
+  p.drawImage(SoloButtonRect(i).topLeft(), SoloButtonPicture(),
+              QRect(0, song.GetTrackSolo(i) ? kSoloButtonSoloedY : kSoloButtonOffY, kSoloButtonSize, kSoloButtonSize));
   const int level = std::clamp(view->activity[i], 0, kLevelMeterLevels - 1);
   DrawPicture(p, QPoint(x0 + 40, y + 438), 111, LevelMeterPicture(),
               QRect(0, level * kLevelMeterHeight, kLevelMeterWidth, kLevelMeterHeight));
 
   // 4. Knob pointers.
   p.setPen(Qt::black);
-  DrawPointer(p, x0 + 40, y + 74, static_cast<float>(kFixedKnobAngle));
-  DrawPointer(p, x0 + 40, y + 124, static_cast<float>(kFixedKnobAngle));
+  DrawPointer(p, x0 + 40, y + 74, SendAngle(GetTrackSend(song, i, kReverbSendController)));
+  DrawPointer(p, x0 + 40, y + 124, SendAngle(GetTrackSend(song, i, kChorusSendController)));
   DrawPointer(p, x0 + 40, y + 214, BalanceAngle(song.GetTrackBalance(i)));
 }
 
@@ -305,6 +336,7 @@ void MixerWindow::mousePressEvent(QMouseEvent* event) {
   view->lastY = point.y();
   view->volumeDrag = -1;
   view->balanceDrag = -1;
+  view->sendDrag = -1;
   const int count = std::min(song.GetTrackCount(), 16);
   for (int t = 0; t < count; ++t) {
     if (FaderCapRect(t).contains(point)) {
@@ -325,11 +357,30 @@ void MixerWindow::mousePressEvent(QMouseEvent* event) {
                             QString::asprintf("Balance: %i", song.GetTrackBalance(t) - 63));
       return;
     }
+    for (int controller : {kReverbSendController, kChorusSendController}) {
+      const QRect knob = controller == kReverbSendController ? ReverbKnobRect(t) : ChorusKnobRect(t);
+      if (!knob.contains(point)) continue;
+      song.history.EndOpenSteps(song);
+      song.history.BeginStep(song, SendStepName(controller));
+      view->sendDrag = t;
+      view->sendController = controller;
+      setCursor(Qt::PointingHandCursor);
+      TheValueTip().ShowTip(this, point.x(), point.y(),
+                            SendTip(controller, std::max(0, GetTrackSend(song, t, controller))));
+      return;
+    }
     if (MuteButtonRect(t).contains(point)) {
       setCursor(Qt::PointingHandCursor);
       EditStepScope step(song, "Muet");
       song.ToggleTrackMute(t);
       update(MuteButtonRect(t));
+      return;
+    }
+    if (SoloButtonRect(t).contains(point)) {
+      // A listening aid, not an edit: no undo step, the song stays unmodified.
+      setCursor(Qt::PointingHandCursor);
+      song.ToggleTrackSolo(t);
+      update(SoloButtonRect(t));
       return;
     }
     if (BalanceSwitchRect(t).contains(point)) {
@@ -365,7 +416,15 @@ void MixerWindow::mouseMoveEvent(QMouseEvent* event) {
     view->lastY = point.y();
     update(BalanceKnobRect(t));
     TheValueTip().UpdateTip(QString::asprintf("Balance: %i", song.GetTrackBalance(t) - 63));
-  } else if (view->volumeDrag >= 0 || view->balanceDrag >= 0) {
+  } else if (held && view->sendDrag >= 0) {
+    const int t = view->sendDrag, controller = view->sendController;
+    setCursor(Qt::PointingHandCursor);
+    // Only a move turns the knob: a press alone leaves an untouched track without the event.
+    if (delta != 0) ChangeTrackSend(song, t, controller, delta);
+    view->lastY = point.y();
+    update(controller == kReverbSendController ? ReverbKnobRect(t) : ChorusKnobRect(t));
+    TheValueTip().UpdateTip(SendTip(controller, std::max(0, GetTrackSend(song, t, controller))));
+  } else if (view->volumeDrag >= 0 || view->balanceDrag >= 0 || view->sendDrag >= 0) {
     EndDrag();
   }
 }
@@ -380,6 +439,7 @@ void MixerWindow::EndDrag() {
   setCursor(Qt::ArrowCursor);
   view->volumeDrag = -1;
   view->balanceDrag = -1;
+  view->sendDrag = -1;
   song.history.EndOpenSteps(song);
 }
 

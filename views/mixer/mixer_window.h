@@ -1,7 +1,7 @@
 #pragma once
 // The mixer: one channel strip per track with the instrument playing at the current position,
-// a volume fader, a balance knob and its switch, a mute button, an activity light and the strip
-// number. It holds no values of its own: volume, balance, the switch and mute are the song's,
+// a volume fader, a balance knob and its switch, a mute and a solo button, an activity light and
+// the strip number. It holds no values of its own: volume, balance, the switch and mute are the song's,
 // and playback turns their changes into controller messages. At most one exists; its handle is
 // TheShellHandles().mixer.
 #include <QRect>
@@ -24,11 +24,14 @@ struct MixerView {
   int offsetY = 0;       // vertical scroll offset, 0 or negative
   int volumeDrag = -1;   // track whose fader is dragged, -1 for none
   int balanceDrag = -1;  // track whose balance knob is dragged, -1 for none
+  int sendDrag = -1;     // track whose reverb or chorus knob is dragged, -1 for none
+  int sendController = 0;  // the controller of that knob (91 reverb, 93 chorus)
   int closing = 0;       // set on the close request
   int lastX = 0, lastY = 0;
   char labels[16][32] = {};        // instrument shown on each strip (Windows-1252)
   std::array<int, 16> activity{};  // level of each strip's light, 0 to 4
   std::array<int, 16> decay{};     // timer-1 runs since the light's notes stopped
+  std::array<int, 16> shownButtons{};  // mute and solo as last painted (bit 0 mute, bit 1 solo)
   int childId = 0;                 // multiple-document number, kept when the close is requested
 };
 
@@ -56,7 +59,12 @@ public:
   int StripX(int track) const { return view->offsetX + kStripWidth * track; }
   QRect FaderCapRect(int track) const;
   QRect BalanceKnobRect(int track) const;
+  // The two knobs above the balance: the track's reverb send (top) and chorus send.
+  QRect ReverbKnobRect(int track) const;
+  QRect ChorusKnobRect(int track) const;
   QRect MuteButtonRect(int track) const;
+  // Below the mute button, clear of the strip number.
+  QRect SoloButtonRect(int track) const;
   QRect BalanceSwitchRect(int track) const;
   QRect LabelRect(int track) const;
 
