@@ -1,0 +1,329 @@
+#include "shell/recovery_writer.h"
+
+#include <QGuiApplication>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/log.h"
+#include "files/qrl_file.h"
+#include "model/song.h"
+
+namespace {
+
+RecoveryWriter* programWriter = nullptr;
+
+bool WriteAllTo(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+RecoveryWriter* ProgramRecoveryWriter() { return programWriter; }
+void SetProgramRecoveryWriter(RecoveryWriter* writer) { programWriter = writer; }
+void DiscardSongRecovery() {
+  if (programWriter) programWriter->Discard();
+}
+
+bool RecoveryWriter::Fingerprint::operator==(const Fingerprint& other) const {
+  return changes == other.changes && std::memcmp(&params, &other.params, sizeof params) == 0 &&
+         std::memcmp(&metronome, &other.metronome, sizeof metronome) == 0 &&
+         std::memcmp(tracks, other.tracks, sizeof tracks) == 0;
+}
+
+RecoveryWriter::RecoveryWriter(CSong& song, std::string folder, ProcessIdentity owner)
+    : song_(song), folder_(std::move(folder)), owner_(std::move(owner)) {
+  timer_.setInterval(kPollMilliseconds);
+  connect(&timer_, &QTimer::timeout, this, &RecoveryWriter::Poll);
+  worker_ = std::thread([this] { Run(); });
+}
+
+RecoveryWriter::~RecoveryWriter() {
+  Finish();
+  if (programWriter == this) programWriter = nullptr;
+}
+
+void RecoveryWriter::Start() {
+  if (!finished_) timer_.start();
+}
+
+std::string RecoveryWriter::FilePath() const { return folder_ + "/" + RecoveryFileName(owner_, serial_); }
+
+int RecoveryWriter::WritesDone() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return writesDone_;
+}
+
+int RecoveryWriter::WritesFailed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return writesFailed_;
+}
+
+RecoveryWriter::Fingerprint RecoveryWriter::Take() const {
+  Fingerprint now;
+  now.changes = song_.ChangeCount();
+  now.params = song_.params;
+  now.metronome = song_.GetMetronome();
+  std::memcpy(now.tracks, song_.tracks, sizeof now.tracks);
+  return now;
+}
+
+bool RecoveryWriter::GestureUnderWay() const {
+  return song_.history.Recording() != 0 || QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void RecoveryWriter::Poll() {
+  if (finished_) return;
+  if (!song_.GetProjectOpen() || !song_.GetModified()) {
+    // Saved, closed, new or just opened: nothing to recover, and the next edit starts afresh.
+    RemoveOwnFile();
+    written_ = Take();
+    hasWritten_ = true;
+    return;
+  }
+  const Fingerprint now = Take();
+  bool retry = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The worker is still at the previous one: the state it will find when done is the newest.
+    if (busy_ || !jobs_.empty()) return;
+    retry = retry_;
+  }
+  if (hasWritten_ && now == written_ && !retry) return;
+  if (GestureUnderWay()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    retry_ = false;
+    for (std::string& path : retryRemovals_) adopted_.push_back(std::move(path));
+    retryRemovals_.clear();
+  }
+  Snapshot(now);
+}
+
+void RecoveryWriter::Snapshot(const Fingerprint& now) {
+  Job job;
+  job.name = RecoveryFileName(owner_, serial_);
+  job.header.owner = owner_;
+  job.header.filePath = song_.GetFilePath();
+  job.header.importPath = song_.GetImportPath();
+  job.header.writtenAt = static_cast<int64_t>(std::time(nullptr));
+  job.removeAfter = std::move(adopted_);
+  adopted_.clear();
+  bool taken = false;
+  if (lastSnapshotBytes_ > inProcessLimit_) {
+    taken = StartChildSnapshot(job);
+    if (taken) ++snapshotsInChild_;
+  }
+  if (!taken) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job.bytes.swap(spare_);
+    }
+    if (!SaveSongBytes(song_, job.bytes)) {
+      qlog::Write(qlog::Level::Error, "récupération", "le morceau n'a pas pu être copié pour le fichier de récupération");
+      adopted_ = std::move(job.removeAfter);
+      return;
+    }
+    lastSnapshotBytes_.store(job.bytes.size());
+  }
+  written_ = now;
+  hasWritten_ = true;
+  fileWritten_ = true;
+  Queue(std::move(job));
+}
+
+bool RecoveryWriter::StartChildSnapshot(Job& job) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  // The child must never run the program's signal handlers (a termination request would reach
+  // the interface through them): it starts with every signal blocked.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The child only reads its frozen copy of the song and writes the bytes to the pipe; it
+    // dies with the program rather than outlive it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    ::close(fds[0]);
+    std::vector<uint8_t> bytes;
+    const bool ok = SaveSongBytes(song_, bytes) && WriteAllTo(fds[1], bytes.data(), bytes.size());
+    ::_exit(ok ? 0 : 1);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(fds[1]);
+  if (child < 0) {
+    ::close(fds[0]);
+    return false;
+  }
+  job.childPipe = fds[0];
+  job.childPid = child;
+  return true;
+}
+
+void RecoveryWriter::RemoveOwnFile() {
+  if (!fileWritten_ && adopted_.empty()) return;
+  if (fileWritten_) {
+    Job job;
+    job.kind = Job::Kind::Remove;
+    job.name = FilePath();
+    Queue(std::move(job));
+    fileWritten_ = false;
+    ++serial_;  // the next song's file has a name of its own
+  }
+  for (std::string& path : adopted_) {
+    Job job;
+    job.kind = Job::Kind::Remove;
+    job.name = std::move(path);
+    Queue(std::move(job));
+  }
+  adopted_.clear();
+  lastSnapshotBytes_.store(SIZE_MAX);
+}
+
+void RecoveryWriter::Discard() {
+  if (finished_) return;
+  RemoveOwnFile();
+  written_ = Take();
+  hasWritten_ = true;
+}
+
+void RecoveryWriter::Adopt(const std::string& path) { adopted_.push_back(path); }
+
+void RecoveryWriter::Finish() {
+  if (finished_) return;
+  timer_.stop();
+  // Whatever changed since the last snapshot is written before the program goes.
+  WaitIdle();
+  if (song_.GetProjectOpen() && song_.GetModified()) {
+    const Fingerprint now = Take();
+    if (!hasWritten_ || !(now == written_)) {
+      inProcessLimit_ = SIZE_MAX;  // no child at the very end
+      Snapshot(now);
+    }
+  } else {
+    RemoveOwnFile();
+  }
+  finished_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void RecoveryWriter::WaitIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return !busy_ && jobs_.empty(); });
+}
+
+void RecoveryWriter::Queue(Job job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_all();
+}
+
+void RecoveryWriter::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;  // stopping, with nothing left
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    Execute(job);
+    lock.lock();
+    busy_ = false;
+    if (job.kind == Job::Kind::Write && spare_.capacity() < job.bytes.capacity()) {
+      job.bytes.clear();
+      spare_.swap(job.bytes);
+    }
+    idle_.notify_all();
+  }
+}
+
+bool RecoveryWriter::ReadChild(Job& job) {
+  // The previous snapshot's size is a good guess of this one's.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job.bytes.swap(spare_);
+  }
+  job.bytes.clear();
+  bool ok = true;
+  for (;;) {
+    if (job.bytes.capacity() - job.bytes.size() < 65536) job.bytes.reserve(job.bytes.capacity() * 2 + 65536);
+    const size_t at = job.bytes.size();
+    job.bytes.resize(job.bytes.capacity());
+    const ssize_t n = ::read(job.childPipe, job.bytes.data() + at, job.bytes.size() - at);
+    if (n < 0 && errno == EINTR) {
+      job.bytes.resize(at);
+      continue;
+    }
+    job.bytes.resize(at + static_cast<size_t>(n > 0 ? n : 0));
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+  }
+  ::close(job.childPipe);
+  int status = 0;
+  while (::waitpid(job.childPid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void RecoveryWriter::Execute(Job& job) {
+  if (job.kind == Job::Kind::Remove) {
+    if (!RemoveRecoveryFile(job.name))
+      qlog::Printf(qlog::Level::Warning, "récupération", "« %s » n'a pas pu être supprimé : %s", job.name.c_str(),
+                   std::strerror(errno));
+    return;
+  }
+  bool ok = true;
+  if (job.childPipe >= 0) {
+    ok = ReadChild(job);
+    if (ok) lastSnapshotBytes_.store(job.bytes.size());
+    else qlog::Write(qlog::Level::Error, "récupération", "la copie du morceau pour le fichier de récupération a échoué");
+  }
+  if (ok && !MakeRecoveryFolder(folder_)) {
+    ok = false;
+    qlog::Printf(qlog::Level::Error, "récupération", "le dossier « %s » n'a pas pu être créé", folder_.c_str());
+  }
+  FileFailure why = FileFailure::None;
+  if (ok && !WriteRecoveryFile(folder_, job.name, job.header, job.bytes.data(), job.bytes.size(), &why)) {
+    ok = false;
+    qlog::Printf(qlog::Level::Error, "récupération", "écriture de « %s/%s » : %s", folder_.c_str(), job.name.c_str(),
+                 FileFailureText(why));
+  }
+  if (ok) {
+    for (const std::string& path : job.removeAfter) RemoveRecoveryFile(path);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (ok) {
+    ++writesDone_;
+  } else {
+    // The previous file stays as it was, and the next look tries again.
+    ++writesFailed_;
+    retry_ = true;
+    for (std::string& path : job.removeAfter) retryRemovals_.push_back(std::move(path));
+  }
+}
