@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -299,31 +300,39 @@ void RecoveryWriter::Execute(Job& job) {
     return;
   }
   bool ok = true;
+  char failure[512] = "";
   if (job.childPipe >= 0) {
     ok = ReadChild(job);
     if (ok) lastSnapshotBytes_.store(job.bytes.size());
-    else qlog::Write(qlog::Level::Error, "récupération", "la copie du morceau pour le fichier de récupération a échoué");
+    else std::snprintf(failure, sizeof failure, "la copie du morceau pour le fichier de récupération a échoué");
   }
   if (ok && !MakeRecoveryFolder(folder_)) {
     ok = false;
-    qlog::Printf(qlog::Level::Error, "récupération", "le dossier « %s » n'a pas pu être créé", folder_.c_str());
+    std::snprintf(failure, sizeof failure, "le dossier « %s » n'a pas pu être créé", folder_.c_str());
   }
   FileFailure why = FileFailure::None;
   if (ok && !WriteRecoveryFile(folder_, job.name, job.header, job.bytes.data(), job.bytes.size(), &why)) {
     ok = false;
-    qlog::Printf(qlog::Level::Error, "récupération", "écriture de « %s/%s » : %s", folder_.c_str(), job.name.c_str(),
-                 FileFailureText(why));
+    std::snprintf(failure, sizeof failure, "écriture de « %s/%s » : %s", folder_.c_str(), job.name.c_str(),
+                  FileFailureText(why));
   }
   if (ok) {
     for (const std::string& path : job.removeAfter) RemoveRecoveryFile(path);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (ok) {
-    ++writesDone_;
-  } else {
-    // The previous file stays as it was, and the next look tries again.
-    ++writesFailed_;
-    retry_ = true;
-    for (std::string& path : job.removeAfter) retryRemovals_.push_back(std::move(path));
+  int inARow = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ok) {
+      ++writesDone_;
+      failuresInARow_ = 0;
+    } else {
+      // The previous file stays as it was, and the next look tries again.
+      ++writesFailed_;
+      inARow = ++failuresInARow_;
+      retry_ = true;
+      for (std::string& path : job.removeAfter) retryRemovals_.push_back(std::move(path));
+    }
   }
+  // A full disk fails every look: the log hears of it once, then every hundredth time.
+  if (inARow == 1 || (inARow > 0 && inARow % 100 == 0)) qlog::Write(qlog::Level::Error, "récupération", failure);
 }

@@ -124,6 +124,7 @@ private:
   bool stop_ = false;
   int writesDone_ = 0;
   int writesFailed_ = 0;
+  int failuresInARow_ = 0;
   bool retry_ = false;           // the last write failed: the next look writes again
   std::vector<std::string> retryRemovals_;  // what that write was to remove afterwards
   std::vector<uint8_t> spare_;  // a buffer given back by the worker, to reuse its capacity

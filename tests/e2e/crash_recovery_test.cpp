@@ -234,7 +234,9 @@ int main(int argc, char** argv) {
   }, std::chrono::seconds(40));
   Check(!question.empty(), "the recovery question is shown");
   std::system(("import -window root '" + (outputFolder / "recovery_question.png").string() + "' 2>/dev/null").c_str());
-  if (!question.empty()) Key(question, "Return");
+  // Return as the user types it, without choosing a window: the question has the keyboard.
+  if (!question.empty())
+    Check(std::system("xdotool key Return") == 0, "xdotool types Return");
   frame.clear();
   WaitFor([&] {
     const auto found = FindWindows("^Quorla 1\\.0  :  chanson\\.qrl");
