@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -151,6 +152,8 @@ void RecoveryWriter::Snapshot(const Fingerprint& now) {
 bool RecoveryWriter::StartChildSnapshot(Job& job) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  // A larger pipe lets the child write a big song in fewer turns (refused above the system's limit).
+  ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
   // The child must never run the program's signal handlers (a termination request would reach
   // the interface through them): it starts with every signal blocked.
   sigset_t all, previous;
@@ -270,21 +273,19 @@ bool RecoveryWriter::ReadChild(Job& job) {
     std::lock_guard<std::mutex> lock(mutex_);
     job.bytes.swap(spare_);
   }
-  job.bytes.clear();
+  // Read into the vector's whole capacity, grown by doubling; its size is set once at the end.
+  size_t used = 0;
+  job.bytes.resize(std::max<size_t>(job.bytes.capacity(), size_t{1} << 20));
   bool ok = true;
   for (;;) {
-    if (job.bytes.capacity() - job.bytes.size() < 65536) job.bytes.reserve(job.bytes.capacity() * 2 + 65536);
-    const size_t at = job.bytes.size();
-    job.bytes.resize(job.bytes.capacity());
-    const ssize_t n = ::read(job.childPipe, job.bytes.data() + at, job.bytes.size() - at);
-    if (n < 0 && errno == EINTR) {
-      job.bytes.resize(at);
-      continue;
-    }
-    job.bytes.resize(at + static_cast<size_t>(n > 0 ? n : 0));
+    if (used == job.bytes.size()) job.bytes.resize(job.bytes.size() * 2);
+    const ssize_t n = ::read(job.childPipe, job.bytes.data() + used, job.bytes.size() - used);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
+    used += static_cast<size_t>(n);
   }
+  job.bytes.resize(used);
   ::close(job.childPipe);
   int status = 0;
   while (::waitpid(job.childPid, &status, 0) < 0 && errno == EINTR) {
