@@ -70,8 +70,10 @@ void Measure(const char* label, size_t inProcessLimit, int edits) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     QElapsedTimer t;
     t.start();
+    const int before = writer.Snapshots();
     writer.Poll();
-    polls.push_back(double(t.nsecsElapsed()) / 1e6);
+    // Only the looks that took the song count; the others compare a few words.
+    if (writer.Snapshots() > before) polls.push_back(double(t.nsecsElapsed()) / 1e6);
   });
   frames.start(1);
   poll.start();
@@ -102,9 +104,7 @@ void Measure(const char* label, size_t inProcessLimit, int edits) {
   }
   frames.stop();
   poll.stop();
-  // Only the looks that took something count as work; the others are a comparison of a few words.
-  std::vector<double> working;
-  for (double p : polls) if (p > 0.05) working.push_back(p);
+  const std::vector<double>& working = polls;
   std::printf("%-34s Poll median %6.2f ms worst %6.2f ms (%zu looks that took the song) | loop gap worst %6.2f ms"
               " | edit to disk median %6.1f ms worst %6.1f ms | writes %d, in child %d\n",
               label, Median(working), Worst(working), working.size(), worstGap, Median(latencies), Worst(latencies),

@@ -146,6 +146,7 @@ void RecoveryWriter::Snapshot(const Fingerprint& now) {
   written_ = now;
   hasWritten_ = true;
   fileWritten_ = true;
+  ++snapshots_;
   Queue(std::move(job));
 }
 

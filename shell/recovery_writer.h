@@ -70,6 +70,7 @@ public:
   // Counts, for tests and the log.
   int WritesDone() const;
   int WritesFailed() const;
+  int Snapshots() const { return snapshots_; }
   int SnapshotsInChild() const { return snapshotsInChild_; }
 
 private:
@@ -114,6 +115,7 @@ private:
   size_t inProcessLimit_ = kDefaultInProcessBytes;
   std::atomic<size_t> lastSnapshotBytes_{SIZE_MAX};  // unknown: the first snapshot of a song
   std::vector<std::string> adopted_;
+  int snapshots_ = 0;
   int snapshotsInChild_ = 0;
 
   mutable std::mutex mutex_;

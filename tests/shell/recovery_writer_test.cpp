@@ -11,7 +11,9 @@
 #include "files/recovery_file.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
+#include "shell/commands.h"
 #include "shell/recovery_writer.h"
+#include "shell_test_support.h"
 
 namespace {
 
@@ -247,6 +249,38 @@ private slots:
     writer.Poll();
     writer.WaitIdle();
     QCOMPARE(Entries(*dir), QStringList{QString::fromStdString(RecoveryFileName(Owner(), 1))});
+  }
+
+  void nonToTheSaveQuestionRemovesTheFile() {
+    FrameFixture fixture;
+    fixture.Start();
+    RecoveryWriter writer(TheSong(), Folder(), Owner());
+    writer.SetInProcessLimit(SIZE_MAX);
+    SetProgramRecoveryWriter(&writer);
+    fixture.frame->OnCommand(kCommandNew);
+    TempoEdit(90);
+    writer.Poll();
+    writer.WaitIdle();
+    QVERIFY(Exists(writer.FilePath()));
+    // Fermer projet, the save question answered Non: the changes are given up.
+    fixture.platform->AnswerMessage(MessageAnswer::No);
+    fixture.frame->OnCommand(kCommandCloseProject);
+    writer.WaitIdle();
+    QVERIFY(Entries(*dir).isEmpty());
+    // Nouveau after an edit, answered Oui, saves; nothing is left either.
+    fixture.frame->OnCommand(kCommandNew);
+    TempoEdit(91);
+    writer.Poll();
+    writer.WaitIdle();
+    QCOMPARE(Entries(*dir).size(), 1);
+    fixture.platform->AnswerMessage(MessageAnswer::Yes);
+    fixture.platform->AnswerFile(dir->filePath(QStringLiteral("new.qrl")));
+    fixture.frame->OnCommand(kCommandNew);
+    writer.Poll();
+    writer.WaitIdle();
+    QCOMPARE(Entries(*dir), QStringList{QStringLiteral("new.qrl")});
+    SetProgramRecoveryWriter(nullptr);
+    fixture.Stop();
   }
 
   void namesOfTwoProgramsDiffer() {
