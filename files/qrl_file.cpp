@@ -77,18 +77,6 @@ int WriteSong(std::FILE* file, const CSong& song) {
   return 1;
 }
 
-// The memory stream of SaveSongBytes: appends to a byte vector.
-ssize_t AppendToBytes(void* cookie, const char* data, size_t size) {
-  auto* bytes = static_cast<std::vector<uint8_t>*>(cookie);
-  const auto* from = reinterpret_cast<const uint8_t*>(data);  // same type: one block copy
-  try {
-    bytes->insert(bytes->end(), from, from + size);
-  } catch (...) {
-    return 0;  // the stream's error flag is set; the snapshot fails
-  }
-  return static_cast<ssize_t>(size);
-}
-
 // ---- Load --------------------------------------------------------------------------
 
 int IsDataByte(int32_t value) { return value >= 0 && value <= 127; }
@@ -325,6 +313,18 @@ int Save(CSong& song, const char* path, FileFailure* why) {
   song.SetFilePath(path);
   song.SetModified(0);
   return 1;
+}
+
+// The memory stream of SaveSongBytes: appends to a byte vector.
+static ssize_t AppendToBytes(void* cookie, const char* data, size_t size) {
+  auto* bytes = static_cast<std::vector<uint8_t>*>(cookie);
+  const auto* from = reinterpret_cast<const uint8_t*>(data);  // same type: one block copy
+  try {
+    bytes->insert(bytes->end(), from, from + size);
+  } catch (...) {
+    return 0;  // the stream's error flag is set; the snapshot fails
+  }
+  return static_cast<ssize_t>(size);
 }
 
 int SaveSongBytes(const CSong& song, std::vector<uint8_t>& bytes) {
