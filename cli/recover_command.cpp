@@ -39,7 +39,7 @@ int List(const std::string& folder) {
       case RecoveryState::Usable: {
         const std::string name = RecoverySongName(entry.header);
         std::printf("%s  récupérable  « %s »  %s  %llu octets\n", entry.name.c_str(),
-                    name.empty() ? "sans titre" : name.c_str(), TimeText(entry.header.writtenAt).c_str(),
+                    name.empty() ? "sans titre" : name.c_str(), TimeText(entry.header.writtenAtMs / 1000).c_str(),
                     static_cast<unsigned long long>(entry.songBytes));
         break;
       }

@@ -220,7 +220,7 @@ int WriteRecoveryFile(const std::string& folder, const std::string& name, const 
   PutText(head, header.owner.bootId);
   PutText(head, header.filePath);
   PutText(head, header.importPath);
-  PutLe64(head, static_cast<uint64_t>(header.writtenAt));
+  PutLe64(head, static_cast<uint64_t>(header.writtenAtMs));
   PutLe64(head, songSize);
   PutLe64(head, RecoveryHash(song, songSize));
 
@@ -311,7 +311,7 @@ int ReadRecoveryFile(const std::string& path, RecoveryHeader& header, std::vecto
       !ReadLe64(in, &songSize) || !ReadLe64(in, &hash))
     return refuse("tronqué");
   read_header.owner.pid = pid;
-  read_header.writtenAt = static_cast<int64_t>(written);
+  read_header.writtenAtMs = static_cast<int64_t>(written);
   if (songSize < in.Remaining()) return refuse("trop long");
   if (songSize > in.Remaining()) return refuse("tronqué");
   if (RecoveryHash(in.Here(), in.Remaining()) != hash) return refuse("abîmé");
@@ -365,7 +365,7 @@ std::vector<RecoveryEntry> ScanRecoveryFolder(const std::string& folder) {
     entries.push_back(std::move(entry));
   }
   std::stable_sort(entries.begin(), entries.end(), [](const RecoveryEntry& a, const RecoveryEntry& b) {
-    return a.header.writtenAt > b.header.writtenAt;
+    return a.header.writtenAtMs > b.header.writtenAtMs;
   });
   return entries;
 }

@@ -10,7 +10,7 @@
 //
 // Layout, little-endian: magic "QRLRECOV", format version (u32), pid (u32), start time (u64),
 // boot id, song file path and import path (each a u32 length and that many bytes, the song's
-// own path bytes), write time (i64 seconds since the epoch), song byte count (u64), a hash of the
+// own path bytes), write time (i64 milliseconds since the epoch), song byte count (u64), a hash of the
 // song bytes (u64, see RecoveryHash), then the song bytes. A file of another format version, of the
 // wrong size or whose hash disagrees is never trusted.
 #include <cstddef>
@@ -56,7 +56,7 @@ struct RecoveryHeader {
   ProcessIdentity owner;
   std::string filePath;    // the song's file, empty for a song never saved
   std::string importPath;  // the Standard MIDI File it was imported from, or empty
-  int64_t writtenAt = 0;   // seconds since the epoch
+  int64_t writtenAtMs = 0;  // milliseconds since the epoch
 };
 
 // Writes header and song to folder/name through a temporary of an unpredictable name in the same

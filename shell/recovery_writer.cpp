@@ -123,7 +123,8 @@ void RecoveryWriter::Snapshot(const Fingerprint& now) {
   job.header.owner = owner_;
   job.header.filePath = song_.GetFilePath();
   job.header.importPath = song_.GetImportPath();
-  job.header.writtenAt = static_cast<int64_t>(std::time(nullptr));
+  job.header.writtenAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
   job.removeAfter = std::move(adopted_);
   adopted_.clear();
   bool taken = false;

@@ -439,7 +439,7 @@ TEST_F(CliTest, RecoverListsTheRecoveryFilesAndWritesOneToASongFile) {
   origin.owner = CurrentProcessIdentity();
   origin.owner.startTime += 1000;  // a program that has ended
   origin.filePath = "/home/a/chanson.qrl";
-  origin.writtenAt = 1700000000;
+  origin.writtenAtMs = 1700000000000;
   const std::string name = RecoveryFileName(origin.owner, 1);
   ASSERT_EQ(1, WriteRecoveryFile(recovery, name, origin, bytes.data(), bytes.size()));
   std::ofstream(recovery + "/1-2-3.recovery") << "QRLRECOV";

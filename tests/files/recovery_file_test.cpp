@@ -45,11 +45,11 @@ std::vector<uint8_t> SongBytes(int sequences) {
   return bytes;
 }
 
-RecoveryHeader HeaderOf(const ProcessIdentity& owner, const std::string& filePath, int64_t writtenAt = 1000) {
+RecoveryHeader HeaderOf(const ProcessIdentity& owner, const std::string& filePath, int64_t writtenAtMs = 1000) {
   RecoveryHeader header;
   header.owner = owner;
   header.filePath = filePath;
-  header.writtenAt = writtenAt;
+  header.writtenAtMs = writtenAtMs;
   return header;
 }
 
@@ -77,7 +77,7 @@ TEST(RecoveryFile, WrittenFileReadsBackWithItsOriginAndSong) {
   EXPECT_EQ(owner.bootId, read.owner.bootId);
   EXPECT_EQ("/home/a/chanson.qrl", read.filePath);
   EXPECT_EQ("/home/a/chanson.mid", read.importPath);
-  EXPECT_EQ(1234, read.writtenAt);
+  EXPECT_EQ(1234, read.writtenAtMs);
   EXPECT_EQ("chanson.qrl", RecoverySongName(read));
   read.filePath.clear();
   EXPECT_EQ("chanson.mid", RecoverySongName(read));

@@ -56,7 +56,7 @@ class RecoveryQuestionTest : public QObject {
     RecoveryHeader header;
     header.owner = owner;
     header.filePath = filePath;
-    header.writtenAt = at;
+    header.writtenAtMs = at;
     const std::vector<uint8_t> bytes = SongBytes(sequences, 77);
     const std::string name = RecoveryFileName(owner, 1);
     if (!WriteRecoveryFile(Folder(), name, header, bytes.data(), bytes.size())) return {};
