@@ -127,6 +127,7 @@ void RecoveryWriter::Snapshot(const Fingerprint& now) {
                                std::chrono::system_clock::now().time_since_epoch()).count();
   job.removeAfter = std::move(adopted_);
   adopted_.clear();
+  const auto started = std::chrono::steady_clock::now();
   bool taken = false;
   if (lastSnapshotBytes_ > inProcessLimit_) {
     taken = StartChildSnapshot(job);
@@ -143,6 +144,11 @@ void RecoveryWriter::Snapshot(const Fingerprint& now) {
       return;
     }
     lastSnapshotBytes_.store(job.bytes.size());
+  }
+  if (qlog::Verbose()) {
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    qlog::Printf(qlog::Level::Debug, "récupération", "morceau pris en %.2f ms (%s)", ms,
+                 taken ? "processus fils" : "en mémoire");
   }
   written_ = now;
   hasWritten_ = true;
