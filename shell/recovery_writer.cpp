@@ -104,7 +104,8 @@ void RecoveryWriter::Poll() {
     std::lock_guard<std::mutex> lock(mutex_);
     // The worker is still at the previous one: the state it will find when done is the newest.
     if (busy_ || !jobs_.empty()) return;
-    retry = retry_;
+    // A write that keeps failing (a full disk) is tried again less and less often.
+    retry = retry_ && std::chrono::steady_clock::now() >= retryAt_;
   }
   if (hasWritten_ && now == written_ && !retry) return;
   if (GestureUnderWay()) return;
@@ -339,6 +340,9 @@ void RecoveryWriter::Execute(Job& job) {
       ++writesFailed_;
       inARow = ++failuresInARow_;
       retry_ = true;
+      const int shift = std::min(inARow - 2, 4);
+      retryAt_ = std::chrono::steady_clock::now() +
+                 (inARow <= 1 ? std::chrono::milliseconds(0) : std::chrono::milliseconds(500 << shift));
       for (std::string& path : job.removeAfter) retryRemovals_.push_back(std::move(path));
     }
   }

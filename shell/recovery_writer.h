@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -127,7 +128,8 @@ private:
   int writesDone_ = 0;
   int writesFailed_ = 0;
   int failuresInARow_ = 0;
-  bool retry_ = false;           // the last write failed: the next look writes again
+  bool retry_ = false;           // the last write failed: a later look writes again
+  std::chrono::steady_clock::time_point retryAt_{};  // not before this (at once after one failure)
   std::vector<std::string> retryRemovals_;  // what that write was to remove afterwards
   std::vector<uint8_t> spare_;  // a buffer given back by the worker, to reuse its capacity
   std::thread worker_;
