@@ -80,6 +80,9 @@ public:
   // Grows with every SetModified call and every history change: whoever keeps a copy of the
   // song (the recovery file) compares it to know the copy is stale.
   uint64_t ChangeCount() const { return changeCount_.load(std::memory_order_relaxed); }
+  // Something the file keeps may have changed without marking the song (a gesture that only
+  // selected): the copies are stale too.
+  void NoteChange() { changeCount_.fetch_add(1, std::memory_order_relaxed); }
   // The shell's project-open flag; the observer is told when it changes.
   void SetProjectOpen(int value);
   int GetProjectOpen() const { return lists.projectOpen; }

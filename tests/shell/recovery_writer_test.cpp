@@ -117,11 +117,31 @@ private slots:
     QVERIFY(Recovered(path) == SavedBytes());
     QCOMPARE(TheSong().GetTempoAt(0), 140);
 
+    // A gesture that only selects keeps no step but changes what the file holds.
+    {
+      EditStepScope step(TheSong(), "Créer");
+      SequenceHeader header{};
+      header.endTick = 384;
+      TheSong().AddSequence(header);
+    }
+    writer.Poll();
+    writer.WaitIdle();
+    const int beforeSelection = writer.WritesDone();
+    {
+      EditStepScope step(TheSong(), "Sélection");
+      TheSong().GetLists()->sequenceHead->selected = 1;
+    }
+    QCOMPARE(TheSong().history.UndoName(), std::string("Créer"));  // the selection kept no step
+    writer.Poll();
+    writer.WaitIdle();
+    QCOMPARE(writer.WritesDone(), beforeSelection + 1);
+    QVERIFY(Recovered(path) == SavedBytes());
+
     // A change that marks nothing (the view) still reaches the file of a modified song.
     TheSong().SetScrollX(-480);
     writer.Poll();
     writer.WaitIdle();
-    QCOMPARE(writer.WritesDone(), 3);
+    QCOMPARE(writer.WritesDone(), beforeSelection + 2);
     QVERIFY(Recovered(path) == SavedBytes());
 
     // Saved: the file goes, and the next edit writes under another name.
