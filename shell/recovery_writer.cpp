@@ -309,6 +309,7 @@ void RecoveryWriter::Execute(Job& job) {
                    std::strerror(errno));
     return;
   }
+  const auto started = std::chrono::steady_clock::now();
   bool ok = true;
   char failure[512] = "";
   if (job.childPipe >= 0) {
@@ -328,6 +329,11 @@ void RecoveryWriter::Execute(Job& job) {
   }
   if (ok) {
     for (const std::string& path : job.removeAfter) RemoveRecoveryFile(path);
+    if (qlog::Verbose()) {
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      qlog::Printf(qlog::Level::Debug, "récupération", "« %s » écrit en %.1f ms (%zu octets)", job.name.c_str(), ms,
+                   job.bytes.size());
+    }
   }
   int inARow = 0;
   {
