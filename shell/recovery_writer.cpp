@@ -177,7 +177,11 @@ bool RecoveryWriter::StartChildSnapshot(Job& job) {
     if (::getppid() != parent) ::_exit(1);
     ::close(fds[0]);
     std::vector<uint8_t> bytes;
-    const bool ok = SaveSongBytes(song_, bytes) && WriteAllTo(fds[1], bytes.data(), bytes.size());
+    // The size first: the reader knows a complete song from one cut short.
+    bool ok = SaveSongBytes(song_, bytes) != 0;
+    const uint64_t size = bytes.size();
+    ok = ok && WriteAllTo(fds[1], reinterpret_cast<const uint8_t*>(&size), sizeof size) &&
+         WriteAllTo(fds[1], bytes.data(), bytes.size());
     ::_exit(ok ? 0 : 1);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -282,6 +286,14 @@ bool RecoveryWriter::ReadChild(Job& job) {
     std::lock_guard<std::mutex> lock(mutex_);
     job.bytes.swap(spare_);
   }
+  uint64_t announced = 0;
+  size_t got = 0;
+  while (got < sizeof announced) {
+    const ssize_t n = ::read(job.childPipe, reinterpret_cast<uint8_t*>(&announced) + got, sizeof announced - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
   // Read into the vector's whole capacity, grown by doubling; its size is set once at the end.
   size_t used = 0;
   job.bytes.resize(std::max<size_t>(job.bytes.capacity(), size_t{1} << 20));
@@ -297,9 +309,13 @@ bool RecoveryWriter::ReadChild(Job& job) {
   job.bytes.resize(used);
   ::close(job.childPipe);
   int status = 0;
-  while (::waitpid(job.childPid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = ::waitpid(job.childPid, &status, 0)) < 0 && errno == EINTR) {
   }
-  return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // Whatever the exit status says (or cannot say, when children are reaped elsewhere), the song
+  // counts only when it came whole.
+  const bool exited = waited < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return ok && exited && got == sizeof announced && announced == used;
 }
 
 void RecoveryWriter::Execute(Job& job) {
