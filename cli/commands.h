@@ -13,6 +13,7 @@ constexpr const char* kVerboseVariable = "QUORLA_VERBOSE";
 
 int RunConvertCommand(int argc, char** argv);
 int RunDumpCommand(int argc, char** argv);
+int RunRecoverCommand(int argc, char** argv);
 // In quorla-cli-engine:
 int RunPortsCommand(int argc, char** argv);
 int RunPlayCommand(int argc, char** argv);

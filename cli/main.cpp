@@ -20,6 +20,7 @@ struct Command {
 const Command kCommands[] = {
     {"convert", RunConvertCommand, "convert ENTREE SORTIE [--format 0|1]"},
     {"dump", RunDumpCommand, "dump FICHIER"},
+    {"recover", RunRecoverCommand, "recover [FICHIER SORTIE.qrl] [--folder DOSSIER]"},
     {"ports", RunEngineCommand, "ports"},
     {"play", RunEngineCommand,
      "play FICHIER [--output N] [--from POSITION] [--soundfont FICHIER.sf2] [--audio-driver pulseaudio|alsa|jack]"},

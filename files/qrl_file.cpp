@@ -323,15 +323,33 @@ int Save(CSong& song, const char* path, FileFailure* why) {
   return 1;
 }
 
+// The memory stream of SaveSongBytes: appends to a byte vector.
+static ssize_t AppendToBytes(void* cookie, const char* data, size_t size) {
+  auto* bytes = static_cast<std::vector<uint8_t>*>(cookie);
+  const auto* from = reinterpret_cast<const uint8_t*>(data);  // same type: one block copy
+  try {
+    bytes->insert(bytes->end(), from, from + size);
+  } catch (...) {
+    return 0;  // the stream's error flag is set; the snapshot fails
+  }
+  return static_cast<ssize_t>(size);
+}
+
 int SaveSongBytes(const CSong& song, std::vector<uint8_t>& bytes) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* memory = open_memstream(&buffer, &size);
+  // Straight into the caller's vector, whose capacity a caller taking snapshot after snapshot
+  // keeps: no growing copies and no fresh pages for a song of many megabytes.
+  bytes.clear();
+  const cookie_io_functions_t functions{nullptr, &AppendToBytes, nullptr, nullptr};
+  std::FILE* memory = ::fopencookie(&bytes, "wb", functions);
   if (!memory) return 0;
+  constexpr size_t kBufferBytes = 1 << 16;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferBytes]);  // outlives the stream
+  if (buffer) std::setvbuf(memory, buffer.get(), _IOFBF, kBufferBytes);
+  // Only this call writes to the stream: each event's many small writes need no lock.
+  __fsetlocking(memory, FSETLOCKING_BYCALLER);
   int ok = WriteSong(memory, song);
   ok = (std::fclose(memory) == 0) && ok;
-  if (ok) bytes.assign(buffer, buffer + size);
-  std::free(buffer);
+  if (!ok) bytes.clear();
   return ok;
 }
 

@@ -108,6 +108,7 @@ int EditHistory::DeleteSelectedSequences(CSong& song) {
 int EditHistory::EndStep(CSong& song) {
   if (depth_ == 0) return 0;
   if (--depth_ > 0) return 0;
+  song.NoteChange();  // a gesture that kept no step may still have changed the selection
   std::unique_ptr<OpenStep> open = std::move(open_);
 
   std::vector<const CSequence*> after;

@@ -182,6 +182,7 @@ CSong::LookupsWithoutRebuild::~LookupsWithoutRebuild() { lookupsWithoutRebuild =
 bool CSong::MayRebuildLookups() { return !lookupsWithoutRebuild; }
 
 void CSong::SetModified(int value) {
+  changeCount_.fetch_add(1, std::memory_order_relaxed);
   InvalidateTimeMap();
   InvalidateProgramTables();
   if (value == 0) {

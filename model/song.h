@@ -74,7 +74,16 @@ public:
   void SetModified(int value = 1);
   int GetModified() const;  // atomic read: a recording pass may set the flag on its thread
   // The undo history changed (a step kept, undone or redone): the menu must be recomputed.
-  void HistoryChanged() { NotifyMenuState(); }
+  void HistoryChanged() {
+    changeCount_.fetch_add(1, std::memory_order_relaxed);
+    NotifyMenuState();
+  }
+  // Grows with every SetModified call and every history change: whoever keeps a copy of the
+  // song (the recovery file) compares it to know the copy is stale.
+  uint64_t ChangeCount() const { return changeCount_.load(std::memory_order_relaxed); }
+  // Something the file keeps may have changed without marking the song (a gesture that only
+  // selected): the copies are stale too.
+  void NoteChange() { changeCount_.fetch_add(1, std::memory_order_relaxed); }
   // The shell's project-open flag; the observer is told when it changes.
   void SetProjectOpen(int value);
   int GetProjectOpen() const { return lists.projectOpen; }
@@ -413,4 +422,5 @@ private:
   // equal ticks in indexing order.
   mutable std::vector<std::pair<int32_t, uint8_t>> programTables_[kTrackCount];
   mutable std::atomic<int> programTablesStale_{1};
+  std::atomic<uint64_t> changeCount_{0};
 };

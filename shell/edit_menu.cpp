@@ -84,6 +84,7 @@ void RefreshSongViews() {
 
 void SelectAllInActiveWindow(QMdiArea* client) {
   CSong& song = TheSong();
+  song.NoteChange();  // the selection is kept in the file
   QMdiSubWindow* active = client ? client->activeSubWindow() : nullptr;
   if (auto* editor = active ? qobject_cast<MatrixEditor*>(active->widget()) : nullptr) {
     if (CSequence* sequence = editor->View().sequence) {

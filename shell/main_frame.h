@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
+#include <string>
 
 #include "model/song_observer.h"
 #include "shell/frame_menu.h"
@@ -12,6 +13,8 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+
+class RecoveryWriter;
 
 class MainFrame final : public QMainWindow, public SongObserver {
   Q_OBJECT
@@ -92,6 +95,7 @@ private:
   SoundReportState soundReport;
 
   friend void OpenCommandLineFile(MainFrame& frame, const QString& path);
+  friend int OfferRecoveredSongs(MainFrame& frame, const std::string& folder, RecoveryWriter* writer);
 };
 
 // The command-line file: a Standard MIDI File (".mid", ".midi", ".kar", ".rmi", any case) imported, else ".qrl" loaded, then the project is

@@ -32,6 +32,13 @@ public:
       box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
       box.button(QMessageBox::Cancel)->setText(QStringLiteral("Annuler"));
       box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons == MessageButtons::YesNoLater) {
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      box.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
+      box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
+      box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Plus tard"));
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::Cancel);
     } else if (buttons == MessageButtons::YesNo) {
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));

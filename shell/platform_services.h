@@ -8,8 +8,9 @@
 class QDialog;
 class QWidget;
 
-// Which buttons a message box offers.
-enum class MessageButtons { Ok, YesNo, YesNoCancel };
+// Which buttons a message box offers. YesNoLater offers Oui (the default), Non and Plus tard;
+// Plus tard, or closing the box, answers Cancel: nothing is decided.
+enum class MessageButtons { Ok, YesNo, YesNoCancel, YesNoLater };
 // The icon beside a message box's text. Program is the application's own icon.
 enum class MessageIcon { Information, Warning, Error, Program };
 // The button the user pressed. Closing a Yes/No/Cancel box answers Cancel; closing an OK box answers

@@ -11,6 +11,7 @@
 #include "shell/mdi_client.h"
 #include "shell/path_text.h"
 #include "shell/platform_services.h"
+#include "shell/recovery_writer.h"
 #include "shell/shell_handles.h"
 #include "shell/song_files.h"
 
@@ -88,6 +89,7 @@ int ConfirmDiscard(QWidget* owner) {
       // A cancelled Save As or a failed save leaves the song modified: going on would lose it.
       return song.GetModified() ? 0 : 1;
     case MessageAnswer::No:
+      DiscardSongRecovery();  // the changes are given up: nothing is left to recover
       return 1;
     default:
       return 0;

@@ -17,6 +17,8 @@
 #include "shell/french_locale.h"
 #include "shell/main_frame.h"
 #include "shell/quit_signals.h"
+#include "shell/recovery_question.h"
+#include "shell/recovery_writer.h"
 #include "shell/settings_file.h"
 #include "shell/shell_handles.h"
 #include "shell/sound_settings.h"
@@ -118,11 +120,23 @@ int RunProgram(int argc, char* argv[], const QString& file, bool verbose) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) frame->setGeometry(screen->availableGeometry());
   frame->showMaximized();
 
-  if (!file.isEmpty()) OpenCommandLineFile(*frame, file);
+  // What a crash left is offered first; a recovered song takes the place of the command-line file.
+  RecoveryWriter recovery(TheSong(), DefaultRecoveryFolder());
+  SetProgramRecoveryWriter(&recovery);
+  const int recovered = OfferRecoveredSongs(*frame, recovery.Folder(), &recovery);
+  if (!file.isEmpty() && recovered) {
+    qlog::Printf(qlog::Level::Info, "récupération", "« %s » n'est pas ouvert : un morceau a été récupéré",
+                 file.toLocal8Bit().constData());
+  } else if (!file.isEmpty()) {
+    OpenCommandLineFile(*frame, file);
+  }
+  recovery.Start();
 
   const int code = application.exec();
   // A frame still alive here (the loop ended another way) goes before the engine stops.
   delete TheShellHandles().frame.data();
+  recovery.Finish();
+  SetProgramRecoveryWriter(nullptr);
   ShutDownProgram();
   return code;
 }

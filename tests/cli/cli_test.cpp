@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "files/qrl_file.h"
+#include "files/recovery_file.h"
 #include "files/smf_import.h"
 #include "model/song.h"
 
@@ -419,4 +421,44 @@ TEST_F(CliTest, PlayRefusesABuiltinSynthesizerThatCannotSound) {
   EXPECT_NE(text.find("aucun serveur audio"), std::string::npos) << text;
   EXPECT_NE(text.find("« /nonexistent/from-settings.sf2 » ne se charge pas"), std::string::npos) << text;
   EXPECT_EQ(2, RunCli("play " + Data("format1_tracks.mid") + " --audio-driver oss").exitCode);
+}
+
+TEST_F(CliTest, RecoverListsTheRecoveryFilesAndWritesOneToASongFile) {
+  // Under XDG_STATE_HOME, as the program writes them: one of an ended program, one damaged.
+  const std::string recovery = Path("quorla/recovery");
+  ASSERT_EQ(1, MakeRecoveryFolder(recovery));
+  auto song = std::make_unique<CSong>();
+  song->Reset();
+  song->SetTempo(0, 88);
+  SequenceHeader header{};
+  header.endTick = 1536;
+  song->AddSequence(header);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(1, SaveSongBytes(*song, bytes));
+  RecoveryHeader origin;
+  origin.owner = CurrentProcessIdentity();
+  origin.owner.startTime += 1000;  // a program that has ended
+  origin.filePath = "/home/a/chanson.qrl";
+  origin.writtenAtMs = 1700000000000;
+  const std::string name = RecoveryFileName(origin.owner, 1);
+  ASSERT_EQ(1, WriteRecoveryFile(recovery, name, origin, bytes.data(), bytes.size()));
+  std::ofstream(recovery + "/1-2-3.recovery") << "QRLRECOV";
+
+  const CliRun list = RunCli("recover");
+  EXPECT_EQ(0, list.exitCode);
+  EXPECT_NE(std::string::npos, list.out.find(name + "  récupérable  « chanson.qrl »")) << list.out;
+  EXPECT_NE(std::string::npos, list.out.find("1-2-3.recovery  inutilisable (tronqué)")) << list.out;
+
+  // By its name in the folder: the song's bytes, as the program saves them.
+  EXPECT_EQ(0, RunCli("recover " + name + " " + Path("back.qrl")).exitCode);
+  std::ifstream in(Path("back.qrl"), std::ios::binary);
+  EXPECT_EQ(bytes, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  // The listing changed nothing; a bad file or a wrong name is a file error, a bad call a usage error.
+  EXPECT_TRUE(std::filesystem::exists(recovery + "/" + name));
+  EXPECT_EQ(1, RunCli("recover 1-2-3.recovery " + Path("bad.qrl")).exitCode);
+  EXPECT_FALSE(std::filesystem::exists(Path("bad.qrl")));
+  EXPECT_EQ(1, RunCli("recover " + Path("missing.recovery") + " " + Path("x.qrl")).exitCode);
+  EXPECT_EQ(2, RunCli("recover " + name).exitCode);
+  EXPECT_EQ(2, RunCli("recover " + name + " " + Path("back.mid")).exitCode);
+  EXPECT_EQ(0, RunCli("recover --folder " + Path("empty")).exitCode);
 }
