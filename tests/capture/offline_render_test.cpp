@@ -113,7 +113,8 @@ protected:
 TEST_F(OfflineRenderTest, WritesAStereoWaveWhoseNotesStartWithinAMillisecondOfTheirTicks) {
   const std::string path = Path("song.wav");
   ASSERT_EQ(RenderSongToFile(*song, path, options), RenderResult::kDone);
-  EXPECT_FALSE(std::filesystem::exists(AudioFileWriter::TemporaryPath(path)));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+      << "nothing but the file is left";
 
   const ReadWave header = ReadWaveFile(path);
   ASSERT_TRUE(header.ok);
