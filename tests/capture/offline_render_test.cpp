@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "capture/offline_render.h"
+#include "capture/song_snapshot.h"
+#include "files/qrl_file.h"
 #include "engine/tempo_map.h"
 #include "model/song.h"
 #include "wave_file_reader.h"
@@ -339,4 +341,26 @@ TEST_F(OfflineRenderTest, ASoundFontThatIsNoRegularSoundFontFileIsRefusedByName)
     EXPECT_STRNE(report.soundFontProblem, "") << name;
   }
   EXPECT_FALSE(std::filesystem::exists(Path("song.wav")));
+}
+
+// The interface renders a snapshot of the song it holds; the command line renders the saved
+// file. With the mixer moved and the song's own volume and pan at its first tick, both give the
+// same bytes.
+TEST_F(OfflineRenderTest, ASnapshotOfTheSongRendersAsItsSavedFile) {
+  song->SetTrackController(7, 0, 0, 70);
+  song->SetTrackController(10, 0, 0, 20);
+  song->ChangeTrackVolume(0, 90 - song->GetTrackVolume(0));
+  song->ChangeTrackBalance(1, 100 - song->GetTrackBalance(1));
+  SongSnapshot snapshot;
+  ASSERT_EQ(TakeSongSnapshot(*song, snapshot), 1);
+  ASSERT_EQ(RenderSongSnapshotToFile(snapshot, Path("snapshot.wav"), options), RenderResult::kDone);
+
+  ASSERT_EQ(Save(*song, Path("song.qrl").c_str()), 1);
+  CSong saved;
+  saved.Reset();
+  ASSERT_EQ(Load(saved, Path("song.qrl").c_str()), 1);
+  ASSERT_EQ(RenderSongToFile(saved, Path("saved.wav"), options), RenderResult::kDone);
+  const auto bytes = Bytes(Path("snapshot.wav"));
+  EXPECT_GT(bytes.size(), 1000u);
+  EXPECT_TRUE(bytes == Bytes(Path("saved.wav")));
 }
