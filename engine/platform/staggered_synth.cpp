@@ -1,5 +1,6 @@
 #include "engine/platform/staggered_synth.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <sys/stat.h>
@@ -44,6 +45,16 @@ fluid_synth_t* MakeSynth(fluid_settings_t*& settings, int sampleRate, bool threa
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
   fluid_settings_setint(settings, "synth.threadsafe-api", threadSafe ? 1 : 0);
   return new_fluid_synth(settings);
+}
+
+// FluidSynth reads a soundfont's samples in an OpenMP team as large as the machine, whose threads
+// then spin for a while waiting for work that never comes: with five loads that was a third of a
+// short render's CPU time. The team of the loading thread is one thread (the reading is no slower);
+// the runtime is the library's own, found in the process rather than linked.
+void LoadWithoutOpenMpTeam() {
+  using SetThreads = void (*)(int);
+  static const auto setThreads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (setThreads) setThreads(1);
 }
 
 thread_local bool echoing = false;
@@ -207,6 +218,7 @@ int StaggeredSynth::LoadSoundFont(const std::string& path) {
   if (!made || SoundFontProblem(path)) return 0;
   // One after the other: FluidSynth keeps the sample data of a file once for all synthesizers,
   // so only the first load reads it.
+  LoadWithoutOpenMpTeam();
   bool all = true;
   for (size_t i = 0; i < instances.size(); ++i) {
     EchoScope echo(i > 0);
