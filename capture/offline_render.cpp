@@ -97,6 +97,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   OfflineSynthOptions synthOptions;
   synthOptions.soundFont = options.soundFont;
   synthOptions.sampleRate = options.sampleRate;
+  synthOptions.instances = options.instances;
   auto ports = std::make_unique<OfflinePorts>(synthOptions, clock);
   OfflinePorts* portList = ports.get();
   PlaybackSwitchesOff switches(song);

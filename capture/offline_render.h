@@ -16,6 +16,9 @@ struct OfflineRenderOptions {
   int32_t toTick = -1;  // -1: the last event the song plays (within its end)
   // The release after the end rings until the output falls below -90 dBFS, for at most this long.
   double tailSeconds = 5.0;
+  // Synthesizer instances the notes are shared out to (see OfflineSynthOptions); 1 renders on a
+  // single synthesizer, as a reference for comparisons.
+  int instances = 4;
 };
 
 enum class RenderResult {
