@@ -239,13 +239,22 @@ int main(int argc, char** argv) {
     const Samples mine = ReadWave(ours);
     figures.audioSeconds = mine.Seconds();
     figures.identical = rounds < 2 || Bytes(ours) == Bytes(oursAgain);
-    // The same song on one synthesizer, rendered here.
-    CSong reference;
-    reference.Reset();
-    OfflineRenderOptions options;
-    options.soundFont = soundFont;
-    options.instances = 1;
-    if (ImportMidiFile(reference, song.c_str()) && RenderSongToFile(reference, single, options) == RenderResult::kDone) {
+    // The same song on one synthesizer, rendered in a child process of its own: the children
+    // forked later inherit this process's memory, which would count in their peaks.
+    const pid_t child = fork();
+    if (child == 0) {
+      CSong reference;
+      reference.Reset();
+      OfflineRenderOptions options;
+      options.soundFont = soundFont;
+      options.instances = 1;
+      _exit(ImportMidiFile(reference, song.c_str()) && RenderSongToFile(reference, single, options) == RenderResult::kDone
+                ? 0
+                : 1);
+    }
+    int status = -1;
+    if (child > 0) waitpid(child, &status, 0);
+    if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
       const Samples alone = ReadWave(single);
       figures.mixDb = DifferenceDb(alone, mine);
       figures.levelDb = LevelDeviationDb(alone, mine);
