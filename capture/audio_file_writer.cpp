@@ -1,11 +1,17 @@
 #include "capture/audio_file_writer.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -34,6 +40,30 @@ int16_t ToShort(float sample) {
   return static_cast<int16_t>(scaled > 32767.0f ? 32767.0f : scaled < -32768.0f ? -32768.0f : scaled);
 }
 
+// The folder part of a path ("." when it has none) and its last name.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Makes "<folder>/.<name>.XXXXXX.part" exclusively (mkostemps: O_CREAT|O_EXCL, so neither a file
+// nor a link of that name is ever opened), with the permissions a new file gets. -1 with errno.
+int MakeTemporary(const std::string& target, std::string& made) {
+  std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX.part";
+  const int fd = mkostemps(pattern.data(), 5, O_CLOEXEC);
+  if (fd < 0) return -1;
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  made = pattern;
+  return fd;
+}
+
 }  // namespace
 
 AudioFileType AudioFileTypeOfPath(const std::string& path) {
@@ -50,19 +80,24 @@ AudioFileType AudioFileTypeOfPath(const std::string& path) {
 AudioFileWriter::~AudioFileWriter() { Discard(); }
 
 int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType, int sampleRate,
-                            AudioSampleFormat wantedFormat) {
+                            AudioSampleFormat wantedFormat, int64_t expectedFrames) {
   Discard();
   path = target;
   type = wantedType;
   format = wantedFormat;
   frames = 0;
   failed = 0;
+  rf64 = 0;
+  failure = FileFailure::None;
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = 2;
+  bytesPerFrame = format == AudioSampleFormat::kFloat32 ? 8 : 4;
   switch (type) {
     case AudioFileType::kWave:
-      info.format = SF_FORMAT_WAV | (format == AudioSampleFormat::kFloat32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
+      rf64 = expectedFrames > 0 && static_cast<uint64_t>(expectedFrames) * bytesPerFrame > waveDataLimit;
+      info.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) |
+                    (format == AudioSampleFormat::kFloat32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
       break;
     case AudioFileType::kFlac:
       if (format != AudioSampleFormat::kPcm16) return 0;
@@ -74,8 +109,37 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
     case AudioFileType::kUnknown: return 0;
   }
   if (!sf_format_check(&info)) return 0;
-  file = sf_open(TemporaryPath(path).c_str(), SFM_WRITE, &info);
-  if (!file) return 0;
+  // A folder, a pipe or a device of the target's name is not replaced (the rename would fail on
+  // a folder, and a pipe was never meant to become a file).
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    failure = FileFailure::NotRegularFile;
+    return 0;
+  }
+  // A WAVE's size is known beforehand: one that cannot fit is refused before a byte is written,
+  // rather than filling the disk first.
+  struct statvfs space {};
+  if (type == AudioFileType::kWave && expectedFrames > 0 && statvfs(FolderOf(path).c_str(), &space) == 0 &&
+      static_cast<uint64_t>(expectedFrames) * bytesPerFrame > static_cast<uint64_t>(space.f_bavail) * space.f_frsize) {
+    failure = FileFailure::DiskFull;
+    return 0;
+  }
+  const int fd = MakeTemporary(path, temporary);
+  if (fd < 0) {
+    // The temporary is made in the target's folder: a missing name is a missing folder.
+    failure = errno == ENOENT ? FileFailure::FolderMissing : WriteFailureFromErrno(errno);
+    temporary.clear();
+    return 0;
+  }
+  errno = 0;
+  file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  if (!file) {
+    failure = WriteFailureFromErrno(errno ? errno : EIO);
+    close(fd);
+    unlink(temporary.c_str());
+    temporary.clear();
+    return 0;
+  }
   // The PEAK chunk of a float WAVE carries the time of writing, which would make two renders
   // of one song differ.
   sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -90,6 +154,14 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
 int AudioFileWriter::Append(const float* left, const float* right, int count) {
   if (!file) return 0;
   if (failed || count <= 0) return failed ? 0 : 1;
+  if (type == AudioFileType::kWave && !rf64 &&
+      static_cast<uint64_t>(frames + count) * static_cast<uint64_t>(bytesPerFrame) > waveDataLimit) {
+    // Its 32-bit sizes would wrap: the file would read as a fraction of itself.
+    failed = 1;
+    failure = FileFailure::FileTooLarge;
+    return 0;
+  }
+  errno = 0;
   sf_count_t written = 0;
   if (type == AudioFileType::kOgg || format == AudioSampleFormat::kFloat32) {
     floats.resize(static_cast<size_t>(count) * 2);
@@ -107,21 +179,35 @@ int AudioFileWriter::Append(const float* left, const float* right, int count) {
     }
     written = sf_writef_short(file, shorts.data(), count);
   }
-  if (written != count) failed = 1;
-  else frames += count;
+  if (written != count) {
+    failed = 1;
+    failure = WriteFailureFromErrno(errno ? errno : EIO);
+  } else {
+    frames += count;
+  }
   return failed ? 0 : 1;
 }
 
 int AudioFileWriter::Finish() {
   if (!file) return 0;
   int ok = !failed;
-  ok = (sf_close(file) == 0) && ok;
+  errno = 0;
+  if (sf_close(file) != 0 && ok) {
+    ok = 0;
+    failure = WriteFailureFromErrno(errno ? errno : EIO);
+  }
   file = nullptr;
-  const std::string temporary = TemporaryPath(path);
   // libsndfile numbers each Ogg stream at random; a fixed number keeps renders identical.
-  if (ok && type == AudioFileType::kOgg) ok = SetOggStreamSerial(temporary, 0x51524C31u);
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
+  if (ok && type == AudioFileType::kOgg && !SetOggStreamSerial(temporary, 0x51524C31u)) {
+    ok = 0;
+    failure = WriteFailureFromErrno(errno ? errno : EIO);
+  }
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = 0;
+    failure = WriteFailureFromErrno(errno);
+  }
+  if (!ok) unlink(temporary.c_str());
+  temporary.clear();
   return ok ? 1 : 0;
 }
 
@@ -129,7 +215,8 @@ void AudioFileWriter::Discard() {
   if (!file) return;
   sf_close(file);
   file = nullptr;
-  std::remove(TemporaryPath(path).c_str());
+  unlink(temporary.c_str());
+  temporary.clear();
 }
 
 int SetOggStreamSerial(const std::string& path, uint32_t serial) {

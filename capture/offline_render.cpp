@@ -7,6 +7,7 @@
 #include "engine/midi_engine.h"
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/offline_synth_port.h"
+#include "engine/play_list.h"
 #include "model/tempo_map.h"
 #include "model/settings.h"
 #include "model/song.h"
@@ -64,15 +65,28 @@ private:
 
 }  // namespace
 
+// The last tick at which playback sends anything from `from` on, within the song's end (playback
+// stops there); -1 when it sends nothing.
+static int32_t LastEventTick(const CMidiEngine& engine, const CSong& song) {
+  int32_t last = -1;
+  for (int t = 0; t < 16; ++t) {
+    const PlayList& list = engine.GetPlayList(t);
+    if (list.count > 0) last = std::max(last, list.entries[list.count - 1].tick);
+  }
+  return std::min(last, song.GetSongEnd());
+}
+
 RenderResult RenderSongToFile(CSong& song, const std::string& path, const OfflineRenderOptions& options,
-                              const RenderProgress& progress) {
+                              const RenderProgress& progress, RenderReport* report) {
+  RenderReport unused;
+  RenderReport& told = report ? *report : unused;
+  told = RenderReport{};
   const AudioFileType type = AudioFileTypeOfPath(path);
   if (type == AudioFileType::kUnknown || options.sampleRate < 8000 || options.sampleRate > 192000)
     return RenderResult::kBadFormat;
   if (type == AudioFileType::kFlac && options.sampleFormat != AudioSampleFormat::kPcm16) return RenderResult::kBadFormat;
   const int32_t from = std::max(0, options.fromTick);
-  const int32_t to = options.toTick < 0 ? song.GetSongEnd() : options.toTick;
-  if (to <= from) return RenderResult::kBadRange;
+  if (options.toTick >= 0 && options.toTick <= from) return RenderResult::kBadRange;
 
   Settings settings;
   SetDefaultSettings(settings);
@@ -83,34 +97,60 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   OfflineSynthOptions synthOptions;
   synthOptions.soundFont = options.soundFont;
   synthOptions.sampleRate = options.sampleRate;
+  synthOptions.instances = options.instances;
   auto ports = std::make_unique<OfflinePorts>(synthOptions, clock);
   OfflinePorts* portList = ports.get();
   PlaybackSwitchesOff switches(song);
   CMidiEngine engine(&settings, std::move(ports), std::move(timers));
   engine.Init(&song);
   OfflineSynthPort* port = portList->opened;
+  if (port) {
+    told.soundFont = port->SoundFontPath();
+    told.soundFontProblem = port->SoundFontLoadProblem();
+  }
   if (!port || !port->WaitUntilReady()) {
     engine.Shutdown();
     return RenderResult::kNoSoundFont;
   }
 
-  AudioFileWriter writer;
-  if (!writer.Create(path, type, options.sampleRate, options.sampleFormat)) {
-    engine.Shutdown();
-    return RenderResult::kWriteFailed;
+  // Without --to the render ends with the last event played (then its tail), not at a song end
+  // that may lie far past it.
+  engine.BuildPlayLists();
+  int32_t to = options.toTick;
+  if (to < 0) {
+    // Nothing after the start of the song (its first settings at tick 0 at most): empty.
+    to = LastEventTick(engine, song);
+    if (to <= from) {
+      engine.Shutdown();
+      return from == 0 ? RenderResult::kEmptySong : RenderResult::kBadRange;
+    }
   }
 
   const TempoMap map = song.BuildTempoMap();
+  const double rangeSeconds = static_cast<double>(map.TickToUs(to) - map.TickToUs(from)) / 1e6;
+  const double tailSeconds = std::max(0.0, options.tailSeconds);
+  told.seconds = rangeSeconds + tailSeconds;
+  if (told.seconds > kLongestRenderSeconds) {
+    engine.Shutdown();
+    return RenderResult::kTooLong;
+  }
+
   engine.SetPosition(from);
   const int64_t origin = clock->NowUs();
   port->SetOrigin(origin);
   const int64_t endUs = origin + map.TickToUs(to) - map.TickToUs(from);
   const int64_t endFrame = port->FrameAt(endUs);
-  const int64_t tailLimit = static_cast<int64_t>(std::max(0.0, options.tailSeconds) * options.sampleRate);
+  const int64_t tailLimit = static_cast<int64_t>(tailSeconds * options.sampleRate);
   const double expected = static_cast<double>(endFrame + tailLimit);
 
+  AudioFileWriter writer;
+  if (!writer.Create(path, type, options.sampleRate, options.sampleFormat, endFrame + tailLimit)) {
+    told.writeFailure = writer.Failure();
+    engine.Shutdown();
+    return RenderResult::kWriteFailed;
+  }
   int cancelled = 0;
-  auto report = [&] {
+  auto goOn = [&] {
     if (progress && !progress(std::min(1.0, port->Rendered() / expected))) cancelled = 1;
     return !cancelled;
   };
@@ -128,7 +168,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     clock->Advance(kStepMs);
     const int64_t settled = clock->NowUs() - kLagUs;
     if (settled >= endUs) break;
-    if (!port->RenderTo(port->FrameAt(settled), toFile) || !report()) break;
+    if (!port->RenderTo(port->FrameAt(settled), toFile) || !goOn()) break;
   }
   if (!writeFailed && !cancelled) {
     // Every message before the end is in: release there, then the engine's stop is not heard.
@@ -146,7 +186,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
         }
         return toFile(left, right, frames);
       };
-      while (tail < tailLimit && !quiet && !writeFailed && report()) {
+      while (tail < tailLimit && !quiet && !writeFailed && goOn()) {
         const int64_t piece = std::min(kTailPieceFrames, tailLimit - tail);
         port->RenderTo(port->Rendered() + piece, tailToFile);
         tail += piece;
@@ -155,8 +195,12 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   }
   engine.Stop();
   engine.Shutdown();
+  told.frames = writer.Frames();
   if (cancelled) return RenderResult::kCancelled;
-  if (writeFailed || !writer.Finish()) return RenderResult::kWriteFailed;
+  if (writeFailed || !writer.Finish()) {
+    told.writeFailure = writer.Failure();
+    return RenderResult::kWriteFailed;
+  }
   if (progress) progress(1.0);
   return RenderResult::kDone;
 }

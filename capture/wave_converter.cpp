@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/midi_engine.h"
@@ -17,6 +18,24 @@ const char kFileErrorCaption[] = "Erreur";
 const char kSucceeded[] = " Enregistrement reussi!  ";
 const char kInputLost[] = " L'enregistrement s'est arrêté : le son n'arrive plus (serveur audio perdu).  ";
 const char kInterrupted[] = " Enregistrement interrompu!  Voulez-vous garder  \n l'enregistrement effectué? ";
+
+// After the song end the capture goes on while the release rings: it ends with the first buffer
+// whose peak is below about -60 dBFS, or this many timer ticks (100 ms each) after the end.
+constexpr int kTailTicks = 100;
+constexpr int kQuiet16 = 32;
+constexpr int kQuiet8 = 1;
+
+// The largest distance from silence of the PCM samples in the buffer.
+int Peak(const uint8_t* data, uint32_t bytes, uint16_t bitsPerSample) {
+  int peak = 0;
+  if (bitsPerSample == 8) {
+    for (uint32_t i = 0; i < bytes; ++i) peak = std::max(peak, std::abs(static_cast<int>(data[i]) - 128));
+  } else {
+    for (uint32_t i = 0; i + 1 < bytes; i += 2)
+      peak = std::max(peak, std::abs(static_cast<int>(static_cast<int16_t>(data[i] | data[i + 1] << 8))));
+  }
+  return peak;
+}
 
 }  // namespace
 
@@ -73,16 +92,32 @@ void CWaveConverter::OnTimer() {
   if (view) view->SetProgress(static_cast<int32_t>(position));
   const CSong* song = engine.GetSong();
   const int64_t songEnd = song ? song->GetSongEnd() : 0;
-  if (static_cast<int64_t>(position) >= songEnd && active && !stopping) {
-    if (view) view->StopTimer();
-    input->Reset();
-    stopping = 1;
-    Post({AudioNoticeKind::Completion, nullptr, 0, kCaptureSucceeded});
+  if (!active || stopping) return;
+  if (tailTicks > 0) {
+    // The release is still being recorded; it is bounded even if no quiet buffer ever comes.
+    if (++tailTicks > kTailTicks) EndCapture();
+    return;
   }
+  if (static_cast<int64_t>(position) >= songEnd) {
+    // Nothing was played (the position was at the end already): nothing rings either.
+    if (songEnd <= startTick) EndCapture();
+    else tailTicks = 1;
+  }
+}
+
+void CWaveConverter::EndCapture() {
+  if (stopping || !input) return;
+  tailTicks = 0;
+  if (view) view->StopTimer();
+  input->Reset();
+  stopping = 1;
+  Post({AudioNoticeKind::Completion, nullptr, 0, kCaptureSucceeded});
 }
 
 void CWaveConverter::Cancel() {
   engine.Stop();
+  // Annuler while the release is recorded is an interruption all the same.
+  tailTicks = 0;
   if (active) {
     // A capture already being stopped has its completion on the way.
     if (stopping) return;
@@ -135,6 +170,7 @@ void CWaveConverter::OnInputOpened() {
   }
   total = 0;
   inputFailed = 0;
+  tailTicks = 0;
   for (int i = 0; i < kCaptureBufferCount; ++i) {
     headers[i] = AudioBufferHeader{};
     headers[i].data = buffers[i].data();
@@ -156,8 +192,14 @@ void CWaveConverter::OnBufferFilled(AudioBufferHeader* header, uint32_t bytes) {
     file.Append(header->data, bytes);
     total = file.DataBytes();
   }
-  if (stopping) CloseInput();
-  else input->AddBuffer(header);
+  if (stopping) {
+    CloseInput();
+    return;
+  }
+  input->AddBuffer(header);
+  if (tailTicks > 0 && bytes == header->bufferLength &&
+      Peak(header->data, bytes, format.bitsPerSample) <= (format.bitsPerSample == 8 ? kQuiet8 : kQuiet16))
+    EndCapture();
 }
 
 void CWaveConverter::OnInputFailed() {

@@ -66,7 +66,8 @@ public:
   // "Lancer": builds the play lists and opens the input for the format. 0 (after the error
   // message) when the input cannot be opened.
   int Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels);
-  // Every 100 ms: progress, and the end of the capture once the position reaches the song end.
+  // Every 100 ms: progress, and the end of the capture once the position reached the song end
+  // and the sound died away (the first quiet buffer after it, at most 10 s on).
   void OnTimer();
   // "Fermer"/"Annuler" and the close box: stops playback; interrupts a capture, or else closes.
   void Cancel();
@@ -79,6 +80,8 @@ public:
   // State, for the dialog and tests.
   int Active() const { return active; }
   int Stopping() const { return stopping; }
+  // The song end was reached and the release is being recorded.
+  int RecordingTail() const { return tailTicks > 0; }
   uint32_t Total() const { return total; }
   const WaveFormat& Format() const { return format; }
   const std::string& FilePath() const { return filePath; }
@@ -91,6 +94,8 @@ private:
   void OnCompletion(int code);
   void OnInputFailed();
   void CloseInput();
+  // Stops the input after the song and its release: a successful completion follows.
+  void EndCapture();
 
   CMidiEngine& engine;
   std::string filePath;
@@ -110,6 +115,7 @@ private:
   int pendingCompletion = 0;  // a completion that waits for the input to close
   int inputFailed = 0;        // the input stopped delivering: no completion is a success
   int processing = 0;         // ProcessNotices is running (a message box may nest it)
+  int tailTicks = 0;          // timer ticks since the song end, 0 before it
 
   std::mutex noticeMutex;  // guards notices and view against the input's thread
   std::deque<AudioNotice> notices;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/refusal.h"
 #include "cli/song_files.h"
 #include "files/midi_file_names.h"
 #include "files/qrl_file.h"
@@ -17,7 +18,7 @@ int RunConvertCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--format") == 0) {
       if (i + 1 >= argc || (std::strcmp(argv[i + 1], "0") != 0 && std::strcmp(argv[i + 1], "1") != 0)) {
-        std::fprintf(stderr, "quorla-cli convert : --format attend 0 ou 1\n");
+        Refuse("quorla-cli convert", "--format attend 0 ou 1");
         return kExitUsage;
       }
       format = argv[++i][0] - '0';
@@ -26,7 +27,7 @@ int RunConvertCommand(int argc, char** argv) {
     } else if (!out) {
       out = argv[i];
     } else {
-      std::fprintf(stderr, "quorla-cli convert : argument en trop « %s »\n", argv[i]);
+      Refuse("quorla-cli convert", "argument en trop « %s »", argv[i]);
       return kExitUsage;
     }
   }
@@ -37,25 +38,25 @@ int RunConvertCommand(int argc, char** argv) {
   const SongFileKind inKind = KindOfPath(in);
   const SongFileKind outKind = KindOfPath(out);
   if (inKind == SongFileKind::kUnknown || outKind == SongFileKind::kUnknown) {
-    std::fprintf(stderr, "quorla-cli convert : les fichiers doivent finir par .mid, .midi, .kar, .rmi ou .qrl\n");
+    Refuse("quorla-cli convert", "les fichiers doivent finir par .mid, .midi, .kar, .rmi ou .qrl");
     return kExitUsage;
   }
   // What is written is a plain Standard MIDI File: a RIFF name would promise another layout.
   if (EndsWithIgnoringCase(out, ".rmi")) {
-    std::fprintf(stderr, "quorla-cli convert : on n'écrit pas de fichier .rmi ; choisir .mid, .midi, .kar ou .qrl\n");
+    Refuse("quorla-cli convert", "on n'écrit pas de fichier .rmi ; choisir .mid, .midi, .kar ou .qrl");
     return kExitUsage;
   }
   auto song = std::make_unique<CSong>();
   FileFailure why = FileFailure::None;
   if (!ReadSongFile(*song, in, inKind, &why)) {
-    std::fprintf(stderr, "quorla-cli : on ne peut pas ouvrir le fichier « %s » : %s\n", in, FileFailureText(why));
+    Refuse("quorla-cli", "on ne peut pas ouvrir le fichier « %s » : %s", in, FileFailureText(why));
     return kExitFileError;
   }
   const int written = outKind == SongFileKind::kMidi
                           ? ExportMidiFile(*song, out, format == 0 ? kExportFormat0 : kExportFormat1, &why)
                           : Save(*song, out, &why);
   if (!written) {
-    std::fprintf(stderr, "quorla-cli : on ne peut pas écrire le fichier « %s » : %s\n", out, FileFailureText(why));
+    Refuse("quorla-cli", "on ne peut pas écrire le fichier « %s » : %s", out, FileFailureText(why));
     return kExitFileError;
   }
   return kExitOk;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/refusal.h"
 #include "cli/song_files.h"
 #include "model/song.h"
 
@@ -136,13 +137,13 @@ int RunDumpCommand(int argc, char** argv) {
   }
   const SongFileKind kind = KindOfPath(argv[1]);
   if (kind == SongFileKind::kUnknown) {
-    std::fprintf(stderr, "quorla-cli dump : le fichier doit finir par .mid, .midi, .kar, .rmi ou .qrl\n");
+    Refuse("quorla-cli dump", "le fichier doit finir par .mid, .midi, .kar, .rmi ou .qrl");
     return kExitUsage;
   }
   auto song = std::make_unique<CSong>();
   FileFailure why = FileFailure::None;
   if (!ReadSongFile(*song, argv[1], kind, &why)) {
-    std::fprintf(stderr, "quorla-cli : on ne peut pas ouvrir le fichier « %s » : %s\n", argv[1], FileFailureText(why));
+    Refuse("quorla-cli", "on ne peut pas ouvrir le fichier « %s » : %s", argv[1], FileFailureText(why));
     return kExitFileError;
   }
   Dump(stdout, *song);

@@ -3,6 +3,7 @@
 // renders, into a WAVE, FLAC or Ogg file (by OUT's extension).
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,20 @@
 #include "capture/offline_render.h"
 #include "cli/commands.h"
 #include "cli/position_text.h"
+#include "cli/refusal.h"
+#include "cli/settings_sound_keys.h"
 #include "cli/song_files.h"
+#include "engine/synth_options.h"
 #include "model/settings.h"
 #include "model/song.h"
 
 namespace {
+
+// The number of the signal that asked to stop, 0 while none did: the render is cancelled at its
+// next piece, which deletes the unfinished file.
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int number) { interrupted = number; }
 
 constexpr const char* kUsage =
     "Utilisation : quorla-cli render FICHIER SORTIE.wav|.flac|.ogg [--rate HZ] [--soundfont SF2]\n"
@@ -97,42 +107,74 @@ int RunRenderCommand(int argc, char** argv) {
   const AudioFileType type = AudioFileTypeOfPath(output);
   if (type == AudioFileType::kUnknown) return Usage();
   if (options.sampleFormat == AudioSampleFormat::kFloat32 && type != AudioFileType::kWave) {
-    std::fputs("quorla-cli : --float ne vaut que pour un fichier .wav\n", stderr);
+    Refuse("quorla-cli", "--float ne vaut que pour un fichier .wav");
     return kExitUsage;
   }
+  // The soundfont as play chooses it: --soundfont, else QUORLA_SOUNDFONT, else the settings file's.
+  options.soundFont = ChooseSynthOptions(options.soundFont, "", ReadSettingsSoundKeys().soundFont, "").soundFont;
 
   Settings settings;
   SetDefaultSettings(settings);
   CSong song(&settings);
-  if (!ReadSongFile(song, input, kind)) {
-    std::fprintf(stderr, "quorla-cli : impossible de lire « %s »\n", input);
+  FileFailure why = FileFailure::None;
+  if (!ReadSongFile(song, input, kind, &why)) {
+    Refuse("quorla-cli", "impossible de lire « %s » : %s", input, FileFailureText(why));
     return kExitFileError;
   }
   options.fromTick = from ? ParsePosition(song, from) : 0;
   options.toTick = to ? ParsePosition(song, to) : -1;
   if (options.fromTick < 0 || (to && options.toTick < 0)) {
-    std::fprintf(stderr, "quorla-cli : position illisible « %s »\n", options.fromTick < 0 ? from : to);
+    Refuse("quorla-cli", "position illisible « %s » (attendu MESURE.TEMPS.TICK, comme 0003.02.120, ou un nombre de ticks)",
+           options.fromTick < 0 ? from : to);
     return kExitUsage;
   }
 
+  interrupted = 0;
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+  std::signal(SIGHUP, OnInterrupt);
+  // Past the file size limit a write fails with a reason instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   ProgressBar bar;
-  const RenderResult result = RenderSongToFile(song, output, options, [&bar](double fraction) {
-    bar.Show(fraction);
-    return 1;
-  });
+  RenderReport report;
+  const RenderResult result = RenderSongToFile(
+      song, output, options,
+      [&bar](double fraction) {
+        bar.Show(fraction);
+        return interrupted ? 0 : 1;
+      },
+      &report);
   bar.End();
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
   switch (result) {
     case RenderResult::kDone: return kExitOk;
     case RenderResult::kBadRange:
-      std::fputs("quorla-cli : l'intervalle à rendre est vide\n", stderr);
+      Refuse("quorla-cli", "l'intervalle à rendre est vide (--from doit précéder --to et le dernier événement)");
       return kExitUsage;
     case RenderResult::kBadFormat: return Usage();
+    case RenderResult::kEmptySong:
+      Refuse("quorla-cli", "le morceau « %s » ne joue aucun événement : rien à rendre", input);
+      return kExitFileError;
+    case RenderResult::kTooLong:
+      Refuse("quorla-cli", "le rendu durerait %.0f h (plus de %.0f h de son) : choisissez un intervalle plus court avec --from et --to",
+             report.seconds / 3600.0, kLongestRenderSeconds / 3600.0);
+      return kExitUsage;
     case RenderResult::kNoSoundFont:
-      std::fputs("quorla-cli : aucune banque de sons (.sf2) ne se charge\n", stderr);
+      if (report.soundFont.empty())
+        Refuse("quorla-cli",
+               "aucune banque de sons General MIDI trouvée (installez timgm6mb-soundfont, ou indiquez --soundfont "
+               "FICHIER.sf2 ou la variable QUORLA_SOUNDFONT)");
+      else
+        Refuse("quorla-cli", "la banque de sons « %s » ne se charge pas : %s", report.soundFont.c_str(),
+               report.soundFontProblem ? report.soundFontProblem : "FluidSynth ne la charge pas");
       return kExitFileError;
     case RenderResult::kCancelled:
+      Refuse("quorla-cli", "rendu interrompu : « %s » n'est pas écrit", output);
+      return interrupted ? kExitSignalBase + interrupted : kExitFileError;
     case RenderResult::kWriteFailed: break;
   }
-  std::fprintf(stderr, "quorla-cli : impossible d'écrire « %s »\n", output);
+  Refuse("quorla-cli", "impossible d'écrire « %s » : %s", output, FileFailureText(report.writeFailure));
   return kExitFileError;
 }

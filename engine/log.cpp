@@ -140,13 +140,13 @@ std::string FilePath() {
 }
 
 namespace {
-void WriteNow(Level level, const char* source, const std::string& text) {
+void WriteNow(Level level, const char* source, const std::string& text, bool toStderr = true) {
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if ((level == Level::Info || level == Level::Debug) && !s.verbose) return;
   std::string body = text;
   while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
-  std::fprintf(stderr, "quorla : %s : %s\n", source, body.c_str());
+  if (toStderr) std::fprintf(stderr, "quorla : %s : %s\n", source, body.c_str());
   if (!s.file) return;
   char stamp[32] = "";
   std::time_t now = std::time(nullptr);
@@ -186,6 +186,11 @@ void Flush() {
 void Write(Level level, const char* source, const std::string& text) {
   Flush();
   WriteNow(level, source, text);
+}
+
+void WriteToFileOnly(Level level, const char* source, const std::string& text) {
+  Flush();
+  WriteNow(level, source, text, false);
 }
 
 void Printf(Level level, const char* source, const char* format, ...) {

@@ -26,6 +26,10 @@ std::string DefaultFilePath();
 void Write(Level level, const char* source, const std::string& text);
 void Printf(Level level, const char* source, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+// One line for the file only, for a message its caller has already put on stderr in words of
+// its own (the command-line tool's refusals).
+void WriteToFileOnly(Level level, const char* source, const std::string& text);
+
 // One line from a thread that must never wait (a library's audio or MIDI callback, which may
 // also call its log function): kept without allocating or blocking, written by the next Write
 // or Flush; dropped (and counted) when the few places for them are full or taken.

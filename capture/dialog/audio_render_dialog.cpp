@@ -8,39 +8,30 @@
 #include <QPushButton>
 
 #include "dialogs/dialog_units.h"
-#include "files/qrl_file.h"
-#include "model/song.h"
+#include "files/file_failure.h"
+#include "engine/synth_options.h"
 #include "shell/platform_services.h"
+#include "shell/sound_settings.h"
 
 namespace {
 
-// The song as the worker renders it: the file's content and the mixer's settings.
-void RenderSnapshot(const std::vector<uint8_t>& bytes, const int (&mixer)[16][3], const std::string& path,
-                    const OfflineRenderOptions& options, std::atomic<int>& cancelled, std::atomic<int>& permille,
-                    RenderResult& result) {
-  CSong copy;
-  copy.Reset();
-  if (!LoadSongBytes(copy, bytes.data(), bytes.size(), nullptr)) {
-    result = RenderResult::kWriteFailed;
-    return;
-  }
-  for (int t = 0; t < 16; ++t) {
-    copy.ChangeTrackVolume(t, mixer[t][0] - copy.GetTrackVolume(t));
-    copy.ChangeTrackBalance(t, mixer[t][1] - copy.GetTrackBalance(t));
-    if (copy.GetTrackBalanceOn(t) != mixer[t][2]) copy.ToggleTrackBalanceOn(t);
-  }
-  result = RenderSongToFile(copy, path, options, [&](double fraction) {
-    permille = static_cast<int>(fraction * 1000.0);
-    return cancelled.load() ? 0 : 1;
-  });
-}
-
-QString FailureText(RenderResult result) {
+QString FailureText(RenderResult result, const RenderReport& report) {
   switch (result) {
-    case RenderResult::kBadRange: return QStringLiteral("  Le morceau est vide : rien à exporter.  ");
+    case RenderResult::kBadRange:
+    case RenderResult::kEmptySong: return QStringLiteral("  Le morceau est vide : rien à exporter.  ");
     case RenderResult::kBadFormat: return QStringLiteral("  Choisissez un fichier .wav, .flac ou .ogg.  ");
-    case RenderResult::kNoSoundFont: return QStringLiteral("  Aucune banque de sons (.sf2) ne se charge.  ");
-    default: return QStringLiteral("  Le fichier audio ne peut pas être écrit.  ");
+    case RenderResult::kTooLong:
+      return QStringLiteral("  Le morceau dure plus de %1 heures : il ne peut pas être exporté.  ")
+          .arg(static_cast<int>(kLongestRenderSeconds / 3600));
+    case RenderResult::kNoSoundFont:
+      if (report.soundFont.empty() || !report.soundFontProblem)
+        return QStringLiteral("  Aucune banque de sons (.sf2) ne se charge.  ");
+      return QStringLiteral("  Aucune banque de sons (.sf2) ne se charge.  \n  « %1 » : %2  ")
+          .arg(QFile::decodeName(report.soundFont.c_str()), QString::fromUtf8(report.soundFontProblem));
+    default:
+      if (report.writeFailure == FileFailure::None) return QStringLiteral("  Le fichier audio ne peut pas être écrit.  ");
+      return QStringLiteral("  Le fichier audio ne peut pas être écrit.  \n  (%1)  ")
+          .arg(QString::fromUtf8(FileFailureText(report.writeFailure)));
   }
 }
 
@@ -67,15 +58,17 @@ AudioRenderDialog::AudioRenderDialog(QWidget* owner, const CSong& song, const QS
   cancelButton->setGeometry(units.Rect(75, 46, 50, 14));
   connect(cancelButton, &QPushButton::clicked, this, &AudioRenderDialog::reject);
 
-  SaveSongBytes(song, snapshot);
-  for (int t = 0; t < 16; ++t) {
-    mixer[t][0] = song.GetTrackVolume(t);
-    mixer[t][1] = song.GetTrackBalance(t);
-    mixer[t][2] = song.GetTrackBalanceOn(t);
-  }
+  TakeSongSnapshot(song, snapshot);
   const std::string file = QFile::encodeName(path).toStdString();
   worker = std::thread([this, file, options] {
-    RenderSnapshot(snapshot, mixer, file, options, cancelled, permille, outcome);
+    // The very render of the command line, of the song as it was when the window opened.
+    outcome = RenderSongSnapshotToFile(
+        snapshot, file, options,
+        [this](double fraction) {
+          permille = static_cast<int>(fraction * 1000.0);
+          return cancelled.load() ? 0 : 1;
+        },
+        &report);
     finished = 1;
   });
   connect(&timer, &QTimer::timeout, this, &AudioRenderDialog::Poll);
@@ -106,13 +99,19 @@ void AudioRenderDialog::reject() {
 
 int RunAudioRender(QWidget* owner, const CSong& song, const QString& path, const OfflineRenderOptions& options) {
   RenderResult result = RenderResult::kCancelled;
+  RenderReport report;
+  // The soundfont the song plays with live (QUORLA_SOUNDFONT, else the settings file's), as the
+  // command line chooses it too: another one would be another mix.
+  OfflineRenderOptions chosen = options;
+  if (chosen.soundFont.empty()) chosen.soundFont = ChooseSynthOptions({}, {}, LoadSoundSettings().soundFont, {}).soundFont;
   {
-    AudioRenderDialog dialog(owner, song, path, options);
+    AudioRenderDialog dialog(owner, song, path, chosen);
     Platform().RunModal(dialog);
     dialog.reject();  // a scripted run may return before the worker ends
     result = dialog.Result();
+    report = dialog.Report();
   }
   if (result != RenderResult::kDone && result != RenderResult::kCancelled)
-    ShowProgramMessage(owner, FailureText(result), MessageButtons::Ok, MessageIcon::Warning);
+    ShowProgramMessage(owner, FailureText(result, report), MessageButtons::Ok, MessageIcon::Warning);
   return result == RenderResult::kDone ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/offline_render.h"
+#include "capture/song_snapshot.h"
 
 class CSong;
 class QLabel;
@@ -27,6 +28,7 @@ public:
   // 1 once the worker has ended; Result is valid then.
   int Finished() const { return finished.load(); }
   RenderResult Result() const { return outcome; }
+  const RenderReport& Report() const { return report; }
 
   void reject() override;  // Escape, the close box and "Annuler": cancel, then close
 
@@ -37,13 +39,13 @@ private:
   QProgressBar* progress = nullptr;
   QPushButton* cancelButton = nullptr;
   QTimer timer;
-  std::vector<uint8_t> snapshot;
-  int mixer[16][3] = {};  // volume, balance, balance on: the mixer is not in the song file
+  SongSnapshot snapshot;
   std::thread worker;
   std::atomic<int> cancelled{0};
   std::atomic<int> finished{0};
   std::atomic<int> permille{0};
   RenderResult outcome = RenderResult::kCancelled;
+  RenderReport report;
 };
 
 // The menu command after the file was chosen: renders the song with the system's soundfont

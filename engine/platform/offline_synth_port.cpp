@@ -88,8 +88,10 @@ OfflineSynthPort::OfflineSynthPort(const OfflineSynthOptions& options, TimerServ
     synth.reset();
     return;
   }
-  const std::string path = options.soundFont.empty() ? FindSystemSoundFont() : options.soundFont;
-  synth->LoadSoundFont(path);
+  soundFontPath = options.soundFont.empty() ? FindSystemSoundFont() : options.soundFont;
+  soundFontProblem = SoundFontProblem(soundFontPath);
+  if (!soundFontProblem && !synth->LoadSoundFont(soundFontPath))
+    soundFontProblem = "FluidSynth ne la charge pas (fichier endommagé ?)";
   for (size_t i = 1; i < synth->Instances(); ++i) workers.push_back(std::make_unique<Worker>(synth.get(), i));
 }
 

@@ -49,6 +49,10 @@ public:
   void Reset() override;
   // 1 when every instance has its soundfont.
   int WaitUntilReady() override;
+  // The soundfont it loaded or tried (empty when none was found), and why it did not load
+  // (null when it did).
+  const std::string& SoundFontPath() const { return soundFontPath; }
+  const char* SoundFontLoadProblem() const { return soundFontProblem; }
 
   // The clock time of frame 0.
   void SetOrigin(int64_t originUs) { origin = originUs; }
@@ -74,6 +78,8 @@ private:
   void Enqueue(uint32_t message, int64_t timeUs);
 
   std::unique_ptr<StaggeredSynth> synth;
+  std::string soundFontPath;
+  const char* soundFontProblem = nullptr;
   // One per instance but the first, which renders on the caller's thread.
   std::vector<std::unique_ptr<Worker>> workers;
   int sampleRate;

@@ -1,11 +1,17 @@
 #include "engine/platform/staggered_synth.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/platform/fluid_message.h"
 #include "engine/platform/sounding_notes.h"
@@ -41,6 +47,16 @@ fluid_synth_t* MakeSynth(fluid_settings_t*& settings, int sampleRate, bool threa
   return new_fluid_synth(settings);
 }
 
+// FluidSynth reads a soundfont's samples in an OpenMP team as large as the machine, whose threads
+// then spin for a while waiting for work that never comes: with five loads that was a third of a
+// short render's CPU time. The team of the loading thread is one thread (the reading is no slower);
+// the runtime is the library's own, found in the process rather than linked.
+void LoadWithoutOpenMpTeam() {
+  using SetThreads = void (*)(int);
+  static const auto setThreads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (setThreads) setThreads(1);
+}
+
 thread_local bool echoing = false;
 
 // Marks what this thread does to one instance as an echo of the first.
@@ -58,6 +74,24 @@ private:
 }  // namespace
 
 bool StaggeredSynth::Echoing() { return echoing; }
+
+const char* SoundFontProblem(const std::string& path) {
+  if (path.empty()) return "aucune banque de sons indiquée";
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return errno == EACCES ? "accès refusé" : "fichier introuvable";
+  if (!S_ISREG(status.st_mode)) return "ce n'est pas un fichier ordinaire";
+  // Non-blocking: the name may have become a pipe since.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES ? "accès refusé" : "illisible";
+  unsigned char head[12] = {};
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  const ssize_t got = regular ? read(fd, head, sizeof head) : 0;
+  close(fd);
+  if (!regular) return "ce n'est pas un fichier ordinaire";
+  if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0)
+    return "ce n'est pas une banque de sons SoundFont 2 (.sf2)";
+  return nullptr;
+}
 
 struct StaggeredSynth::Instance {
   struct Pending {
@@ -181,9 +215,10 @@ StaggeredSynth::StaggeredSynth(const StaggeredSynthOptions& options)
 StaggeredSynth::~StaggeredSynth() = default;
 
 int StaggeredSynth::LoadSoundFont(const std::string& path) {
-  if (!made || path.empty()) return 0;
+  if (!made || SoundFontProblem(path)) return 0;
   // One after the other: FluidSynth keeps the sample data of a file once for all synthesizers,
   // so only the first load reads it.
+  LoadWithoutOpenMpTeam();
   bool all = true;
   for (size_t i = 0; i < instances.size(); ++i) {
     EchoScope echo(i > 0);

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// Why the file at `path` cannot be loaded as a soundfont, told before FluidSynth opens it (a pipe
+// would block the loader for good, and a file of another kind makes the library print warnings
+// that name nothing): null for a regular file that begins as a SoundFont 2 file does.
+const char* SoundFontProblem(const std::string& path);
+
 // How a staggered synthesizer is made.
 struct StaggeredSynthOptions {
   int sampleRate = 44100;
@@ -48,7 +53,8 @@ public:
   size_t Instances() const { return instances.size(); }
   int SampleRate() const { return sampleRate; }
   // Loads the soundfont into every instance, resetting their programs (which re-applies the
-  // program changes they were given). 1 when every instance has it.
+  // program changes they were given). 1 when every instance has it; 0 without opening what
+  // SoundFontProblem refuses.
   int LoadSoundFont(const std::string& path);
   int HasSoundFont() const { return soundFontLoaded.load() ? 1 : 0; }
 

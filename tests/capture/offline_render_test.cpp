@@ -1,6 +1,8 @@
 // Renders of small songs with notes at known times, read back through libsndfile.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "capture/offline_render.h"
+#include "capture/song_snapshot.h"
+#include "files/qrl_file.h"
 #include "model/tempo_map.h"
 #include "model/song.h"
 #include "wave_file_reader.h"
@@ -90,6 +94,11 @@ protected:
       note->note = 76;
       note->velocity = 120;
     }
+    // A render ends with the last event played: an expression change marks the song end.
+    CObjectEventControlChange* last = song->AddControlChange(sequence);
+    last->tick = kSongEnd;
+    last->controller = 11;
+    last->value = 127;
     song->SetSongEnd(kSongEnd);
     options.soundFont = QUORLA_TEST_SOUNDFONT;
     options.sampleRate = 48000;
@@ -112,7 +121,8 @@ protected:
 TEST_F(OfflineRenderTest, WritesAStereoWaveWhoseNotesStartWithinAMillisecondOfTheirTicks) {
   const std::string path = Path("song.wav");
   ASSERT_EQ(RenderSongToFile(*song, path, options), RenderResult::kDone);
-  EXPECT_FALSE(std::filesystem::exists(AudioFileWriter::TemporaryPath(path)));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+      << "nothing but the file is left";
 
   const ReadWave header = ReadWaveFile(path);
   ASSERT_TRUE(header.ok);
@@ -265,4 +275,91 @@ TEST_F(OfflineRenderTest, CancellingHalfWayLeavesNoFileAndTheSongAsItWas) {
   EXPECT_LT(reached, 1.0);
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   EXPECT_EQ(song->GetMetronomeOn(), 1) << "the metronome is silenced for the render only";
+}
+
+// The render lasts from the range's start to the last event played and its tail, whatever the
+// rate and the format, even when the song's end lies far past its last event; what would last
+// more than a day, or plays nothing, is refused before a file is made.
+TEST_F(OfflineRenderTest, TheRenderEndsWithTheLastEventAndIsBounded) {
+  song->SetSongEnd(2000000000);  // weeks away
+  options.tailSeconds = 1.0;
+  struct Case {
+    const char* name;
+    int rate;
+    AudioSampleFormat format;
+  } cases[] = {{"a.wav", 44100, AudioSampleFormat::kPcm16},
+               {"b.wav", 48000, AudioSampleFormat::kPcm16},
+               {"c.wav", 22050, AudioSampleFormat::kFloat32},
+               {"d.ogg", 44100, AudioSampleFormat::kPcm16},
+               {"e.flac", 96000, AudioSampleFormat::kPcm16}};
+  for (const Case& c : cases) {
+    options.sampleRate = c.rate;
+    options.sampleFormat = c.format;
+    RenderReport report;
+    ASSERT_EQ(RenderSongToFile(*song, Path(c.name), options, {}, &report), RenderResult::kDone) << c.name;
+    const int64_t endFrames = std::llround(IdealMs(kSongEnd) * c.rate / 1000.0);
+    const int64_t frames = ReadAudio(Path(c.name)).Frames();
+    EXPECT_GE(frames, endFrames) << c.name;
+    EXPECT_LE(frames, endFrames + c.rate) << c.name;
+    EXPECT_EQ(report.frames, frames) << c.name;
+  }
+
+  options.sampleRate = 48000;
+  options.sampleFormat = AudioSampleFormat::kPcm16;
+  // An event about 16 days away at 120 BPM, or a --to as far.
+  CSequence* far = song->GetLists()->sequenceHead;
+  CObjectEventControlChange* late = song->AddControlChange(far);
+  late->tick = 1300000000;
+  late->controller = 11;
+  RenderReport report;
+  EXPECT_EQ(RenderSongToFile(*song, Path("far.wav"), options, {}, &report), RenderResult::kTooLong);
+  EXPECT_GT(report.seconds, kLongestRenderSeconds);
+  song->DeleteEvent(late, far);
+  options.toTick = 1300000000;
+  EXPECT_EQ(RenderSongToFile(*song, Path("far.wav"), options), RenderResult::kTooLong);
+  EXPECT_FALSE(std::filesystem::exists(Path("far.wav")));
+
+  CSong empty;
+  empty.Reset();
+  options.toTick = -1;
+  EXPECT_EQ(RenderSongToFile(empty, Path("empty.wav"), options), RenderResult::kEmptySong);
+  EXPECT_FALSE(std::filesystem::exists(Path("empty.wav")));
+}
+
+// A pipe in the soundfont's place would block the loader for ever, and a file that is no
+// soundfont makes the library print lines that name nothing: both are refused, named, with why.
+TEST_F(OfflineRenderTest, ASoundFontThatIsNoRegularSoundFontFileIsRefusedByName) {
+  ASSERT_EQ(mkfifo(Path("pipe.sf2").c_str(), 0600), 0);
+  std::ofstream(Path("text.sf2")) << "not a soundfont at all";
+  for (const char* name : {"pipe.sf2", "text.sf2", "missing.sf2"}) {
+    options.soundFont = Path(name);
+    RenderReport report;
+    EXPECT_EQ(RenderSongToFile(*song, Path("song.wav"), options, {}, &report), RenderResult::kNoSoundFont) << name;
+    EXPECT_EQ(report.soundFont, Path(name));
+    ASSERT_NE(report.soundFontProblem, nullptr) << name;
+    EXPECT_STRNE(report.soundFontProblem, "") << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("song.wav")));
+}
+
+// The interface renders a snapshot of the song it holds; the command line renders the saved
+// file. With the mixer moved and the song's own volume and pan at its first tick, both give the
+// same bytes.
+TEST_F(OfflineRenderTest, ASnapshotOfTheSongRendersAsItsSavedFile) {
+  song->SetTrackController(7, 0, 0, 70);
+  song->SetTrackController(10, 0, 0, 20);
+  song->ChangeTrackVolume(0, 90 - song->GetTrackVolume(0));
+  song->ChangeTrackBalance(1, 100 - song->GetTrackBalance(1));
+  SongSnapshot snapshot;
+  ASSERT_EQ(TakeSongSnapshot(*song, snapshot), 1);
+  ASSERT_EQ(RenderSongSnapshotToFile(snapshot, Path("snapshot.wav"), options), RenderResult::kDone);
+
+  ASSERT_EQ(Save(*song, Path("song.qrl").c_str()), 1);
+  CSong saved;
+  saved.Reset();
+  ASSERT_EQ(Load(saved, Path("song.qrl").c_str()), 1);
+  ASSERT_EQ(RenderSongToFile(saved, Path("saved.wav"), options), RenderResult::kDone);
+  const auto bytes = Bytes(Path("snapshot.wav"));
+  EXPECT_GT(bytes.size(), 1000u);
+  EXPECT_TRUE(bytes == Bytes(Path("saved.wav")));
 }

@@ -150,6 +150,21 @@ TEST_F(WaveConverterTest, CapturesToTheSongEndAndWritesEveryBufferWithConsistent
 
   PlayToTheEnd();
   converter->OnTimer();
+  // The release rings past the end: the capture goes on until a buffer is quiet.
+  EXPECT_EQ(converter->RecordingTail(), 1);
+  EXPECT_EQ(view.timerStopped, 0);
+  EXPECT_EQ(audio.input.resets, 0);
+  EXPECT_EQ(converter->Stopping(), 0);
+  ASSERT_EQ(audio.Fill(44100 - 1000, 0x11), 1);  // still sounding
+  converter->ProcessNotices();
+  EXPECT_EQ(converter->Stopping(), 0);
+  ASSERT_EQ(audio.Fill(1000, 0x00), 1);  // a quiet start, the rest still to come
+  converter->ProcessNotices();
+  EXPECT_EQ(converter->Stopping(), 0) << "a part of a buffer is not yet the end";
+  converter->OnTimer();
+  EXPECT_EQ(converter->Stopping(), 0);
+  ASSERT_EQ(audio.Fill(44100 - 1000, 0x00), 1);
+  converter->ProcessNotices();
   EXPECT_EQ(view.timerStopped, 1);
   EXPECT_EQ(audio.input.resets, 1);
   EXPECT_EQ(converter->Stopping(), 1);
@@ -158,7 +173,7 @@ TEST_F(WaveConverterTest, CapturesToTheSongEndAndWritesEveryBufferWithConsistent
   EXPECT_EQ(converter->Active(), 0);
   EXPECT_EQ(converter->InputOpen(), 0);
   EXPECT_EQ(audio.input.closes, 1);
-  const uint32_t expected = 2 * 44100 + 1000;  // the partly filled buffer with its length only
+  const uint32_t expected = 4 * 44100;  // the song, its release and the quiet buffer that ended it
   EXPECT_EQ(converter->Total(), expected);
   const ReadWave wave = ReadWaveFile(path);
   ASSERT_TRUE(wave.ok);
@@ -167,7 +182,8 @@ TEST_F(WaveConverterTest, CapturesToTheSongEndAndWritesEveryBufferWithConsistent
   EXPECT_EQ(wave.dataSize, expected);
   EXPECT_EQ(wave.riffSize, expected + 36);
   EXPECT_EQ(wave.samples.size(), expected);
-  EXPECT_EQ(wave.samples.back(), 0x11);
+  EXPECT_EQ(wave.samples[3 * 44100 - 1], 0x11);
+  EXPECT_EQ(wave.samples.back(), 0x00);
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text, " Enregistrement reussi!  ");
   EXPECT_EQ(view.messages[0].caption, "Quorla 1.0");
@@ -347,4 +363,36 @@ TEST_F(WaveConverterTest, ClosingWhileTheInputOpensLeavesNoFileAndNoOpenInput) {
   converter.reset();
   EXPECT_EQ(audio.input.open, 0);
   EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// A release that never dies away (a held organ, a noisy line) still ends the capture, 10 s of
+// timer ticks after the song end; a quiet 8-bit buffer sits at its midpoint.
+TEST_F(WaveConverterTest, TheReleaseIsRecordedUntilItIsQuietOrForTenSecondsAtMost) {
+  for (int quiet : {1, 0}) {
+    SCOPED_TRACE(quiet ? "dies away" : "never quiet");
+    view = LoggingView();
+    converter = std::make_unique<CWaveConverter>(*engine, path, audio);
+    converter->Attach(&view);
+    engine->SetPosition(0);
+    StartCapture(11025, 8, 1);
+    PlayToTheEnd();
+    converter->OnTimer();
+    ASSERT_EQ(converter->RecordingTail(), 1);
+    ASSERT_EQ(audio.Fill(11025, 0x90), 1);  // ringing
+    converter->ProcessNotices();
+    int ticks = 1;
+    if (quiet) {
+      ASSERT_EQ(audio.Fill(11025, 0x81), 1);
+      converter->ProcessNotices();
+    }
+    for (; ticks < 200 && !converter->Stopping(); ++ticks) converter->OnTimer();
+    EXPECT_EQ(converter->Stopping(), 1);
+    EXPECT_EQ(ticks, quiet ? 1 : 101);
+    converter->ProcessNotices();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text, " Enregistrement reussi!  ");
+    const ReadWave wave = ReadWaveFile(path);
+    ASSERT_TRUE(wave.ok);
+    EXPECT_EQ(wave.dataSize, quiet ? 2u * 11025u : 11025u);
+  }
 }

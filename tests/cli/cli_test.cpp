@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -461,4 +462,135 @@ TEST_F(CliTest, RecoverListsTheRecoveryFilesAndWritesOneToASongFile) {
   EXPECT_EQ(2, RunCli("recover " + name).exitCode);
   EXPECT_EQ(2, RunCli("recover " + name + " " + Path("back.mid")).exitCode);
   EXPECT_EQ(0, RunCli("recover --folder " + Path("empty")).exitCode);
+}
+
+namespace {
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A Standard MIDI File of one track holding only its end: a song that plays nothing.
+void WriteEmptyMidiFile(const std::string& path) {
+  const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// What is in the folder but the inputs the test put there.
+std::vector<std::string> Leftovers(const std::string& folder, const std::vector<std::string>& inputs) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_regular_file() && std::find(inputs.begin(), inputs.end(), name) == inputs.end()) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+// Every refusal of render says what is wrong with what, on stderr and in the log file, as those of
+// convert and dump do; none leaves a file or prints the synthesizer library's own warnings.
+TEST_F(CliTest, RenderRefusalsSayWhyAndReachTheLog) {
+  const std::string song = Data("format1_tracks.mid");
+  std::ofstream(Path("text.sf2")) << "no soundfont";
+  ASSERT_EQ(mkfifo(Path("pipe.sf2").c_str(), 0600), 0);
+  WriteEmptyMidiFile(Path("empty.mid"));
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::string says;
+  } cases[] = {
+      {song + " " + Path("a.wav") + " --soundfont " + Path("text.sf2"), 1,
+       "la banque de sons « " + Path("text.sf2") + " » ne se charge pas : ce n'est pas une banque de sons"},
+      {song + " " + Path("a.wav") + " --soundfont " + Path("pipe.sf2"), 1,
+       "la banque de sons « " + Path("pipe.sf2") + " » ne se charge pas : ce n'est pas un fichier ordinaire"},
+      {song + " " + Path("missing/a.wav"), 1, "impossible d'écrire « " + Path("missing/a.wav") + " » : dossier introuvable"},
+      {Path("absent.mid") + " " + Path("a.wav"), 1, "impossible de lire « " + Path("absent.mid") + " » : fichier introuvable"},
+      {Path("empty.mid") + " " + Path("a.wav"), 1, "le morceau « " + Path("empty.mid") + " » ne joue aucun événement"},
+      {song + " " + Path("a.wav") + " --from 1.2147483647.0", 2, "position illisible « 1.2147483647.0 »"},
+      {song + " " + Path("a.wav") + " --from 2147483647.1.0", 2, "position illisible « 2147483647.1.0 »"},
+      {song + " " + Path("a.wav") + " --to 2000000000", 2, "le rendu durerait"},
+  };
+  for (const Case& c : cases) {
+    const bool ownFont = c.arguments.find("--soundfont") != std::string::npos;
+    const CliRun run = RunCli("render " + c.arguments + (ownFont ? "" : std::string(" --soundfont ") + kSoundFont), true);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.out;
+    EXPECT_NE(run.out.find("quorla-cli : " + c.says), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("CRITICAL"), std::string::npos) << run.out;
+    EXPECT_NE(Contents(Path("quorla/quorla.log")).find(c.says), std::string::npos) << c.says;
+  }
+  EXPECT_EQ(Leftovers(folder_, {"text.sf2", "empty.mid", "quorla.log"}), std::vector<std::string>{});
+
+  // convert and dump refuse into the log too.
+  EXPECT_EQ(RunCli("convert " + Path("absent.mid") + " " + Path("b.qrl")).exitCode, 1);
+  EXPECT_EQ(RunCli("dump " + Path("absent.qrl")).exitCode, 1);
+  const std::string log = Contents(Path("quorla/quorla.log"));
+  EXPECT_NE(log.find("on ne peut pas ouvrir le fichier « " + Path("absent.mid") + " » : fichier introuvable"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("on ne peut pas ouvrir le fichier « " + Path("absent.qrl") + " »"), std::string::npos) << log;
+}
+
+// render chooses its soundfont as play does: --soundfont, else QUORLA_SOUNDFONT, else the settings
+// file's [Sound] SoundFont.
+TEST_F(CliTest, RenderTakesItsSoundFontAsPlayDoes) {
+  std::filesystem::create_directories(Path("quorla"));
+  std::ofstream(Path("quorla/quorla.ini")) << "[Sound]\nSoundFont=/nonexistent/from-settings.sf2\n";
+  const std::string render = "render " + Data("format1_tracks.mid") + " " + Path("out.wav") + " --tail 0";
+  unsetenv("QUORLA_SOUNDFONT");
+  CliRun run = RunCli(render, true);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("« /nonexistent/from-settings.sf2 »"), std::string::npos) << run.out;
+  setenv("QUORLA_SOUNDFONT", "/nonexistent/from-variable.sf2", 1);
+  run = RunCli(render, true);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("« /nonexistent/from-variable.sf2 »"), std::string::npos) << run.out;
+  setenv("QUORLA_SOUNDFONT", kSoundFont, 1);
+  EXPECT_EQ(RunCli(render).exitCode, 0);
+  unsetenv("QUORLA_SOUNDFONT");
+  EXPECT_EQ(RunCli(render + " --soundfont " + kSoundFont).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("out.wav")));
+}
+
+// Stopped by a signal, or by a write that fails half-way (a file size limit stands for a full
+// disk), the render leaves no file behind and exits as a killed command or with the reason.
+TEST_F(CliTest, AnInterruptedOrFailedRenderLeavesNoFile) {
+  const std::string song = Data("format1_tracks.mid");
+  // Hours of audio: still rendering when the signal comes.
+  const std::string out = Path("long.wav");
+  for (int signal : {SIGTERM, SIGINT}) {
+    const pid_t child = fork();
+    if (child == 0) {
+      std::freopen("/dev/null", "w", stderr);
+      execl(QUORLA_CLI, QUORLA_CLI, "render", song.c_str(), out.c_str(), "--to", "3000.1.0", "--soundfont", kSoundFont,
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Until the temporary exists: the render has begun writing.
+    for (int i = 0; i < 500 && Leftovers(folder_, {}).empty(); ++i) usleep(10000);
+    ASSERT_FALSE(Leftovers(folder_, {}).empty());
+    usleep(200000);
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(Leftovers(folder_, {"quorla.log"}), std::vector<std::string>{});
+  }
+  const std::string limited = "-c 'ulimit -f 64; exec " + std::string(QUORLA_CLI) + " render " + song + " " + out +
+                              " --soundfont " + kSoundFont + " 2>&1'";
+  std::FILE* pipe = popen(("sh " + limited).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  EXPECT_NE(said.find("impossible d'écrire « " + out + " » : fichier trop volumineux"), std::string::npos) << said;
+  EXPECT_EQ(Leftovers(folder_, {"quorla.log"}), std::vector<std::string>{});
 }

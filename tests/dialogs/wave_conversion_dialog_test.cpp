@@ -182,6 +182,10 @@ private slots:
     QTRY_COMPARE(audio.input.started, 1);
     QVERIFY(audio.Record(44100 * 2 + 4, 0x01));
     for (int i = 0; i < 200 && engine->positionTick.load() < 3840u; ++i) clock->Advance(10);
+    // The release is recorded until a buffer is quiet.
+    QTRY_VERIFY(converter.RecordingTail());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(audio.Record(44100 - 4 + 44100, 0x00));
     QTRY_VERIFY(!dialog.isVisible());
     QVERIFY(!dialog.Timer().isActive());
     QCOMPARE(platform.messages.size(), size_t(1));
@@ -189,7 +193,7 @@ private slots:
     QCOMPARE(platform.messages[0].icon, MessageIcon::Information);
     QFile file(WavePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.size(), qint64(44 + 44100 * 2 + 4));
+    QCOMPARE(file.size(), qint64(44 + 44100 * 4));
   }
 
   void runReportsAMissingSoundCardOrRunsTheDialogModally() {

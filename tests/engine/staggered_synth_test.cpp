@@ -2,7 +2,13 @@
 // after the silence the mixer skips without rendering.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/midi_message.h"
@@ -58,4 +64,25 @@ TEST(StaggeredSynthTest, NotesStartWithinAQuarterBlockOfTheirFrameAlsoAfterSkipp
   // Each note is within 8 frames of the nearest boundary of some instance: 16 apart at most.
   for (size_t i = 1; i < due.size(); ++i)
     EXPECT_LE(std::llabs((onsets[i] - onsets[0]) - (due[i] - due[0])), 16 + 2) << i;
+}
+
+// The loader opens only a regular file that begins as a soundfont does: a pipe in the settings
+// would block it (and a program quitting after it) for good.
+TEST(StaggeredSynthTest, ASoundFontThatIsNoRegularSoundFontFileIsRefusedWithoutOpeningIt) {
+  const std::string folder = std::filesystem::temp_directory_path() / ("quorla-sf-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(mkfifo((folder + "/pipe.sf2").c_str(), 0600), 0);
+  std::ofstream(folder + "/text.sf2") << "RIFF but no soundfont";
+  StaggeredSynthOptions options;
+  options.instances = 2;
+  StaggeredSynth synth(options);
+  ASSERT_TRUE(synth.Made());
+  for (const char* name : {"/pipe.sf2", "/text.sf2", "/missing.sf2", ""}) {
+    const std::string path = *name ? folder + name : std::string();
+    EXPECT_NE(SoundFontProblem(path), nullptr) << path;
+    EXPECT_EQ(synth.LoadSoundFont(path), 0) << path;
+  }
+  EXPECT_EQ(synth.HasSoundFont(), 0);
+  EXPECT_EQ(SoundFontProblem(QUORLA_TEST_SOUNDFONT), nullptr);
+  std::filesystem::remove_all(folder);
 }

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "capture/dialog/audio_render_dialog.h"
+#include "files/qrl_file.h"
 #include "model/song.h"
 #include "shell/commands.h"
 #include "shell_test_support.h"
@@ -84,6 +85,50 @@ private slots:
     QCOMPARE(Scripted().beeps, 1);
     QVERIFY(Scripted().messages.empty());
     QCOMPARE(TheSong().GetModified(), 0);
+  }
+
+  // The export plays with the soundfont live playback and the command line choose
+  // (QUORLA_SOUNDFONT here), so it gives the very bytes of a render of the saved song; one that
+  // does not load is named in the message.
+  void takesTheSoundFontOfLivePlaybackAndGivesTheBytesOfTheSavedSong() {
+    SendFrameCommand(kCommandNew);
+    FillSong(3);
+    auto exportTo = [this](const QString& path) {
+      Scripted().AnswerFile(path);
+      Scripted().AnswerModal([](QDialog& dialog) {
+        auto& render = static_cast<AudioRenderDialog&>(dialog);
+        (void)QTest::qWaitFor([&render] { return render.Finished() != 0; }, 30000);
+        QTest::qWait(100);
+        return render.QDialog::result();
+      });
+      SendFrameCommand(kCommandExportAudio);
+    };
+    qputenv("QUORLA_SOUNDFONT", "/nonexistent/chosen.sf2");
+    exportTo(dir.filePath(QStringLiteral("absent.wav")));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("absent.wav"))));
+    QCOMPARE(Scripted().messages.size(), size_t(1));
+    QVERIFY2(Scripted().messages.back().text.contains(QStringLiteral("« /nonexistent/chosen.sf2 » : fichier introuvable")),
+             qPrintable(Scripted().messages.back().text));
+
+    qputenv("QUORLA_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+    const QString exported = dir.filePath(QStringLiteral("exported.wav"));
+    exportTo(exported);
+    qunsetenv("QUORLA_SOUNDFONT");
+    QVERIFY(QFile::exists(exported));
+    const std::string saved = dir.filePath(QStringLiteral("saved.qrl")).toStdString();
+    QCOMPARE(Save(TheSong(), saved.c_str()), 1);
+    CSong loaded;
+    loaded.Reset();
+    QCOMPARE(Load(loaded, saved.c_str()), 1);
+    OfflineRenderOptions options;
+    options.soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    const std::string rendered = dir.filePath(QStringLiteral("rendered.wav")).toStdString();
+    QCOMPARE(int(RenderSongToFile(loaded, rendered, options)), int(RenderResult::kDone));
+    QFile a(exported), b(QString::fromStdString(rendered));
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray bytes = a.readAll();
+    QVERIFY(bytes.size() > 10000);
+    QVERIFY(bytes == b.readAll());
   }
 
   void cancelledHalfWayLeavesNoFile() {
