@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/qrl_info_chunk.h"
+#include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
 #include "model/song.h"
 
@@ -95,6 +96,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
   static const std::vector<QrlChunkKind> kinds = {
       {"TMPO", SaveExactTempoChunk, LoadExactTempoChunk},
       {"INFO", SaveInfoChunk, LoadInfoChunk},
+      {"SYSX", SaveSysExChunk, LoadSysExChunk},
   };
   *count = kinds.size();
   return kinds.data();

@@ -61,7 +61,7 @@ struct FillingSink {
   ByteBuffer scratch;
   void Add(int list, int32_t tick, const CObjectEvent* event, int channel, int extra, int noteEnd) {
     ExportList& l = lists[list];
-    if (event->GetStatus() == kStatusMeta) {
+    if (event->GetStatus() == kStatusMeta || event->GetStatus() == kStatusSysEx) {
       if (l.metas.size() >= kMaxMetas) return;
       l.items.push_back(PackItem(tick, noteEnd, 0, static_cast<uint32_t>(l.metas.size())));
       l.metas.push_back(event);
@@ -118,15 +118,21 @@ void FillTrackNames(CSong& song) {
 
 // What goes into which list: per track (format 1) or all in the shared one (format 0) the
 // track names, the track events and the sequences of tracks not muted, both ends of every
-// note; the tempo map, the signatures and the texts in the shared list. A list is written
-// when a sequence gave it an event (a track of controllers only is music too), the shared
-// one when it received a tempo, signature or text.
+// note; the system-exclusive messages, the tempo map, the signatures and the texts in the
+// shared list. A list is written when a sequence gave it an event (a track of controllers only
+// is music too), the shared one when it received any of its own.
 template <class Sink>
 void Collect(const CSong& song, int kind, Sink& sink) {
   const SongLists& lists = song.lists;
   auto extra = [&song](const CObjectEvent* e, int t) { return Sink::kNeedsValues ? ExtraFor(song, e, t) : 0; };
   const int trackCount = std::clamp(song.GetTrackCount(), 0, kTrackCount);
   auto destination = [kind](int t) { return kind == kExportFormat1 ? t : kSharedList; };
+
+  // System-exclusive messages first, so that a reset at a tick comes before what it resets.
+  for (const CObjectEvent* e = lists.sysExHead; e; e = e->next) {
+    sink.Add(kSharedList, e->tick, e, 0, 0, 0);
+    sink.Flag(kSharedList);
+  }
 
   for (int t = 0; t < trackCount; ++t) {
     if (lists.trackNames[t]) sink.Add(destination(t), 0, lists.trackNames[t], song.GetTrackChannel(t), 0, 0);
@@ -200,7 +206,7 @@ void AppendChunk(const ExportList& list, ByteBuffer& scratch, std::vector<uint8_
     const uint8_t* bytes = channelBytes;
     int count = LengthOf(item);
     const uint32_t payload = PayloadOf(item);
-    if (count == 0) {  // a meta event: it encodes itself and clears the running status
+    if (count == 0) {  // a meta or system-exclusive event: it encodes itself and clears the running status
       scratch.length = 0;
       list.metas[payload]->EncodeSmf(scratch, 0, 0, &runningStatus);
       if (scratch.length <= 0) continue;  // a text without data: nothing, not even a delta

@@ -283,7 +283,20 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
       chunk.runningStatus = 0xFF;
       continue;
     }
-    if (b >= 0xF0) {  // system exclusive and the rest: skipped through the next 0xF7
+    if (b == 0xF0 || b == 0xF7) {  // system exclusive, or an escape: a length, then the bytes
+      uint32_t length = 0;
+      if (!vlq::Read(body, size, &pos, &length)) return;
+      if (length > size - pos || length > static_cast<uint32_t>(INT32_MAX)) return;
+      // On the output of the chunk's channel messages so far, else of the first track.
+      const int target = state.song.importTargetTrack;
+      const int track = target >= 0 ? target : (chunk.current ? chunk.current->track : 0);
+      state.song.AddSysEx(track, static_cast<int32_t>(chunk.tick), b, body + pos, static_cast<int>(length));
+      if (state.endTick < chunk.tick) state.endTick = chunk.tick;  // playback reaches it
+      pos += length;
+      chunk.runningStatus = 0;
+      continue;
+    }
+    if (b > 0xF0) {  // not allowed in a file: skipped through the next 0xF7
       const void* end = std::memchr(body + pos, 0xF7, size - pos);
       if (!end) return;
       pos = static_cast<size_t>(static_cast<const uint8_t*>(end) - body) + 1;

@@ -128,6 +128,32 @@ int CObjectEventPitchBend::EncodeSmf(ByteBuffer& buffer, int, int channel, uint1
   return EncodeChannel(buffer, kStatusPitchBend, channel, runningStatus, lsb, msb, 2);
 }
 
+// ---- System exclusive ---------------------------------------------------------
+
+CObjectEventSysEx::~CObjectEventSysEx() { delete[] data; }
+
+int CObjectEventSysEx::WriteToFile(std::FILE*) const { return 0; }
+
+int CObjectEventSysEx::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* runningStatus) const {
+  buffer.Append(kind);
+  int count = 1 + AppendVariableLength(buffer, static_cast<uint32_t>(length));
+  for (int32_t i = 0; i < length; ++i) buffer.Append(data[i]);
+  if (runningStatus != nullptr) *runningStatus = 0;
+  return count + length;
+}
+
+int CObjectEventSysEx::SetBytes(const uint8_t* bytes, int count) {
+  delete[] data;
+  data = nullptr;
+  length = 0;
+  if (count <= 0 || bytes == nullptr) return count <= 0;
+  data = new (std::nothrow) uint8_t[count];
+  if (data == nullptr) return 0;
+  std::memcpy(data, bytes, static_cast<size_t>(count));
+  length = count;
+  return 1;
+}
+
 // ---- Meta events --------------------------------------------------------------
 
 int CObjectMetaEvent::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* runningStatus) const {

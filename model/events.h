@@ -13,6 +13,7 @@ enum : int {
   kStatusProgramChange = 0xC0,
   kStatusChannelPressure = 0xD0,
   kStatusPitchBend = 0xE0,
+  kStatusSysEx = 0xF0,
   kStatusMeta = 0xFF,
 };
 
@@ -134,6 +135,31 @@ public:
   int32_t lsb = 0;
   int32_t msb = 64;
   int32_t mark = 0;
+};
+
+// A system-exclusive message kept from a file, played on the output of `track` (its chunk's).
+// `kind` 0xF0: the message F0 followed by `data` (which ends with its F7); 0xF7: `data` sent as
+// it is (an escape: a continued message or any bytes). The song keeps them in a list of their
+// own, not in sequences; the native file's addition holds them.
+class CObjectEventSysEx final : public CObjectEvent {
+public:
+  CObjectEventSysEx() = default;
+  ~CObjectEventSysEx() override;
+  CObjectEventSysEx(const CObjectEventSysEx&) = delete;
+  CObjectEventSysEx& operator=(const CObjectEventSysEx&) = delete;
+
+  int GetStatus() const override { return kStatusSysEx; }
+  // Not in the fixed layout of the native file: answers 0.
+  int WriteToFile(std::FILE* file) const override;
+  // Appends the kind, the length (variable-length quantity) and the data; running status 0.
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+  // Replaces the data by `count` bytes. 0 when it could not be allocated.
+  int SetBytes(const uint8_t* bytes, int count);
+
+  uint8_t kind = 0xF0;
+  uint8_t track = 0;
+  int32_t length = 0;
+  uint8_t* data = nullptr;  // owned
 };
 
 // Base of tempo, time-signature and text events. The subclasses own `data`.

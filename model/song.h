@@ -168,6 +168,11 @@ public:
   // Removes every information text and kept meta event (a loader replacing them).
   void ClearInfoTexts();
 
+  // ---- System-exclusive messages kept from files --------------------------------
+  // Appends one (kind 0xF0 or 0xF7, track 0–15, tick ≥ 0, the bytes after the kind); does not
+  // mark the song modified. Null when refused or it could not be allocated.
+  CObjectEventSysEx* AddSysEx(int track, int32_t tick, int kind, const uint8_t* data, int length);
+
   // ---- Tempo list ---------------------------------------------------------------
   // BPM of the last tempo point at or before `tick`; 120 when there is none.
   int GetTempoAt(int tick) const;

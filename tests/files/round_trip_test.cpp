@@ -92,6 +92,11 @@ std::vector<Case> Cases() {
                        {10, {0xFF, 0x60, 1, 9}}}),
                 Track({{0, Meta(3, "Cordes")}, {0, Meta(4, "Strings")}, {0, {0x93, 60, 100}}, {960, {0x83, 60, 0}},
                        {0, Meta(1, "fin")}})})},
+      {"system exclusive: GM on, a GS reset, an escape, on several chunks",
+       File(1, {Track({{0, {0xF0, 5, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}, {0, Tempo(500000)}}),
+                Track({{0, {0xF0, 10, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
+                       {0, {0xC0, 5}}, {0, {0x90, 60, 100}}, {480, {0xF7, 3, 0x43, 0x12, 0xF7}}, {0, {0x80, 60, 0}}})})},
+      {"a file of system exclusive only", File(0, {Track({{0, {0xF0, 3, 0x43, 0x10, 0xF7}}, {96, {0xF0, 2, 0x01, 0xF7}}})})},
   };
 }
 
