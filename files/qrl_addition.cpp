@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/qrl_info_chunk.h"
+#include "files/qrl_own_chunks.h"
 #include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
 #include "model/song.h"
@@ -97,6 +98,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
       {"TMPO", SaveExactTempoChunk, LoadExactTempoChunk},
       {"INFO", SaveInfoChunk, LoadInfoChunk},
       {"SYSX", SaveSysExChunk, LoadSysExChunk},
+      {"OWNC", SaveOwnChunks, LoadOwnChunks},
   };
   *count = kinds.size();
   return kinds.data();

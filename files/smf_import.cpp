@@ -36,7 +36,14 @@ struct ImportState {
   CSequence* destination[kTrackCount] = {};
   int destinationSearched[kTrackCount] = {};
   // Open notes per track and key: at most one, since a strike ends the note before it.
-  std::vector<CObjectEventNote*> openNotes[kTrackCount][128];
+  struct OpenNote {
+    CObjectEventNote* note;
+    CSequence* sequence;  // its own: a track may hold a sequence per named chunk
+  };
+  std::vector<OpenNote> openNotes[kTrackCount][128];
+  // Which chunk made each track's destination: another named chunk on the same track gets a
+  // sequence of its own.
+  int destinationChunk[kTrackCount] = {};
   // The text and the copyright the song held are replaced by the file's first ones.
   bool replacedText[3] = {};
 };
@@ -48,6 +55,8 @@ struct ChunkState {
   int runningStatus = 0;  // 0x80..0xE0 after a channel message, 0xFF after a meta, 0 after SysEx
   int channelStatus = 0;  // the last channel message's kind, kept across meta and SysEx events
   CSequence* current = nullptr;
+  int index = 0;  // the chunk's number in the file, from 1
+  CSequence* own[kTrackCount] = {};  // sequences of this chunk's own on tracks another chunk uses
   char trackName[kMaxSequenceNameLength + 1] = {};
   // The chunk's track name as the file gave it: kept as a meta event when no sequence takes it.
   std::vector<uint8_t> nameBytes;
@@ -70,8 +79,9 @@ void CopyName(char* out, const uint8_t* text, size_t length) {
   out[length] = '\0';
 }
 
-CSequence* FindOrAddDestination(ImportState& state, const ChunkState& chunk, int track) {
+CSequence* FindOrAddDestination(ImportState& state, ChunkState& chunk, int track) {
   if (track < 0 || track >= kTrackCount) return nullptr;
+  if (chunk.own[track]) return chunk.own[track];
   if (!state.destinationSearched[track]) {
     state.destinationSearched[track] = 1;
     for (CSequence* s = state.song.lists.sequenceHead; s; s = s->next) {
@@ -81,15 +91,29 @@ CSequence* FindOrAddDestination(ImportState& state, const ChunkState& chunk, int
       }
     }
   }
-  if (state.destination[track]) return state.destination[track];
+  // Another chunk of this file made the track's sequence: this named chunk keeps its name in a
+  // sequence of its own, exported as a chunk of its own (unless everything goes to one track).
+  CSequence* found = state.destination[track];
+  const int madeBy = state.destinationChunk[track];
+  const bool apart = found && madeBy > 0 && madeBy != chunk.index && chunk.trackName[0] &&
+                     state.song.importTargetTrack < 0;
+  if (found && !apart) return found;
   SequenceHeader header;
   header.track = track;
   header.startTick = static_cast<int32_t>(chunk.tick);
   header.endTick = static_cast<int32_t>(chunk.tick);
   const char* name = chunk.trackName[0] ? chunk.trackName : state.fileName;
   CopyName(header.name, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
-  state.destination[track] = state.song.AddSequence(header);
-  return state.destination[track];
+  CSequence* made = state.song.AddSequence(header);
+  if (!made) return nullptr;
+  if (apart) {
+    made->ownChunk = 1;
+    chunk.own[track] = made;
+  } else {
+    state.destination[track] = made;
+    state.destinationChunk[track] = chunk.index;
+  }
+  return made;
 }
 
 void RaiseEnd(ImportState& state, CSequence* sequence, int32_t tick) {
@@ -112,13 +136,13 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       if (data2 != 0) {
         // A key struck again before its note-off: as a synthesizer plays it, the new strike ends
         // the sounding note. One struck on the same tick would not sound at all and is dropped.
-        std::vector<CObjectEventNote*>& sounding = state.openNotes[track][data1];
-        for (CObjectEventNote* earlier : sounding) {
-          earlier->open = 0;
-          if (earlier->tick == tick) {
-            song.DeleteEvent(earlier, sequence);
+        auto& sounding = state.openNotes[track][data1];
+        for (const ImportState::OpenNote& earlier : sounding) {
+          earlier.note->open = 0;
+          if (earlier.note->tick == tick) {
+            song.DeleteEvent(earlier.note, earlier.sequence);
           } else {
-            earlier->endTick = tick;
+            earlier.note->endTick = tick;
           }
         }
         sounding.clear();
@@ -134,7 +158,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
         LowerStart(sequence, tick);
         if (state.endTick < end) state.endTick = end;
         try {
-          state.openNotes[track][data1].push_back(note);
+          state.openNotes[track][data1].push_back({note, sequence});
         } catch (...) {
           note->open = 0;  // cannot wait for its note-off: keeps its default length
         }
@@ -142,9 +166,9 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       }
       [[fallthrough]];
     case 0x80: {
-      std::vector<CObjectEventNote*>& open = state.openNotes[track][data1];
+      auto& open = state.openNotes[track][data1];
       if (open.empty()) return;
-      CObjectEventNote* note = open.back();
+      CObjectEventNote* note = open.back().note;
       open.pop_back();
       note->endTick = tick == note->tick ? tick + 1 : tick;
       note->open = 0;
@@ -336,8 +360,9 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
   }
 }
 
-void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
+void ParseChunk(ImportState& state, int index, const uint8_t* body, size_t size) {
   ChunkState chunk;
+  chunk.index = index;
   ParseEvents(state, chunk, body, size);
   // A chunk without channel messages (a conductor or words track) keeps its name as an event.
   if (!chunk.madeSequence && chunk.nameTick >= 0) {
@@ -351,7 +376,7 @@ void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
 void CloseOpenNotes(ImportState& state) {
   for (auto& track : state.openNotes) {
     for (auto& key : track) {
-      for (CObjectEventNote* note : key) note->open = 0;
+      for (const ImportState::OpenNote& open : key) open.note->open = 0;
       key.clear();
     }
   }
@@ -398,7 +423,7 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
       break;
     }
     if (std::memcmp(tag, "MTrk", 4) == 0) {  // chunks of other types are skipped
-      ParseChunk(state, reader.Here(), length);
+      ParseChunk(state, static_cast<int>(i) + 1, reader.Here(), length);
       ++i;
     }
     reader.Skip(length);

@@ -96,6 +96,12 @@ std::vector<Case> Cases() {
        File(1, {Track({{0, {0xF0, 5, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}, {0, Tempo(500000)}}),
                 Track({{0, {0xF0, 10, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
                        {0, {0xC0, 5}}, {0, {0x90, 60, 100}}, {480, {0xF7, 3, 0x43, 0x12, 0xF7}}, {0, {0x80, 60, 0}}})})},
+      // Three chunks on one channel; the two named ones keep their names, as chunks of their own.
+      {"several named tracks on one channel",
+       File(1, {Track({{0, Tempo(600000)}}),
+                Track({{0, Meta(3, "Basse")}, {0, {0x92, 40, 100}}, {480, {0x82, 40, 0}}}),
+                Track({{0, Meta(3, "Basse doubl\xE9" "e")}, {240, {0x92, 52, 90}}, {480, {0x82, 52, 0}}}),
+                Track({{0, Meta(3, "Basse")}, {960, {0x92, 43, 80}}, {240, {0x82, 43, 0}}})})},
       {"a file of system exclusive only", File(0, {Track({{0, {0xF0, 3, 0x43, 0x10, 0xF7}}, {96, {0xF0, 2, 0x01, 0xF7}}})})},
   };
 }

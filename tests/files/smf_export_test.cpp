@@ -277,7 +277,7 @@ TEST(SmfExport, ImportedFixtureComesBackWithTheSameEvents) {
   expected.push_back(Channel(0, 0xC0, 2, 33));
 
   const ReadFile file = ReadWithMido(path);
-  ASSERT_EQ(3, file.tracks);
+  ASSERT_EQ(4, file.tracks);  // the conductor, both hands of the piano on one channel, the bass
   std::vector<std::string> channelEvents;
   for (const ReadEvent& e : file.events) {
     if (e.kind == "channel") channelEvents.push_back(Line(e));
