@@ -44,6 +44,11 @@ struct ImportState {
   // Which chunk made each track's destination: another named chunk on the same track gets a
   // sequence of its own.
   int destinationChunk[kTrackCount] = {};
+  // Tracks this import gave their first sequence, and whether the file set their program and
+  // pan at tick 0: the others get what a General MIDI file assumes at its start.
+  bool newTrack[kTrackCount] = {};
+  bool programAtStart[kTrackCount] = {};
+  bool panAtStart[kTrackCount] = {};
   // The text and the copyright the song held are replaced by the file's first ones.
   bool replacedText[3] = {};
 };
@@ -110,6 +115,7 @@ CSequence* FindOrAddDestination(ImportState& state, ChunkState& chunk, int track
     made->ownChunk = 1;
     chunk.own[track] = made;
   } else {
+    state.newTrack[track] = !found;
     state.destination[track] = made;
     state.destinationChunk[track] = chunk.index;
   }
@@ -194,6 +200,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       e->indexEntry = nullptr;
       song.IndexControllerEvent(e, track);
       LowerStart(sequence, tick);
+      if (tick == 0 && data1 == 10) state.panAtStart[track] = true;
       break;
     }
     case 0xC0: {
@@ -203,7 +210,10 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       e->program = data1;
       e->mark = 0;
       e->indexEntry = nullptr;
-      if (tick == 0) state.lists.SetTrackProgram(track, 0, data1);
+      if (tick == 0) {
+        state.lists.SetTrackProgram(track, 0, data1);
+        state.programAtStart[track] = true;
+      }
       song.IndexControllerEvent(e, track);
       LowerStart(sequence, tick);
       break;
@@ -429,6 +439,13 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
     reader.Skip(length);
   }
   CloseOpenNotes(state);
+  // A track the file plays without setting its program or pan at its start plays the program
+  // and pan a General MIDI synthesizer starts with (piano, centre), not the new song's.
+  for (int t = 0; t < kTrackCount; ++t) {
+    if (!state.newTrack[t]) continue;
+    if (!state.programAtStart[t]) state.lists.SetTrackProgram(t, 0, 0);
+    if (!state.panAtStart[t]) state.lists.SetTrackController(10, t, 0, 64);
+  }
   if (ok) {
     const int32_t previousEnd = song.GetSongEnd();
     const int32_t end = static_cast<int32_t>(state.endTick);

@@ -268,12 +268,13 @@ TEST(SmfExport, ImportedFixtureComesBackWithTheSameEvents) {
       expected.push_back(Line(e));
     }
   }
-  // ... and the track events of the two tracks that play: volume, pan, program.
+  // ... and the track events of the two tracks that play: volume, pan (centred, as the file
+  // sets none), program.
   expected.push_back(Channel(0, 0xB0, 0, 7, 100));
-  expected.push_back(Channel(0, 0xB0, 0, 10, 63));
+  expected.push_back(Channel(0, 0xB0, 0, 10, 64));
   expected.push_back(Channel(0, 0xC0, 0, 0));
   expected.push_back(Channel(0, 0xB0, 2, 7, 100));
-  expected.push_back(Channel(0, 0xB0, 2, 10, 63));
+  expected.push_back(Channel(0, 0xB0, 2, 10, 64));
   expected.push_back(Channel(0, 0xC0, 2, 33));
 
   const ReadFile file = ReadWithMido(path);

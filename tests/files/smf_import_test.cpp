@@ -483,3 +483,26 @@ TEST(SmfImport, RiffWrappedFileIsUnwrapped) {
     EXPECT_EQ(bare->GetSongEnd(), song->GetSongEnd());
   }
 }
+
+TEST(SmfImport, TracksTheFileStartsWithoutProgramOrPanGetThoseOfAGeneralMidiStart) {
+  // Channel 2 plays without program or pan, channel 5 sets both at its start, channel 7 sets
+  // its program only later; track 3 is not played.
+  auto song = NewSong();
+  ASSERT_EQ(1, Import(*song, Smf(0, 480, {{0x00, 0x91, 60, 100, 0x00, 0xC4, 40, 0x00, 0xB4, 10, 20, 0x00, 0x94, 62, 90,
+                                            0x00, 0x96, 64, 80, 0x10, 0xC6, 50, 0x60, 0x81, 60, 0, 0x00, 0x84, 62, 0,
+                                            0x00, 0x86, 64, 0}})));
+  struct Case {
+    int track, program, pan;
+  } cases[] = {{1, 0, 64}, {4, 40, 63}, {6, 0, 64}, {3, 4, 63}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.program, song->GetProgramAt(c.track, 0)) << c.track;
+    int pan = -1;
+    for (const CObjectEvent* e = song->lists.trackEventHead[c.track]; e; e = e->next) {
+      if (e->GetStatus() == kStatusControlChange && static_cast<const CObjectEventControlChange*>(e)->controller == 10)
+        pan = static_cast<const CObjectEventControlChange*>(e)->value;
+    }
+    // The file's own pan stays in its sequence, after the track's, so the track keeps the new song's.
+    EXPECT_EQ(c.pan, pan) << c.track;
+  }
+  EXPECT_EQ(50, song->GetProgramAt(6, 100));
+}
