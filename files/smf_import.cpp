@@ -35,7 +35,7 @@ struct ImportState {
   // during an import, so the first one of a track never changes.
   CSequence* destination[kTrackCount] = {};
   int destinationSearched[kTrackCount] = {};
-  // Open notes per track and key: at most one, since a strike ends the note before it.
+  // Open notes per track and key: those struck on one tick (a strike ends earlier ones).
   struct OpenNote {
     CObjectEventNote* note;
     CSequence* sequence;  // its own: a track may hold a sequence per named chunk
@@ -141,17 +141,18 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
     case 0x90:
       if (data2 != 0) {
         // A key struck again before its note-off: as a synthesizer plays it, the new strike ends
-        // the sounding note. One struck on the same tick would not sound at all and is dropped.
+        // the sounding notes. Strikes on one tick sound together until the note-off.
         auto& sounding = state.openNotes[track][data1];
+        size_t kept = 0;
         for (const ImportState::OpenNote& earlier : sounding) {
-          earlier.note->open = 0;
           if (earlier.note->tick == tick) {
-            song.DeleteEvent(earlier.note, earlier.sequence);
+            sounding[kept++] = earlier;
           } else {
             earlier.note->endTick = tick;
+            earlier.note->open = 0;
           }
         }
-        sounding.clear();
+        sounding.resize(kept);
         const int32_t end = tick + state.quarterOver24;
         CObjectEventNote* note = song.AddNote(sequence);
         if (!note) return;
@@ -172,13 +173,15 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       }
       [[fallthrough]];
     case 0x80: {
+      // A note-off ends every sounding note of its key, as it does in a synthesizer.
       auto& open = state.openNotes[track][data1];
       if (open.empty()) return;
-      CObjectEventNote* note = open.back().note;
-      open.pop_back();
-      note->endTick = tick == note->tick ? tick + 1 : tick;
-      note->open = 0;
-      RaiseEnd(state, sequence, tick);
+      for (const ImportState::OpenNote& ended : open) {
+        ended.note->endTick = tick == ended.note->tick ? tick + 1 : tick;
+        ended.note->open = 0;
+        RaiseEnd(state, ended.sequence, tick);
+      }
+      open.clear();
       return;
     }
     case 0xA0: {

@@ -76,10 +76,10 @@ std::vector<Case> Cases() {
       {"a key struck again before its note-off",
        File(0, {Track({{0, {0x90, 60, 100}}, {480, {0x90, 60, 90}}, {480, {0x80, 60, 0}}})}),
        {"500000 channel note_off 0 60"}},
-      // Struck twice on one tick, the first strike never sounds.
+      // Struck twice on one tick, both sound until the note-off, which ends both: each gets its own.
       {"a key struck twice on one tick",
-       File(0, {Track({{0, {0x91, 64, 100}}, {0, {0x91, 64, 90}}, {480, {0x91, 64, 0}}})}), {},
-       {"0 channel note_on 1 64 100"}},
+       File(0, {Track({{0, {0x91, 64, 100}}, {0, {0x91, 64, 90}}, {480, {0x91, 64, 0}}})}),
+       {"500000 channel note_off 1 64"}},
       {"texts, copyright, .kar words, lyrics, markers and cue points at their ticks",
        File(1, {Track({{0, Meta(2, "(C) 2024 Moi")}, {0, Meta(1, "@KMIDI KARAOKE FILE")}, {0, Meta(6, "Intro")},
                        {480, Meta(7, "Porte")}, {480, Meta(6, "Couplet")}}),
