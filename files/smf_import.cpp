@@ -258,6 +258,9 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
       if (chunk.nameTick < 0) {
         chunk.nameBytes.assign(data, data + length);
         chunk.nameTick = tick;
+        // A name after the chunk's first channel messages does not name their sequence (unless
+        // it renames one named "MIDI…"): it is kept as it is.
+        if (chunk.madeSequence && !renames) song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
       }
       CopyName(chunk.trackName, data, length);
       if (renames) CopyName(chunk.current->name, data, length);

@@ -102,6 +102,10 @@ std::vector<Case> Cases() {
                 Track({{0, Meta(3, "Basse")}, {0, {0x92, 40, 100}}, {480, {0x82, 40, 0}}}),
                 Track({{0, Meta(3, "Basse doubl\xE9" "e")}, {240, {0x92, 52, 90}}, {480, {0x82, 52, 0}}}),
                 Track({{0, Meta(3, "Basse")}, {960, {0x92, 43, 80}}, {240, {0x82, 43, 0}}})})},
+      {"a chunk named after its first channel messages",
+       File(1, {Track({{0, Tempo(500000)}}),
+                Track({{0, {0xC3, 10}}, {0, {0xB3, 10, 30}}, {0, Meta(3, "Piano")}, {0, {0x93, 60, 100}},
+                       {480, {0x83, 60, 0}}})})},
       {"a file of system exclusive only", File(0, {Track({{0, {0xF0, 3, 0x43, 0x10, 0xF7}}, {96, {0xF0, 2, 0x01, 0xF7}}})})},
   };
 }
