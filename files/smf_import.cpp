@@ -250,8 +250,8 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
   switch (type) {
     case kMetaTrackName: {
       const bool renames = chunk.current && std::strncmp(chunk.current->name, "MIDI", 4) == 0;
-      if (chunk.nameTick >= 0 && !renames) {
-        // A further name of the chunk is kept as it is.
+      if (length == 0 || (chunk.nameTick >= 0 && !renames)) {
+        // An empty name, or a further name of the chunk, is kept as it is.
         song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
         break;
       }
