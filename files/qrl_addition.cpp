@@ -6,6 +6,7 @@
 #include "files/qrl_own_chunks.h"
 #include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
+#include "files/qrl_track_order_chunk.h"
 #include "model/song.h"
 
 void QrlChunkOut::Word(int32_t value) {
@@ -99,6 +100,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
       {"INFO", SaveInfoChunk, LoadInfoChunk},
       {"SYSX", SaveSysExChunk, LoadSysExChunk},
       {"OWNC", SaveOwnChunks, LoadOwnChunks},
+      {"ORDR", SaveTrackOrderChunk, LoadTrackOrderChunk},
   };
   *count = kinds.size();
   return kinds.data();
