@@ -4,7 +4,10 @@
 
 #include "files/qrl_info_chunk.h"
 #include "files/qrl_lane_chunk.h"
+#include "files/qrl_own_chunks.h"
+#include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
+#include "files/qrl_track_order_chunk.h"
 #include "model/song.h"
 
 void QrlChunkOut::Word(int32_t value) {
@@ -97,6 +100,9 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
       {"TMPO", SaveExactTempoChunk, LoadExactTempoChunk},
       {"INFO", SaveInfoChunk, LoadInfoChunk},
       {"LANE", SaveLaneChunk, LoadLaneChunk},
+      {"SYSX", SaveSysExChunk, LoadSysExChunk},
+      {"OWNC", SaveOwnChunks, LoadOwnChunks},
+      {"ORDR", SaveTrackOrderChunk, LoadTrackOrderChunk},
   };
   *count = kinds.size();
   return kinds.data();

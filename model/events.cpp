@@ -128,10 +128,36 @@ int CObjectEventPitchBend::EncodeSmf(ByteBuffer& buffer, int, int channel, uint1
   return EncodeChannel(buffer, kStatusPitchBend, channel, runningStatus, lsb, msb, 2);
 }
 
+// ---- System exclusive ---------------------------------------------------------
+
+CObjectEventSysEx::~CObjectEventSysEx() { delete[] data; }
+
+int CObjectEventSysEx::WriteToFile(std::FILE*) const { return 0; }
+
+int CObjectEventSysEx::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* runningStatus) const {
+  buffer.Append(kind);
+  int count = 1 + AppendVariableLength(buffer, static_cast<uint32_t>(length));
+  for (int32_t i = 0; i < length; ++i) buffer.Append(data[i]);
+  if (runningStatus != nullptr) *runningStatus = 0;
+  return count + length;
+}
+
+int CObjectEventSysEx::SetBytes(const uint8_t* bytes, int count) {
+  delete[] data;
+  data = nullptr;
+  length = 0;
+  if (count <= 0 || bytes == nullptr) return count <= 0;
+  data = new (std::nothrow) uint8_t[count];
+  if (data == nullptr) return 0;
+  std::memcpy(data, bytes, static_cast<size_t>(count));
+  length = count;
+  return 1;
+}
+
 // ---- Meta events --------------------------------------------------------------
 
 int CObjectMetaEvent::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* runningStatus) const {
-  if (data == nullptr || length <= 0) return 0;
+  if (data == nullptr || length < 0) return 0;
   int count = 0;
   buffer.Append(0xFF);
   buffer.Append(GetMetaType());
@@ -239,10 +265,12 @@ void CObjectMetaEventText::SetBytes(const uint8_t* bytes, int count) {
   delete[] data;
   data = nullptr;
   length = 0;
-  if (count <= 0) return;
-  data = new (std::nothrow) uint8_t[count];
+  if (count < 0) count = 0;
+  // Even an empty event from a file has data, so that it is written again (a text without data
+  // writes nothing).
+  data = new (std::nothrow) uint8_t[count > 0 ? count : 1];
   if (data == nullptr) return;
-  std::memcpy(data, bytes, static_cast<size_t>(count));
+  if (count > 0) std::memcpy(data, bytes, static_cast<size_t>(count));
   length = count;
 }
 

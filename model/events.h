@@ -13,6 +13,7 @@ enum : int {
   kStatusProgramChange = 0xC0,
   kStatusChannelPressure = 0xD0,
   kStatusPitchBend = 0xE0,
+  kStatusSysEx = 0xF0,
   kStatusMeta = 0xFF,
 };
 
@@ -136,6 +137,31 @@ public:
   int32_t mark = 0;
 };
 
+// A system-exclusive message kept from a file, played on the output of `track` (its chunk's).
+// `kind` 0xF0: the message F0 followed by `data` (which ends with its F7); 0xF7: `data` sent as
+// it is (an escape: a continued message or any bytes). The song keeps them in a list of their
+// own, not in sequences; the native file's addition holds them.
+class CObjectEventSysEx final : public CObjectEvent {
+public:
+  CObjectEventSysEx() = default;
+  ~CObjectEventSysEx() override;
+  CObjectEventSysEx(const CObjectEventSysEx&) = delete;
+  CObjectEventSysEx& operator=(const CObjectEventSysEx&) = delete;
+
+  int GetStatus() const override { return kStatusSysEx; }
+  // Not in the fixed layout of the native file: answers 0.
+  int WriteToFile(std::FILE* file) const override;
+  // Appends the kind, the length (variable-length quantity) and the data; running status 0.
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+  // Replaces the data by `count` bytes. 0 when it could not be allocated.
+  int SetBytes(const uint8_t* bytes, int count);
+
+  uint8_t kind = 0xF0;
+  uint8_t track = 0;
+  int32_t length = 0;
+  uint8_t* data = nullptr;  // owned
+};
+
 // Base of tempo, time-signature and text events. The subclasses own `data`.
 class CObjectMetaEvent : public CObjectEvent {
 public:
@@ -146,7 +172,8 @@ public:
   // 0x51 tempo, 0x58 time signature, the kind for text events.
   virtual int GetMetaType() const = 0;
   // Appends 0xFF, the meta type, the length (variable-length quantity) and the data,
-  // and sets the running status to 0. Appends nothing and answers 0 without data.
+  // and sets the running status to 0. Appends nothing and answers 0 without data (an empty
+  // event kept from a file has data of length 0 and is written).
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
   int32_t length = 0;      // number of data bytes
@@ -213,7 +240,7 @@ public:
   // Replaces the text by the first min(count, 255) bytes; ignored for a null pointer.
   void SetText(const char* text, int count);
   // Replaces the data by all `count` bytes (a meta event kept from a file may be longer than a
-  // text); ignored for a null pointer with a positive count.
+  // text, or empty and still written); ignored for a null pointer with a positive count.
   void SetBytes(const uint8_t* bytes, int count);
   // Copies the text and a terminating zero into `out` (at least 256 bytes).
   void GetText(char* out) const;

@@ -141,6 +141,11 @@ void CSong::FreeAllLists() {
     delete e;
     e = following;
   }
+  for (CObjectEvent* e = lists.sysExHead; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    delete e;
+    e = following;
+  }
   for (CObjectEvent* e = lists.signatureHead; e != nullptr;) {
     CObjectEvent* following = e->next;
     delete e;
@@ -167,6 +172,7 @@ void CSong::Clear() {
   // Another song is coming: what was singled out in this one is not.
   ClearTrackSolos();
   controllerLanes.clear();
+  for (int t = 0; t < kTrackCount; ++t) exportTrackOrder[t] = static_cast<int8_t>(t);
   InvalidateTimeMap();
   InvalidateProgramTables();
 }
@@ -344,6 +350,21 @@ int CSong::AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int len
   }
   ListAppend(lists.infoTextHead, lists.infoTextTail, created);
   return 1;
+}
+
+CObjectEventSysEx* CSong::AddSysEx(int track, int32_t tick, int kind, const uint8_t* data, int length) {
+  if (!HasTrack(track) || tick < 0 || (kind != 0xF0 && kind != 0xF7) || length < 0) return nullptr;
+  CObjectEventSysEx* created = new (std::nothrow) CObjectEventSysEx();
+  if (created == nullptr) return nullptr;
+  created->tick = tick;
+  created->track = static_cast<uint8_t>(track);
+  created->kind = static_cast<uint8_t>(kind);
+  if (!created->SetBytes(data, length)) {
+    delete created;
+    return nullptr;
+  }
+  ListAppend(lists.sysExHead, lists.sysExTail, created);
+  return created;
 }
 
 int CSong::HasOnlyDefaultInfoTexts() const {

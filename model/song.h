@@ -186,6 +186,11 @@ public:
   // Removes every information text and kept meta event (a loader replacing them).
   void ClearInfoTexts();
 
+  // ---- System-exclusive messages kept from files --------------------------------
+  // Appends one (kind 0xF0 or 0xF7, track 0–15, tick ≥ 0, the bytes after the kind); does not
+  // mark the song modified. Null when refused or it could not be allocated.
+  CObjectEventSysEx* AddSysEx(int track, int32_t tick, int kind, const uint8_t* data, int length);
+
   // ---- Tempo list ---------------------------------------------------------------
   // BPM of the last tempo point at or before `tick`; 120 when there is none.
   int GetTempoAt(int tick) const;
@@ -380,6 +385,10 @@ public:
   int32_t noteGridSnap = 1;
   int32_t freeDrag = 0;
   int32_t chosenPitch = 60;  // the key last pressed on a matrix editor's keyboard
+  // The order of the tracks' chunks in a format 1 export: 0–15 by default; an imported file's
+  // order of its chunks, so that what plays at one time is sent in the file's order again.
+  // Emptied with the song's content.
+  int8_t exportTrackOrder[kTrackCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   SongLists lists{};
   // The controller lanes the matrix editors show under their velocity lane, top to bottom.
   std::vector<LaneChoice> controllerLanes;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/sysex_store.h"
+
 // Why the file at `path` cannot be loaded as a soundfont, told before FluidSynth opens it (a pipe
 // would block the loader for good, and a file of another kind makes the library print warnings
 // that name nothing): null for a regular file that begins as a SoundFont 2 file does.
@@ -58,6 +60,10 @@ public:
   int LoadSoundFont(const std::string& path);
   int HasSoundFont() const { return soundFontLoaded.load() ? 1 : 0; }
 
+  // The marker that stands for a system-exclusive message in Route and ApplyNow (0 when no more
+  // can be kept). Any thread.
+  uint32_t StoreSysEx(const uint8_t* bytes, size_t size) { return sysEx.Put(bytes, size); }
+
   // A message (or a marker) that takes effect at `frame`, counted from the first frame rendered.
   // Messages come in frame order; one for a frame already rendered takes effect at the next
   // block boundary.
@@ -100,4 +106,5 @@ private:
     int exclusiveClass = 0;
   };
   std::vector<KnownClass> known;
+  SysExStore sysEx;
 };

@@ -76,10 +76,10 @@ std::vector<Case> Cases() {
       {"a key struck again before its note-off",
        File(0, {Track({{0, {0x90, 60, 100}}, {480, {0x90, 60, 90}}, {480, {0x80, 60, 0}}})}),
        {"500000 channel note_off 0 60"}},
-      // Struck twice on one tick, the first strike never sounds.
+      // Struck twice on one tick, both sound until the note-off, which ends both: each gets its own.
       {"a key struck twice on one tick",
-       File(0, {Track({{0, {0x91, 64, 100}}, {0, {0x91, 64, 90}}, {480, {0x91, 64, 0}}})}), {},
-       {"0 channel note_on 1 64 100"}},
+       File(0, {Track({{0, {0x91, 64, 100}}, {0, {0x91, 64, 90}}, {480, {0x91, 64, 0}}})}),
+       {"500000 channel note_off 1 64"}},
       {"texts, copyright, .kar words, lyrics, markers and cue points at their ticks",
        File(1, {Track({{0, Meta(2, "(C) 2024 Moi")}, {0, Meta(1, "@KMIDI KARAOKE FILE")}, {0, Meta(6, "Intro")},
                        {480, Meta(7, "Porte")}, {480, Meta(6, "Couplet")}}),
@@ -92,6 +92,21 @@ std::vector<Case> Cases() {
                        {10, {0xFF, 0x60, 1, 9}}}),
                 Track({{0, Meta(3, "Cordes")}, {0, Meta(4, "Strings")}, {0, {0x93, 60, 100}}, {960, {0x83, 60, 0}},
                        {0, Meta(1, "fin")}})})},
+      {"system exclusive: GM on, a GS reset, an escape, on several chunks",
+       File(1, {Track({{0, {0xF0, 5, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}, {0, Tempo(500000)}}),
+                Track({{0, {0xF0, 10, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
+                       {0, {0xC0, 5}}, {0, {0x90, 60, 100}}, {480, {0xF7, 3, 0x43, 0x12, 0xF7}}, {0, {0x80, 60, 0}}})})},
+      // Three chunks on one channel; the two named ones keep their names, as chunks of their own.
+      {"several named tracks on one channel",
+       File(1, {Track({{0, Tempo(600000)}}),
+                Track({{0, Meta(3, "Basse")}, {0, {0x92, 40, 100}}, {480, {0x82, 40, 0}}}),
+                Track({{0, Meta(3, "Basse doubl\xE9" "e")}, {240, {0x92, 52, 90}}, {480, {0x82, 52, 0}}}),
+                Track({{0, Meta(3, "Basse")}, {960, {0x92, 43, 80}}, {240, {0x82, 43, 0}}})})},
+      {"a chunk named after its first channel messages",
+       File(1, {Track({{0, Tempo(500000)}}),
+                Track({{0, {0xC3, 10}}, {0, {0xB3, 10, 30}}, {0, Meta(3, "Piano")}, {0, {0x93, 60, 100}},
+                       {480, {0x83, 60, 0}}})})},
+      {"a file of system exclusive only", File(0, {Track({{0, {0xF0, 3, 0x43, 0x10, 0xF7}}, {96, {0xF0, 2, 0x01, 0xF7}}})})},
   };
 }
 
@@ -109,4 +124,42 @@ TEST(RoundTrip, EveryKindOfEventSurvivesImportSongFileAndExport) {
     EXPECT_EQ(report.lost, c.lost);
     EXPECT_EQ(report.added, c.added);
   }
+}
+
+// A synthesizer hears what shares a time in the order of the chunks: the export keeps the
+// file's order of its tracks' chunks, through the song file too.
+TEST(RoundTrip, TheTracksChunksComeBackInTheFilesOrder) {
+  if (!MidoAvailable()) GTEST_SKIP() << "python3-mido is not installed";
+  ScratchFolder folder;
+  WriteBytes(folder / "in.mid", File(1, {Track({{0, Tempo(500000)}}), Track({{0, {0x95, 60, 100}}, {480, {0x85, 60, 0}}}),
+                                          Track({{0, {0x92, 64, 100}}, {480, {0x82, 64, 0}}}),
+                                          Track({{0, {0x9A, 67, 100}}, {480, {0x8A, 67, 0}}})}));
+  const RoundTripReport report = RoundTrip(folder / "in.mid", folder / "song.qrl", folder / "out.mid");
+  ASSERT_TRUE(report.ran) << report.failure;
+  std::vector<int> channels;  // of each chunk's first note
+  int lastChunk = -1;
+  for (const ReadEvent& e : ReadWithMido(folder / "out.mid").events) {
+    if (e.kind != "channel" || e.status != 0x90 || e.chunk == lastChunk) continue;
+    lastChunk = e.chunk;
+    channels.push_back(e.channel);
+  }
+  EXPECT_EQ((std::vector<int>{5, 2, 10}), channels);
+  // A song made here keeps track order.
+  auto song = NewSong();
+  for (int track : {7, 1}) {
+    SequenceHeader header;
+    header.track = track;
+    header.endTick = 480;
+    CObjectEventNote* n = song->AddNote(song->AddSequence(header));
+    n->endTick = 240;
+  }
+  ASSERT_EQ(1, ExportMidiFile(*song, (folder / "made.mid").c_str(), kExportFormat1));
+  channels.clear();
+  lastChunk = -1;
+  for (const ReadEvent& e : ReadWithMido(folder / "made.mid").events) {
+    if (e.kind != "channel" || e.status != 0x90 || e.chunk == lastChunk) continue;
+    lastChunk = e.chunk;
+    channels.push_back(e.channel);
+  }
+  EXPECT_EQ((std::vector<int>{1, 7}), channels);
 }
