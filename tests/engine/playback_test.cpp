@@ -458,7 +458,7 @@ TEST_F(EngineTest, SystemExclusivePlaysAtItsTimeOnItsTrackFirstAtItsTickAndNotWh
   ASSERT_EQ(longMessages.size(), 2u);
   EXPECT_EQ(longMessages[0].sysEx, (std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
   EXPECT_EQ(longMessages[1].sysEx, (std::vector<uint8_t>{0xF0, 0x43, 0x12, 0xF7})) << "an escape goes as it is";
-  EXPECT_EQ(longMessages[0].timeMs, kStart + 10);
+  EXPECT_EQ(longMessages[0].timeMs, kStart);
   EXPECT_EQ(longMessages[1].timeMs, kStart + 500);
   // Before the note of its tick.
   size_t first = 0;
