@@ -38,8 +38,12 @@ void CMidiEngine::Init(CSong* s) {
 }
 
 void CMidiEngine::SetSynthOptions(const BuiltinSynthOptions& options) {
+  synthSoundFont = options.soundFont;
+  synthAudioDriver = options.audioDriver;
   if (systemPorts) ports = std::make_unique<SystemMidiPorts>(options);
 }
+
+BuiltinSynthOptions CMidiEngine::GetSynthOptions() const { return {synthSoundFont, synthAudioDriver}; }
 
 void CMidiEngine::SetChosenPortNames(const std::string& outputName, const std::string& inputName) {
   std::lock_guard<std::mutex> lock(namesMutex);

@@ -83,8 +83,10 @@ public:
 
   // ---- ports by name and sound --------------------------------------------------------------
   // The built-in synthesizer's soundfont and audio driver, for outputs opened from now on (an
-  // engine on the system's ports only; call before Init).
+  // engine on the system's ports only; call before Init, or while stopped and then reopen).
   void SetSynthOptions(const BuiltinSynthOptions& options);
+  // The options last given to SetSynthOptions (empty members: the system's choice).
+  BuiltinSynthOptions GetSynthOptions() const;
   // The names of the ports the user chose, as the settings file keeps them (empty: none). Init
   // opens the ports of these names at whatever number they have now; a chosen output that is
   // not there gives the built-in synthesizer, a chosen input no input, and portsMissing grows.
@@ -278,6 +280,7 @@ private:
   CSong* song = nullptr;
   std::unique_ptr<MidiPortFactory> ports;
   bool systemPorts = false;  // ports are the system's, made by the engine itself
+  std::string synthSoundFont, synthAudioDriver;  // as SetSynthOptions gave them
   // Names of the ports chosen, open and missing; guarded by namesMutex.
   mutable std::mutex namesMutex;
   std::string chosenOutput, chosenInput, openOutput, openInput, missingOutput, missingInput;
