@@ -23,7 +23,7 @@
 #include "engine/platform/jack_midi_ports.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
-#include "engine/tempo_map.h"
+#include "model/tempo_map.h"
 #include "model/settings.h"
 #include "model/song.h"
 #include "tests/engine/jack_frame_probe.h"
@@ -150,8 +150,7 @@ void BM_JackPlaybackByFrame(benchmark::State& state) {
       n->velocity = 90;
     }
     e.song.SetSongEnd(static_cast<int>((notes + 8) * spacing));
-    TempoMap map;
-    map.Assign(&e.song);
+    const TempoMap map = e.song.BuildTempoMap();
     const JackOutputCounts before = JackOutputTotals();
     e.PlayToEnd();
     const int64_t start = e.engine->songStartUs.load();

@@ -7,7 +7,7 @@
 #include "engine/midi_engine.h"
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/offline_synth_port.h"
-#include "engine/tempo_map.h"
+#include "model/tempo_map.h"
 #include "model/settings.h"
 #include "model/song.h"
 
@@ -100,8 +100,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     return RenderResult::kWriteFailed;
   }
 
-  TempoMap map;
-  map.Assign(&song);
+  const TempoMap map = song.BuildTempoMap();
   engine.SetPosition(from);
   const int64_t origin = clock->NowUs();
   port->SetOrigin(origin);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/tempo_map.h"
+#include "model/tempo_map.h"
 
 void InputClock::Start(int64_t songToClockUs, const TempoMap* map) {
   std::lock_guard<std::mutex> lock(mutex);

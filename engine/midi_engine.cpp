@@ -373,6 +373,11 @@ void CMidiEngine::SendOutAt(uint32_t message, int64_t dueUs) {
   if (output) output->SendAt(message, dueUs);
 }
 
+void CMidiEngine::SendSysExOutAt(const std::vector<uint8_t>& bytes, int64_t dueUs) {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  if (output && !bytes.empty()) output->SendSysExAt(bytes.data(), bytes.size(), dueUs);
+}
+
 int64_t CMidiEngine::OutputLeadUs() const {
   std::lock_guard<std::mutex> lock(outputMutex);
   return output ? output->SchedulingLeadUs() : 0;

@@ -11,7 +11,7 @@
 #include "engine/play_list.h"
 #include "engine/input_clock.h"
 #include "engine/record_buffer.h"
-#include "engine/tempo_map.h"
+#include "model/tempo_map.h"
 #include "engine/platform/midi_port.h"
 #include "engine/platform/timer_service.h"
 #include "model/transport_options.h"
@@ -218,6 +218,8 @@ private:
   void NoteMissing(std::string& missing, const std::string& name);
   // A play-list message due at `dueUs` on the timer service's microsecond clock.
   void SendOutAt(uint32_t message, int64_t dueUs);
+  // A system-exclusive message of the play lists, due at `dueUs`.
+  void SendSysExOutAt(const std::vector<uint8_t>& bytes, int64_t dueUs);
   void StopLocked(bool fromCallback);
   // The tempo map as it was when the play lists were built. The timer thread turns its clock
   // into ticks over this copy, never over the song's tempo list, which the tempo editor may
@@ -298,6 +300,14 @@ private:
   std::atomic<uint8_t> previewKey{0};
 
   PlayList playLists[16];
+  // The system-exclusive messages the play lists hold, with the bytes sent (built with them; the
+  // tracks' builders only read it).
+  struct PlaySysEx {
+    int track;
+    int32_t tick;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<PlaySysEx> playSysEx;
   ChaseIndex chaseIndexes[16];
   TransportOptions transportOptions;
   // The map the timer thread times with: tempoMap, or a newer one taken after a tempo change

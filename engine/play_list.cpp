@@ -9,13 +9,15 @@ namespace {
 constexpr int32_t kGrowBy = 100;
 constexpr int32_t kLinearSearchBelow = 10;
 
-// Order of kinds sharing one time: programs, controllers, note offs, then the rest.
+// Order of kinds sharing one time: system exclusive (a reset before what it resets), programs,
+// controllers, note offs, then the rest.
 inline int KindRank(uint32_t message) {
   switch (message & 0xF0) {
-    case 0xC0: return 0;
-    case 0xB0: return 1;
-    case 0x80: return 2;
-    default: return 3;
+    case 0xF0: return 0;
+    case 0xC0: return 1;
+    case 0xB0: return 2;
+    case 0x80: return 3;
+    default: return 4;
   }
 }
 
@@ -23,7 +25,7 @@ inline int KindRank(uint32_t message) {
 
 // Time in the high bits, kind rank in the low ones: one integer comparison per pair.
 inline uint64_t SortKey(const PlayEntry& e) {
-  return (static_cast<uint64_t>(e.timeUs) << 2) | static_cast<uint64_t>(KindRank(e.message));
+  return (static_cast<uint64_t>(e.timeUs) << 3) | static_cast<uint64_t>(KindRank(e.message));
 }
 
 bool ComparePlayEntries(const PlayEntry& a, const PlayEntry& b) { return SortKey(a) < SortKey(b); }

@@ -2,7 +2,8 @@
 #include <cstdint>
 
 // One ready-to-send message of a play list: microseconds from the start of the song (through
-// the tempo map the list was built with), the packed short message, and the tick it stands at,
+// the tempo map the list was built with), the packed short message (for a system-exclusive
+// message 0xF0 with its index in the engine's table above it), and the tick it stands at,
 // which lets the time be taken again through another map after a tempo change.
 struct PlayEntry {
   int64_t timeUs;
@@ -10,8 +11,8 @@ struct PlayEntry {
   int32_t tick = 0;
 };
 
-// True when a must be sent before b: earlier time first; at equal times program changes, then
-// control changes, then note offs, then the other kinds.
+// True when a must be sent before b: earlier time first; at equal times system-exclusive
+// messages, then program changes, then control changes, then note offs, then the other kinds.
 bool ComparePlayEntries(const PlayEntry& a, const PlayEntry& b);
 
 // The time-sorted messages of one track. Grows by 100 entries; an entry that cannot be stored

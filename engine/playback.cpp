@@ -86,6 +86,7 @@ int CMidiEngine::InTimerCallback() const { return runningCallbackOf == this ? 1 
 void CMidiEngine::FreePlayLists() {
   if (playing.load()) return;
   for (PlayList& list : playLists) list.Free();
+  playSysEx.clear();
   for (ChaseIndex& index : chaseIndexes) index.Clear();
 }
 
@@ -102,7 +103,13 @@ void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequenc
     }
     for (const CSequence* s : sequences)
       for (const CObjectEvent* e = s->firstEvent; e; e = e->next) count += EntryCount(e);
+    for (const PlaySysEx& x : playSysEx) count += x.track == track;
     if (count > 0) list.Reserve(count);
+    // A system-exclusive message plays on its track's output, muted with it.
+    for (size_t i = 0; i < playSysEx.size(); ++i) {
+      if (playSysEx[i].track != track) continue;
+      list.Append(tempoMap.TickToUs(playSysEx[i].tick), 0xF0 | static_cast<uint32_t>(i) << 8, playSysEx[i].tick);
+    }
     for (const CObjectEvent* e = trackEvents; e; e = e->next) {
       int status = e->GetStatus();
       if (status == kStatusControlChange || status == kStatusProgramChange) AppendEvent(list, tempoMap, e, c);
@@ -118,12 +125,20 @@ void CMidiEngine::BuildPlayLists() {
   if (playing.load()) return;
   FreePlayLists();
   // The lists are timed through the map the timer thread will read while they play.
-  tempoMap.Assign(song);
+  tempoMap = song ? song->BuildTempoMap() : TempoMap();
   if (!song) return;
   const int trackCount = TrackLimit(song);
   std::vector<const CSequence*> sequencesOf[16];
   for (const CSequence* s = song->GetLists()->sequenceHead; s; s = s->next)
     if (s->track >= 0 && s->track < trackCount) sequencesOf[s->track].push_back(s);
+  // The system-exclusive messages' bytes, as they are sent, before the tracks share them out.
+  for (const CObjectEvent* e = song->GetLists()->sysExHead; e && playSysEx.size() < (1u << 24); e = e->next) {
+    const auto* x = static_cast<const CObjectEventSysEx*>(e);
+    PlaySysEx entry{x->track, x->tick, {}};
+    if (x->kind == 0xF0) entry.bytes.push_back(0xF0);
+    entry.bytes.insert(entry.bytes.end(), x->data, x->data + x->length);
+    playSysEx.push_back(std::move(entry));
+  }
   // The tracks share nothing but the song and the map, which nobody changes meanwhile (Play
   // holds the interface thread), so on a large song they are built side by side: walking a
   // million linked events is what makes Play wait.
@@ -397,6 +412,10 @@ int64_t CMidiEngine::EntryUs(const PlayEntry& entry) const {
 }
 
 void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
+  if ((m & 0xFF) == 0xF0) {
+    if (!song->GetTrackMute(t) && (m >> 8) < playSysEx.size()) SendSysExOutAt(playSysEx[m >> 8].bytes, due);
+    return;
+  }
   ChannelOutputState* state = song->GetChannelOutput(t);
   const uint32_t kind = MessageKind(m);
   if (kind == 0xB0 && MessageData1(m) == 7) {

@@ -104,8 +104,7 @@ void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
 
 void CMidiEngine::FollowTempoChange() {
   if (!song || !playing.load()) return;
-  auto map = std::make_unique<TempoMap>();
-  map->Assign(song);
+  auto map = std::make_unique<TempoMap>(song->BuildTempoMap());
   std::unique_ptr<TempoMap> unused, retired;
   {
     std::lock_guard<std::mutex> lock(tempoSwapMutex);
@@ -154,9 +153,9 @@ void CMidiEngine::PrepareCountIn(int32_t startTick, int64_t startUs) {
   uint8_t sig[4] = {4, 2, 24, 8};
   song->GetTimeSignatureAt(startTick, sig);
   const int perBar = std::max<int>(sig[0], 1);
-  const int bpm = std::clamp(tempoMap.TempoAt(startTick), 30, 250);
   // One beat is a note of the signature's denominator at the tempo in force at the start.
-  countInBeatUs = static_cast<int64_t>(std::llround(60000000.0 / bpm * 4.0 / (1 << (sig[1] & 7))));
+  const double quarterUs = tempoMap.MicrosecondsPerQuarterAt(startTick);
+  countInBeatUs = static_cast<int64_t>(std::llround(quarterUs * 4.0 / (1 << (sig[1] & 7))));
   countInBeatsPerBar = perBar;
   countInBeats = bars * perBar;
   countInNext = 0;

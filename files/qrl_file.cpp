@@ -10,6 +10,7 @@
 
 #include "files/byte_reader.h"
 #include "files/file_bytes.h"
+#include "files/qrl_addition.h"
 #include "files/song_list_appender.h"
 #include "model/song.h"
 
@@ -74,7 +75,11 @@ int WriteSong(std::FILE* file, const CSong& song) {
   for (const CSequence* s = lists.sequenceHead; s; s = s->next) {
     if (!WriteSequenceHeader(file, *s) || !WriteEventList(file, s->firstEvent)) return 0;
   }
-  return 1;
+  size_t kinds = 0;
+  const QrlChunkKind* kind = QrlChunkKinds(&kinds);
+  std::vector<uint8_t> addition;
+  if (!BuildQrlAddition(song, kind, kinds, addition)) return 0;
+  return addition.empty() || std::fwrite(addition.data(), 1, addition.size(), file) == addition.size();
 }
 
 // ---- Load --------------------------------------------------------------------------
@@ -295,7 +300,10 @@ int LoadContent(ByteReader& in, CSong& song) {
       if (!LoadTrackEvents(in, lists, t)) return 0;
     }
   }
-  return LoadSequences(in, song);
+  if (!LoadSequences(in, song)) return 0;
+  size_t kinds = 0;
+  const QrlChunkKind* kind = QrlChunkKinds(&kinds);
+  return LoadQrlAddition(song, in, kind, kinds);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "files/file_bytes.h"
@@ -46,6 +48,7 @@ struct ExportList {
 };
 
 constexpr int kSharedList = kTrackCount;  // lists 0-15 are the tracks' in format 1
+constexpr int kFirstOwnList = kTrackCount + 1;  // then the sequences of a chunk of their own
 constexpr size_t kMaxMetas = 0xFFFFFF;
 
 struct CountingSink {
@@ -61,7 +64,7 @@ struct FillingSink {
   ByteBuffer scratch;
   void Add(int list, int32_t tick, const CObjectEvent* event, int channel, int extra, int noteEnd) {
     ExportList& l = lists[list];
-    if (event->GetStatus() == kStatusMeta) {
+    if (event->GetStatus() == kStatusMeta || event->GetStatus() == kStatusSysEx) {
       if (l.metas.size() >= kMaxMetas) return;
       l.items.push_back(PackItem(tick, noteEnd, 0, static_cast<uint32_t>(l.metas.size())));
       l.metas.push_back(event);
@@ -100,12 +103,12 @@ void FreeTrackNames(SongLists& lists) {
   }
 }
 
-// Gives each track the name of its last named sequence.
+// Gives each track the name of its last named sequence (of those without a chunk of their own).
 void FillTrackNames(CSong& song) {
   SongLists& lists = song.lists;
   FreeTrackNames(lists);
   for (const CSequence* s = lists.sequenceHead; s; s = s->next) {
-    if (!s->name[0] || s->track < 0 || s->track >= kTrackCount) continue;
+    if (!s->name[0] || s->track < 0 || s->track >= kTrackCount || s->ownChunk) continue;
     CObjectMetaEventText*& slot = lists.trackNames[s->track];
     if (!slot) {
       slot = new (std::nothrow) CObjectMetaEventText(kMetaTrackName);
@@ -118,18 +121,48 @@ void FillTrackNames(CSong& song) {
 
 // What goes into which list: per track (format 1) or all in the shared one (format 0) the
 // track names, the track events and the sequences of tracks not muted, both ends of every
-// note; the tempo map, the signatures and the texts in the shared list. A list is written
-// when a sequence gave it an event (a track of controllers only is music too), the shared
-// one when it received a tempo, signature or text.
+// note; the system-exclusive messages, the tempo map, the signatures and the texts in the
+// shared list. A list is written when a sequence gave it an event (a track of controllers only
+// is music too), the shared one when it received any of its own.
+// The sequences that an imported file gave chunks of their own (several named tracks on one
+// channel): each is exported again as a chunk on its track's channel, named after it, after the
+// track's own chunk, which is written too so that the track's events go with it.
+struct OwnChunks {
+  std::vector<const CSequence*> sequences;
+  std::vector<std::unique_ptr<CObjectMetaEventText>> names;
+  std::unordered_map<const CSequence*, int> listOf;
+
+  explicit OwnChunks(const CSong& song) {
+    const int trackCount = std::clamp(song.GetTrackCount(), 0, kTrackCount);
+    for (const CSequence* s = song.lists.sequenceHead; s; s = s->next) {
+      if (!s->ownChunk || s->track < 0 || s->track >= trackCount) continue;
+      listOf.emplace(s, kFirstOwnList + static_cast<int>(sequences.size()));
+      sequences.push_back(s);
+      auto name = std::make_unique<CObjectMetaEventText>(kMetaTrackName);
+      name->SetText(s->name, static_cast<int>(strnlen(s->name, kMaxSequenceNameLength)));
+      names.push_back(std::move(name));
+    }
+  }
+};
+
 template <class Sink>
-void Collect(const CSong& song, int kind, Sink& sink) {
+void Collect(const CSong& song, int kind, const OwnChunks& own, Sink& sink) {
   const SongLists& lists = song.lists;
   auto extra = [&song](const CObjectEvent* e, int t) { return Sink::kNeedsValues ? ExtraFor(song, e, t) : 0; };
   const int trackCount = std::clamp(song.GetTrackCount(), 0, kTrackCount);
   auto destination = [kind](int t) { return kind == kExportFormat1 ? t : kSharedList; };
 
+  // System-exclusive messages first, so that a reset at a tick comes before what it resets.
+  for (const CObjectEvent* e = lists.sysExHead; e; e = e->next) {
+    sink.Add(kSharedList, e->tick, e, 0, 0, 0);
+    sink.Flag(kSharedList);
+  }
+
   for (int t = 0; t < trackCount; ++t) {
     if (lists.trackNames[t]) sink.Add(destination(t), 0, lists.trackNames[t], song.GetTrackChannel(t), 0, 0);
+  }
+  for (size_t i = 0; i < own.sequences.size(); ++i) {
+    if (own.names[i]->data) sink.Add(kind == kExportFormat1 ? kFirstOwnList + int(i) : kSharedList, 0, own.names[i].get(), 0, 0, 0);
   }
   for (int t = 0; t < trackCount; ++t) {
     for (const CObjectEvent* e = lists.trackEventHead[t]; e; e = e->next) {
@@ -139,7 +172,12 @@ void Collect(const CSong& song, int kind, Sink& sink) {
   for (const CSequence* s = lists.sequenceHead; s; s = s->next) {
     const int t = s->track;
     if (t < 0 || t >= trackCount || song.GetTrackMute(t)) continue;
-    const int list = destination(t);
+    int list = destination(t);
+    if (s->ownChunk && kind == kExportFormat1) {
+      const auto found = own.listOf.find(s);
+      if (found != own.listOf.end()) list = found->second;
+      sink.Flag(destination(t));
+    }
     const int channel = song.GetTrackChannel(t);
     for (const CObjectEvent* e = s->firstEvent; e; e = e->next) {
       const int status = e->GetStatus();
@@ -200,7 +238,7 @@ void AppendChunk(const ExportList& list, ByteBuffer& scratch, std::vector<uint8_
     const uint8_t* bytes = channelBytes;
     int count = LengthOf(item);
     const uint32_t payload = PayloadOf(item);
-    if (count == 0) {  // a meta event: it encodes itself and clears the running status
+    if (count == 0) {  // a meta or system-exclusive event: it encodes itself and clears the running status
       scratch.length = 0;
       list.metas[payload]->EncodeSmf(scratch, 0, 0, &runningStatus);
       if (scratch.length <= 0) continue;  // a text without data: nothing, not even a delta
@@ -239,17 +277,18 @@ int WriteAll(const char* path, const std::vector<uint8_t>& bytes, FileFailure* w
 }
 
 int Export(CSong& song, const char* path, int kind, FileFailure* why) {
-  ExportList lists[kTrackCount + 1];
-  CountingSink counting{lists};
-  Collect(song, kind, counting);
+  const OwnChunks own(song);
+  std::vector<ExportList> lists(kFirstOwnList + own.sequences.size());
+  CountingSink counting{lists.data()};
+  Collect(song, kind, own, counting);
   size_t estimate = 14;
   for (ExportList& list : lists) {
     list.items.reserve(list.count);
     // Channel events take at most 4 delta bytes and 3 event bytes.
     estimate += list.write ? 12 + 7 * list.count : 0;
   }
-  FillingSink filling{lists, {}};
-  Collect(song, kind, filling);
+  FillingSink filling{lists.data(), {}};
+  Collect(song, kind, own, filling);
 
   int chunks = 0;
   for (const ExportList& list : lists) chunks += list.write;
@@ -262,10 +301,16 @@ int Export(CSong& song, const char* path, int kind, FileFailure* why) {
                               static_cast<uint8_t>(ticksPerQuarter >> 8), static_cast<uint8_t>(ticksPerQuarter)};
   bytes.insert(bytes.end(), header, header + sizeof header);
   ByteBuffer scratch;
-  // The shared chunk first, then the tracks' in track order.
-  const int order[kTrackCount + 1] = {kSharedList, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  // The shared chunk first, then the tracks' in track order, each followed by the chunks of its
+  // own of that track's sequences.
+  std::vector<int> order{kSharedList};
+  for (int t = 0; t < kTrackCount; ++t) {
+    order.push_back(t);
+    for (size_t i = 0; i < own.sequences.size(); ++i)
+      if (own.sequences[i]->track == t) order.push_back(kFirstOwnList + static_cast<int>(i));
+  }
   for (int index : order) {
-    ExportList& list = lists[index];
+    ExportList& list = lists[static_cast<size_t>(index)];
     if (!list.write) continue;
     SortItems(list.items);
     AppendChunk(list, scratch, bytes);

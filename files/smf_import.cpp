@@ -35,9 +35,22 @@ struct ImportState {
   // during an import, so the first one of a track never changes.
   CSequence* destination[kTrackCount] = {};
   int destinationSearched[kTrackCount] = {};
-  // Open notes per track and key, latest on top: the note a note-off closes is the last
-  // open note of its key in list order, and notes are only appended.
-  std::vector<CObjectEventNote*> openNotes[kTrackCount][128];
+  // Open notes per track and key: those struck on one tick (a strike ends earlier ones).
+  struct OpenNote {
+    CObjectEventNote* note;
+    CSequence* sequence;  // its own: a track may hold a sequence per named chunk
+  };
+  std::vector<OpenNote> openNotes[kTrackCount][128];
+  // Which chunk made each track's destination: another named chunk on the same track gets a
+  // sequence of its own.
+  int destinationChunk[kTrackCount] = {};
+  // Tracks this import gave their first sequence, and whether the file set their program and
+  // pan at tick 0: the others get what a General MIDI file assumes at its start.
+  bool newTrack[kTrackCount] = {};
+  bool programAtStart[kTrackCount] = {};
+  bool panAtStart[kTrackCount] = {};
+  // The text and the copyright the song held are replaced by the file's first ones.
+  bool replacedText[3] = {};
 };
 
 // What the chunk parser keeps between events.
@@ -47,7 +60,13 @@ struct ChunkState {
   int runningStatus = 0;  // 0x80..0xE0 after a channel message, 0xFF after a meta, 0 after SysEx
   int channelStatus = 0;  // the last channel message's kind, kept across meta and SysEx events
   CSequence* current = nullptr;
+  int index = 0;  // the chunk's number in the file, from 1
+  CSequence* own[kTrackCount] = {};  // sequences of this chunk's own on tracks another chunk uses
   char trackName[kMaxSequenceNameLength + 1] = {};
+  // The chunk's track name as the file gave it: kept as a meta event when no sequence takes it.
+  std::vector<uint8_t> nameBytes;
+  int32_t nameTick = -1;
+  bool madeSequence = false;
 };
 
 const char* AfterLastSeparator(const char* path) {
@@ -65,8 +84,9 @@ void CopyName(char* out, const uint8_t* text, size_t length) {
   out[length] = '\0';
 }
 
-CSequence* FindOrAddDestination(ImportState& state, const ChunkState& chunk, int track) {
+CSequence* FindOrAddDestination(ImportState& state, ChunkState& chunk, int track) {
   if (track < 0 || track >= kTrackCount) return nullptr;
+  if (chunk.own[track]) return chunk.own[track];
   if (!state.destinationSearched[track]) {
     state.destinationSearched[track] = 1;
     for (CSequence* s = state.song.lists.sequenceHead; s; s = s->next) {
@@ -76,15 +96,30 @@ CSequence* FindOrAddDestination(ImportState& state, const ChunkState& chunk, int
       }
     }
   }
-  if (state.destination[track]) return state.destination[track];
+  // Another chunk of this file made the track's sequence: this named chunk keeps its name in a
+  // sequence of its own, exported as a chunk of its own (unless everything goes to one track).
+  CSequence* found = state.destination[track];
+  const int madeBy = state.destinationChunk[track];
+  const bool apart = found && madeBy > 0 && madeBy != chunk.index && chunk.trackName[0] &&
+                     state.song.importTargetTrack < 0;
+  if (found && !apart) return found;
   SequenceHeader header;
   header.track = track;
   header.startTick = static_cast<int32_t>(chunk.tick);
   header.endTick = static_cast<int32_t>(chunk.tick);
   const char* name = chunk.trackName[0] ? chunk.trackName : state.fileName;
   CopyName(header.name, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
-  state.destination[track] = state.song.AddSequence(header);
-  return state.destination[track];
+  CSequence* made = state.song.AddSequence(header);
+  if (!made) return nullptr;
+  if (apart) {
+    made->ownChunk = 1;
+    chunk.own[track] = made;
+  } else {
+    state.newTrack[track] = !found;
+    state.destination[track] = made;
+    state.destinationChunk[track] = chunk.index;
+  }
+  return made;
 }
 
 void RaiseEnd(ImportState& state, CSequence* sequence, int32_t tick) {
@@ -105,6 +140,19 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
   switch (kind) {
     case 0x90:
       if (data2 != 0) {
+        // A key struck again before its note-off: as a synthesizer plays it, the new strike ends
+        // the sounding notes. Strikes on one tick sound together until the note-off.
+        auto& sounding = state.openNotes[track][data1];
+        size_t kept = 0;
+        for (const ImportState::OpenNote& earlier : sounding) {
+          if (earlier.note->tick == tick) {
+            sounding[kept++] = earlier;
+          } else {
+            earlier.note->endTick = tick;
+            earlier.note->open = 0;
+          }
+        }
+        sounding.resize(kept);
         const int32_t end = tick + state.quarterOver24;
         CObjectEventNote* note = song.AddNote(sequence);
         if (!note) return;
@@ -117,7 +165,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
         LowerStart(sequence, tick);
         if (state.endTick < end) state.endTick = end;
         try {
-          state.openNotes[track][data1].push_back(note);
+          state.openNotes[track][data1].push_back({note, sequence});
         } catch (...) {
           note->open = 0;  // cannot wait for its note-off: keeps its default length
         }
@@ -125,13 +173,15 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       }
       [[fallthrough]];
     case 0x80: {
-      std::vector<CObjectEventNote*>& open = state.openNotes[track][data1];
+      // A note-off ends every sounding note of its key, as it does in a synthesizer.
+      auto& open = state.openNotes[track][data1];
       if (open.empty()) return;
-      CObjectEventNote* note = open.back();
-      open.pop_back();
-      note->endTick = tick == note->tick ? tick + 1 : tick;
-      note->open = 0;
-      RaiseEnd(state, sequence, tick);
+      for (const ImportState::OpenNote& ended : open) {
+        ended.note->endTick = tick == ended.note->tick ? tick + 1 : tick;
+        ended.note->open = 0;
+        RaiseEnd(state, ended.sequence, tick);
+      }
+      open.clear();
       return;
     }
     case 0xA0: {
@@ -153,6 +203,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       e->indexEntry = nullptr;
       song.IndexControllerEvent(e, track);
       LowerStart(sequence, tick);
+      if (tick == 0 && data1 == 10) state.panAtStart[track] = true;
       break;
     }
     case 0xC0: {
@@ -162,7 +213,10 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       e->program = data1;
       e->mark = 0;
       e->indexEntry = nullptr;
-      if (tick == 0) state.lists.SetTrackProgram(track, 0, data1);
+      if (tick == 0) {
+        state.lists.SetTrackProgram(track, 0, data1);
+        state.programAtStart[track] = true;
+      }
       song.IndexControllerEvent(e, track);
       LowerStart(sequence, tick);
       break;
@@ -194,31 +248,48 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
   CSong& song = state.song;
   const int32_t tick = static_cast<int32_t>(chunk.tick);
   switch (type) {
-    case kMetaText:
-    case kMetaCopyright:
-    case kMetaLyric:
-    case kMetaMarker:
-    case kMetaCuePoint: {
-      const int count = length > static_cast<size_t>(kMaxTextLength) ? kMaxTextLength : static_cast<int>(length);
-      song.SetInfoText(type, reinterpret_cast<const char*>(data), count);
+    case kMetaTrackName: {
+      const bool renames = chunk.current && std::strncmp(chunk.current->name, "MIDI", 4) == 0;
+      if (chunk.nameTick >= 0 && !renames) {
+        // A further name of the chunk is kept as it is.
+        song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
+        break;
+      }
+      if (chunk.nameTick < 0) {
+        chunk.nameBytes.assign(data, data + length);
+        chunk.nameTick = tick;
+        // A name after the chunk's first channel messages does not name their sequence (unless
+        // it renames one named "MIDI…"): it is kept as it is.
+        if (chunk.madeSequence && !renames) song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
+      }
+      CopyName(chunk.trackName, data, length);
+      if (renames) CopyName(chunk.current->name, data, length);
       break;
     }
-    case kMetaTrackName:
-      CopyName(chunk.trackName, data, length);
-      if (chunk.current && std::strncmp(chunk.current->name, "MIDI", 4) == 0) {
-        CopyName(chunk.current->name, data, length);
-      }
-      break;
     case kMetaTempo:
       if (length >= 3) {
         const uint32_t microseconds = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
-        state.lists.SetTempo(tick, microseconds ? static_cast<int>(60000000u / microseconds) : 120);
+        if (microseconds) {
+          state.lists.SetExactTempo(tick, static_cast<int32_t>(microseconds));
+        } else {
+          state.lists.SetTempo(tick, 120);
+        }
       }
       break;
     case kMetaTimeSignature:
       if (length >= 4) state.lists.SetTimeSignature(tick, data);  // refused when the song cannot count it
       break;
+    case 0x2F:  // end of track: every chunk gets its own
+      break;
     default:
+      // Texts, copyright, lyrics, markers, cue points, key signatures, instrument names, SMPTE
+      // offset, sequencer-specific events…: kept at their tick.
+      if (length > static_cast<size_t>(INT32_MAX)) break;
+      if ((type == kMetaText || type == kMetaCopyright) && !state.replacedText[type]) {
+        state.replacedText[type] = true;
+        song.SetInfoText(type, nullptr, 0);
+      }
+      song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
       break;
   }
 }
@@ -227,8 +298,7 @@ int DataBytesOf(int kind) { return kind == 0xC0 || kind == 0xD0 ? 1 : 2; }
 
 // Parses one chunk's events. Every read is bounded by the chunk: a truncated event, an
 // over-long quantity or a tick past the last one ends the chunk.
-void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
-  ChunkState chunk;
+void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, size_t size) {
   size_t pos = 0;
   while (pos < size) {
     uint32_t delta = 0;
@@ -253,7 +323,20 @@ void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
       chunk.runningStatus = 0xFF;
       continue;
     }
-    if (b >= 0xF0) {  // system exclusive and the rest: skipped through the next 0xF7
+    if (b == 0xF0 || b == 0xF7) {  // system exclusive, or an escape: a length, then the bytes
+      uint32_t length = 0;
+      if (!vlq::Read(body, size, &pos, &length)) return;
+      if (length > size - pos || length > static_cast<uint32_t>(INT32_MAX)) return;
+      // On the output of the chunk's channel messages so far, else of the first track.
+      const int target = state.song.importTargetTrack;
+      const int track = target >= 0 ? target : (chunk.current ? chunk.current->track : 0);
+      state.song.AddSysEx(track, static_cast<int32_t>(chunk.tick), b, body + pos, static_cast<int>(length));
+      if (state.endTick < chunk.tick) state.endTick = chunk.tick;  // playback reaches it
+      pos += length;
+      chunk.runningStatus = 0;
+      continue;
+    }
+    if (b > 0xF0) {  // not allowed in a file: skipped through the next 0xF7
       const void* end = std::memchr(body + pos, 0xF7, size - pos);
       if (!end) return;
       pos = static_cast<size_t>(static_cast<const uint8_t*>(end) - body) + 1;
@@ -274,6 +357,7 @@ void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
       const int target = state.song.importTargetTrack;
       sequence = FindOrAddDestination(state, chunk, target >= 0 ? target : (b & 0x0F));
       chunk.current = sequence;
+      chunk.madeSequence = chunk.madeSequence || sequence != nullptr;
     } else {
       // Common writers keep a channel's running status across meta and SysEx events; a data
       // byte where no channel status was ever in force is stray.
@@ -292,12 +376,23 @@ void ParseChunk(ImportState& state, const uint8_t* body, size_t size) {
   }
 }
 
+void ParseChunk(ImportState& state, int index, const uint8_t* body, size_t size) {
+  ChunkState chunk;
+  chunk.index = index;
+  ParseEvents(state, chunk, body, size);
+  // A chunk without channel messages (a conductor or words track) keeps its name as an event.
+  if (!chunk.madeSequence && chunk.nameTick >= 0) {
+    state.song.AddKeptMetaEvent(kMetaTrackName, chunk.nameTick, chunk.nameBytes.data(),
+                                static_cast<int>(chunk.nameBytes.size()));
+  }
+}
+
 // Notes never closed keep their default length; none stays waiting once the import is over
 // (a later recording pass would otherwise close them).
 void CloseOpenNotes(ImportState& state) {
   for (auto& track : state.openNotes) {
     for (auto& key : track) {
-      for (CObjectEventNote* note : key) note->open = 0;
+      for (const ImportState::OpenNote& open : key) open.note->open = 0;
       key.clear();
     }
   }
@@ -344,12 +439,19 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
       break;
     }
     if (std::memcmp(tag, "MTrk", 4) == 0) {  // chunks of other types are skipped
-      ParseChunk(state, reader.Here(), length);
+      ParseChunk(state, static_cast<int>(i) + 1, reader.Here(), length);
       ++i;
     }
     reader.Skip(length);
   }
   CloseOpenNotes(state);
+  // A track the file plays without setting its program or pan at its start plays the program
+  // and pan a General MIDI synthesizer starts with (piano, centre), not the new song's.
+  for (int t = 0; t < kTrackCount; ++t) {
+    if (!state.newTrack[t]) continue;
+    if (!state.programAtStart[t]) state.lists.SetTrackProgram(t, 0, 0);
+    if (!state.panAtStart[t]) state.lists.SetTrackController(10, t, 0, 64);
+  }
   if (ok) {
     const int32_t previousEnd = song.GetSongEnd();
     const int32_t end = static_cast<int32_t>(state.endTick);

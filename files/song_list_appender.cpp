@@ -80,6 +80,12 @@ int SongListAppender::SetTempo(int tick, int bpm) {
   return 1;
 }
 
+int SongListAppender::SetExactTempo(int tick, int32_t microsecondsPerQuarter) {
+  if (!SetTempo(tick, 120)) return 0;
+  selectedTempo_->SetMicrosecondsPerQuarter(microsecondsPerQuarter);
+  return 1;
+}
+
 int SongListAppender::SetTimeSignature(int tick, const uint8_t bytes[4]) {
   SongLists& lists = song_.lists;
   CObjectMetaEventTimeSignature* tail = lists.signatureTail;

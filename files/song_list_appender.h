@@ -26,6 +26,8 @@ public:
   ~SongListAppender();
 
   int SetTempo(int tick, int bpm);
+  // The same with a tempo as a file gives it (CObjectMetaEventTempo::SetMicrosecondsPerQuarter).
+  int SetExactTempo(int tick, int32_t microsecondsPerQuarter);
   int SetTimeSignature(int tick, const uint8_t bytes[4]);
   int SetTrackController(int controller, int track, int tick, int value);
   int SetTrackProgram(int track, int tick, int program);

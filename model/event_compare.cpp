@@ -46,6 +46,12 @@ int SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMarks
       const auto& y = As<CObjectEventPitchBend>(b);
       return x.lsb == y.lsb && x.msb == y.msb && x.mark == y.mark;
     }
+    case kStatusSysEx: {
+      const auto& x = As<CObjectEventSysEx>(a);
+      const auto& y = As<CObjectEventSysEx>(b);
+      return x.kind == y.kind && x.track == y.track && x.length == y.length &&
+             (x.length <= 0 || std::memcmp(x.data, y.data, static_cast<size_t>(x.length)) == 0);
+    }
     default: break;
   }
   const auto& x = As<CObjectMetaEvent>(a);
@@ -58,7 +64,7 @@ int SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMarks
   if (x.GetMetaType() == kMetaTempo) {
     const auto& t = As<CObjectMetaEventTempo>(a);
     const auto& u = As<CObjectMetaEventTempo>(b);
-    return t.bpm == u.bpm && (!selection || t.selected == u.selected);
+    return t.bpm == u.bpm && t.ExactMicroseconds() == u.ExactMicroseconds() && (!selection || t.selected == u.selected);
   }
   if ((x.data == nullptr) != (y.data == nullptr)) return 0;
   return x.data == nullptr || x.length <= 0 || std::memcmp(x.data, y.data, static_cast<size_t>(x.length)) == 0;
@@ -72,6 +78,10 @@ size_t EventBytes(const CObjectEvent& event) {
     case kStatusProgramChange: return sizeof(CObjectEventProgramChange);
     case kStatusChannelPressure: return sizeof(CObjectEventChannelPressure);
     case kStatusPitchBend: return sizeof(CObjectEventPitchBend);
+    case kStatusSysEx: {
+      const auto& x = static_cast<const CObjectEventSysEx&>(event);
+      return sizeof x + (x.length > 0 ? static_cast<size_t>(x.length) : 0);
+    }
     default: break;
   }
   const auto& meta = static_cast<const CObjectMetaEvent&>(event);

@@ -128,6 +128,32 @@ int CObjectEventPitchBend::EncodeSmf(ByteBuffer& buffer, int, int channel, uint1
   return EncodeChannel(buffer, kStatusPitchBend, channel, runningStatus, lsb, msb, 2);
 }
 
+// ---- System exclusive ---------------------------------------------------------
+
+CObjectEventSysEx::~CObjectEventSysEx() { delete[] data; }
+
+int CObjectEventSysEx::WriteToFile(std::FILE*) const { return 0; }
+
+int CObjectEventSysEx::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* runningStatus) const {
+  buffer.Append(kind);
+  int count = 1 + AppendVariableLength(buffer, static_cast<uint32_t>(length));
+  for (int32_t i = 0; i < length; ++i) buffer.Append(data[i]);
+  if (runningStatus != nullptr) *runningStatus = 0;
+  return count + length;
+}
+
+int CObjectEventSysEx::SetBytes(const uint8_t* bytes, int count) {
+  delete[] data;
+  data = nullptr;
+  length = 0;
+  if (count <= 0 || bytes == nullptr) return count <= 0;
+  data = new (std::nothrow) uint8_t[count];
+  if (data == nullptr) return 0;
+  std::memcpy(data, bytes, static_cast<size_t>(count));
+  length = count;
+  return 1;
+}
+
 // ---- Meta events --------------------------------------------------------------
 
 int CObjectMetaEvent::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* runningStatus) const {
@@ -155,8 +181,28 @@ void CObjectMetaEventTempo::SetBpm(int value) {
   if (value < 30) value = 30;
   if (value > 250) value = 250;
   bpm = value;
+  exactUs = 0;
   if (data == nullptr) return;
   const int32_t microseconds = 60000000 / bpm;
+  data[0] = static_cast<uint8_t>(microseconds >> 16);
+  data[1] = static_cast<uint8_t>(microseconds >> 8);
+  data[2] = static_cast<uint8_t>(microseconds);
+}
+
+void CObjectMetaEventTempo::SetMicrosecondsPerQuarter(int32_t microseconds) {
+  // 60000000 / 250 and 60000000 / 30: the range whole tempi are kept in.
+  if (microseconds <= 240000 || microseconds >= 2000000) {
+    SetBpm(microseconds <= 240000 ? 250 : 30);
+    return;
+  }
+  const int32_t whole = 60000000 / microseconds;
+  if (60000000 / whole == microseconds) {
+    SetBpm(whole);
+    return;
+  }
+  bpm = static_cast<int32_t>((60000000 + microseconds / 2) / microseconds);
+  exactUs = microseconds;
+  if (data == nullptr) return;
   data[0] = static_cast<uint8_t>(microseconds >> 16);
   data[1] = static_cast<uint8_t>(microseconds >> 8);
   data[2] = static_cast<uint8_t>(microseconds);
@@ -211,6 +257,18 @@ void CObjectMetaEventText::SetText(const char* text, int count) {
   data = new (std::nothrow) uint8_t[count];
   if (data == nullptr) return;
   std::memcpy(data, text, static_cast<size_t>(count));
+  length = count;
+}
+
+void CObjectMetaEventText::SetBytes(const uint8_t* bytes, int count) {
+  if (bytes == nullptr && count > 0) return;
+  delete[] data;
+  data = nullptr;
+  length = 0;
+  if (count <= 0) return;
+  data = new (std::nothrow) uint8_t[count];
+  if (data == nullptr) return;
+  std::memcpy(data, bytes, static_cast<size_t>(count));
   length = count;
 }
 

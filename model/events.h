@@ -13,6 +13,7 @@ enum : int {
   kStatusProgramChange = 0xC0,
   kStatusChannelPressure = 0xD0,
   kStatusPitchBend = 0xE0,
+  kStatusSysEx = 0xF0,
   kStatusMeta = 0xFF,
 };
 
@@ -136,6 +137,31 @@ public:
   int32_t mark = 0;
 };
 
+// A system-exclusive message kept from a file, played on the output of `track` (its chunk's).
+// `kind` 0xF0: the message F0 followed by `data` (which ends with its F7); 0xF7: `data` sent as
+// it is (an escape: a continued message or any bytes). The song keeps them in a list of their
+// own, not in sequences; the native file's addition holds them.
+class CObjectEventSysEx final : public CObjectEvent {
+public:
+  CObjectEventSysEx() = default;
+  ~CObjectEventSysEx() override;
+  CObjectEventSysEx(const CObjectEventSysEx&) = delete;
+  CObjectEventSysEx& operator=(const CObjectEventSysEx&) = delete;
+
+  int GetStatus() const override { return kStatusSysEx; }
+  // Not in the fixed layout of the native file: answers 0.
+  int WriteToFile(std::FILE* file) const override;
+  // Appends the kind, the length (variable-length quantity) and the data; running status 0.
+  int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
+  // Replaces the data by `count` bytes. 0 when it could not be allocated.
+  int SetBytes(const uint8_t* bytes, int count);
+
+  uint8_t kind = 0xF0;
+  uint8_t track = 0;
+  int32_t length = 0;
+  uint8_t* data = nullptr;  // owned
+};
+
 // Base of tempo, time-signature and text events. The subclasses own `data`.
 class CObjectMetaEvent : public CObjectEvent {
 public:
@@ -156,19 +182,30 @@ protected:
   CObjectMetaEvent() = default;
 };
 
-// Tempo point in whole beats per minute (30–250).
+// Tempo point in whole beats per minute (30–250), or, when read from a file whose tempo no
+// whole BPM writes, that exact tempo in microseconds per quarter note, shown as the nearest
+// whole BPM.
 class CObjectMetaEventTempo final : public CObjectMetaEvent {
 public:
   CObjectMetaEventTempo();
   ~CObjectMetaEventTempo() override;
   int GetMetaType() const override { return kMetaTempo; }
-  // Record: tick, bpm.
+  // Record: tick, bpm (the exact tempo goes into the song file's addition).
   int WriteToFile(std::FILE* file) const override;
-  // Clamps to 30–250, stores it and rewrites the 3 data bytes (µs per quarter, MSB first).
+  // Clamps to 30–250, stores it and rewrites the 3 data bytes (µs per quarter, MSB first);
+  // the tempo is a whole BPM from then on.
   void SetBpm(int value);
+  // A tempo as a file gives it. The one a whole BPM writes (60000000 / BPM, truncated) is that
+  // BPM; one outside 30–250 BPM is clamped to a whole BPM there; any other is kept exactly.
+  void SetMicrosecondsPerQuarter(int32_t microseconds);
+  // The exact tempo in microseconds per quarter note; 0 for a whole BPM.
+  int32_t ExactMicroseconds() const { return exactUs; }
 
   int32_t bpm = 120;
   int32_t selected = 0;  // selected in the tempo editor
+
+private:
+  int32_t exactUs = 0;
 };
 
 // Time signature starting at bar `bar`; data: numerator, denominator power,
@@ -189,7 +226,9 @@ public:
   int32_t bar = 0;  // zero-based bar index; authoritative over `tick`
 };
 
-// Text of one meta kind (1 text, 2 copyright, 3 track name, 5 lyric, 6 marker, 7 cue).
+// Text of one meta kind (1 text, 2 copyright, 3 track name, 5 lyric, 6 marker, 7 cue), or any
+// other meta event kept from a file (key signature, SMPTE offset, sequencer-specific…) with
+// its type as the kind.
 class CObjectMetaEventText final : public CObjectMetaEvent {
 public:
   explicit CObjectMetaEventText(int textKind);
@@ -199,6 +238,9 @@ public:
   int WriteToFile(std::FILE* file) const override;
   // Replaces the text by the first min(count, 255) bytes; ignored for a null pointer.
   void SetText(const char* text, int count);
+  // Replaces the data by all `count` bytes (a meta event kept from a file may be longer than a
+  // text); ignored for a null pointer with a positive count.
+  void SetBytes(const uint8_t* bytes, int count);
   // Copies the text and a terminating zero into `out` (at least 256 bytes).
   void GetText(char* out) const;
 

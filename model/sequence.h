@@ -30,6 +30,9 @@ public:
   CSequence* next = nullptr;
   int32_t matrixWindowId = 0;  // open matrix editor child window, 0 when none
   int32_t listWindowId = 0;    // open event list child window, 0 when none
+  // 1 when an imported file gave it a chunk of its own beside another of its track (several named
+  // tracks on one channel): exported again as a chunk of its own.
+  int32_t ownChunk = 0;
   CObjectEvent* firstEvent = nullptr;
   CObjectEvent* lastEvent = nullptr;
 };

@@ -42,6 +42,7 @@ void SequenceContent::Free() {
 int SequenceContent::CopyFrom(const CSequence& sequence) {
   Free();
   header_ = static_cast<const SequenceHeader&>(sequence);
+  ownChunk_ = sequence.ownChunk;
   for (const CObjectEvent* e = sequence.firstEvent; e != nullptr; e = e->next) {
     CObjectEvent* copy = CloneChannelEvent(e);
     if (copy == nullptr) {
@@ -57,6 +58,7 @@ int SequenceContent::CopyFrom(const CSequence& sequence) {
 void SequenceContent::TakeFrom(CSong& song, CSequence& sequence) {
   Free();
   header_ = static_cast<const SequenceHeader&>(sequence);
+  ownChunk_ = sequence.ownChunk;
   first_ = sequence.firstEvent;
   last_ = sequence.lastEvent;
   sequence.firstEvent = nullptr;
@@ -69,6 +71,7 @@ void SequenceContent::TakeFrom(CSong& song, CSequence& sequence) {
 
 void SequenceContent::GiveTo(CSong& song, CSequence& sequence) {
   static_cast<SequenceHeader&>(sequence) = header_;
+  sequence.ownChunk = ownChunk_;
   sequence.firstEvent = first_;
   sequence.lastEvent = last_;
   for (CObjectEvent* e = first_; e != nullptr; e = e->next) song.IndexControllerEvent(e, sequence.track);
@@ -116,6 +119,7 @@ void SequenceContent::SwapWith(CSong& song, CSequence& sequence) {
   live.TakeFrom(song, sequence);
   GiveTo(song, sequence);
   std::swap(header_, live.header_);
+  std::swap(ownChunk_, live.ownChunk_);
   std::swap(first_, live.first_);
   std::swap(last_, live.last_);
   std::swap(bytes_, live.bytes_);

@@ -40,6 +40,7 @@ public:
 
 private:
   SequenceHeader header_{};
+  int32_t ownChunk_ = 0;  // CSequence::ownChunk goes with the header
   CObjectEvent* first_ = nullptr;
   CObjectEvent* last_ = nullptr;
   size_t bytes_ = 0;

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The kind-1 text of every new song (Windows-1252).
+constexpr char kMadeWith[] = "R\xE9" "alis\xE9 avec QUORLA 1.0";
+
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 // Adds a delta without overflowing an int32.
@@ -114,7 +117,6 @@ void CSong::Reset() {
     SetTrackController(10, t, 0, 63);
     SetTrackProgram(t, 0, kDefaultTrackPrograms[t]);
   }
-  static const char kMadeWith[] = "R\xE9" "alis\xE9 avec QUORLA 1.0";  // Windows-1252
   SetInfoText(kMetaText, kMadeWith, 23);
 
   // The new song's own lists are no edit: the history starts here, at an unmodified song.
@@ -133,6 +135,11 @@ void CSong::FreeAllLists() {
     delete lists.trackNames[t];
   }
   for (CObjectEvent* e = lists.tempoHead; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    delete e;
+    e = following;
+  }
+  for (CObjectEvent* e = lists.sysExHead; e != nullptr;) {
     CObjectEvent* following = e->next;
     delete e;
     e = following;
@@ -323,6 +330,50 @@ void CSong::SetImportPath(const char* path) { CopyPath(importPath, path); }
 void CSong::SetCurrentSequence(CSequence* sequence) { currentSequence = sequence; }
 
 // ---- Information texts ------------------------------------------------------------------
+
+int CSong::AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length) {
+  if (type < 0 || type > 127 || type == kMetaTempo || type == kMetaTimeSignature || type == 0x2F || tick < 0) return 0;
+  CObjectMetaEventText* created = new (std::nothrow) CObjectMetaEventText(type);
+  if (created == nullptr) return 0;
+  created->tick = tick;
+  created->SetBytes(data, length);
+  if (length > 0 && created->data == nullptr) {
+    delete created;
+    return 0;
+  }
+  ListAppend(lists.infoTextHead, lists.infoTextTail, created);
+  return 1;
+}
+
+CObjectEventSysEx* CSong::AddSysEx(int track, int32_t tick, int kind, const uint8_t* data, int length) {
+  if (!HasTrack(track) || tick < 0 || (kind != 0xF0 && kind != 0xF7) || length < 0) return nullptr;
+  CObjectEventSysEx* created = new (std::nothrow) CObjectEventSysEx();
+  if (created == nullptr) return nullptr;
+  created->tick = tick;
+  created->track = static_cast<uint8_t>(track);
+  created->kind = static_cast<uint8_t>(kind);
+  if (!created->SetBytes(data, length)) {
+    delete created;
+    return nullptr;
+  }
+  ListAppend(lists.sysExHead, lists.sysExTail, created);
+  return created;
+}
+
+int CSong::HasOnlyDefaultInfoTexts() const {
+  const CObjectMetaEventText* e = lists.infoTextHead;
+  return e != nullptr && e->next == nullptr && e->kind == kMetaText && e->tick == 0 &&
+         e->length == static_cast<int32_t>(sizeof kMadeWith - 1) && std::memcmp(e->data, kMadeWith, e->length) == 0;
+}
+
+void CSong::ClearInfoTexts() {
+  for (CObjectEvent* e = lists.infoTextHead; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    delete e;
+    e = following;
+  }
+  lists.infoTextHead = lists.infoTextTail = nullptr;
+}
 
 int CSong::SetInfoText(int kind, const char* text, int length) {
   if (kind < 1 || kind > 15) return 0;

@@ -159,6 +159,19 @@ public:
   int SetInfoText(int kind, const char* text, int length);
   // The text of `kind` into `out` (≥ 256 bytes), empty when there is none.
   void GetInfoText(int kind, char* out) const;
+  // Appends a meta event kept from a file (any type but tempo, time signature and end of
+  // track) to the list of information texts, at its tick, with all its bytes. The information
+  // texts are the first of each kind. Does not mark the song modified. 1 on success.
+  int AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length);
+  // 1 while the information texts are what a new song holds (the one kind-1 text at tick 0).
+  int HasOnlyDefaultInfoTexts() const;
+  // Removes every information text and kept meta event (a loader replacing them).
+  void ClearInfoTexts();
+
+  // ---- System-exclusive messages kept from files --------------------------------
+  // Appends one (kind 0xF0 or 0xF7, track 0–15, tick ≥ 0, the bytes after the kind); does not
+  // mark the song modified. Null when refused or it could not be allocated.
+  CObjectEventSysEx* AddSysEx(int track, int32_t tick, int kind, const uint8_t* data, int length);
 
   // ---- Tempo list ---------------------------------------------------------------
   // BPM of the last tempo point at or before `tick`; 120 when there is none.
@@ -168,6 +181,9 @@ public:
   int SetTempo(int tick, int bpm);
   // Removes every selected tempo point (the one at tick 0 too). 1 when any was removed.
   int DeleteSelectedTempos();
+  // The tempo list as a value of its own, built now from the list (not from the look-up
+  // tables), for a reader on another thread.
+  TempoMap BuildTempoMap() const { return TempoMap(lists.tempoHead, params.ticksPerQuarter); }
 
   // ---- Time-signature list ------------------------------------------------------
   // The 4 bytes of the signature in effect at `tick` (4, 2, 24, 8 when none).

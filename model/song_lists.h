@@ -22,6 +22,8 @@ struct SongLists {
   CObjectMetaEventText* trackNames[16];  // kind-3 texts, filled only while exporting
   ControllerIndexEntry* indexHead;     // controller index, in indexing order
   ControllerIndexEntry* indexTail;
+  CObjectEvent* sysExHead;             // system-exclusive messages kept from files, in file order
+  CObjectEvent* sysExTail;
   CSequence* sequenceHead;             // sequences in creation order
   CSequence* sequenceTail;
   int32_t projectOpen;                 // 1 while a project is open

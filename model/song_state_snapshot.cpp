@@ -21,6 +21,7 @@ CObjectEvent* CloneMetaEvent(const CObjectEvent& source) {
       const auto& tempo = static_cast<const CObjectMetaEventTempo&>(source);
       copy->tick = tempo.tick;
       copy->SetBpm(tempo.bpm);
+      if (tempo.ExactMicroseconds()) copy->SetMicrosecondsPerQuarter(tempo.ExactMicroseconds());
       copy->selected = tempo.selected;
       return copy;
     }
@@ -41,7 +42,7 @@ CObjectEvent* CloneMetaEvent(const CObjectEvent& source) {
       if (copy == nullptr) return nullptr;
       copy->tick = text.tick;
       if (text.data != nullptr) {
-        copy->SetText(reinterpret_cast<const char*>(text.data), text.length);
+        copy->SetBytes(text.data, text.length);
         if (text.length > 0 && copy->data == nullptr) {
           delete copy;
           return nullptr;
@@ -52,7 +53,21 @@ CObjectEvent* CloneMetaEvent(const CObjectEvent& source) {
   }
 }
 
+CObjectEvent* CloneSysEx(const CObjectEventSysEx& source) {
+  auto* copy = new (std::nothrow) CObjectEventSysEx();
+  if (copy == nullptr) return nullptr;
+  copy->tick = source.tick;
+  copy->kind = source.kind;
+  copy->track = source.track;
+  if (!copy->SetBytes(source.data, source.length)) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
 CObjectEvent* CloneEvent(const CObjectEvent& source) {
+  if (source.GetStatus() == kStatusSysEx) return CloneSysEx(static_cast<const CObjectEventSysEx&>(source));
   return source.GetStatus() == kStatusMeta ? CloneMetaEvent(source) : CloneChannelEvent(&source);
 }
 
@@ -94,6 +109,7 @@ void SongStateSnapshot::Free() {
   FreeEventList(lists_.tempoHead);
   FreeEventList(lists_.signatureHead);
   FreeEventList(lists_.infoTextHead);
+  FreeEventList(lists_.sysExHead);
   for (int t = 0; t < kTrackCount; ++t) FreeEventList(lists_.trackEventHead[t]);
   lists_ = Lists{};
   bytes_ = 0;
@@ -148,7 +164,8 @@ int SongStateSnapshot::CopyFrom(const CSong& song) {
   const SongLists& from = *song.GetLists();
   int ok = CopyList(from.tempoHead, lists_.tempoHead, lists_.tempoTail, bytes_) &&
            CopyList(from.signatureHead, lists_.signatureHead, lists_.signatureTail, bytes_) &&
-           CopyList(from.infoTextHead, lists_.infoTextHead, lists_.infoTextTail, bytes_);
+           CopyList(from.infoTextHead, lists_.infoTextHead, lists_.infoTextTail, bytes_) &&
+           CopyList(from.sysExHead, lists_.sysExHead, lists_.sysExTail, bytes_);
   for (int t = 0; ok && t < kTrackCount; ++t) {
     ok = CopyList(from.trackEventHead[t], lists_.trackEventHead[t], lists_.trackEventTail[t], bytes_);
   }
@@ -161,7 +178,7 @@ int SongStateSnapshot::SameAs(const CSong& song) const {
   if (std::memcmp(&live, &words_, sizeof live) != 0) return 0;
   const SongLists& from = *song.GetLists();
   if (!SameList(from.tempoHead, lists_.tempoHead) || !SameList(from.signatureHead, lists_.signatureHead) ||
-      !SameList(from.infoTextHead, lists_.infoTextHead)) {
+      !SameList(from.infoTextHead, lists_.infoTextHead) || !SameList(from.sysExHead, lists_.sysExHead)) {
     return 0;
   }
   for (int t = 0; t < kTrackCount; ++t) {
@@ -179,7 +196,9 @@ void SongStateSnapshot::SwapWith(CSong& song) {
   SwapList(to.tempoHead, to.tempoTail, lists_.tempoHead, lists_.tempoTail);
   SwapList(to.signatureHead, to.signatureTail, lists_.signatureHead, lists_.signatureTail);
   SwapList(to.infoTextHead, to.infoTextTail, lists_.infoTextHead, lists_.infoTextTail);
+  SwapList(to.sysExHead, to.sysExTail, lists_.sysExHead, lists_.sysExTail);
   size_t bytes = 0;
+  for (const CObjectEvent* e = lists_.sysExHead; e != nullptr; e = e->next) bytes += EventBytes(*e);
   for (const CObjectEvent* e = lists_.tempoHead; e != nullptr; e = e->next) bytes += EventBytes(*e);
   for (const CObjectEvent* e = lists_.signatureHead; e != nullptr; e = e->next) bytes += EventBytes(*e);
   for (const CObjectEvent* e = lists_.infoTextHead; e != nullptr; e = e->next) bytes += EventBytes(*e);

@@ -49,6 +49,8 @@ private:
     CObjectEvent* signatureTail;
     CObjectEvent* infoTextHead;
     CObjectEvent* infoTextTail;
+    CObjectEvent* sysExHead;
+    CObjectEvent* sysExTail;
     CObjectEvent* trackEventHead[kTrackCount];
     CObjectEvent* trackEventTail[kTrackCount];
   };

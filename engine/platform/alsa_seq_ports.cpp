@@ -143,6 +143,20 @@ public:
     snd_seq_real_time_t at{static_cast<unsigned int>(queueUs / 1000000), static_cast<unsigned int>(queueUs % 1000000 * 1000)};
     Output(message, &at);
   }
+  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override {
+    if (!bytes || size == 0) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    const int64_t queueUs = std::max<int64_t>(0, dueUs - zeroUs);
+    snd_seq_real_time_t at{static_cast<unsigned int>(queueUs / 1000000), static_cast<unsigned int>(queueUs % 1000000 * 1000)};
+    snd_seq_event_t ev;
+    snd_seq_ev_clear(&ev);
+    // The sequencer copies the bytes when the event is output.
+    snd_seq_ev_set_sysex(&ev, static_cast<unsigned int>(size), const_cast<uint8_t*>(bytes));
+    snd_seq_ev_set_source(&ev, static_cast<unsigned char>(port));
+    snd_seq_ev_set_subs(&ev);
+    snd_seq_ev_schedule_real(&ev, queue, 0, &at);
+    if (snd_seq_event_output_direct(seq, &ev) < 0) ++dropped;
+  }
   void Withdraw() override { WithdrawFrom(zeroUs); }
   void WithdrawFrom(int64_t fromUs) override {
     std::lock_guard<std::mutex> lock(mutex);

@@ -271,6 +271,11 @@ void BuiltinSynthPort::SendAt(uint32_t message, int64_t dueUs) {
   synth->ApplyNow(message);
 }
 
+void BuiltinSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) {
+  if (!synth) return;
+  if (const uint32_t marker = synth->StoreSysEx(bytes, size)) SendAt(marker, dueUs);
+}
+
 void BuiltinSynthPort::Withdraw() { WithdrawFrom(TimedQueue::kEverything); }
 
 void BuiltinSynthPort::WithdrawFrom(int64_t fromUs) {

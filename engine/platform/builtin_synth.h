@@ -43,6 +43,7 @@ public:
 
   void Send(uint32_t message) override;
   void SendAt(uint32_t message, int64_t dueUs) override;
+  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override;
   void Withdraw() override;
   void WithdrawFrom(int64_t fromUs) override;
   void Reset() override;

@@ -12,6 +12,7 @@
 
 #include "engine/log.h"
 #include "engine/platform/sounding_notes.h"
+#include "engine/platform/sysex_store.h"
 #include "engine/platform/timed_queue.h"
 
 namespace {
@@ -98,6 +99,11 @@ public:
     if (lost.load()) return;
     queue.Post(dueUs, message);
   }
+  // Through the same queue as a marker, so it leaves in order with the rest.
+  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override {
+    if (lost.load()) return;
+    if (const uint32_t marker = sysEx.Put(bytes, size)) queue.Post(dueUs, marker);
+  }
   // One period after its arrival: an input is read one cycle and our output may run before or
   // after it in the next, so "at once" would come out anywhere from no delay to two periods.
   void SendThru(uint32_t message, int64_t arrivedUs) override {
@@ -152,6 +158,10 @@ private:
     lastFirst = first;
     jack_nframes_t offset = 0;
     auto write = [&](uint32_t message) {
+      if (const std::vector<uint8_t>* longMessage = sysEx.Get(message)) {
+        if (jack_midi_event_write(buffer, offset, longMessage->data(), longMessage->size()) != 0) queue.CountDropped();
+        return;
+      }
       unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
                                 static_cast<unsigned char>((message >> 8) & 0x7F),
                                 static_cast<unsigned char>((message >> 16) & 0x7F)};
@@ -187,6 +197,7 @@ private:
   jack_client_t* client = nullptr;
   jack_port_t* port = nullptr;
   TimedQueue queue;
+  SysExStore sysEx;
   SoundingNotes notes;  // what reached the wire, on the process thread only
   // The previous call's cycle, on the process thread only.
   uint64_t cycles = 0;

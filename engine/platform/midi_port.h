@@ -39,6 +39,13 @@ public:
     (void)arrivedUs;
     Send(message);
   }
+  // Sends one system-exclusive message (F0 … F7, or an escape's bytes as they are) due at dueUs,
+  // in order with what SendAt is given. A port that cannot send long messages drops it.
+  virtual void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) {
+    (void)bytes;
+    (void)size;
+    (void)dueUs;
+  }
   // Drops every message given to SendAt that has not left yet (stop, jump, tempo change).
   virtual void Withdraw() {}
   // Drops the messages given to SendAt that are due at or after fromUs; those due earlier still

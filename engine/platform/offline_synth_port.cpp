@@ -122,6 +122,11 @@ void OfflineSynthPort::SendAt(uint32_t message, int64_t dueUs) {
   Enqueue(message, dueUs);
 }
 
+void OfflineSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) {
+  const uint32_t marker = synth ? synth->StoreSysEx(bytes, size) : 0;
+  if (marker) SendAt(marker, dueUs);
+}
+
 void OfflineSynthPort::Reset() {
   std::lock_guard<std::mutex> lock(mutex);
   Enqueue(StaggeredSynth::kReset, clock ? clock->NowUs() : origin);

@@ -39,6 +39,10 @@ public:
   }
   void Send(uint32_t message) override { Log(message, -1); }
   void SendAt(uint32_t message, int64_t dueUs) override { Log(message, dueUs); }
+  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->sent.push_back(SentMessage{state->Now(), 0xF0, device, false, false, dueUs, {bytes, bytes + size}});
+  }
   void Withdraw() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     ++state->withdrawals;

@@ -16,6 +16,7 @@ struct SentMessage {
   bool reset;        // true: the marker of a Reset (its note-offs and silence follow it)
   bool byReset;      // true: sent by a Reset of the port, not by its user
   int64_t dueUs = -1;  // the due time given to SendAt (clock microseconds); -1 for Send
+  std::vector<uint8_t> sysEx = {};  // a system-exclusive message's bytes (message 0xF0); else empty
 };
 
 // Ports that log what they are sent, for tests: outputs -1 .. outputCount-1 and inputs

@@ -100,6 +100,16 @@ struct StaggeredSynth::Instance {
       Choke(message);
       return;
     }
+    if (SysExStore::IsMarker(message)) {
+      // FluidSynth takes a message without its F0 and F7; an escape's bytes mean nothing to it.
+      const std::vector<uint8_t>* bytes = sysEx ? sysEx->Get(message) : nullptr;
+      if (bytes && bytes->size() >= 2 && bytes->front() == 0xF0) {
+        const size_t end = bytes->back() == 0xF7 ? bytes->size() - 1 : bytes->size();
+        fluid_synth_sysex(synth, reinterpret_cast<const char*>(bytes->data() + 1), static_cast<int>(end - 1), nullptr,
+                          nullptr, nullptr, 0);
+      }
+      return;
+    }
     if (message == kReset || message == kRelease) {
       notes.EndAll([this](uint32_t off) { Deliver(off); });
       SoundingNotes::EachChannelSilence([&](uint32_t m) {
@@ -159,6 +169,7 @@ struct StaggeredSynth::Instance {
   // only once it renders.
   bool touched = false;
   std::vector<Pending> pending;
+  const SysExStore* sysEx = nullptr;  // the owner's
 };
 
 StaggeredSynth::StaggeredSynth(const StaggeredSynthOptions& options)
@@ -171,6 +182,7 @@ StaggeredSynth::StaggeredSynth(const StaggeredSynthOptions& options)
     instance->synth = MakeSynth(instance->settings, sampleRate, options.threadSafe);
     if (!instance->synth) return;
     instance->delay = kBlockFrames * i / count;
+    instance->sysEx = &sysEx;
     instances.push_back(std::move(instance));
   }
   probe = std::make_unique<Instance>();

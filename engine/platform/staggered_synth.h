@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/sysex_store.h"
+
 // How a staggered synthesizer is made.
 struct StaggeredSynthOptions {
   int sampleRate = 44100;
@@ -52,6 +54,10 @@ public:
   int LoadSoundFont(const std::string& path);
   int HasSoundFont() const { return soundFontLoaded.load() ? 1 : 0; }
 
+  // The marker that stands for a system-exclusive message in Route and ApplyNow (0 when no more
+  // can be kept). Any thread.
+  uint32_t StoreSysEx(const uint8_t* bytes, size_t size) { return sysEx.Put(bytes, size); }
+
   // A message (or a marker) that takes effect at `frame`, counted from the first frame rendered.
   // Messages come in frame order; one for a frame already rendered takes effect at the next
   // block boundary.
@@ -94,4 +100,5 @@ private:
     int exclusiveClass = 0;
   };
   std::vector<KnownClass> known;
+  SysExStore sysEx;
 };

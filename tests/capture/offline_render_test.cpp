@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capture/offline_render.h"
-#include "engine/tempo_map.h"
+#include "model/tempo_map.h"
 #include "model/song.h"
 #include "wave_file_reader.h"
 
@@ -98,8 +98,7 @@ protected:
 
   std::string Path(const std::string& name) const { return (folder / name).string(); }
   double IdealMs(int32_t tick) const {
-    TempoMap map;
-    map.Assign(song.get());
+    const TempoMap map = song->BuildTempoMap();
     return map.TickToUs(tick) / 1000.0;
   }
 

@@ -20,7 +20,7 @@
 
 #include "engine/midi_engine.h"
 #include "engine/midi_message.h"
-#include "engine/tempo_map.h"
+#include "model/tempo_map.h"
 #include "engine/platform/builtin_synth.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
@@ -118,8 +118,7 @@ TEST(JackIntegration, PlaysEveryMessageInOrderOnItsFrame) {
     }
   }
   real.song.SetSongEnd(61 * 120);
-  TempoMap map;
-  map.Assign(&real.song);
+  const TempoMap map = real.song.BuildTempoMap();
   // Each note lands on the frame of its time: a constant offset of at most a period and a
   // spread far below the playback tick's 10 ms (loose for a loaded machine, yet the old
   // one-tick grid fails it).

@@ -105,3 +105,26 @@ TEST(OfflineSynthPortTest, AClosedHiHatCutsAnOpenOneAsInASingleSynthesizer) {
   EXPECT_LT(shared, ringing * 0.5);
   EXPECT_NEAR(shared, single, single * 0.5 + 1e-6);
 }
+
+TEST(OfflineSynthPortTest, SystemExclusiveReachesTheSynthesizerAtItsTime) {
+  // "General MIDI on" resets the programs: a wood block then sounds as a piano.
+  auto render = [](int program, bool reset) {
+    ManualTimerService clock;
+    OfflineSynthPort port(Options(), &clock);
+    EXPECT_EQ(port.WaitUntilReady(), 1);
+    const int64_t origin = clock.NowUs();
+    port.SetOrigin(origin);
+    port.Send(PackMessage(0xC0, program));
+    const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    if (reset) port.SendSysExAt(gmOn, sizeof gmOn, origin + 100000);
+    port.SendAt(PackMessage(0x90, 60, 100), origin + 200000);
+    port.SendAt(PackMessage(0x80, 60, 0), origin + 700000);
+    return RenderTo(port, 1200).Energy(200, 1200);
+  };
+  const double block = render(115, false);
+  const double piano = render(0, false);
+  const double reset = render(115, true);
+  ASSERT_GT(piano, 0.0);
+  EXPECT_GT(std::fabs(block - piano), piano * 0.2) << "the two instruments tell apart";
+  EXPECT_NEAR(reset, piano, piano * 0.05);
+}

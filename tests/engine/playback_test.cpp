@@ -25,6 +25,8 @@ TEST(PlayEntryOrder, EqualTimesPutProgramsThenControllersThenNoteOffsFirst) {
       {{5, 0x643C90}, {5, 0x3C80}, false},
       {{4, 0x643C90}, {5, 0x00C0}, true},  // earlier time wins over kind
       {{5, 0x00E0}, {5, 0x00C1}, false},   // pitch bend after a program change on another channel
+      {{5, 0x0100F0}, {5, 0x00C0}, true},  // system exclusive (a reset) before a program
+      {{5, 0x3C80}, {5, 0x0000F0}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ComparePlayEntries(c.a, c.b), c.aFirst) << std::hex << c.a.message << " vs " << c.b.message;
@@ -401,4 +403,34 @@ TEST(PlayListSort, AFewSortedRunsAreMergedIntoOrder) {
     for (int32_t i = 1; i < list.count; ++i)
       ASSERT_FALSE(ComparePlayEntries(list.entries[i], list.entries[i - 1])) << runs << " runs, at " << i;
   }
+}
+
+TEST_F(EngineTest, SystemExclusivePlaysAtItsTimeOnItsTrackFirstAtItsTickAndNotWhenMuted) {
+  const uint8_t gmOn[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  const uint8_t escape[] = {0xF0, 0x43, 0x12, 0xF7};
+  const uint8_t silenced[] = {0x41, 0xF7};
+  AddNote(0, 0, 240, 60);
+  ASSERT_NE(song->AddSysEx(0, 0, 0xF0, gmOn, 5), nullptr);
+  ASSERT_NE(song->AddSysEx(1, 480, 0xF7, escape, 4), nullptr);
+  ASSERT_NE(song->AddSysEx(2, 480, 0xF0, silenced, 2), nullptr);
+  AddNote(1, 480, 600, 62);
+  AddNote(2, 480, 600, 63);
+  song->ToggleTrackMute(2);
+  ASSERT_EQ(engine->Play(0), 1);
+  Run(700);
+  const auto sent = Sent();
+  std::vector<SentMessage> longMessages;
+  for (const SentMessage& m : sent)
+    if (m.message == 0xF0) longMessages.push_back(m);
+  ASSERT_EQ(longMessages.size(), 2u);
+  EXPECT_EQ(longMessages[0].sysEx, (std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+  EXPECT_EQ(longMessages[1].sysEx, (std::vector<uint8_t>{0xF0, 0x43, 0x12, 0xF7})) << "an escape goes as it is";
+  EXPECT_EQ(longMessages[0].timeMs, kStart + 10);
+  EXPECT_EQ(longMessages[1].timeMs, kStart + 500);
+  // Before the note of its tick.
+  size_t first = 0;
+  while (first < sent.size() && sent[first].message != 0xF0) ++first;
+  const int noteOn = IndexOf(sent, PackMessage(0x90, 60, 100));
+  ASSERT_GE(noteOn, 0);
+  EXPECT_LT(first, static_cast<size_t>(noteOn));
 }

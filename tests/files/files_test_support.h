@@ -129,8 +129,9 @@ inline std::vector<std::string> DescribeStoredContent(const CSong& song) {
                     std::to_string(song.tracks[t].mute));
   }
   for (const CObjectEvent* e = song.lists.tempoHead; e; e = e->next) {
-    lines.push_back("tempo " + std::to_string(e->tick) + ' ' +
-                    std::to_string(static_cast<const CObjectMetaEventTempo*>(e)->bpm));
+    auto* t = static_cast<const CObjectMetaEventTempo*>(e);
+    lines.push_back("tempo " + std::to_string(e->tick) + ' ' + std::to_string(t->bpm) +
+                    (t->ExactMicroseconds() ? " exact " + std::to_string(t->ExactMicroseconds()) : ""));
   }
   for (const CObjectEvent* e = song.lists.signatureHead; e; e = e->next) {
     auto* s = static_cast<const CObjectMetaEventTimeSignature*>(e);

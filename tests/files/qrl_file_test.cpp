@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
 
 #include "files_test_support.h"
+#include "files/qrl_addition.h"
 
 using namespace files_test;
 
@@ -184,9 +186,9 @@ TEST(QrlFile, SaveThenLoadKeepsEveryStoredFieldAndOrder) {
   EXPECT_EQ(DescribeStoredContent(*source), DescribeStoredContent(*loaded));
   EXPECT_EQ(1, loaded->GetModified());  // the setters mark it until it is saved
   EXPECT_STREQ((folder / "a.qrl").c_str(), loaded->GetFilePath());
-  // Texts are not stored: the loaded song has the new song's text, not the marker.
+  // Texts are kept in the addition: the new song's text and the marker.
   EXPECT_EQ("R\xE9" "alis\xE9 avec QUORLA 1.0", InfoText(*loaded, kMetaText));
-  EXPECT_EQ("", InfoText(*loaded, kMetaMarker));
+  EXPECT_EQ("Refrain", InfoText(*loaded, kMetaMarker));
   // The loaded program changes are indexed again for their tracks.
   EXPECT_EQ(33, loaded->GetProgramAt(0, 30));
   EXPECT_EQ(40, loaded->GetProgramAt(2, 960));
@@ -297,9 +299,16 @@ TEST(QrlFile, EveryTruncationIsRefused) {
   auto source = std::make_unique<CSong>();
   BuildRichSong(*source);
   const std::vector<uint8_t> good = SavedBytes(*source, folder);
+  // Cut just before its addition, the file is one of the fixed layout, which opens.
+  const size_t fixedEnd = size_t(std::search(good.begin(), good.end(), kQrlAdditionMarker, kQrlAdditionMarker + 8) - good.begin());
+  ASSERT_LT(fixedEnd, good.size());
   for (size_t n = 0; n < good.size(); ++n) {
     std::vector<uint8_t> cut(good.begin(), good.begin() + long(n));
     auto song = NewSong();
+    if (n == fixedEnd) {
+      EXPECT_EQ(1, LoadBytes(*song, cut));
+      continue;
+    }
     ASSERT_EQ(0, LoadBytes(*song, cut)) << n;
     // Before the version word the song is left as it was, after it the song is cleared.
     ASSERT_EQ(n >= 12, IsCleared(*song)) << n;
@@ -385,4 +394,66 @@ TEST(QrlFile, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(0, Save(*big, (folder / "no/such/folder.qrl").c_str()));
   EXPECT_EQ(0, Save(*big, nullptr));
   EXPECT_EQ(0, Save(*big, ""));
+}
+
+TEST(QrlFile, AnExactTempoIsKeptInTheAdditionAndOnlyThen) {
+  ScratchFolder folder;
+  auto song = NewSong();
+  song->SetTempo(960, 90);
+  const size_t wholeSize = SavedBytes(*song, folder).size();
+  const std::vector<uint8_t> whole = SavedBytes(*song, folder);
+  EXPECT_EQ(whole.end(), std::search(whole.begin(), whole.end(), kQrlAdditionMarker, kQrlAdditionMarker + 8));
+
+  song->GetLists()->tempoTail->SetMicrosecondsPerQuarter(666667);
+  const std::vector<uint8_t> exact = SavedBytes(*song, folder);
+  // The fixed layout holds the nearest whole BPM; the addition the tempo itself.
+  ASSERT_EQ(wholeSize + 12 + 8 + 12, exact.size());
+  EXPECT_EQ(0, std::memcmp(exact.data() + wholeSize, "QUORLA+ ", 8));
+  EXPECT_EQ(20, Le32At(exact, wholeSize + 8));       // the addition's size
+  EXPECT_EQ(0, std::memcmp(exact.data() + wholeSize + 12, "TMPO", 4));
+  EXPECT_EQ(12, Le32At(exact, wholeSize + 16));
+  EXPECT_EQ(1, Le32At(exact, wholeSize + 20));       // one exact point
+  EXPECT_EQ(1, Le32At(exact, wholeSize + 24));       // the second of the list
+  EXPECT_EQ(666667, Le32At(exact, wholeSize + 28));
+  auto loaded = NewSong();
+  ASSERT_EQ(1, LoadBytes(*loaded, exact));
+  EXPECT_EQ(DescribeStoredContent(*song), DescribeStoredContent(*loaded));
+  EXPECT_EQ(666667, loaded->GetLists()->tempoTail->ExactMicroseconds());
+  EXPECT_EQ(90, loaded->GetTempoAt(960));
+  EXPECT_EQ(song->TickToMs(9600), loaded->TickToMs(9600));
+
+  // An index past the tempo list, or falling, is damage.
+  for (int32_t index : {2, -1}) {
+    std::vector<uint8_t> bad = exact;
+    PutLe32At(bad, wholeSize + 24, index);
+    auto damaged = NewSong();
+    EXPECT_EQ(0, LoadBytes(*damaged, bad)) << index;
+  }
+}
+
+TEST(QrlFile, InformationTextsAreKeptAndANewSongsTextWritesNothing) {
+  ScratchFolder folder;
+  auto song = NewSong();
+  const size_t fixed = SavedBytes(*song, folder).size();
+  song->SetInfoText(kMetaCopyright, "(C) Moi", 7);
+  song->SetInfoText(kMetaText, "Un texte", 8);
+  song->AddKeptMetaEvent(kMetaLyric, 480, reinterpret_cast<const uint8_t*>("la"), 2);
+  const std::vector<uint8_t> b = SavedBytes(*song, folder);
+  ASSERT_GT(b.size(), fixed);
+  auto loaded = NewSong();
+  ASSERT_EQ(1, LoadBytes(*loaded, b));
+  EXPECT_EQ("(C) Moi", InfoText(*loaded, kMetaCopyright));
+  EXPECT_EQ("Un texte", InfoText(*loaded, kMetaText));
+  EXPECT_EQ("la", InfoText(*loaded, kMetaLyric));
+  EXPECT_EQ(480, loaded->lists.infoTextTail->tick);
+  EXPECT_EQ(b, SavedBytes(*loaded, folder, "again.qrl"));
+
+  // Without any text, the load must not give back the new song's one.
+  song->SetInfoText(kMetaCopyright, nullptr, 0);
+  song->SetInfoText(kMetaText, nullptr, 0);
+  song->SetInfoText(kMetaLyric, nullptr, 0);
+  ASSERT_EQ(nullptr, song->lists.infoTextHead);
+  auto empty = NewSong();
+  ASSERT_EQ(1, LoadBytes(*empty, SavedBytes(*song, folder)));
+  EXPECT_EQ(nullptr, empty->lists.infoTextHead);
 }

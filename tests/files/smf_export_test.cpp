@@ -268,23 +268,25 @@ TEST(SmfExport, ImportedFixtureComesBackWithTheSameEvents) {
       expected.push_back(Line(e));
     }
   }
-  // ... and the track events of the two tracks that play: volume, pan, program.
+  // ... and the track events of the two tracks that play: volume, pan (centred, as the file
+  // sets none), program.
   expected.push_back(Channel(0, 0xB0, 0, 7, 100));
-  expected.push_back(Channel(0, 0xB0, 0, 10, 63));
+  expected.push_back(Channel(0, 0xB0, 0, 10, 64));
   expected.push_back(Channel(0, 0xC0, 0, 0));
   expected.push_back(Channel(0, 0xB0, 2, 7, 100));
-  expected.push_back(Channel(0, 0xB0, 2, 10, 63));
+  expected.push_back(Channel(0, 0xB0, 2, 10, 64));
   expected.push_back(Channel(0, 0xC0, 2, 33));
 
   const ReadFile file = ReadWithMido(path);
-  ASSERT_EQ(3, file.tracks);
+  ASSERT_EQ(4, file.tracks);  // the conductor, both hands of the piano on one channel, the bass
   std::vector<std::string> channelEvents;
   for (const ReadEvent& e : file.events) {
     if (e.kind == "channel") channelEvents.push_back(Line(e));
   }
   EXPECT_EQ(Sorted(expected), Sorted(channelEvents));
   EXPECT_EQ(Sorted({Meta(0, 0x51, "0927c0"), Meta(2880, 0x51, "061a80"), Meta(0, 0x58, "06032408"),
-                    Meta(2880, 0x58, "02021808"), Meta(0, 1, Hex("R\xE9" "alis\xE9 avec QUORLA 1.0"))}),
+                    Meta(2880, 0x58, "02021808"), Meta(0, 1, Hex("R\xE9" "alis\xE9 avec QUORLA 1.0")),
+                    Meta(0, 3, Hex("Conducteur"))}),
             ChunkLines(file, 0));
   ExpectWellOrdered(file);
 }

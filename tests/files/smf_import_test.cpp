@@ -108,26 +108,32 @@ TEST(SmfImport, Format0DemixesByChannelWithEveryMessageKind) {
   EXPECT_EQ("Fin", InfoText(*song, kMetaCuePoint));
 }
 
-TEST(SmfImport, Format1TracksOfOneChannelShareOneSequence) {
+TEST(SmfImport, Format1TracksOfOneChannelKeepTheirNamesInSequencesOfTheirOwn) {
   auto song = NewSong();
   ASSERT_EQ(1, ImportMidiFile(*song, DataPath("format1_tracks.mid").c_str()));
   EXPECT_EQ(480, song->GetTicksPerQuarter());
   EXPECT_EQ(1920, song->GetSongEnd());
   const auto sequences = Sequences(*song);
-  ASSERT_EQ(2u, sequences.size());
+  ASSERT_EQ(3u, sequences.size());
   EXPECT_EQ(0, sequences[0]->track);
   EXPECT_STREQ("Piano main droite", sequences[0]->name);
-  EXPECT_EQ((std::vector<std::string>{"0 note 72 100 end 480 sel 0 open 0", "480 note 74 101 end 960 sel 0 open 0",
-                                      "0 control 64 127 mark 0 indexed", "240 note 48 60 end 1440 sel 0 open 0",
-                                      "1440 control 64 0 mark 0 indexed"}),
+  EXPECT_EQ((std::vector<std::string>{"0 note 72 100 end 480 sel 0 open 0", "480 note 74 101 end 960 sel 0 open 0"}),
             SequenceLines(sequences[0]));
   EXPECT_EQ(0, sequences[0]->startTick);
-  EXPECT_EQ(1440, sequences[0]->endTick);
-  EXPECT_EQ(2, sequences[1]->track);
-  EXPECT_STREQ("Basse", sequences[1]->name);
+  EXPECT_EQ(960, sequences[0]->endTick);
+  EXPECT_EQ(0, sequences[0]->ownChunk);
+  // The second chunk on channel 1, on the same track, exported as a chunk of its own.
+  EXPECT_EQ(0, sequences[1]->track);
+  EXPECT_STREQ("Piano main gauche", sequences[1]->name);
+  EXPECT_EQ((std::vector<std::string>{"0 control 64 127 mark 0 indexed", "240 note 48 60 end 1440 sel 0 open 0",
+                                      "1440 control 64 0 mark 0 indexed"}),
+            SequenceLines(sequences[1]));
+  EXPECT_EQ(1, sequences[1]->ownChunk);
+  EXPECT_EQ(2, sequences[2]->track);
+  EXPECT_STREQ("Basse", sequences[2]->name);
   EXPECT_EQ((std::vector<std::string>{"0 program 33 mark 0 indexed", "960 note 40 90 end 1920 sel 0 open 0",
                                       "1920 bend 0 64 mark 0"}),
-            SequenceLines(sequences[1]));
+            SequenceLines(sequences[2]));
   EXPECT_EQ((std::vector<std::string>{"0:100", "2880:150"}), Tempos(*song));
   // 6/8 bars last 1440 ticks, so the 2/4 at tick 2880 starts bar 2.
   EXPECT_EQ((std::vector<std::string>{"0 bar 0 6/3 36 8", "2880 bar 2 2/2 24 8"}), Signatures(*song));
@@ -259,16 +265,17 @@ TEST(SmfImport, LongerHeadersAndChunksOfOtherTypesAreSkipped) {
   EXPECT_EQ(0, CountSequences(*song));
 }
 
-TEST(SmfImport, NotesPairAsTheLastOpenNoteOfTheirKey) {
+TEST(SmfImport, NotesEndAtTheirNoteOffOrTheNextStrikeOfTheirKey) {
   auto song = NewSong();
   ASSERT_EQ(1, ImportMidiFile(*song, DataPath("note_pairing.mid").c_str()));
   const auto sequences = Sequences(*song);
   ASSERT_EQ(1u, sequences.size());
   EXPECT_STREQ("note_pairing.mid", sequences[0]->name);  // no track name: the file's name
-  // The first note-off closes the later of the two open key-60 notes; a note-off at its
-  // note-on's tick gives length 1; a note never closed lasts 480 / 24 ticks; the stray data
-  // byte after the marker and the note-off of key 70 leave nothing.
-  EXPECT_EQ((std::vector<std::string>{"0 note 60 100 end 30 sel 0 open 0", "10 note 60 90 end 20 sel 0 open 0",
+  // Key 60 struck again at 10 ends the first note there, the first note-off ends the second and
+  // the next one finds nothing open; a note-off at its note-on's tick gives length 1; a note
+  // never closed lasts 480 / 24 ticks; the stray data byte after the marker and the note-off of
+  // key 70 leave nothing.
+  EXPECT_EQ((std::vector<std::string>{"0 note 60 100 end 10 sel 0 open 0", "10 note 60 90 end 20 sel 0 open 0",
                                       "40 note 62 80 end 41 sel 0 open 0", "60 note 64 50 end 80 sel 0 open 0"}),
             SequenceLines(sequences[0]));
   EXPECT_EQ("M", InfoText(*song, kMetaMarker));
@@ -475,4 +482,27 @@ TEST(SmfImport, RiffWrappedFileIsUnwrapped) {
     EXPECT_EQ(DescribeStoredContent(*bare), DescribeStoredContent(*song));
     EXPECT_EQ(bare->GetSongEnd(), song->GetSongEnd());
   }
+}
+
+TEST(SmfImport, TracksTheFileStartsWithoutProgramOrPanGetThoseOfAGeneralMidiStart) {
+  // Channel 2 plays without program or pan, channel 5 sets both at its start, channel 7 sets
+  // its program only later; track 3 is not played.
+  auto song = NewSong();
+  ASSERT_EQ(1, Import(*song, Smf(0, 480, {{0x00, 0x91, 60, 100, 0x00, 0xC4, 40, 0x00, 0xB4, 10, 20, 0x00, 0x94, 62, 90,
+                                            0x00, 0x96, 64, 80, 0x10, 0xC6, 50, 0x60, 0x81, 60, 0, 0x00, 0x84, 62, 0,
+                                            0x00, 0x86, 64, 0}})));
+  struct Case {
+    int track, program, pan;
+  } cases[] = {{1, 0, 64}, {4, 40, 63}, {6, 0, 64}, {3, 4, 63}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.program, song->GetProgramAt(c.track, 0)) << c.track;
+    int pan = -1;
+    for (const CObjectEvent* e = song->lists.trackEventHead[c.track]; e; e = e->next) {
+      if (e->GetStatus() == kStatusControlChange && static_cast<const CObjectEventControlChange*>(e)->controller == 10)
+        pan = static_cast<const CObjectEventControlChange*>(e)->value;
+    }
+    // The file's own pan stays in its sequence, after the track's, so the track keeps the new song's.
+    EXPECT_EQ(c.pan, pan) << c.track;
+  }
+  EXPECT_EQ(50, song->GetProgramAt(6, 100));
 }

@@ -249,6 +249,20 @@ const std::vector<EditCase>& EditCases() {
          });
          EXPECT_NE(f.a->lastEvent, lastOfA);
        }},
+      {"import of system exclusive, lyrics and a second chunk on one channel", [](EditFixture& f) {
+         // One chunk: a reset, a lyric and a note on channel 1; a second named one on channel 1.
+         const std::vector<uint8_t> file = {
+             'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
+             'M', 'T', 'r', 'k', 0, 0, 0, 26, 0, 0xF0, 5, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0, 0xFF, 0x05, 2, 'l', 'a',
+             0, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0, 0xFF, 0x2F, 0,
+             'M', 'T', 'r', 'k', 0, 0, 0, 17, 0, 0xFF, 0x03, 1, 'B', 0, 0x90, 62, 100, 0x60, 0x80, 62, 0, 0, 0xFF,
+             0x2F, 0};
+         f.Gesture([&](CSong& s, EditHistory& h) {
+           h.NoteAppendsToAllSequences(s);
+           ImportMidiBytes(s, file.data(), file.size(), "y.mid");
+         });
+         EXPECT_NE(f.song.lists.sysExHead, nullptr);
+       }},
   };
   return cases;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/tempo_map.h"
+#include "model/tempo_map.h"
 #include "model/settings.h"
 #include "model/song.h"
 
@@ -27,8 +27,7 @@ TEST(TempoMap, BisectionAnswersWhatTheSongsWalkAnswers) {
     song.Reset();
     ASSERT_EQ(song.SetTicksPerQuarter(quarter), 1);
     FillTempoMap(song);
-    TempoMap map;
-    map.Assign(&song);
+    const TempoMap map = song.BuildTempoMap();
     ASSERT_GT(map.Count(), 200);
     const CObjectMetaEventTempo* first = song.GetLists()->tempoHead;
     ASSERT_NE(first, nullptr);
@@ -49,11 +48,10 @@ TEST(TempoMap, EmptyAndNullMapsFollowTheDefaultTempoOrAnswerZero) {
   SetDefaultSettings(settings);
   CSong song(&settings);
   song.Reset();
-  TempoMap map;
-  map.Assign(&song);
+  TempoMap map = song.BuildTempoMap();
   EXPECT_EQ(map.TickToMs(480), static_cast<uint32_t>(song.TickToMs(480)));
   EXPECT_EQ(map.MsToTick(1000), song.MsToTick(1000));
-  map.Assign(nullptr);
+  map = TempoMap();
   EXPECT_EQ(map.TickToMs(480), 0u);
   EXPECT_EQ(map.TickToUs(480), 0);
   EXPECT_EQ(map.MsToTick(1000), 0);
@@ -66,12 +64,56 @@ TEST(TempoMap, FractionalTicksAndTimesAreInverseAcrossChanges) {
   CSong song(&settings);
   song.Reset();
   FillTempoMap(song);
-  TempoMap map;
-  map.Assign(&song);
+  TempoMap map = song.BuildTempoMap();
   for (double tick = 0.0; tick < 40000.0; tick += 13.37) {
     const int64_t us = map.FractionalTickToUs(tick);
     ASSERT_NEAR(map.UsToFractionalTick(us), tick, 0.01) << tick;
   }
   // Whole ticks agree with the integer conversion.
   for (int tick : {0, 1, 479, 480, 12345}) EXPECT_EQ(map.FractionalTickToUs(tick), map.TickToUs(tick));
+}
+
+TEST(TempoMap, AnExactTempoTimesByItsMicrosecondsAndShowsTheNearestWholeBpm) {
+  struct Case {
+    int32_t us;
+    int32_t shownBpm;
+    int32_t exactUs;  // 0: kept as a whole BPM
+  } cases[] = {
+      {500000, 120, 0},        // what 120 BPM writes
+      {666666, 90, 0},         // what 90 BPM writes (60000000 / 90, truncated)
+      {666667, 90, 666667},    // 90.0 BPM as most writers round it
+      {497925, 121, 497925},   // 120.5 BPM
+      {240000, 250, 0},        // the fastest whole tempo
+      {100000, 250, 0},        // beyond it: clamped as before
+      {2000000, 30, 0},
+      {5000000, 30, 0},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    SetDefaultSettings(settings);
+    CSong song(&settings);
+    song.Reset();
+    CObjectMetaEventTempo* tempo = song.GetLists()->tempoHead;
+    ASSERT_NE(tempo, nullptr);
+    tempo->SetMicrosecondsPerQuarter(c.us);
+    song.InvalidateTimeMap();
+    EXPECT_EQ(tempo->bpm, c.shownBpm) << c.us;
+    EXPECT_EQ(tempo->ExactMicroseconds(), c.exactUs) << c.us;
+    const TempoMap map = song.BuildTempoMap();
+    EXPECT_EQ(map.TempoAt(0), c.shownBpm);
+    if (c.exactUs) {
+      // Ten quarters last ten times the tempo, to the microsecond.
+      EXPECT_EQ(map.TickToUs(4800), 10LL * c.us) << c.us;
+      EXPECT_EQ(map.TickToMs(4800), 10LL * c.us / 1000) << c.us;
+      EXPECT_EQ(map.MsToTick(10LL * c.us / 1000 + 1), 4800) << c.us;
+      EXPECT_EQ(map.UsToNearestTick(10LL * c.us), 4800) << c.us;
+      EXPECT_DOUBLE_EQ(map.MicrosecondsPerQuarterAt(0), c.us);
+      EXPECT_EQ(song.TickToMs(4800), 10LL * c.us / 1000);
+    } else {
+      EXPECT_DOUBLE_EQ(map.MicrosecondsPerQuarterAt(0), 60000000.0 / c.shownBpm);
+    }
+    // A whole BPM set afterwards (typed, dragged) is whole again.
+    tempo->SetBpm(100);
+    EXPECT_EQ(tempo->ExactMicroseconds(), 0);
+  }
 }
