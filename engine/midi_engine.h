@@ -11,6 +11,7 @@
 #include "engine/play_list.h"
 #include "engine/input_clock.h"
 #include "engine/record_buffer.h"
+#include "engine/track_outputs.h"
 #include "model/tempo_map.h"
 #include "engine/platform/midi_port.h"
 #include "engine/platform/timer_service.h"
@@ -105,6 +106,21 @@ public:
   int ReconnectPorts();
   // What keeps the open output from sounding (None without an output: HasOutput tells that).
   SoundProblem OutputSoundProblem() const;
+
+  // ---- an output per track (track_outputs.cpp) ------------------------------------------------
+  // Track `track` plays through the output of that name ("" or the open output's name: the open
+  // output), kept in the song too, opened now if no other track uses it; a port not listed is missing and the track
+  // plays through the open output meanwhile (portsMissing grows). Everything sent for the
+  // track's messages (notes, controllers, chase, programs, mixer) goes to its port; what
+  // concerns every channel (stop, jumps, loops, panic) goes to every port in use.
+  void SetTrackOutput(int track, const std::string& name);
+  std::string TrackOutput(int track) const;
+  // 1 when the track names a port that is not open (not listed, or not yet reopened).
+  int TrackOutputMissing(int track) const;
+  // Takes the song's per-track output names (Play does it too).
+  void TakeTrackOutputsFromSong();
+  // The open output and every other port tracks use.
+  int OpenOutputCount() const;
 
   // ---- sends outside playback (nothing is sent while no output is open) ------------------
   // One packed short message to the output.
@@ -207,6 +223,22 @@ public:
 
 private:
   void SendOut(uint32_t message);
+  // To the port of track t (its own, else the open output), or to every port in use.
+  void SendTrackOut(int track, uint32_t message);
+  void SendTrackOutAt(int track, uint32_t message, int64_t dueUs);
+  void SendTrackSysExAt(int track, const std::vector<uint8_t>& bytes, int64_t dueUs);
+  void SendEveryOut(uint32_t message);
+  void SendEveryOutAt(uint32_t message, int64_t dueUs);
+  void WithdrawAndResetEvery(bool reset);
+  void ResetEvery();
+  // Opens the ports the tracks name and closes those none names any more; reopenLost also
+  // replaces ports that were lost or disconnected by the port of the same name, if listed.
+  void ResolveTrackOutputs(bool reopenLost);
+  // ReconnectPorts for the tracks' ports: 1 when a missing one was opened.
+  int ReconnectTrackOutputs();
+  void CloseTrackOutputs();
+  // 1 when a track's port went away; *newLoss set to 1 when that is news.
+  int TrackOutputsLost(int* newLoss);
   // One track's play list and chase index from its own track events and sequences.
   void BuildTrackPlayList(int track, const std::vector<const CSequence*>& sequences);
   // Opens device `device` of `list` as output or input without changing the chosen names.
@@ -293,6 +325,7 @@ private:
   // open or close of a device holds the mutex for that one call.
   mutable std::mutex outputMutex;
   std::unique_ptr<MidiOutPort> output;
+  TrackOutputSet trackOutputs;
   mutable std::mutex inputMutex;
   std::unique_ptr<MidiInPort> input;
 
