@@ -19,7 +19,10 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 void CMidiEngine::SetTrackOutput(int track, const std::string& name) {
   if (track < 0 || track > 15) return;
   // The song keeps the choice (and its file with it); Play takes the song's names again.
-  if (song) song->SetTrackOutputName(track, name);
+  if (song && song->GetTrackOutputName(track) != name) {
+    song->SetTrackOutputName(track, name);
+    song->SetModified();
+  }
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     trackOutputs.chosen[static_cast<size_t>(track)] = name;

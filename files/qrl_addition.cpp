@@ -4,6 +4,7 @@
 
 #include "files/qrl_info_chunk.h"
 #include "files/qrl_own_chunks.h"
+#include "files/qrl_track_outputs_chunk.h"
 #include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
 #include "model/song.h"
@@ -99,6 +100,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
       {"INFO", SaveInfoChunk, LoadInfoChunk},
       {"SYSX", SaveSysExChunk, LoadSysExChunk},
       {"OWNC", SaveOwnChunks, LoadOwnChunks},
+      {"OUTP", SaveTrackOutputsChunk, LoadTrackOutputsChunk},
   };
   *count = kinds.size();
   return kinds.data();

@@ -516,9 +516,7 @@ const std::string& CSong::GetTrackOutputName(int track) const {
 }
 
 void CSong::SetTrackOutputName(int track, const std::string& name) {
-  if (!HasTrack(track) || trackOutputNames[track] == name) return;
-  trackOutputNames[track] = name;
-  SetModified();
+  if (HasTrack(track)) trackOutputNames[track] = name;
 }
 
 void CSong::ClearNoteActivity(int track) {

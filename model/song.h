@@ -146,7 +146,7 @@ public:
   // kept in the song file's addition. Playback's timer thread never reads it: the engine
   // takes the names when it starts. Out-of-range tracks answer "" and are not changed.
   const std::string& GetTrackOutputName(int track) const;
-  void SetTrackOutputName(int track, const std::string& name);  // marks the song modified
+  void SetTrackOutputName(int track, const std::string& name);
 
   // ---- Paths (Windows-1252, at most 259 characters) -----------------------------
   const char* GetFilePath() const { return filePath; }
