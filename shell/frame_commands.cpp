@@ -98,6 +98,8 @@ void MainFrame::OnCommand(int commandId) {
 
 void MainFrame::OpenProjectWindows(QWidget* commandBlockOwner) {
   ActivateProject();
+  // A song just read or made names its tracks' outputs: they open now, not at the first play.
+  TheEngine().TakeTrackOutputsFromSong();
   OpenCommandBlock(commandBlockOwner);
   OpenArrangementWindow(client);
 }
