@@ -21,6 +21,7 @@
 #include "shell/shell_handles.h"
 #include "shell/text_encoding.h"
 #include "views/editors/value_tip.h"
+#include "views/mixer/mixer_output_lists.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ MixerWindow::MixerWindow(std::unique_ptr<MixerView> record, CSong& songRef, CMid
   connect(&nameTimer, &QTimer::timeout, this, &MixerWindow::UpdateNames);
   activityTimer.start(kActivityPeriodMs);
   nameTimer.start(kNamePeriodMs);
+  outputLists = new MixerOutputLists(*this, engine);
 }
 
 MixerWindow::~MixerWindow() {
@@ -112,6 +114,7 @@ QRect MixerWindow::ClientRect() const {
 }
 
 int MixerWindow::ContentWidth() const { return kStripWidth * song.GetTrackCount() + 40; }
+int MixerWindow::TrackCount() const { return std::min(song.GetTrackCount(), 16); }
 
 QRect MixerWindow::FaderCapRect(int track) const {
   const int x0 = StripX(track);
@@ -160,6 +163,7 @@ void MixerWindow::UpdateScrollBars() {
     SetScrollBar(verticalBar, kContentHeight, kContentHeight, 0);
     update();
   }
+  if (outputLists) outputLists->Place();
 }
 
 void MixerWindow::wheelEvent(QWheelEvent* event) {
@@ -183,6 +187,7 @@ void MixerWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
     view->offsetY = -position;
   }
   update();
+  if (outputLists) outputLists->Place();
 }
 
 void MixerWindow::UpdateActivity() {
