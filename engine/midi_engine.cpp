@@ -38,9 +38,12 @@ void CMidiEngine::Init(CSong* s) {
 }
 
 void CMidiEngine::SetSynthOptions(const BuiltinSynthOptions& options) {
+  const bool changed = options.soundFont != synthSoundFont || options.audioDriver != synthAudioDriver;
   synthSoundFont = options.soundFont;
   synthAudioDriver = options.audioDriver;
   if (systemPorts) ports = std::make_unique<SystemMidiPorts>(options);
+  // A track playing through the synthesizer beside another main output hears the new sound too.
+  if (changed) ReopenTrackOutput(kBuiltinSynthName);
 }
 
 BuiltinSynthOptions CMidiEngine::GetSynthOptions() const { return {synthSoundFont, synthAudioDriver}; }

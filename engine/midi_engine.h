@@ -237,6 +237,8 @@ private:
   // ReconnectPorts for the tracks' ports: 1 when a missing one was opened.
   int ReconnectTrackOutputs();
   void CloseTrackOutputs();
+  // Closes the tracks' port of that name, if open, and opens it again (new synthesizer options).
+  void ReopenTrackOutput(const std::string& name);
   // 1 when a track's port went away; *newLoss set to 1 when that is news.
   int TrackOutputsLost(int* newLoss);
   // One track's play list and chase index from its own track events and sequences.

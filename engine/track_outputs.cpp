@@ -174,6 +174,28 @@ void CMidiEngine::CloseTrackOutputs() {
   for (TrackOutputSet::Port& p : closing) p.port->Reset();
 }
 
+void CMidiEngine::ReopenTrackOutput(const std::string& name) {
+  std::vector<std::unique_ptr<MidiOutPort>> closing;
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    auto& open = trackOutputs.open;
+    for (auto it = open.begin(); it != open.end();) {
+      if (it->name == name) {
+        closing.push_back(std::move(it->port));
+        it = open.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (closing.empty()) return;
+    // Routes point into the list: until Resolve, every track plays through the main output.
+    trackOutputs.route.fill(-1);
+  }
+  for (std::unique_ptr<MidiOutPort>& port : closing) port->Reset();
+  closing.clear();
+  ResolveTrackOutputs(false);
+}
+
 int CMidiEngine::TrackOutputsLost(int* newLoss) {
   std::lock_guard<std::mutex> lock(outputMutex);
   int lost = 0;

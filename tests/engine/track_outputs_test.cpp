@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "engine/platform/system_midi_ports.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -202,5 +203,46 @@ TEST(TrackOutputsMissing, APortNotListedPlaysOnTheMainOutputUntilItComesBack) {
   EXPECT_EQ(engine.TrackOutputMissing(1), 0);
   engine.SendTrackProgram(1, 6);
   EXPECT_EQ(ports->Sent().back().device, 2);
+  engine.Shutdown();
+}
+
+// Ports whose output -1 carries the built-in synthesizer's name, as the program's do.
+class SynthNamedPorts : public RecordingMidiPorts {
+public:
+  using RecordingMidiPorts::RecordingMidiPorts;
+  std::vector<MidiDeviceInfo> ListOutputs() override {
+    std::vector<MidiDeviceInfo> all = RecordingMidiPorts::ListOutputs();
+    for (MidiDeviceInfo& d : all)
+      if (d.index == -1) d.name = kBuiltinSynthName;
+    return all;
+  }
+  std::unique_ptr<MidiOutPort> OpenOutput(int device) override {
+    opened.push_back(device);
+    return RecordingMidiPorts::OpenOutput(device);
+  }
+  std::vector<int> opened;
+};
+
+TEST(TrackOutputsSynthesizer, NewSoundOptionsReopenATracksSynthesizer) {
+  Settings settings;
+  SetDefaultSettings(settings);
+  settings.outputDevice = 0;
+  CSong song(&settings);
+  song.Reset();
+  auto timers = std::make_unique<ManualTimerService>();
+  auto owned = std::make_unique<SynthNamedPorts>(timers.get());
+  SynthNamedPorts* ports = owned.get();
+  CMidiEngine engine(&settings, std::move(owned), std::move(timers));
+  engine.Init(&song);
+  engine.SetTrackOutput(6, kBuiltinSynthName);
+  EXPECT_EQ(ports->opened, (std::vector<int>{0, -1}));
+  engine.SetSynthOptions({"/x/other.sf2", ""});
+  EXPECT_EQ(ports->opened, (std::vector<int>{0, -1, -1})) << "the track's synthesizer opens again with the new sound";
+  EXPECT_EQ(ports->OpenOutputs(), 2);
+  EXPECT_EQ(engine.TrackOutputMissing(6), 0);
+  engine.SetSynthOptions({"/x/other.sf2", ""});
+  EXPECT_EQ(ports->opened.size(), 3u) << "the same options again change nothing";
+  engine.SendTrackProgram(6, 3);
+  EXPECT_EQ(ports->Sent().back().device, -1);
   engine.Shutdown();
 }
