@@ -81,6 +81,7 @@ private slots:
     Harness h(QSize(500, 300));
     h.engine.SetTrackOutput(0, "Expandeur USB");
     QTRY_COMPARE_WITH_TIMEOUT(h.List(0)->currentText(), QStringLiteral("Expandeur USB (absente)"), 2000);
+    QCOMPARE(h.List(0)->toolTip(), QStringLiteral("Sortie MIDI de la piste 1 : Expandeur USB (absente)"));
     // The client is 300 high: the lists lie below it until the mixer scrolls down.
     QVERIFY(!h.List(0)->isVisible());
     h.window->VerticalBar()->setValue(230);

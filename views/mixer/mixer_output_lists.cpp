@@ -21,7 +21,6 @@ MixerOutputList::MixerOutputList(QWidget* parent, CMidiEngine& engineRef, int tr
     : QComboBox(parent), engine(engineRef), track(trackIndex) {
   setObjectName(QStringLiteral("outputList%1").arg(track));
   setFocusPolicy(Qt::NoFocus);
-  setToolTip(QStringLiteral("Sortie MIDI de la piste %1").arg(track + 1));
   // The names are longer than a strip: the open list is as wide as they need.
   view()->setTextElideMode(Qt::ElideNone);
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -37,6 +36,8 @@ void MixerOutputList::ShowCurrent() {
   if (view()->isVisible()) return;
   const QString text = CurrentText(engine, track);
   if (count() == 1 && itemText(0) == text) return;
+  // A strip is narrower than most names: the tip tells the whole.
+  setToolTip(QStringLiteral("Sortie MIDI de la piste %1 : %2").arg(track + 1).arg(text));
   const QSignalBlocker quiet(this);
   clear();
   addItem(text);  // no data: choosing it changes nothing
