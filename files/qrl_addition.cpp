@@ -7,6 +7,7 @@
 #include "files/qrl_track_outputs_chunk.h"
 #include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
+#include "files/qrl_track_order_chunk.h"
 #include "model/song.h"
 
 void QrlChunkOut::Word(int32_t value) {
@@ -101,6 +102,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
       {"SYSX", SaveSysExChunk, LoadSysExChunk},
       {"OWNC", SaveOwnChunks, LoadOwnChunks},
       {"OUTP", SaveTrackOutputsChunk, LoadTrackOutputsChunk},
+      {"ORDR", SaveTrackOrderChunk, LoadTrackOrderChunk},
   };
   *count = kinds.size();
   return kinds.data();

@@ -301,10 +301,10 @@ int Export(CSong& song, const char* path, int kind, FileFailure* why) {
                               static_cast<uint8_t>(ticksPerQuarter >> 8), static_cast<uint8_t>(ticksPerQuarter)};
   bytes.insert(bytes.end(), header, header + sizeof header);
   ByteBuffer scratch;
-  // The shared chunk first, then the tracks' in track order, each followed by the chunks of its
-  // own of that track's sequences.
+  // The shared chunk first, then the tracks' in the song's export order (track order unless a
+  // file gave another), each followed by the chunks of its own of that track's sequences.
   std::vector<int> order{kSharedList};
-  for (int t = 0; t < kTrackCount; ++t) {
+  for (int8_t t : song.exportTrackOrder) {
     order.push_back(t);
     for (size_t i = 0; i < own.sequences.size(); ++i)
       if (own.sequences[i]->track == t) order.push_back(kFirstOwnList + static_cast<int>(i));

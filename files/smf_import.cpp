@@ -250,8 +250,8 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
   switch (type) {
     case kMetaTrackName: {
       const bool renames = chunk.current && std::strncmp(chunk.current->name, "MIDI", 4) == 0;
-      if (chunk.nameTick >= 0 && !renames) {
-        // A further name of the chunk is kept as it is.
+      if (length == 0 || (chunk.nameTick >= 0 && !renames)) {
+        // An empty name, or a further name of the chunk, is kept as it is.
         song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
         break;
       }
@@ -445,6 +445,21 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
     reader.Skip(length);
   }
   CloseOpenNotes(state);
+  // Into a new song, the tracks' chunks are exported again in the order the file had them.
+  if (!intoExistingSong) {
+    int8_t order[kTrackCount];
+    int n = 0;
+    bool placed[kTrackCount] = {};
+    for (const CSequence* s = song.lists.sequenceHead; s; s = s->next) {
+      if (s->track >= 0 && s->track < kTrackCount && !placed[s->track]) {
+        placed[s->track] = true;
+        order[n++] = static_cast<int8_t>(s->track);
+      }
+    }
+    for (int t = 0; t < kTrackCount; ++t)
+      if (!placed[t]) order[n++] = static_cast<int8_t>(t);
+    std::memcpy(song.exportTrackOrder, order, sizeof order);
+  }
   // A track the file plays without setting its program or pan at its start plays the program
   // and pan a General MIDI synthesizer starts with (piano, centre), not the new song's.
   for (int t = 0; t < kTrackCount; ++t) {

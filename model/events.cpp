@@ -157,7 +157,7 @@ int CObjectEventSysEx::SetBytes(const uint8_t* bytes, int count) {
 // ---- Meta events --------------------------------------------------------------
 
 int CObjectMetaEvent::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* runningStatus) const {
-  if (data == nullptr || length <= 0) return 0;
+  if (data == nullptr || length < 0) return 0;
   int count = 0;
   buffer.Append(0xFF);
   buffer.Append(GetMetaType());
@@ -265,10 +265,12 @@ void CObjectMetaEventText::SetBytes(const uint8_t* bytes, int count) {
   delete[] data;
   data = nullptr;
   length = 0;
-  if (count <= 0) return;
-  data = new (std::nothrow) uint8_t[count];
+  if (count < 0) count = 0;
+  // Even an empty event from a file has data, so that it is written again (a text without data
+  // writes nothing).
+  data = new (std::nothrow) uint8_t[count > 0 ? count : 1];
   if (data == nullptr) return;
-  std::memcpy(data, bytes, static_cast<size_t>(count));
+  if (count > 0) std::memcpy(data, bytes, static_cast<size_t>(count));
   length = count;
 }
 

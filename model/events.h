@@ -172,7 +172,8 @@ public:
   // 0x51 tempo, 0x58 time signature, the kind for text events.
   virtual int GetMetaType() const = 0;
   // Appends 0xFF, the meta type, the length (variable-length quantity) and the data,
-  // and sets the running status to 0. Appends nothing and answers 0 without data.
+  // and sets the running status to 0. Appends nothing and answers 0 without data (an empty
+  // event kept from a file has data of length 0 and is written).
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
   int32_t length = 0;      // number of data bytes
@@ -239,7 +240,7 @@ public:
   // Replaces the text by the first min(count, 255) bytes; ignored for a null pointer.
   void SetText(const char* text, int count);
   // Replaces the data by all `count` bytes (a meta event kept from a file may be longer than a
-  // text); ignored for a null pointer with a positive count.
+  // text, or empty and still written); ignored for a null pointer with a positive count.
   void SetBytes(const uint8_t* bytes, int count);
   // Copies the text and a terminating zero into `out` (at least 256 bytes).
   void GetText(char* out) const;

@@ -168,6 +168,7 @@ void CSong::Clear() {
   FreeAllLists();
   lists = SongLists{};
   currentSequence = nullptr;
+  for (int t = 0; t < kTrackCount; ++t) exportTrackOrder[t] = static_cast<int8_t>(t);
   InvalidateTimeMap();
   InvalidateProgramTables();
 }

@@ -363,6 +363,10 @@ public:
   MetronomeSettings metronome{};
   int32_t importTargetTrack = -1;  // −1: by channel; 0–15: all imported events there
   int32_t newNoteVelocity = 100;   // the velocity of notes drawn in the matrix editor
+  // The order of the tracks' chunks in a format 1 export: 0–15 by default; an imported file's
+  // order of its chunks, so that what plays at one time is sent in the file's order again.
+  // Emptied with the song's content.
+  int8_t exportTrackOrder[kTrackCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   SongLists lists{};
   // Undo and redo of the user's edits; emptied with the song's content.
   EditHistory history;

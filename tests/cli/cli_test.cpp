@@ -273,12 +273,12 @@ TEST_F(CliTest, DumpIsStableAndTheSameAfterConversion) {
   for (std::string line; std::getline(lines, line);) all.push_back(line);
   const auto has = [&](const std::string& line) { return std::find(all.begin(), all.end(), line) != all.end(); };
   EXPECT_TRUE(has("tempo tick=192 bpm=180"));
-  EXPECT_TRUE(has("info kind=1 tick=0 text=\"Bonjour \\xe9t\\xe9\""));
+  EXPECT_TRUE(has("info kind=1 tick=100 text=\"Bonjour \\xe9t\\xe9\""));  // at its own tick
   EXPECT_TRUE(has("sequence 1 track=0 start=0 end=96 selected=0 take=0 events=7 name=\"Demo\""));
   EXPECT_TRUE(has("  event tick=20 pitchbend lsb=52 msb=36 mark=0"));
   EXPECT_TRUE(has("trackevent track=1 tick=0 program program=5 mark=0"));
 
-  // Through a song file the dump is the same but for the texts, which song files do not keep.
+  // Through a song file the dump is the same, texts included.
   ASSERT_EQ(0, RunCli("convert " + Data("format0_channels.mid") + " " + Path("s.qrl")).exitCode);
   const CliRun song = RunCli("dump " + Path("s.qrl"));
   ASSERT_EQ(0, song.exitCode);
@@ -291,6 +291,7 @@ TEST_F(CliTest, DumpIsStableAndTheSameAfterConversion) {
     return kept;
   };
   EXPECT_EQ(withoutTexts(midi.out), withoutTexts(song.out));
+  EXPECT_EQ(midi.out, song.out);
 }
 
 namespace {

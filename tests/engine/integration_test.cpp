@@ -22,6 +22,7 @@
 #include "engine/midi_message.h"
 #include "model/tempo_map.h"
 #include "engine/platform/builtin_synth.h"
+#include "engine/platform/jack_midi_ports.h"
 #include "engine/platform/system_midi_ports.h"
 #include "engine/platform/thread_timer_service.h"
 #include "model/settings.h"
@@ -573,4 +574,73 @@ TEST(PulseIntegration, BuiltInSynthesizerSoundsANote) {
   pa_simple_free(capture);
   EXPECT_LT(quiet, 100) << "silence before the note";
   EXPECT_GT(loud, 1000) << "the note reached the sink";
+}
+
+namespace {
+
+// A JACK client that keeps every MIDI event reaching its input whole, in arrival order.
+class JackRawReceiver {
+public:
+  JackRawReceiver() {
+    jack_status_t status;
+    client = jack_client_open("raw-receiver", JackNoStartServer, &status);
+    if (!client) return;
+    in = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, &JackRawReceiver::Process, this);
+    if (!in || jack_activate(client) != 0) {
+      jack_client_close(client);
+      client = nullptr;
+    }
+  }
+  ~JackRawReceiver() {
+    if (!client) return;
+    jack_deactivate(client);
+    jack_client_close(client);
+  }
+  bool Ready() const { return client != nullptr; }
+  std::string Name() const { return std::string(jack_get_client_name(client)) + ":in"; }
+  std::vector<std::vector<uint8_t>> Events() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return events;
+  }
+
+private:
+  static int Process(jack_nframes_t frames, void* arg) {
+    auto* self = static_cast<JackRawReceiver*>(arg);
+    void* buffer = jack_port_get_buffer(self->in, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    // A test client: the lock is only ever contended by the test's own reads.
+    std::lock_guard<std::mutex> lock(self->mutex);
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) == 0) self->events.emplace_back(event.buffer, event.buffer + event.size);
+    }
+    return 0;
+  }
+  jack_client_t* client = nullptr;
+  jack_port_t* in = nullptr;
+  std::mutex mutex;
+  std::vector<std::vector<uint8_t>> events;
+};
+
+}  // namespace
+
+TEST(JackIntegration, SystemExclusiveLeavesWholeInOrderWithTheRest) {
+  if (!ServerUp("QUORLA_TEST_JACK")) GTEST_SKIP() << "no JACK test server (QUORLA_TEST_JACK unset)";
+  JackRawReceiver receiver;
+  ASSERT_TRUE(receiver.Ready());
+  auto port = OpenJackMidiOutput("quorla-sysex-test", "out", receiver.Name());
+  ASSERT_TRUE(port);
+  ThreadTimerService clock(ThreadTimerService::Priority::Normal);  // the ports' clock
+  const int64_t now = clock.NowUs();
+  const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  port->SendAt(PackMessage(0x90, 60, 100), now + 30000);
+  port->SendSysExAt(gmOn, sizeof gmOn, now + 20000);  // due first: leaves first
+  port->SendAt(PackMessage(0x80, 60, 0), now + 40000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto events = receiver.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], std::vector<uint8_t>(gmOn, gmOn + sizeof gmOn));
+  EXPECT_EQ(events[1], (std::vector<uint8_t>{0x90, 60, 100}));
+  EXPECT_EQ(events[2], (std::vector<uint8_t>{0x80, 60, 0}));
 }

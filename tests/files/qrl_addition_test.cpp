@@ -118,7 +118,11 @@ TEST(QrlAddition, UnknownTagsAndUnreadTailsAreSkippedDamageIsRefused) {
       {"bytes after the addition are ignored", join({Addition({name}), {1, 2, 3}}), 1, 1},
       {"a marker cut short", join({{'Q', 'U', 'O', 'R', 'L'}}), 0, 0},
       {"no size", Marker(), 0, 0},
-      {"an addition shorter than its size", join({Addition({name}), {}}), 1, 1},
+      {"an addition shorter than its size", [&] {
+         std::vector<uint8_t> cut = Addition({name});
+         cut.pop_back();
+         return cut;
+       }(), 0, 0},
       {"a size past the end", join({Marker(), {20, 0, 0, 0}, name}), 0, 0},
       {"a chunk length past the size", Addition({{'N', 'A', 'M', 'E', 10, 0, 0, 0, 1}}), 0, 0},
       {"negative length", Addition({{'Z', 'Z', 'Z', 'Z', 0xFF, 0xFF, 0xFF, 0xFF}}), 0, 0},

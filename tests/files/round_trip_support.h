@@ -56,6 +56,7 @@ struct RoundTripReport {
   std::string failure;
   std::vector<std::string> lost;   // in the original, not in the export
   std::vector<std::string> added;  // in the export, not in the original, beyond the defaults
+  std::vector<std::string> after;  // the export's whole dump
 };
 
 // Lines of `a` not in `b`, as multisets.
@@ -86,6 +87,7 @@ inline RoundTripReport RoundTrip(const std::string& in, const std::string& songP
   const auto after = DumpWithMido(out, &report.failure);
   if (!report.failure.empty()) return report;
   report.ran = true;
+  report.after = after;
   report.lost = Missing(before, after);
   for (const auto& l : Missing(after, before)) {
     if (!IsSongDefault(l)) report.added.push_back(l);

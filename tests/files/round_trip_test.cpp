@@ -125,3 +125,41 @@ TEST(RoundTrip, EveryKindOfEventSurvivesImportSongFileAndExport) {
     EXPECT_EQ(report.added, c.added);
   }
 }
+
+// A synthesizer hears what shares a time in the order of the chunks: the export keeps the
+// file's order of its tracks' chunks, through the song file too.
+TEST(RoundTrip, TheTracksChunksComeBackInTheFilesOrder) {
+  if (!MidoAvailable()) GTEST_SKIP() << "python3-mido is not installed";
+  ScratchFolder folder;
+  WriteBytes(folder / "in.mid", File(1, {Track({{0, Tempo(500000)}}), Track({{0, {0x95, 60, 100}}, {480, {0x85, 60, 0}}}),
+                                          Track({{0, {0x92, 64, 100}}, {480, {0x82, 64, 0}}}),
+                                          Track({{0, {0x9A, 67, 100}}, {480, {0x8A, 67, 0}}})}));
+  const RoundTripReport report = RoundTrip(folder / "in.mid", folder / "song.qrl", folder / "out.mid");
+  ASSERT_TRUE(report.ran) << report.failure;
+  std::vector<int> channels;  // of each chunk's first note
+  int lastChunk = -1;
+  for (const ReadEvent& e : ReadWithMido(folder / "out.mid").events) {
+    if (e.kind != "channel" || e.status != 0x90 || e.chunk == lastChunk) continue;
+    lastChunk = e.chunk;
+    channels.push_back(e.channel);
+  }
+  EXPECT_EQ((std::vector<int>{5, 2, 10}), channels);
+  // A song made here keeps track order.
+  auto song = NewSong();
+  for (int track : {7, 1}) {
+    SequenceHeader header;
+    header.track = track;
+    header.endTick = 480;
+    CObjectEventNote* n = song->AddNote(song->AddSequence(header));
+    n->endTick = 240;
+  }
+  ASSERT_EQ(1, ExportMidiFile(*song, (folder / "made.mid").c_str(), kExportFormat1));
+  channels.clear();
+  lastChunk = -1;
+  for (const ReadEvent& e : ReadWithMido(folder / "made.mid").events) {
+    if (e.kind != "channel" || e.status != 0x90 || e.chunk == lastChunk) continue;
+    lastChunk = e.chunk;
+    channels.push_back(e.channel);
+  }
+  EXPECT_EQ((std::vector<int>{1, 7}), channels);
+}
