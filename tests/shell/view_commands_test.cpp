@@ -149,6 +149,19 @@ private slots:
     QVERIFY(endX > 0 && endX < width);
   }
 
+  void theKeyZoomsToFit() {
+    ArrangementWindow* window = TheArrangementWindow();
+    QVERIFY(window);
+    QAction* fit = Frame().Menu().Command(kCommandZoomToFit);
+    QVERIFY(QTest::qWaitFor([&] { return fit->isEnabled(); }, 1000));
+    AddSequence(2, 0, 480 * 4);  // a short song: the largest zoom
+    QCOMPARE(TheSong().GetZoom(), 10);
+    Frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+    QTest::keyClick(window->EditorBox(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(TheSong().GetZoom(), 25);
+  }
+
   void zoomToFitWidthKeepsTheZoomRange_data() {
     QTest::addColumn<qint64>("lastTick");
     QTest::addColumn<int>("width");
