@@ -1,5 +1,7 @@
 #include "views/arrangement/track_column.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +18,7 @@
 #include "shell/commands.h"
 #include "shell/shell_handles.h"
 #include "shell/text_encoding.h"
+#include "views/arrangement/track_output_menu.h"
 
 namespace {
 
@@ -237,6 +240,18 @@ void ColumnTrackWndClass::mouseDoubleClickEvent(QMouseEvent* event) {
       QTimer::singleShot(kDoubleClickDelayMs, this, [this, track] { OpenInstrumentDialog(track); });
       return;
     }
+  }
+}
+
+void ColumnTrackWndClass::contextMenuEvent(QContextMenuEvent* event) {
+  const QPoint point = event->pos() - ClientOrigin();
+  const int count = std::min<int>(column.Song().GetTrackCount(), TrackColumn::kTracks);
+  for (int track = 0; track < count; ++track) {
+    if (!LaneRect(track).contains(point)) continue;
+    QMenu* menu = MakeTrackOutputMenu(this, column.Engine(), track);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    return;
   }
 }
 

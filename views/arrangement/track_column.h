@@ -84,6 +84,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // The track's MIDI output (track_output_menu.h).
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   void OpenInstrumentDialog(int track);
