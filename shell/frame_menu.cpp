@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "shell/commands.h"
+#include "shell/menu_letter_keys.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
   for (int i = 0; i < kPopupCount; ++i) {
     QMenu* popup = bar->addMenu(QString::fromUtf8(kPopupMnemonics[i]));
     popup->setObjectName(QString::fromUtf8(kPopupTexts[i]).trimmed());
+    ChooseItemsByLetter(popup);
     menu.popups.append(popup);
   }
   for (const MenuItem& item : kItems) {
