@@ -249,14 +249,18 @@ TEST(JackIntegration, FirstEventsOfPlaybackAreOnTheSongsOwnTime) {
                 "their order is judged, not their frames\n");
     return;
   }
-  // Each later note is its song time after the chord, to the frame: a frame or two where the
-  // server's clock moves between cycles, and a thousandth where its rate, which it estimates
-  // against the system's clock, runs off on a loaded machine (the old start was 10 ms short).
+  // Each later note is its song time after the chord, to the frame. Judged on the server's own
+  // clock (the frames' times as the server tells them, which is what the engine times its
+  // messages by): the dummy server's frames run off the nominal rate when a loaded machine
+  // starts its cycles late, and the server's estimate of that rate follows. A frame or two where
+  // the clock moves between cycles, and a thousandth for the estimate (the old start was 10 ms
+  // short).
+  const double usPerFrame = 1.0 / framesPerUs;
   for (int i = 1; i < 4; ++i) {
     const int next = index(run, PackMessage(0x90, 60 + i, 90));
-    const double frames = static_cast<double>(run.arrivals[next].frame - run.arrivals[chordLow].frame);
-    const double expected = map.TickToUs(i * 240) * framesPerUs;
-    EXPECT_NEAR(frames, expected, 2.0 + expected / 1000.0) << "note " << i << " after the chord";
+    const double us = static_cast<double>(run.arrivals[next].timeUs - run.arrivals[chordLow].timeUs);
+    const double expected = static_cast<double>(map.TickToUs(i * 240));
+    EXPECT_NEAR(us, expected, 2.0 * usPerFrame + expected / 1000.0) << "note " << i << " after the chord";
   }
   // And the chord is on the song's start itself, within the output's period.
   const double late = (run.arrivals[chordLow].timeUs - run.songStart) / 1000.0;
