@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimerEvent>
 #include <algorithm>
 #include <limits>
 
@@ -16,6 +15,7 @@
 #include "shell/app_objects.h"
 #include "shell/platform_services.h"
 #include "shell/shell_handles.h"
+#include "shell/view_pace.h"
 #include "views/editors/note_shade.h"
 
 namespace {
@@ -53,7 +53,10 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine
   setCursor(Qt::ArrowCursor);
   const int left = CursorLeft() + 1;
   view.cursorStrip = MatrixRect{left, 0, left + 3, height()};
-  timerId = startTimer(kTimerPeriodMs, Qt::PreciseTimer);
+  pollTimer.setTimerType(Qt::PreciseTimer);
+  pollTimer.setInterval(kTimerPeriodMs);
+  connect(&pollTimer, &QTimer::timeout, this, &MatrixBoxClass32::TimerTick);
+  ViewPace::Instance().Add(&pollTimer, [this] { TimerTick(); });
   if (view.sequence != nullptr) {
     spanStart = view.sequence->startTick;
     spanEnd = view.sequence->endTick;
@@ -61,7 +64,6 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine
 }
 
 MatrixBoxClass32::~MatrixBoxClass32() {
-  if (timerId != 0) killTimer(timerId);
   // The remembered note may belong to this box's sequence: no later move may touch it.
   TheMatrixDragState() = MatrixDragState{};
 }
@@ -74,14 +76,6 @@ int MatrixBoxClass32::TickToX(int64_t tick) const {
 }
 
 int MatrixBoxClass32::CursorLeft() const { return TickToX(engine.positionTick.load()) - 2; }
-
-void MatrixBoxClass32::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == timerId) {
-    TimerTick();
-  } else {
-    QWidget::timerEvent(event);
-  }
-}
 
 void MatrixBoxClass32::TimerTick() {
   // The arrangement moves and resizes sequences without telling their editors.
