@@ -246,7 +246,8 @@ void MatrixBoxClass32::mousePressEvent(QMouseEvent* event) {
     // The whole drag is one step; it ends with the release.
     song.history.EndOpenSteps(song);
     song.history.BeginStep(song, part == 2 ? "Déplacer notes" : "Longueur notes");
-    song.history.TouchSequence(view.sequence);
+    // A drag changes the selected notes' times and pitches only: those are kept, not the sequence.
+    song.history.TouchSelectedNotes(view.sequence);
   }
   if (part == 1) {
     setCursor(Qt::PointingHandCursor);
