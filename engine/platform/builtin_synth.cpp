@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <vector>
 
 #include "engine/log.h"
@@ -97,6 +98,8 @@ BuiltinSynthPort::BuiltinSynthPort(const BuiltinSynthOptions& options) {
   staggered.instances = kInstances;
   // The loader thread loads the soundfont while messages are already taken.
   staggered.threadSafe = true;
+  // The instances are rendered one after the other in the audio callback.
+  staggered.shareSoundFont = true;
   synth = std::make_unique<StaggeredSynth>(staggered);
   if (!synth->Made()) {
     synth.reset();
@@ -130,6 +133,8 @@ void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
     soundFontsLoading.fetch_add(1);
     synth->LoadSoundFont(path);
     soundFontsLoading.fetch_sub(1);
+    // Reading the file left megabytes of freed heap behind: they go back to the system.
+    malloc_trim(0);
   }
   if (path.empty())
     qlog::Write(qlog::Level::Warning, "synthétiseur", "aucune banque de sons General MIDI trouvée");
