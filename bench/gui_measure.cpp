@@ -4,7 +4,8 @@
 // arrangement and the mixer in the frame, and prints:
 //   idle CPU with the transport stopped (process CPU time over wall time, 5 s),
 //   horizontal scroll and zoom repaints (event handling, paint and flush of each step),
-//   moving the first sequence one quarter and deleting a copy of it,
+//   moving the first sequence one quarter and deleting a copy of it (bare, and as the Delete
+//   key does it, a step of the history),
 //   opening the event list of the first sequence (time, and resident memory it adds),
 //   the matrix editor of the last sequence: a full repaint and a play-cursor strip's,
 //   with --play: CPU while playing from the start.
@@ -14,6 +15,8 @@
 // /proc/self/stat, every thread) and the interface thread's wake-ups (its context switches),
 // and the delay from a preview note to its first sound on the null sink's monitor, while the
 // stream runs and after idling.
+// --export, --export-dialogs: the time of " Exporter en fichier MIDI " from the frame, with the
+// file and format dialogs answered by a script, or the desktop's dialogs answered as they show.
 // --output N opens output device N (-1 the built-in synthesizer, the default; a device that does
 // not exist, e.g. 99, opens none, which leaves the views' own cost).
 #include <QApplication>
@@ -271,6 +274,7 @@ int main(int argc, char** argv) {
   bool idleOnly = false;  // --idle-only: stop after the idle measurement (for a profiler)
   bool quiet = false;  // --quiet: idle costs and note delays with the built-in synthesizer
   bool exportOnly = false;  // --export: time " Exporter en fichier MIDI " after the idle measurement
+  bool exportDialogs = false;  // --export-dialogs: the same through the desktop's dialogs
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--play") == 0) {
       play = true;
@@ -278,6 +282,8 @@ int main(int argc, char** argv) {
       quiet = true;
     } else if (std::strcmp(argv[i], "--export") == 0) {
       exportOnly = true;
+    } else if (std::strcmp(argv[i], "--export-dialogs") == 0) {
+      exportDialogs = true;
     } else if (std::strcmp(argv[i], "--idle-only") == 0) {
       idleOnly = true;
     } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
@@ -323,23 +329,29 @@ int main(int argc, char** argv) {
   RunEventLoop(1000);
 
   std::printf("idle CPU, stopped, arrangement and mixer open: %.2f %% of a core (5 s)\n", LoopCpuPercent(5000));
-  if (exportOnly && std::getenv("REAL_DIALOGS")) {
-    QElapsedTimer t; t.start();
+  if (exportDialogs) {
+    // The same with the desktop's dialogs, each answered as soon as it shows.
+    QElapsedTimer since;
+    since.start();
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
-      std::printf("%.1f ms: modal %s\n", t.nsecsElapsed() / 1e6, modal->metaObject()->className());
-      if (auto* d = qobject_cast<QFileDialog*>(modal)) { d->selectFile("/tmp/quorla_gui_measure_export.mid"); QMetaObject::invokeMethod(d, "accept"); }
-      else if (auto* d2 = qobject_cast<QDialog*>(modal)) d2->done(2);
-      std::printf("%.1f ms: answered\n", t.nsecsElapsed() / 1e6);
+      if (modal == nullptr) return;
+      std::printf("  %.1f ms: %s shown\n", static_cast<double>(since.nsecsElapsed()) / 1e6, modal->metaObject()->className());
+      if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        files->selectFile(QStringLiteral("/tmp/quorla_gui_measure_export.mid"));
+        QMetaObject::invokeMethod(files, "accept");
+      } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->done(2);
+      }
     });
     poll.start();
     frame.OnCommand(kCommandExportMidi);
-    std::printf("%.1f ms: export done\n", t.nsecsElapsed() / 1e6);
+    std::printf("export to MIDI from the frame with the desktop's dialogs: %.1f ms from the command\n",
+                static_cast<double>(since.nsecsElapsed()) / 1e6);
   }
-  if (exportOnly) {
+  if (exportOnly || exportDialogs) {
     // " Exporter en fichier MIDI " with the file and format dialogs answered at once.
     ScriptedPlatformServices scripted;
     const QString out = QStringLiteral("/tmp/quorla_gui_measure_export.mid");
@@ -404,6 +416,17 @@ int main(int argc, char** argv) {
     arrangement->EditorBox()->update();
   });
   std::printf("delete a %ld-event sequence: %.2f ms (with its repaint)\n", events, deleteMs);
+  // The same as the Delete key does it: one step of the history, which keeps the events.
+  CSequence* second = song.DuplicateSequence(first);
+  song.DeselectAll();
+  second->selected = 1;
+  const double historyDeleteMs = StepMs([&] {
+    song.history.DeleteSelectedSequences(song);
+    arrangement->EditorBox()->update();
+  });
+  std::printf("delete a %ld-event sequence as the Delete key does (a step of the history): %.2f ms (with its "
+              "repaint)\n",
+              events, historyDeleteMs);
 
   song.DeselectAll();
   first->selected = 1;
