@@ -184,13 +184,16 @@ bool BuiltinSynthPort::OpenPulse() {
   quietFrames = 0;
   auto opened = PulseOutput::Open("Quorla", kSampleRate, kPeriodFrames, 2,
                                   [this](float* left, float* right, int frames) { return StreamBlock(left, right, frames); });
-  std::lock_guard<std::mutex> lock(mutex);
-  if (opened) {
-    {
-      std::lock_guard<std::mutex> held(pulseMutex);
-      pulse = std::move(opened);
-    }
+  // The pointer is set apart from the rendering lock: resuming takes the stream's lock and then,
+  // rendering, the rendering lock, so the two are never held the other way round.
+  const bool playing = opened != nullptr;
+  if (playing) {
+    std::lock_guard<std::mutex> held(pulseMutex);
+    pulse = std::move(opened);
     pausable = true;
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  if (playing) {
     driverName = "pulseaudio";
     lastCallbackUs = NowUs();
     audioOpen = true;
@@ -209,13 +212,13 @@ void BuiltinSynthPort::CloseStalledAudio() {
   std::unique_ptr<PulseOutput> closingPulse;
   bool jack = false;
   {
-    std::lock_guard<std::mutex> lock(mutex);
-    {
-      std::lock_guard<std::mutex> held(pulseMutex);
-      closingPulse = std::move(pulse);
-    }
+    std::lock_guard<std::mutex> held(pulseMutex);
+    closingPulse = std::move(pulse);
     pausable = false;
     streamPaused = false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
     closing = driver;
     jack = driverName == "jack";
     driver = nullptr;
