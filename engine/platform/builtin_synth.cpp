@@ -133,8 +133,6 @@ void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
     soundFontsLoading.fetch_add(1);
     synth->LoadSoundFont(path);
     soundFontsLoading.fetch_sub(1);
-    // Reading the file left megabytes of freed heap behind: they go back to the system.
-    malloc_trim(0);
   }
   if (path.empty())
     qlog::Write(qlog::Level::Warning, "synthétiseur", "aucune banque de sons General MIDI trouvée");
@@ -143,6 +141,9 @@ void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
   else
     qlog::Printf(qlog::Level::Info, "synthétiseur", "banque de sons « %s »", path.c_str());
   OpenAudio();
+  // Reading the soundfont and opening the audio output left megabytes of freed heap behind:
+  // they go back to the system.
+  malloc_trim(0);
   tried = true;
 }
 
