@@ -408,25 +408,29 @@ int main(int argc, char** argv) {
   const Summary move = Summarize(moves);
   std::printf("move a %ld-event sequence one quarter: median %.2f ms, worst %.2f ms (with its repaint)\n", events,
               move.median, move.worst);
-  CSequence* copy = song.DuplicateSequence(first);
-  song.DeselectAll();
-  copy->selected = 1;
-  const double deleteMs = StepMs([&] {
-    song.DeleteSelected();
-    arrangement->EditorBox()->update();
-  });
-  std::printf("delete a %ld-event sequence: %.2f ms (with its repaint)\n", events, deleteMs);
-  // The same as the Delete key does it: one step of the history, which keeps the events.
-  CSequence* second = song.DuplicateSequence(first);
-  song.DeselectAll();
-  second->selected = 1;
-  const double historyDeleteMs = StepMs([&] {
-    song.history.DeleteSelectedSequences(song);
-    arrangement->EditorBox()->update();
-  });
-  std::printf("delete a %ld-event sequence as the Delete key does (a step of the history): %.2f ms (with its "
-              "repaint)\n",
-              events, historyDeleteMs);
+  // Deleting a copy of it, bare and as the Delete key does it (one step of the history, which
+  // keeps the events), 5 times each.
+  std::vector<double> deletes, historyDeletes;
+  for (int i = 0; i < 10; ++i) {
+    CSequence* copy = song.DuplicateSequence(first);
+    song.DeselectAll();
+    copy->selected = 1;
+    QApplication::processEvents();
+    (i % 2 == 0 ? deletes : historyDeletes).push_back(StepMs([&] {
+      if (i % 2 == 0) {
+        song.DeleteSelected();
+      } else {
+        song.history.DeleteSelectedSequences(song);
+      }
+      arrangement->EditorBox()->update();
+    }));
+  }
+  const Summary bare = Summarize(deletes), stepped = Summarize(historyDeletes);
+  std::printf("delete a %ld-event sequence: median %.2f ms, worst %.2f ms (with its repaint)\n", events, bare.median,
+              bare.worst);
+  std::printf("delete a %ld-event sequence as the Delete key does (a step of the history): median %.2f ms, worst "
+              "%.2f ms (with its repaint)\n",
+              events, stepped.median, stepped.worst);
 
   song.DeselectAll();
   first->selected = 1;
