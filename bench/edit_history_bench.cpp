@@ -1,6 +1,8 @@
 // Cost of undo on a large song: deleting one 62,500-note sequence of a 1,000,000-note song
 // (16 sequences) and taking the deletion back, each timed on its own; and one note drag in
-// that sequence recorded as a step.
+// that sequence recorded as a step, on that song and on a 4,000,000-note one (250,000 notes a
+// sequence), with the matrix editor's recording (the dragged notes' values) and with a copy of
+// the sequence.
 //   edit_history_bench [--benchmark_filter=...]
 // Counters: the heap the history holds for the step, as a multiple of the sequence's own heap
 // (history_per_sequence), and the history's own count of its bytes.
@@ -23,7 +25,7 @@ struct LargeSong {
   std::unique_ptr<CSong> song = std::make_unique<CSong>();
   size_t sequenceHeap = 0;  // heap of the sequence the benchmark deletes
 
-  LargeSong() {
+  explicit LargeSong(int kNotesPerSequence = ::kNotesPerSequence) {
     song->Reset();
     for (int t = 0; t < kSequences; ++t) {
       const size_t before = HeapInUse();
@@ -97,10 +99,12 @@ void BM_RedoDeleteSequence(benchmark::State& state) {
   }
 }
 
-// One note drag in the matrix editor of the 62,500-note sequence: the step keeps a copy of
-// that sequence (not of the song), so it costs in proportion to the sequence.
+// One note drag in the matrix editor of a sequence of the song (range(0) notes each, 16 of
+// them); range(1) 1: the step keeps the dragged notes' values (as the matrix editor does),
+// 0: a copy of the sequence.
 void BM_NoteDragStep(benchmark::State& state) {
-  LargeSong large;
+  LargeSong large(static_cast<int>(state.range(0)));
+  const bool values = state.range(1) != 0;
   CSong& song = *large.song;
   CSequence* sequence = song.lists.sequenceHead;
   for (int i = 0; i < kSequences / 2; ++i) sequence = sequence->next;
@@ -112,8 +116,12 @@ void BM_NoteDragStep(benchmark::State& state) {
   const int y = (119 - 36) * 10 + 5;
   for (auto _ : state) {
     song.history.BeginStep(song, "drag");
-    song.history.TouchSequence(sequence);
     CObjectEventNote* dragged = song.SelectNoteAt(x, y, &view, 0, nullptr);
+    if (values) {
+      song.history.TouchSelectedNotes(sequence);
+    } else {
+      song.history.TouchSequence(sequence);
+    }
     song.MoveSelectedNotes(x + 25, y, dragged, &view);
     if (!song.history.EndStep(song)) state.SkipWithError("no step");
     state.PauseTiming();
@@ -126,7 +134,7 @@ void BM_NoteDragStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_NoteDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoteDragStep)->Args({kNotesPerSequence, 0})->Args({kNotesPerSequence, 1})->Args({250000, 0})->Args({250000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoDeleteSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedoDeleteSequence)->Unit(benchmark::kMillisecond);

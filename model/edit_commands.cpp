@@ -134,6 +134,30 @@ size_t SequenceAppendChange::Bytes() const {
   return bytes;
 }
 
+int NoteValuesChange::Exchange(CSong& song) {
+  CSequence* sequence = song.GetLists()->sequenceHead;
+  for (int i = 0; sequence != nullptr && i < sequenceIndex_; ++i) sequence = sequence->next;
+  if (sequence == nullptr) return 0;
+  // Every place is found before anything changes: a song not in the expected state is left alone.
+  std::vector<CObjectEventNote*> notes;
+  notes.reserve(values_.size());
+  size_t place = 0;
+  CObjectEvent* e = sequence->firstEvent;
+  for (const Values& v : values_) {
+    for (; e != nullptr && place < v.place; e = e->next) ++place;
+    if (e == nullptr || e->GetStatus() != kStatusNote) return 0;
+    notes.push_back(static_cast<CObjectEventNote*>(e));
+  }
+  for (size_t i = 0; i < notes.size(); ++i) {
+    Values& v = values_[i];
+    CObjectEventNote& note = *notes[i];
+    std::swap(v.tick, note.tick);
+    std::swap(v.endTick, note.endTick);
+    std::swap(v.note, note.note);
+  }
+  return 1;
+}
+
 int SongStateChange::Undo(CSong& song) {
   other_->SwapWith(song);
   return 1;

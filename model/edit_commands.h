@@ -79,6 +79,32 @@ private:
   std::vector<std::unique_ptr<Record>> records_;
 };
 
+// New times and pitches of some notes of one sequence, whose list kept its order (a note drag or
+// resize in the matrix editor). The notes are found by their place in the sequence, which
+// stays valid when a later step's undo brings back copies of the events in place of them;
+// the sequence by its place in the song's list. Undo and redo exchange the values kept here
+// with the notes' own, so the step holds a few bytes per note whatever the sequence's size.
+class NoteValuesChange final : public EditCommand {
+public:
+  struct Values {
+    size_t place = 0;  // among the sequence's events
+    int32_t tick = 0;
+    int32_t endTick = 0;
+    uint8_t note = 0;
+  };
+  // `values`: the notes' values that are not in the song, in ascending places.
+  NoteValuesChange(int sequenceIndex, std::vector<Values> values)
+      : sequenceIndex_(sequenceIndex), values_(std::move(values)) {}
+  int Undo(CSong& song) override { return Exchange(song); }
+  int Redo(CSong& song) override { return Exchange(song); }
+  size_t Bytes() const override { return sizeof *this + values_.size() * sizeof(Values); }
+
+private:
+  int Exchange(CSong& song);
+  int sequenceIndex_;
+  std::vector<Values> values_;
+};
+
 // The song-wide state (see SongStateSnapshot) before the edit.
 class SongStateChange final : public EditCommand {
 public:

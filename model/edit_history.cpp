@@ -20,6 +20,19 @@ struct EditHistory::OpenStep {
     CObjectEvent* last;
   };
   std::unordered_map<const CSequence*, Tail> tails;  // sequences the gesture only appends to
+  // Sequences whose selected notes only move or change length: the notes, their places and
+  // their values at the start.
+  struct NoteStart {
+    const CObjectEventNote* note;
+    NoteValuesChange::Values values;
+  };
+  struct NoteEdit {
+    SequenceHeader header;
+    CObjectEvent* first;
+    CObjectEvent* last;
+    std::vector<NoteStart> notes;
+  };
+  std::unordered_map<const CSequence*, NoteEdit> noteEdits;
   int marked = 0;  // the edits marked the song modified
   int failed = 0;  // a copy could not be made: the step cannot be undone
 };
@@ -47,6 +60,24 @@ void EditHistory::TouchSequence(const CSequence* sequence) {
   auto copy = std::make_unique<SequenceContent>();
   if (!copy->CopyFrom(*sequence)) open_->failed = 1;
   open_->kept[sequence] = std::move(copy);
+}
+
+void EditHistory::TouchSelectedNotes(const CSequence* sequence) {
+  if (!open_ || sequence == nullptr) return;
+  if (open_->beforeIndex.count(sequence) == 0 || open_->kept.count(sequence) != 0 ||
+      open_->noteEdits.count(sequence) != 0)
+    return;
+  OpenStep::NoteEdit& edit = open_->noteEdits[sequence];
+  edit.header = static_cast<const SequenceHeader&>(*sequence);
+  edit.first = sequence->firstEvent;
+  edit.last = sequence->lastEvent;
+  size_t place = 0;
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next, ++place) {
+    if (e->GetStatus() != kStatusNote) continue;
+    const auto* note = static_cast<const CObjectEventNote*>(e);
+    if (note->selected == 0) continue;
+    edit.notes.push_back({note, {place, note->tick, note->endTick, note->note}});
+  }
 }
 
 void EditHistory::TouchSelectedSequences(const CSong& song) {
@@ -116,6 +147,7 @@ int EditHistory::EndStep(CSong& song) {
   auto list = std::make_unique<SequenceListChange>(static_cast<int>(open->before.size()),
                                                    static_cast<int>(after.size()));
   auto appends = std::make_unique<SequenceAppendChange>();
+  std::vector<std::unique_ptr<NoteValuesChange>> noteChanges;
   std::unordered_map<const CSequence*, int> stayed;
   // Selection alone is no edit, but a step brings back the selection it began with.
   int edited = 0;
@@ -140,6 +172,27 @@ int EditHistory::EndStep(CSong& song) {
       continue;
     }
     auto kept = open->kept.find(s);
+    const auto noteEdit = open->noteEdits.find(s);
+    if (kept == open->kept.end() && noteEdit != open->noteEdits.end()) {
+      const OpenStep::NoteEdit& was = noteEdit->second;
+      // Only the notes' values may have changed: the list and the header are as they were.
+      if (s->firstEvent != was.first || s->lastEvent != was.last ||
+          std::memcmp(&was.header, static_cast<const SequenceHeader*>(s), sizeof was.header) != 0) {
+        open->failed = 1;
+        continue;
+      }
+      std::vector<NoteValuesChange::Values> changed;
+      for (const OpenStep::NoteStart& start : was.notes) {
+        const CObjectEventNote& note = *start.note;
+        if (note.tick != start.values.tick || note.endTick != start.values.endTick || note.note != start.values.note)
+          changed.push_back(start.values);
+      }
+      if (!changed.empty()) {
+        noteChanges.push_back(std::make_unique<NoteValuesChange>(before->second, std::move(changed)));
+        edited = 1;
+      }
+      continue;
+    }
     if (kept == open->kept.end()) continue;
     // Compared without the marks first: an edit usually differs early, a click not at all.
     if (!kept->second->SameAs(*s)) {
@@ -174,6 +227,8 @@ int EditHistory::EndStep(CSong& song) {
   // Appends are undone after the sequences the step made are gone, and redone before they
   // come back: the places they hold are those of the list before the step.
   if (!appends->Empty()) step->Add(std::move(appends));
+  // Notes are found by their places in sequences that stay where they were.
+  for (auto& change : noteChanges) step->Add(std::move(change));
   if (edited || !step->Empty()) step->Add(std::move(list));
   if (step->Empty()) return 0;
   // The edits themselves set the modified flag as they always do (mixer and locator moves do

@@ -37,6 +37,10 @@ public:
   // Keeps a copy of the sequence as it is, the first time it is touched within the step.
   void TouchSequence(const CSequence* sequence);
   void TouchSelectedSequences(const CSong& song);
+  // The gesture changes only the times and pitches of the notes of the sequence that are
+  // selected now (a note drag or resize): their values are kept instead of a copy of the
+  // sequence. A sequence touched whole in the same step is kept whole.
+  void TouchSelectedNotes(const CSequence* sequence);
   // Notes the header and the last event of every sequence: the gesture only appends events
   // and changes headers (an import), so undo cuts the tails off instead of keeping copies.
   void NoteAppendsToAllSequences(const CSong& song);

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 #include "engine/log.h"
 #include "engine/midi_engine.h"
@@ -28,6 +29,7 @@
 #include "shell/shell_handles.h"
 #include "shell/sound_report.h"
 #include "shell/view_options.h"
+#include "shell/view_pace.h"
 #include "views/arrangement/arrangement_window.h"
 
 MainFrame::MainFrame() : client(new MdiClient(this)) {
@@ -52,13 +54,23 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
   song.SetObserver(this);
   song.SetModified(0);
   UpdateMenuState();
-  connect(&takeTimer, &QTimer::timeout, this, [this] {
+  constexpr int kTakePollMs = 40;
+  auto poll = [this] {
+    // A resting poll stands for the polls it replaced: the sound report reconnects and ends its
+    // start-up time after as long as with every poll.
+    const qint64 elapsed = sinceTakePoll.isValid() ? sinceTakePoll.restart() : kTakePollMs;
+    if (!sinceTakePoll.isValid()) sinceTakePoll.start();
+    const int polls = static_cast<int>(std::clamp<qint64>((elapsed + kTakePollMs / 2) / kTakePollMs, 1, kPollsPerReconnect));
+    soundReport.polls += polls - 1;
+    soundReport.age = std::min(kStartUpPolls, soundReport.age + polls - 1);
     if (TheEngine().FinishPendingTake()) RefreshArrangementWindow();
     ReportLostMidiDevices(this, TheEngine(), devicesLostSeen);
     ReportSoundState(this, TheEngine(), soundReport);
     qlog::Flush();
-  });
-  takeTimer.start(40);
+  };
+  connect(&takeTimer, &QTimer::timeout, this, poll);
+  takeTimer.setInterval(kTakePollMs);
+  ViewPace::Instance().Add(&takeTimer, poll);
   setFocus();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The program's one top-level window (objectName "WindowsAppQuorla"): the menu, the
 // multiple-document client as central widget, and the dispatch of every menu command.
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
@@ -87,6 +88,7 @@ private:
   // Converts, on this thread, a take that ended at the song end on the timer thread, and tells
   // the user when a MIDI device was lost.
   QTimer takeTimer;
+  QElapsedTimer sinceTakePoll;  // the sound report counts its polls in time
   QStringList recentFiles;
   QString recentFilesStore;
   // The recent files' items and the separator under them, above " Quitter ".

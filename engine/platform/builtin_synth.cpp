@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <vector>
 
 #include "engine/log.h"
 #include "engine/platform/fluid_message.h"
+#include "engine/platform/pulse_output.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ constexpr int64_t kImmediate = INT64_MIN + 1;
 constexpr int kInstances = 4;
 // Frames rendered at once at most (longer callbacks are rendered in pieces).
 constexpr int kChunk = 4096;
+// FluidSynth's block: the staggered synthesizer skips silence a whole block at a time.
+constexpr int kFluidBlockFrames = 64;
 
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -94,6 +98,8 @@ BuiltinSynthPort::BuiltinSynthPort(const BuiltinSynthOptions& options) {
   staggered.instances = kInstances;
   // The loader thread loads the soundfont while messages are already taken.
   staggered.threadSafe = true;
+  // The instances are rendered one after the other in the audio callback.
+  staggered.shareSoundFont = true;
   synth = std::make_unique<StaggeredSynth>(staggered);
   if (!synth->Made()) {
     synth.reset();
@@ -105,6 +111,7 @@ BuiltinSynthPort::BuiltinSynthPort(const BuiltinSynthOptions& options) {
 
 BuiltinSynthPort::~BuiltinSynthPort() {
   if (loader.joinable()) loader.join();
+  pulse.reset();
   // A JACK stream whose server went away is given up, as in CloseStalledAudio; its callback
   // never runs again.
   if (driver && !(driverName == "jack" && CannotSound() == SoundProblem::NoAudioServer)) delete_fluid_audio_driver(driver);
@@ -134,6 +141,9 @@ void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
   else
     qlog::Printf(qlog::Level::Info, "synthétiseur", "banque de sons « %s »", path.c_str());
   OpenAudio();
+  // Reading the soundfont and opening the audio output left megabytes of freed heap behind:
+  // they go back to the system.
+  malloc_trim(0);
   tried = true;
 }
 
@@ -143,6 +153,10 @@ void BuiltinSynthPort::OpenAudio() {
   else candidates = {"pulseaudio", "alsa", "jack"};
   for (const std::string& name : candidates) {
     if (!DriverUsable(name)) continue;
+    if (name == "pulseaudio") {
+      if (OpenPulse()) return;
+      continue;
+    }
     if (fluid_settings_setstr(fluidSettings, "audio.driver", name.c_str()) != FLUID_OK) continue;
     // Messages are queued for the callback from the moment it may run.
     timed = true;
@@ -165,9 +179,47 @@ void BuiltinSynthPort::OpenAudio() {
               "aucun serveur audio : le synthétiseur intégré reste muet");
 }
 
+bool BuiltinSynthPort::OpenPulse() {
+  // Messages are queued for the stream from the moment it may ask for its first block.
+  timed = true;
+  streamPaused = false;
+  quietFrames = 0;
+  stream.Opened(NowUs());  // its first block may be asked for before the stream is returned
+  auto opened = PulseOutput::Open("Quorla", kSampleRate, kPeriodFrames, 2,
+                                  [this](float* left, float* right, int frames) { return StreamBlock(left, right, frames); });
+  // The pointer is set apart from the rendering lock: resuming takes the stream's lock and then,
+  // rendering, the rendering lock, so the two are never held the other way round.
+  const bool playing = opened != nullptr;
+  if (playing) {
+    std::lock_guard<std::mutex> held(pulseMutex);
+    pulse = std::move(opened);
+    pausable = true;
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  if (playing) {
+    driverName = "pulseaudio";
+    audioOpen = true;
+    qlog::Printf(retrying ? qlog::Level::Warning : qlog::Level::Info, "synthétiseur", "sortie audio pulseaudio%s",
+                 retrying ? " retrouvée" : "");
+    return true;
+  }
+  if (!retrying) qlog::Write(qlog::Level::Info, "synthétiseur", "pas de serveur PulseAudio");
+  stream.Closed();
+  timed = false;
+  ApplyQueuedNow();
+  return false;
+}
+
 void BuiltinSynthPort::CloseStalledAudio() {
   fluid_audio_driver_t* closing = nullptr;
+  std::unique_ptr<PulseOutput> closingPulse;
   bool jack = false;
+  {
+    std::lock_guard<std::mutex> held(pulseMutex);
+    closingPulse = std::move(pulse);
+    pausable = false;
+    streamPaused = false;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex);
     closing = driver;
@@ -181,6 +233,7 @@ void BuiltinSynthPort::CloseStalledAudio() {
   // whose server went away is cleaned up by the JACK library itself, and closing it again
   // crashes: that driver is given up, not deleted (a few bytes, once per lost server).
   if (closing && !jack) delete_fluid_audio_driver(closing);
+  closingPulse.reset();
   std::lock_guard<std::mutex> lock(mutex);
   timed = false;
   ApplyQueuedNow();
@@ -192,6 +245,8 @@ SoundProblem BuiltinSynthPort::CannotSound() const {
   if (!tried.load()) return SoundProblem::Pending;
   if (!synth->HasSoundFont()) return SoundProblem::NoSoundFont;
   if (!audioOpen.load()) return SoundProblem::NoAudioServer;
+  // A paused stream makes no callbacks on purpose.
+  if (streamPaused.load()) return SoundProblem::None;
   return stream.Judge(NowUs());
 }
 
@@ -217,7 +272,7 @@ void BuiltinSynthPort::RetrySound() {
 int BuiltinSynthPort::WaitUntilReady() {
   if (loader.joinable()) loader.join();
   std::lock_guard<std::mutex> lock(mutex);
-  return driver && synth && synth->HasSoundFont() ? 1 : 0;
+  return (driver || pulse) && synth && synth->HasSoundFont() ? 1 : 0;
 }
 
 std::string BuiltinSynthPort::AudioDriver() const {
@@ -264,6 +319,8 @@ void BuiltinSynthPort::SendAt(uint32_t message, int64_t dueUs) {
   if (!synth) return;
   if (timed.load()) {
     queue.Post(dueUs, message);
+    posted.fetch_add(1);
+    if (streamPaused.load()) ResumeStream();
     return;
   }
   std::lock_guard<std::mutex> lock(mutex);
@@ -286,6 +343,8 @@ void BuiltinSynthPort::Reset() {
   if (!synth) return;
   if (timed.load()) {
     queue.PostReset(kImmediate);
+    posted.fetch_add(1);
+    if (streamPaused.load()) ResumeStream();
     return;
   }
   std::lock_guard<std::mutex> lock(mutex);
@@ -303,25 +362,61 @@ void BuiltinSynthPort::BeginTimedRendering() { timed = true; }
 
 int BuiltinSynthPort::AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
   auto* self = static_cast<BuiltinSynthPort*>(data);
-  self->stream.Callback(NowUs());
-  if (nout < 2 || len <= 0) return FLUID_OK;
+  if (nout < 2 || len <= 0) {
+    self->stream.Callback(NowUs());
+    return FLUID_OK;
+  }
+  self->StreamBlock(out[0], out[1], len);
+  return FLUID_OK;
+}
+
+bool BuiltinSynthPort::StreamBlock(float* left, float* right, int frames) {
+  const uint64_t seen = posted.load();
+  stream.Callback(NowUs());
   // The stream's clock: sample n sounds at anchor + n / rate. The anchor follows the callbacks
   // (they come with the audio server's jitter, and its clock runs apart from ours: 0.3 % for the
-  // null sink here) within about a second, and jumps only after a stall.
+  // null sink here) within about a second, and jumps only after a stall or a pause.
   const double perSample = 1e6 / kSampleRate;
-  const double candidate = static_cast<double>(NowUs()) - static_cast<double>(self->samplesRendered) * perSample;
+  const double candidate = static_cast<double>(NowUs()) - static_cast<double>(samplesRendered) * perSample;
   // A callback later than the two buffered periods left the server without audio.
-  const bool behind = self->anchored && candidate - self->anchorUs > 2.0 * kPeriodFrames * perSample;
-  if (behind && !self->wasBehind) self->underruns.fetch_add(1);
-  self->wasBehind = behind;
-  if (!self->anchored || std::fabs(candidate - self->anchorUs) > 20000.0) {
-    self->anchorUs = candidate;
-    self->anchored = true;
+  const bool behind = anchored && candidate - anchorUs > 2.0 * kPeriodFrames * perSample;
+  if (behind && !wasBehind) underruns.fetch_add(1);
+  wasBehind = behind;
+  if (!anchored || std::fabs(candidate - anchorUs) > 20000.0) {
+    anchorUs = candidate;
+    anchored = true;
   } else {
-    self->anchorUs += (candidate - self->anchorUs) / 128.0;
+    anchorUs += (candidate - anchorUs) / 128.0;
   }
-  const double start = self->anchorUs + static_cast<double>(self->samplesRendered) * perSample;
-  return self->RenderBlock(out[0], out[1], len, static_cast<int64_t>(start)) ? FLUID_OK : FLUID_FAILED;
+  const double start = anchorUs + static_cast<double>(samplesRendered) * perSample;
+  const int64_t skippedBefore = synth->SkippedFrames();
+  RenderBlock(left, right, frames, static_cast<int64_t>(start));
+  // Silence: the synthesizer skipped every whole block of it, and nothing waits for a later one.
+  const int64_t skipped = synth->SkippedFrames() - skippedBefore;
+  const bool silent = skipped > 0 && skipped == frames / kFluidBlockFrames * kFluidBlockFrames && queue.Scheduled() == 0;
+  quietFrames = silent ? quietFrames + frames : 0;
+  if (!pausable.load() || quietFrames * 1000000 < kQuietBeforePauseUs * kSampleRate) return false;
+  // A message posted since this block began may have missed the pause: the stream plays on.
+  streamPaused = true;
+  if (posted.load() != seen) {
+    streamPaused = false;
+    return false;
+  }
+  quietFrames = 0;
+  // The stream's clock starts afresh when it plays again (the pause is no underrun).
+  anchored = false;
+  wasBehind = false;
+  return true;
+}
+
+void BuiltinSynthPort::ResumeStream() {
+  std::lock_guard<std::mutex> held(pulseMutex);
+  // The stall watch counts from the resumption, not from the last block before the pause: a
+  // resumed stream starts afresh, as a new one does.
+  if (streamPaused.exchange(false) && pulse) {
+    stream.Opened(NowUs());
+    pulse->Resume();
+  }
 }
 
 int BuiltinSynthPort::RenderBlock(float* left, float* right, int frames, int64_t blockStartUs) {

@@ -13,6 +13,7 @@
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
+class PulseOutput;
 
 // How the built-in synthesizer starts.
 struct BuiltinSynthOptions {
@@ -76,11 +77,19 @@ public:
   // Frames of one audio period, and the sample rate.
   static constexpr int kPeriodFrames = 256;
   static constexpr int kSampleRate = 44100;
+  // On PulseAudio the stream pauses once the synthesizer rendered silence with nothing queued
+  // for this long, and plays again with the next message (a silent stream still costs the
+  // server and the process a wake-up every period).
+  static constexpr int64_t kQuietBeforePauseUs = 2000000;
+  // The audio stream is paused (nothing sounds, nothing is queued).
+  bool StreamPaused() const { return streamPaused.load(); }
 
 private:
   void Start(BuiltinSynthOptions options);
   // Tries the audio drivers in turn until one opens (loader thread).
   void OpenAudio();
+  // Opens PulseAudio's stream (loader thread). True when it plays.
+  bool OpenPulse();
   // Closes an audio output whose stream stopped, so OpenAudio may try again (loader thread).
   void CloseStalledAudio();
   // One queued item: a message (followed for the reset) or the reset itself.
@@ -91,6 +100,11 @@ private:
   // (under the lock).
   void Mix(float* left, float* right, int frames);
   void ApplyQueuedNow();
+  // One block of the audio stream: keeps the stream's clock, renders the block. True when the
+  // synthesizer has been quiet long enough for the stream to pause.
+  bool StreamBlock(float* left, float* right, int frames);
+  // Plays a paused stream again (a message came).
+  void ResumeStream();
   static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
 
   fluid_settings_t* fluidSettings = nullptr;  // the audio driver's
@@ -114,4 +128,11 @@ private:
   bool anchored = false;
   bool wasBehind = false;
   std::atomic<int> underruns{0};
+  // PulseAudio's stream, in place of FluidSynth's driver for it: it can pause.
+  std::unique_ptr<PulseOutput> pulse;
+  std::mutex pulseMutex;  // the pointer, between the loader and the senders resuming it
+  std::atomic<bool> streamPaused{false};
+  std::atomic<bool> pausable{false};  // the open stream is PulseAudio's
+  std::atomic<uint64_t> posted{0};  // messages posted to the queue so far
+  int64_t quietFrames = 0;          // silent frames rendered in a row (audio thread)
 };

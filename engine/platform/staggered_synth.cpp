@@ -38,10 +38,11 @@ int64_t NextBlockStart(int64_t frame, int64_t delay) {
   return (frame + delay + kBlockFrames - 1) / kBlockFrames * kBlockFrames - delay;
 }
 
-fluid_synth_t* MakeSynth(fluid_settings_t*& settings, int sampleRate, bool threadSafe) {
+fluid_synth_t* MakeSynth(fluid_settings_t*& settings, int sampleRate, bool threadSafe, int polyphony = 0) {
   settings = new_fluid_settings();
   if (!settings) return nullptr;
   fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+  if (polyphony > 0) fluid_settings_setint(settings, "synth.polyphony", polyphony);
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
   fluid_settings_setint(settings, "synth.threadsafe-api", threadSafe ? 1 : 0);
   return new_fluid_synth(settings);
@@ -209,6 +210,7 @@ struct StaggeredSynth::Instance {
 StaggeredSynth::StaggeredSynth(const StaggeredSynthOptions& options)
     : sampleRate(std::clamp(options.sampleRate, 8000, 192000)),
       spread(std::max<int64_t>(0, options.spreadFrames)),
+      shareSoundFont(options.shareSoundFont),
       known(kKnownClasses) {
   const int count = std::clamp(options.instances, 1, 16);
   for (int i = 0; i < count; ++i) {
@@ -220,11 +222,25 @@ StaggeredSynth::StaggeredSynth(const StaggeredSynthOptions& options)
     instances.push_back(std::move(instance));
   }
   probe = std::make_unique<Instance>();
-  probe->synth = MakeSynth(probe->settings, sampleRate, options.threadSafe);
+  // The probe is never given a note: a voice is all it needs (each costs about 10 kB).
+  probe->synth = MakeSynth(probe->settings, sampleRate, options.threadSafe, 1);
   made = probe->synth != nullptr;
 }
 
-StaggeredSynth::~StaggeredSynth() = default;
+StaggeredSynth::~StaggeredSynth() {
+  if (!shareSoundFont) return;
+  // The instances that play the first one's soundfont give it back before they go (their
+  // voices end as they go, while the samples are still there); the first goes last.
+  auto giveBack = [](Instance* instance) {
+    if (instance == nullptr || instance->synth == nullptr) return;
+    while (fluid_synth_sfcount(instance->synth) > 0)
+      fluid_synth_remove_sfont(instance->synth, fluid_synth_get_sfont(instance->synth, 0));
+  };
+  for (size_t i = 1; i < instances.size(); ++i) giveBack(instances[i].get());
+  giveBack(probe.get());
+  probe.reset();
+  while (instances.size() > 1) instances.pop_back();
+}
 
 int StaggeredSynth::LoadSoundFont(const std::string& path) {
   if (!made || SoundFontProblem(path)) return 0;
@@ -232,6 +248,15 @@ int StaggeredSynth::LoadSoundFont(const std::string& path) {
   // so only the first load reads it.
   LoadWithoutOpenMpTeam();
   bool all = true;
+  if (shareSoundFont) {
+    all = !instances.empty() && fluid_synth_sfload(instances[0]->synth, path.c_str(), 1) >= 0;
+    fluid_sfont_t* loaded = all ? fluid_synth_get_sfont(instances[0]->synth, 0) : nullptr;
+    EchoScope echo(true);
+    for (size_t i = 1; loaded && i < instances.size(); ++i) fluid_synth_add_sfont(instances[i]->synth, loaded);
+    if (loaded) fluid_synth_add_sfont(probe->synth, loaded);
+    soundFontLoaded = all;
+    return all ? 1 : 0;
+  }
   for (size_t i = 0; i < instances.size(); ++i) {
     EchoScope echo(i > 0);
     all = fluid_synth_sfload(instances[i]->synth, path.c_str(), 1) >= 0 && all;

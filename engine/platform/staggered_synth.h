@@ -23,6 +23,10 @@ struct StaggeredSynthOptions {
   int64_t spreadFrames = 0;
   // Another thread loads the soundfont while messages are applied and blocks rendered.
   bool threadSafe = false;
+  // The instances play the first one's soundfont instead of loading their own (about 8 MB
+  // less each for the General MIDI soundfont). Only for instances rendered one after the
+  // other: FluidSynth counts the voices on a sample without atomics.
+  bool shareSoundFont = false;
 };
 
 // A General MIDI synthesizer that starts each note within a few frames of its own frame.
@@ -96,6 +100,7 @@ private:
   int sampleRate;
   int64_t spread;
   bool made = false;
+  bool shareSoundFont = false;
   bool silent = false;  // the last mixed frames were silence
   int64_t skipped = 0;
   std::atomic<bool> soundFontLoaded{false};

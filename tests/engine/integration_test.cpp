@@ -791,3 +791,49 @@ TEST(JackIntegration, SystemExclusiveLeavesWholeInOrderWithTheRest) {
   EXPECT_EQ(events[1], (std::vector<uint8_t>{0x90, 60, 100}));
   EXPECT_EQ(events[2], (std::vector<uint8_t>{0x80, 60, 0}));
 }
+
+TEST(PulseIntegration, SilentSynthesizerPausesItsStreamAndTheNextMessageSoundsAtOnce) {
+  if (!ServerUp("QUORLA_TEST_PULSE")) GTEST_SKIP() << "no PulseAudio test server (QUORLA_TEST_PULSE unset)";
+  BuiltinSynthOptions options;
+  options.soundFont = QUORLA_TEST_SOUNDFONT;
+  options.audioDriver = "pulseaudio";
+  auto synth = BuiltinSynthPort::Open(options);
+  ASSERT_TRUE(synth);
+  ASSERT_EQ(synth->WaitUntilReady(), 1) << "soundfont and audio output";
+  auto waitUntil = [](auto done, int ms) {
+    for (int i = 0; i < ms / 10 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  // Nothing sounds from the start: the stream pauses after its quiet time.
+  const int quietMs = static_cast<int>(BuiltinSynthPort::kQuietBeforePauseUs / 1000);
+  ASSERT_TRUE(waitUntil([&] { return synth->StreamPaused(); }, quietMs + 3000)) << "paused after silence";
+  // A pause is not a lost server, however long it lasts.
+  std::this_thread::sleep_for(std::chrono::microseconds(AudioStreamWatch::kStallUs + 200000));
+  EXPECT_EQ(synth->CannotSound(), SoundProblem::None);
+
+  pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, 44100, 2};
+  int error = 0;
+  pa_simple* capture = pa_simple_new(nullptr, "quorla-test", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "capture",
+                                     &sampleFormat, nullptr, nullptr, &error);
+  ASSERT_TRUE(capture) << pa_strerror(error);
+  auto peakOf = [&](int ms) {
+    std::vector<int16_t> block(2 * 441);
+    int peak = 0;
+    for (int i = 0; i < ms / 10; ++i) {
+      if (pa_simple_read(capture, block.data(), block.size() * sizeof(int16_t), &error) < 0) return -1;
+      for (int16_t s : block) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    }
+    return peak;
+  };
+  EXPECT_LT(peakOf(200), 100) << "silence while paused";
+  synth->Send(PackMessage(0x90, 60, 110));
+  EXPECT_FALSE(synth->StreamPaused()) << "a message resumes the stream";
+  const int loud = peakOf(500);
+  synth->Send(PackMessage(0x80, 60, 0));
+  EXPECT_GT(loud, 1000) << "the note that woke the stream is heard";
+  EXPECT_EQ(synth->CannotSound(), SoundProblem::None);
+  // Once released and silent again, it pauses again.
+  EXPECT_TRUE(waitUntil([&] { return synth->StreamPaused(); }, quietMs + 5000)) << "paused again";
+  pa_simple_free(capture);
+  synth.reset();
+}

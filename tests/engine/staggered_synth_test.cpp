@@ -86,3 +86,30 @@ TEST(StaggeredSynthTest, ASoundFontThatIsNoRegularSoundFontFileIsRefusedWithoutO
   EXPECT_EQ(SoundFontProblem(QUORLA_TEST_SOUNDFONT), nullptr);
   std::filesystem::remove_all(folder);
 }
+
+// Instances that play the first one's soundfont sound exactly as instances with copies of
+// their own, hi-hats choking each other included, and part with it cleanly.
+TEST(StaggeredSynthTest, ASharedSoundFontRendersTheSameFrames) {
+  auto render = [](bool share) {
+    StaggeredSynthOptions options;
+    options.sampleRate = kRate;
+    options.shareSoundFont = share;
+    StaggeredSynth synth(options);
+    std::vector<float> left(kRate), right(kRate), scratch(2 * kPeriod);
+    if (!synth.Made() || synth.LoadSoundFont(QUORLA_TEST_SOUNDFONT) != 1) return left;
+    synth.ApplyNow(PackMessage(0xC0, 0));
+    for (int i = 0; i < 8; ++i) {
+      synth.Route(1000 + i * 2205 + i * 5, PackMessage(0x90, 60 + i, 100));
+      synth.Route(1000 + i * 2205 + 3, PackMessage(0x99, i % 2 ? 42 : 46, 110));  // closed and open hi-hat
+    }
+    for (int at = 0; at + kPeriod <= kRate; at += kPeriod)
+      synth.RenderMixed(kPeriod, left.data() + at, right.data() + at, scratch.data());
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+  };
+  const std::vector<float> own = render(false), shared = render(true);
+  float peak = 0.0f;
+  for (float s : own) peak = std::max(peak, std::fabs(s));
+  EXPECT_GT(peak, 0.01f) << "the notes sound";
+  EXPECT_EQ(own, shared);
+}

@@ -191,6 +191,24 @@ const std::vector<EditCase>& EditCases() {
            for (int x = 0; x <= 100; x += 25) s.MoveSelectedNotes(MatX(100) + x, MatY(60) - x / 5, dragged, &f.view);
          });
        }},
+      // As the matrix editor records a drag: the selected notes' values, not the sequence.
+      {"move two notes recorded by their values", [](EditFixture& f) {
+         f.Gesture([&](CSong& s, EditHistory& h) {
+           CObjectEventNote* dragged = s.SelectNoteAt(MatX(100), MatY(60), &f.view, 1, nullptr);
+           h.TouchSelectedNotes(f.view.sequence);
+           for (int x = 0; x <= 100; x += 25) s.MoveSelectedNotes(MatX(100) + x, MatY(60) - x / 5, dragged, &f.view);
+         });
+       }, [](EditFixture& f) {
+         f.song.SelectNoteAt(MatX(100), MatY(60), &f.view, 0, nullptr);
+         f.song.SelectNoteAt(MatX(600), MatY(64), &f.view, 1, nullptr);
+       }},
+      {"resize a note recorded by its values", [](EditFixture& f) {
+         f.Gesture([&](CSong& s, EditHistory& h) {
+           CObjectEventNote* dragged = s.SelectNoteAt(MatX(470), MatY(60), &f.view, 0, nullptr);
+           h.TouchSelectedNotes(f.view.sequence);
+           s.ResizeSelectedNotes(MatX(470 + 240), dragged, &f.view);
+         });
+       }, [](EditFixture& f) { f.song.SelectNoteAt(MatX(470), MatY(60), &f.view, 0, nullptr); }},
       {"resize note", [](EditFixture& f) {
          f.Gesture([&](CSong& s, EditHistory& h) {
            h.TouchSequence(f.view.sequence);
@@ -371,6 +389,13 @@ TEST(EditHistory, GesturesThatChangeNothingAreNoStep) {
     s.SelectSequenceAt(ArrX(s, 4000), ArrY(0), 0, nullptr);
     s.MoveSelected(ArrX(s, 4000 + 480), ArrY(0));
     s.MoveSelected(ArrX(s, 4000), ArrY(0));  // and back
+  });
+  // A note drag kept by the notes' values, there and back.
+  f.Gesture([&](CSong& s, EditHistory& h) {
+    CObjectEventNote* dragged = s.SelectNoteAt(MatX(100), MatY(60), &f.view, 0, nullptr);
+    h.TouchSelectedNotes(f.view.sequence);
+    s.MoveSelectedNotes(MatX(100) + 50, MatY(62), dragged, &f.view);
+    s.MoveSelectedNotes(MatX(100), MatY(60), dragged, &f.view);
   });
   EXPECT_FALSE(f.song.history.CanUndo());
 }

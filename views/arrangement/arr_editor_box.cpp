@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimerEvent>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "shell/app_objects.h"
 #include "shell/text_encoding.h"
 #include "shell/view_options.h"
+#include "shell/view_pace.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/position_bar.h"
 
@@ -70,20 +70,13 @@ ArrEditorBox::ArrEditorBox(ArrangementView& record, QWidget* parent) : QWidget(p
   ApplyToolCursor();
   const int left = TickToX(TheEngine().positionTick.load()) - 1;
   ThePlayCursorStrip() = QRect(left, 0, 3, height());
-  timerId = startTimer(kTimerPeriodMs, Qt::PreciseTimer);
+  pollTimer.setTimerType(Qt::PreciseTimer);
+  pollTimer.setInterval(kTimerPeriodMs);
+  connect(&pollTimer, &QTimer::timeout, this, &ArrEditorBox::TimerTick);
+  ViewPace::Instance().Add(&pollTimer, [this] { TimerTick(); });
 }
 
-ArrEditorBox::~ArrEditorBox() {
-  if (timerId != 0) killTimer(timerId);
-}
-
-void ArrEditorBox::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == timerId) {
-    TimerTick();
-  } else {
-    QWidget::timerEvent(event);
-  }
-}
+ArrEditorBox::~ArrEditorBox() = default;
 
 void ArrEditorBox::TimerTick() {
   CMidiEngine& engine = TheEngine();

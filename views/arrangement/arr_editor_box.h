@@ -4,6 +4,7 @@
 // cursor, moved by a 30 ms timer. Its mouse and keyboard input are the five editing tools
 // (arrangement_tools.cpp).
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -44,7 +45,6 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  void timerEvent(QTimerEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -65,7 +65,7 @@ private:
   QPoint Confine(QPoint point);
 
   ArrangementView& view;
-  int timerId = 0;
+  QTimer pollTimer;  // paced by ViewPace
   bool wasRecording = false;  // at the last timer tick: its end repaints the finished takes
   bool confined = false;  // the pointer is kept inside the box from press to release
 };

@@ -21,6 +21,7 @@
 #include "shell/commands.h"
 #include "shell/mdi_client.h"
 #include "shell/shell_handles.h"
+#include "shell/view_pace.h"
 #include "views/arrangement/arrangement_window.h"
 
 namespace {
@@ -212,7 +213,7 @@ BlocCmdClass::BlocCmdClass(CCommandBlock& commandBlock, QWidget* ownerWindow)
   timer = new QTimer(this);
   timer->setInterval(kPollMs);
   connect(timer, &QTimer::timeout, this, &BlocCmdClass::Poll);
-  timer->start();
+  ViewPace::Instance().Add(timer, [this] { Poll(); });
 
   auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
   for (int field = 0; field < kFieldCount; ++field) {

@@ -19,6 +19,7 @@
 #include "shell/shell_handles.h"
 #include "shell/text_encoding.h"
 #include "views/arrangement/track_output_menu.h"
+#include "shell/view_pace.h"
 
 namespace {
 
@@ -77,7 +78,9 @@ ColumnTrackWndClass::ColumnTrackWndClass(QWidget* parent, TrackColumn& column)
   FillNames();
   timer.setInterval(kTimerPeriodMs);
   connect(&timer, &QTimer::timeout, this, &ColumnTrackWndClass::TimerTick);
-  timer.start();
+  ViewPace::Instance().Add(&timer, [this] { TimerTick(); }, [this] {
+    return std::any_of(this->column.levels.begin(), this->column.levels.end(), [](int32_t level) { return level > 0; });
+  });
   show();
 }
 

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimerEvent>
 #include <algorithm>
 #include <limits>
 
@@ -17,6 +16,7 @@
 #include "shell/platform_services.h"
 #include "shell/shell_handles.h"
 #include "shell/view_options.h"
+#include "shell/view_pace.h"
 #include "views/editors/note_shade.h"
 
 namespace {
@@ -54,7 +54,10 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine
   setCursor(Qt::ArrowCursor);
   const int left = CursorLeft() + 1;
   view.cursorStrip = MatrixRect{left, 0, left + 3, height()};
-  timerId = startTimer(kTimerPeriodMs, Qt::PreciseTimer);
+  pollTimer.setTimerType(Qt::PreciseTimer);
+  pollTimer.setInterval(kTimerPeriodMs);
+  connect(&pollTimer, &QTimer::timeout, this, &MatrixBoxClass32::TimerTick);
+  ViewPace::Instance().Add(&pollTimer, [this] { TimerTick(); });
   if (view.sequence != nullptr) {
     spanStart = view.sequence->startTick;
     spanEnd = view.sequence->endTick;
@@ -62,7 +65,6 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine
 }
 
 MatrixBoxClass32::~MatrixBoxClass32() {
-  if (timerId != 0) killTimer(timerId);
   // The remembered note may belong to this box's sequence: no later move may touch it.
   TheMatrixDragState() = MatrixDragState{};
 }
@@ -75,14 +77,6 @@ int MatrixBoxClass32::TickToX(int64_t tick) const {
 }
 
 int MatrixBoxClass32::CursorLeft() const { return TickToX(engine.positionTick.load()) - 2; }
-
-void MatrixBoxClass32::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == timerId) {
-    TimerTick();
-  } else {
-    QWidget::timerEvent(event);
-  }
-}
 
 void MatrixBoxClass32::TimerTick() {
   // The arrangement moves and resizes sequences without telling their editors.
@@ -253,7 +247,8 @@ void MatrixBoxClass32::mousePressEvent(QMouseEvent* event) {
     // The whole drag is one step; it ends with the release.
     song.history.EndOpenSteps(song);
     song.history.BeginStep(song, part == 2 ? "Déplacer notes" : "Longueur notes");
-    song.history.TouchSequence(view.sequence);
+    // A drag changes the selected notes' times and pitches only: those are kept, not the sequence.
+    song.history.TouchSelectedNotes(view.sequence);
   }
   if (part == 1) {
     setCursor(Qt::PointingHandCursor);

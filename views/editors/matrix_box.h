@@ -3,6 +3,7 @@
 // sequence as bars on a time-by-pitch grid, the play cursor moved by a 30 ms timer (paging the
 // editor right while the song plays), and note editing with the mouse and the Delete key through
 // the song's note editing operations. The widget is the client area: the editor draws its border.
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -59,7 +60,6 @@ signals:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  void timerEvent(QTimerEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -76,7 +76,7 @@ private:
   MatrixView& view;
   CSong& song;
   CMidiEngine& engine;
-  int timerId = 0;
+  QTimer pollTimer;  // paced by ViewPace
   int spanStart = 0;  // the sequence's startTick and endTick at the last timer step
   int spanEnd = 0;
 };

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimerEvent>
 #include <algorithm>
 #include <cstdint>
 
@@ -14,6 +13,7 @@
 #include "model/note_grid.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
+#include "shell/view_pace.h"
 #include "views/editors/value_tip.h"
 
 namespace {
@@ -47,20 +47,12 @@ TempoEditorBox::TempoEditorBox(TempoView& record, QWidget* parent) : QWidget(par
   const int position = static_cast<int>(int64_t{TheEngine().positionTick.load()} * view.pixelsPerQuarter /
                                         std::max(1, song.GetTicksPerQuarter()));
   view.cursorStrip = QRect(view.offsetX + position + 8, 0, 4, height());
-  timerId = startTimer(kCursorTimerMs);
+  pollTimer.setInterval(kCursorTimerMs);
+  connect(&pollTimer, &QTimer::timeout, this, &TempoEditorBox::StepCursor);
+  ViewPace::Instance().Add(&pollTimer, [this] { StepCursor(); });
 }
 
-TempoEditorBox::~TempoEditorBox() {
-  if (timerId != 0) killTimer(timerId);
-}
-
-void TempoEditorBox::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == timerId) {
-    StepCursor();
-  } else {
-    QWidget::timerEvent(event);
-  }
-}
+TempoEditorBox::~TempoEditorBox() = default;
 
 void TempoEditorBox::StepCursor() {
   const int ppq = std::max(1, TheSong().GetTicksPerQuarter());

@@ -3,12 +3,12 @@
 // changes as bars standing on a baseline, one pixel per beat per minute, over the bar and beat
 // lines, with the play cursor. The right button inserts a tempo, dragging a bar's top changes its
 // value, dragging its body moves it, Delete removes the selected ones.
+#include <QTimer>
 #include <QWidget>
 
 #include "views/editors/tempo_view.h"
 
 class CObjectMetaEventTempo;
-class QTimerEvent;
 
 // What a left press hit.
 enum class TempoHit { Nothing, Move, Value };
@@ -47,7 +47,6 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void timerEvent(QTimerEvent* event) override;
 
 private:
   void LeftButtonDown(QPoint point);
@@ -63,5 +62,5 @@ private:
   TempoView& view;
   TempoDragState drag;
   bool confined = false;  // the pointer is kept inside the box from press to release
-  int timerId = 0;
+  QTimer pollTimer;  // paced by ViewPace
 };

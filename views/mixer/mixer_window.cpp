@@ -22,6 +22,7 @@
 #include "shell/mdi_client.h"
 #include "shell/shell_handles.h"
 #include "shell/text_encoding.h"
+#include "shell/view_pace.h"
 #include "views/editors/value_tip.h"
 #include "views/mixer/mixer_output_lists.h"
 
@@ -107,8 +108,12 @@ MixerWindow::MixerWindow(std::unique_ptr<MixerView> record, CSong& songRef, CMid
   activityTimer.setTimerType(Qt::PreciseTimer);
   connect(&activityTimer, &QTimer::timeout, this, &MixerWindow::UpdateActivity);
   connect(&nameTimer, &QTimer::timeout, this, &MixerWindow::UpdateNames);
-  activityTimer.start(kActivityPeriodMs);
-  nameTimer.start(kNamePeriodMs);
+  activityTimer.setInterval(kActivityPeriodMs);
+  nameTimer.setInterval(kNamePeriodMs);
+  ViewPace::Instance().Add(&activityTimer, [this] { UpdateActivity(); }, [this] {
+    return std::any_of(std::begin(view->activity), std::end(view->activity), [](int level) { return level > 0; });
+  });
+  ViewPace::Instance().Add(&nameTimer, [this] { UpdateNames(); });
   outputLists = new MixerOutputLists(*this, engine);
 }
 
