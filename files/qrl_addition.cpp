@@ -7,6 +7,7 @@
 #include "files/qrl_own_chunks.h"
 #include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
+#include "files/qrl_track_name_chunk.h"
 #include "files/qrl_track_order_chunk.h"
 #include "model/song.h"
 
@@ -103,6 +104,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
       {"SYSX", SaveSysExChunk, LoadSysExChunk},
       {"OWNC", SaveOwnChunks, LoadOwnChunks},
       {"ORDR", SaveTrackOrderChunk, LoadTrackOrderChunk},
+      {"TNAM", SaveTrackNameChunk, LoadTrackNameChunk},
   };
   *count = kinds.size();
   return kinds.data();

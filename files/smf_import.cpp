@@ -13,6 +13,7 @@
 #include "files/song_list_appender.h"
 #include "files/vlq.h"
 #include "model/song.h"
+#include "model/track_names.h"
 
 namespace {
 
@@ -376,10 +377,27 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
   }
 }
 
+// A chunk that gave one track its first sequence, and named it, names the track too; the name
+// of a chunk that plays on several channels (a format 0 file's title) names none of them.
+void NameMadeTrack(ImportState& state, const ChunkState& chunk) {
+  if (!chunk.trackName[0]) return;
+  int made = -1;
+  for (int t = 0; t < kTrackCount; ++t) {
+    if (state.destinationChunk[t] != chunk.index || !state.newTrack[t] || !state.destination[t]) continue;
+    if (made >= 0) return;
+    made = t;
+  }
+  if (made < 0 || !state.song.GetTrackName(made).empty()) return;
+  const CSequence* sequence = state.destination[made];
+  if (std::strncmp(sequence->name, chunk.trackName, sizeof chunk.trackName) != 0) return;
+  ChangeTrackName(state.song, made, sequence->name);
+}
+
 void ParseChunk(ImportState& state, int index, const uint8_t* body, size_t size) {
   ChunkState chunk;
   chunk.index = index;
   ParseEvents(state, chunk, body, size);
+  NameMadeTrack(state, chunk);
   // A chunk without channel messages (a conductor or words track) keeps its name as an event.
   if (!chunk.madeSequence && chunk.nameTick >= 0) {
     state.song.AddKeptMetaEvent(kMetaTrackName, chunk.nameTick, chunk.nameBytes.data(),

@@ -20,6 +20,7 @@ struct EditHistory::OpenStep {
     CObjectEvent* last;
   };
   std::unordered_map<const CSequence*, Tail> tails;  // sequences the gesture only appends to
+  std::vector<std::unique_ptr<EditCommand>> commands;  // made by the gesture itself
   int marked = 0;  // the edits marked the song modified
   int failed = 0;  // a copy could not be made: the step cannot be undone
 };
@@ -105,6 +106,10 @@ int EditHistory::DeleteSelectedSequences(CSong& song) {
   return deleted;
 }
 
+void EditHistory::AddCommand(std::unique_ptr<EditCommand> command) {
+  if (open_ && command && !replaying_) open_->commands.push_back(std::move(command));
+}
+
 int EditHistory::EndStep(CSong& song) {
   if (depth_ == 0) return 0;
   if (--depth_ > 0) return 0;
@@ -175,6 +180,7 @@ int EditHistory::EndStep(CSong& song) {
   // come back: the places they hold are those of the list before the step.
   if (!appends->Empty()) step->Add(std::move(appends));
   if (edited || !step->Empty()) step->Add(std::move(list));
+  for (auto& command : open->commands) step->Add(std::move(command));
   if (step->Empty()) return 0;
   // The edits themselves set the modified flag as they always do (mixer and locator moves do
   // not); the step remembers whether they did, for undo and redo.
