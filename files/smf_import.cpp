@@ -26,6 +26,7 @@ struct ImportState {
   CSong& song;
   SongListAppender lists;  // tempo map, signatures and track programs
   const char* fileName = "";  // the import path after its last folder separator
+  int format = 1;
   int32_t quarterOver24 = 0;  // a note's default length, in the song's ticks
   // The file's ticks per quarter and the song's: they differ when the file is imported into
   // a song that already holds sequences, whose division stays.
@@ -377,27 +378,30 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
   }
 }
 
-// A chunk that gave one track its first sequence, and named it, names the track too; the name
-// of a chunk that plays on several channels (a format 0 file's title) names none of them.
-void NameMadeTrack(ImportState& state, const ChunkState& chunk) {
+// A chunk that gave tracks their first sequence, and named them, names the tracks too (a
+// track the user named keeps its name); but the one chunk of a format 0 file that plays on
+// several channels is named after the song, not after each of them.
+void NameMadeTracks(ImportState& state, const ChunkState& chunk) {
   if (!chunk.trackName[0]) return;
-  int made = -1;
+  int made[kTrackCount];
+  int count = 0;
   for (int t = 0; t < kTrackCount; ++t) {
-    if (state.destinationChunk[t] != chunk.index || !state.newTrack[t] || !state.destination[t]) continue;
-    if (made >= 0) return;
-    made = t;
+    if (state.destinationChunk[t] == chunk.index && state.newTrack[t] && state.destination[t]) made[count++] = t;
   }
-  if (made < 0 || !state.song.GetTrackName(made).empty()) return;
-  const CSequence* sequence = state.destination[made];
-  if (std::strncmp(sequence->name, chunk.trackName, sizeof chunk.trackName) != 0) return;
-  ChangeTrackName(state.song, made, sequence->name);
+  if (state.format == 0 && count > 1) return;
+  for (int i = 0; i < count; ++i) {
+    const CSequence* sequence = state.destination[made[i]];
+    if (!state.song.GetTrackName(made[i]).empty()) continue;
+    if (std::strncmp(sequence->name, chunk.trackName, sizeof chunk.trackName) != 0) continue;
+    ChangeTrackName(state.song, made[i], sequence->name);
+  }
 }
 
 void ParseChunk(ImportState& state, int index, const uint8_t* body, size_t size) {
   ChunkState chunk;
   chunk.index = index;
   ParseEvents(state, chunk, body, size);
-  NameMadeTrack(state, chunk);
+  NameMadeTracks(state, chunk);
   // A chunk without channel messages (a conductor or words track) keeps its name as an event.
   if (!chunk.madeSequence && chunk.nameTick >= 0) {
     state.song.AddKeptMetaEvent(kMetaTrackName, chunk.nameTick, chunk.nameBytes.data(),
@@ -443,6 +447,7 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
   // division, so that what is there keeps its place in time; otherwise the file's becomes it.
   const bool intoExistingSong = song.lists.sequenceHead != nullptr;
   if (!intoExistingSong) song.SetTicksPerQuarter(division);
+  state.format = format;
   state.fileDivision = division;
   state.songDivision = intoExistingSong ? song.GetTicksPerQuarter() : division;
   song.SetImportPath(path ? path : "");

@@ -131,8 +131,12 @@ TEST(TrackNameFile, ImportNamesTheTracksThatAChunkGaveTheirFirstSequence) {
        Smf(1, {Chunk({NameEvent("Titre")}), Chunk({NameEvent("Basse"), Notes({2})}), Chunk({Notes({3})}),
                Chunk({NameEvent("Cordes"), Notes({4})}), Chunk({NameEvent("Cordes 2"), Notes({4})})}),
        {{2, "Basse"}, {4, "Cordes"}}},
-      {"a chunk on several channels (a format 0 file's title) names none",
+      {"a chunk on two channels names both",
+       Smf(1, {Chunk({NameEvent("Honky-tonk"), Notes({0, 1})}), Chunk({NameEvent("Batterie"), Notes({9})})}),
+       {{0, "Honky-tonk"}, {1, "Honky-tonk"}, {9, "Batterie"}}},
+      {"a format 0 file's one chunk on several channels is named after the song, not them",
        Smf(0, {Chunk({NameEvent("Demo"), Notes({0, 1})})}), {}},
+      {"a format 0 file on one channel names it", Smf(0, {Chunk({NameEvent("Demo"), Notes({4})})}), {{4, "Demo"}}},
       {"a name after the chunk's first notes does not name their track",
        Smf(1, {Chunk({Notes({5}), NameEvent("Tard")})}), {}},
   };
