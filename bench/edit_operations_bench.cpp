@@ -111,6 +111,38 @@ void BM_PasteNotes(benchmark::State& state) {
   });
 }
 
+// The volume, modulation and bend lanes shown under the notes: their events come along.
+const std::vector<LaneChoice> kShownLanes = {
+    {LaneKind::Controller, 7}, {LaneKind::Controller, 1}, {LaneKind::PitchBend, 0}, {LaneKind::KeyPressure, 0}};
+
+void BM_CopyNotesWithLanes(benchmark::State& state) {
+  CSong& song = BigSong();
+  CSequence* sequence = Selection(song);
+  size_t events = 0;
+  for (auto _ : state) {
+    ClipboardContent clip;
+    if (!CopySelectedNotes(song, sequence, clip, kShownLanes)) state.SkipWithError("nothing copied");
+    events = clip.events.size();
+  }
+  state.counters["events"] = static_cast<double>(events);
+}
+
+void BM_CutNotesWithLanes(benchmark::State& state) {
+  TimedSteps(state, [](CSong& song, CSequence* sequence) {
+    ClipboardContent clip;
+    return CutSelectedNotes(song, sequence, clip, kShownLanes);
+  });
+}
+
+// Pasted over the next sequence's own span: its lanes' events there give way.
+void BM_PasteNotesWithLanes(benchmark::State& state) {
+  ClipboardContent clip;
+  CopySelectedNotes(BigSong(), Selection(BigSong()), clip, kShownLanes);
+  TimedSteps(state, [&clip](CSong& song, CSequence* sequence) {
+    return PasteEvents(song, sequence->next, clip, sequence->next->startTick);
+  });
+}
+
 void BM_PasteSequence(benchmark::State& state) {
   ClipboardContent clip;
   Selection(BigSong());
@@ -168,6 +200,9 @@ BENCHMARK(BM_ReadClipboardFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteSequence)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyNotesWithLanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutNotesWithLanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteNotesWithLanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuantiseNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuantiseSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Transform)->DenseRange(0, kTransformKindCount - 1)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // Timing as a receiving JACK client sees it, by frame time against the song's ideal time: the
-// constant offset (latency) and the jitter around it of played notes over tempo changes, the
+// constant offset (latency) and the jitter around it of played notes over tempo changes (on one
+// output, and on two at once), the
 // drift across the run, thru latency, metronome clicks against the notes of their beats, the
 // ticks a take stores for notes sent at known frames, and the onsets the built-in synthesizer
 // renders. The JACK benchmarks need the test servers (scripts/test-servers.sh start DIR, then
@@ -118,6 +119,86 @@ void ReportOffsets(benchmark::State& state, const std::vector<std::pair<double, 
       static_cast<double>(std::count_if(distance.begin(), distance.end(), [](double d) { return d > 0.25; }));
   state.counters["drift_ms_per_10min"] = slope * 600000.0;
 }
+
+// The same notes on two JACK outputs at once: the even tracks through the engine's own output,
+// the odd ones through a port of their own. Each probe's arrivals are matched as above; a note
+// of the other probe's tracks counts as on the wrong port.
+void BM_JackTwoOutputsByFrame(benchmark::State& state) {
+  if (!JackUp(state)) return;
+  for (auto _ : state) {
+    JackFrameProbe even("bench-even"), odd("bench-odd");
+    Engine e;
+    if (!even.Ready() || !odd.Ready() || e.engine->OpenOutput(e.Find(e.engine->GetOutputDevices(), "bench-even")) != 1) {
+      state.SkipWithError("the probes' JACK ports did not open");
+      break;
+    }
+    for (int t = 1; t < 16; t += 2) e.engine->SetTrackOutput(t, "bench-odd:probe in");
+    if (e.engine->OpenOutputCount() != 2) {
+      state.SkipWithError("the second output did not open");
+      break;
+    }
+    const long notes = NoteCount();
+    const int spacing = 14;
+    const int bpm[] = {120, 133, 97, 151, 110};
+    for (int bar = 0; bar * 1920 < notes * spacing; bar += 2) e.song.SetTempo(bar * 1920, bpm[(bar / 2) % 5]);
+    CSequence* tracks[16];
+    for (int t = 0; t < 16; ++t) {
+      SequenceHeader h;
+      h.track = t;
+      h.endTick = static_cast<int32_t>((notes + 16) * spacing);
+      tracks[t] = e.song.AddSequence(h);
+    }
+    for (long i = 0; i < notes; ++i) {
+      CObjectEventNote* n = e.song.AddNote(tracks[i % 16]);
+      n->tick = static_cast<int32_t>((i + 4) * spacing);
+      n->endTick = n->tick + 10;
+      n->note = static_cast<int>(36 + i % 48);
+      n->velocity = 90;
+    }
+    e.song.SetSongEnd(static_cast<int>((notes + 8) * spacing));
+    const TempoMap map = e.song.BuildTempoMap();
+    e.PlayToEnd();
+    const int64_t start = e.engine->songStartUs.load();
+    std::vector<std::pair<double, double>> points, evenPoints, oddPoints;
+    long arrived = 0, wrongPort = 0;
+    int xruns = 0;
+    for (int parity : {0, 1}) {
+      JackFrameProbe& probe = parity == 0 ? even : odd;
+      xruns += probe.Xruns();
+      for (const auto& a : probe.Arrivals()) {
+        if ((a.message & 0xF0) != 0x90 || MessageData2(a.message) == 0) continue;
+        ++arrived;
+        if (static_cast<int>(MessageChannel(a.message) % 2) != parity) ++wrongPort;
+        const long key = static_cast<long>(MessageData1(a.message)) - 36;
+        double best = 1e18, ideal = 0;
+        for (long i = key; i < notes; i += 48) {
+          const double us = static_cast<double>(map.TickToUs(static_cast<int32_t>((i + 4) * spacing)));
+          const double d = static_cast<double>(a.timeUs - start) - us;
+          if (std::abs(d) < std::abs(best)) best = d, ideal = us;
+        }
+        points.push_back({ideal / 1000.0, best / 1000.0});
+        (parity == 0 ? evenPoints : oddPoints).push_back({ideal / 1000.0, best / 1000.0});
+      }
+    }
+    auto p99 = [](const std::vector<std::pair<double, double>>& pts) {
+      std::vector<double> offsets;
+      for (const auto& p : pts) offsets.push_back(p.second);
+      const double median = Quantile(offsets, 0.5);
+      std::vector<double> distance;
+      for (double o : offsets) distance.push_back(std::abs(o - median));
+      return Quantile(distance, 0.99);
+    };
+    state.counters["lost"] = static_cast<double>(notes - arrived);
+    state.counters["wrong_port"] = static_cast<double>(wrongPort);
+    state.counters["jitter_p99_first_ms"] = p99(evenPoints);
+    state.counters["jitter_p99_second_ms"] = p99(oddPoints);
+    state.counters["period_ms"] = even.PeriodUs() / 1000.0;
+    state.counters["xruns"] = xruns;
+    state.counters["realtime_granted"] = e.timers->RealTimeGranted();
+    ReportOffsets(state, points);
+  }
+}
+BENCHMARK(BM_JackTwoOutputsByFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Notes on 16 tracks over tempo changes every two bars; each arrival is matched to the ideal
 // time of its key nearest to it.

@@ -38,8 +38,15 @@ void CMidiEngine::Init(CSong* s) {
 }
 
 void CMidiEngine::SetSynthOptions(const BuiltinSynthOptions& options) {
+  const bool changed = options.soundFont != synthSoundFont || options.audioDriver != synthAudioDriver;
+  synthSoundFont = options.soundFont;
+  synthAudioDriver = options.audioDriver;
   if (systemPorts) ports = std::make_unique<SystemMidiPorts>(options);
+  // A track playing through the synthesizer beside another main output hears the new sound too.
+  if (changed) ReopenTrackOutput(kBuiltinSynthName);
 }
+
+BuiltinSynthOptions CMidiEngine::GetSynthOptions() const { return {synthSoundFont, synthAudioDriver}; }
 
 void CMidiEngine::SetChosenPortNames(const std::string& outputName, const std::string& inputName) {
   std::lock_guard<std::mutex> lock(namesMutex);
@@ -191,6 +198,7 @@ int CMidiEngine::ReconnectPorts() {
       reopened = 1;
     }
   }
+  if (ReconnectTrackOutputs()) reopened = 1;
   if (reopened) {
     portsRestored.fetch_add(1);
     qlog::Write(qlog::Level::Warning, "périphériques", "port MIDI revenu : il est rouvert");
@@ -208,6 +216,7 @@ void CMidiEngine::Shutdown() {
   FreePlayLists();
   recordBuffer.Close();
   recordBuffer.Free();
+  CloseTrackOutputs();
   CloseOutput();
   CloseInput();
 }
@@ -247,12 +256,19 @@ int CMidiEngine::OpenOutputPort(int device, const std::vector<MidiDeviceInfo>& l
   CloseOutput();
   std::unique_ptr<MidiOutPort> opened;
   if (ports) opened = ports->OpenOutput(device);
-  std::lock_guard<std::mutex> lock(outputMutex);
-  output = std::move(opened);
-  outputLostSeen = 0;
-  std::lock_guard<std::mutex> names(namesMutex);
-  openOutput = output ? NameOfPort(list, device) : std::string();
-  return output ? 1 : 0;
+  int result = 0;
+  {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    output = std::move(opened);
+    outputLostSeen = 0;
+    std::lock_guard<std::mutex> names(namesMutex);
+    openOutput = output ? NameOfPort(list, device) : std::string();
+    result = output ? 1 : 0;
+  }
+  // A track naming the new output plays through it; one naming the former output gets a port
+  // of its own.
+  ResolveTrackOutputs(false);
+  return result;
 }
 
 void CMidiEngine::CloseInput() {
@@ -374,10 +390,6 @@ void CMidiEngine::SendSysExOutAt(const std::vector<uint8_t>& bytes, int64_t dueU
   if (output && !bytes.empty()) output->SendSysExAt(bytes.data(), bytes.size(), dueUs);
 }
 
-int64_t CMidiEngine::OutputLeadUs() const {
-  std::lock_guard<std::mutex> lock(outputMutex);
-  return output ? output->SchedulingLeadUs() : 0;
-}
 
 int CMidiEngine::CheckDevices() {
   int outputLost = 0, inputLost = 0;
@@ -390,18 +402,19 @@ int CMidiEngine::CheckDevices() {
     inputLost = input && input->IsLost();
   }
   int found = 0;
+  const int trackOutputLost = TrackOutputsLost(&found);
   if (outputLost && !outputLostSeen.exchange(1)) found = 1;
   if (inputLost && !inputLostSeen.exchange(1)) found = 1;
   if (found) {
     devicesLost.fetch_add(1);
     // Maybe on the timer thread: the line waits for a thread that may write.
     qlog::WriteFromCallback(qlog::Level::Warning, "périphériques",
-                            outputLost ? "la sortie MIDI a été perdue (son serveur s'est arrêté)"
+                            outputLost || trackOutputLost ? "la sortie MIDI a été perdue (son serveur s'est arrêté)"
                                        : "l'entrée MIDI a été perdue (son serveur s'est arrêté)");
   }
   // Nothing can be heard any more, or the take has lost its source: end playback as Stop does,
   // so a take recorded so far is kept. Playing again on the lost output stops again.
-  if (playing.load() && (outputLost || (inputLost && recording.load()))) Stop();
+  if (playing.load() && (outputLost || trackOutputLost || (inputLost && recording.load()))) Stop();
   return found;
 }
 
@@ -409,14 +422,14 @@ void CMidiEngine::SendShortMessage(uint32_t message) { SendOut(message); }
 
 void CMidiEngine::SendDefaultPrograms(int count) {
   if (count > 16) count = 16;
-  for (int c = 0; c < count; ++c) SendOut(PackMessage(0xC0 + c, DefaultPrograms[c]));
+  for (int c = 0; c < count; ++c) SendEveryOut(PackMessage(0xC0 + c, DefaultPrograms[c]));
 }
 
 void CMidiEngine::SendTrackProgram(int track, int program) {
   if (!song) return;
   int channel = song->GetTrackChannel(track);
   if (channel < 0 || channel > 15) return;
-  SendOut(PackMessage(0xC0 + channel, program));
+  SendTrackOut(track, PackMessage(0xC0 + channel, program));
 }
 
 void CMidiEngine::PreviewNoteOn(int channel, int key) {
@@ -433,16 +446,19 @@ void CMidiEngine::PreviewNoteOff() {
 
 void CMidiEngine::Panic() {
   std::lock_guard<std::mutex> lock(outputMutex);
-  if (!output) return;
+  if (!output && trackOutputs.open.empty()) return;
   // What is queued would sound again after the silence: drop it first. The port's reset ends
   // each note it started (thru, preview and playback alike) with its own note-off, then
-  // sustain, all sound and all notes off; controllers and pitch bend go back to rest.
-  output->Withdraw();
-  output->Reset();
-  for (uint32_t c = 0; c < 16; ++c) {
-    output->Send(PackMessage(0xB0 + c, 121, 0));
-    output->Send(PackMessage(0xE0 + c, 0, 64));
-  }
+  // sustain, all sound and all notes off; controllers and pitch bend go back to rest. Every
+  // port a track plays through gets the same.
+  trackOutputs.ForEach(output.get(), [](MidiOutPort& port) {
+    port.Withdraw();
+    port.Reset();
+    for (uint32_t c = 0; c < 16; ++c) {
+      port.Send(PackMessage(0xB0 + c, 121, 0));
+      port.Send(PackMessage(0xE0 + c, 0, 64));
+    }
+  });
   if (song)
     for (int t = 0; t < 16; ++t) song->ClearNoteActivity(t);
 }

@@ -11,6 +11,7 @@
 #include "engine/play_list.h"
 #include "engine/input_clock.h"
 #include "engine/record_buffer.h"
+#include "engine/track_outputs.h"
 #include "model/tempo_map.h"
 #include "engine/platform/midi_port.h"
 #include "engine/platform/timer_service.h"
@@ -83,8 +84,10 @@ public:
 
   // ---- ports by name and sound --------------------------------------------------------------
   // The built-in synthesizer's soundfont and audio driver, for outputs opened from now on (an
-  // engine on the system's ports only; call before Init).
+  // engine on the system's ports only; call before Init, or while stopped and then reopen).
   void SetSynthOptions(const BuiltinSynthOptions& options);
+  // The options last given to SetSynthOptions (empty members: the system's choice).
+  BuiltinSynthOptions GetSynthOptions() const;
   // The names of the ports the user chose, as the settings file keeps them (empty: none). Init
   // opens the ports of these names at whatever number they have now; a chosen output that is
   // not there gives the built-in synthesizer, a chosen input no input, and portsMissing grows.
@@ -103,6 +106,21 @@ public:
   int ReconnectPorts();
   // What keeps the open output from sounding (None without an output: HasOutput tells that).
   SoundProblem OutputSoundProblem() const;
+
+  // ---- an output per track (track_outputs.cpp) ------------------------------------------------
+  // Track `track` plays through the output of that name ("" or the open output's name: the open
+  // output), kept in the song too, opened now if no other track uses it; a port not listed is missing and the track
+  // plays through the open output meanwhile (portsMissing grows). Everything sent for the
+  // track's messages (notes, controllers, chase, programs, mixer) goes to its port; what
+  // concerns every channel (stop, jumps, loops, panic) goes to every port in use.
+  void SetTrackOutput(int track, const std::string& name);
+  std::string TrackOutput(int track) const;
+  // 1 when the track names a port that is not open (not listed, or not yet reopened).
+  int TrackOutputMissing(int track) const;
+  // Takes the song's per-track output names (Play does it too).
+  void TakeTrackOutputsFromSong();
+  // The open output and every other port tracks use.
+  int OpenOutputCount() const;
 
   // ---- sends outside playback (nothing is sent while no output is open) ------------------
   // One packed short message to the output.
@@ -205,6 +223,24 @@ public:
 
 private:
   void SendOut(uint32_t message);
+  // To the port of track t (its own, else the open output), or to every port in use.
+  void SendTrackOut(int track, uint32_t message);
+  void SendTrackOutAt(int track, uint32_t message, int64_t dueUs);
+  void SendTrackSysExAt(int track, const std::vector<uint8_t>& bytes, int64_t dueUs);
+  void SendEveryOut(uint32_t message);
+  void SendEveryOutAt(uint32_t message, int64_t dueUs);
+  void WithdrawAndResetEvery(bool reset);
+  void ResetEvery();
+  // Opens the ports the tracks name and closes those none names any more; reopenLost also
+  // replaces ports that were lost or disconnected by the port of the same name, if listed.
+  void ResolveTrackOutputs(bool reopenLost);
+  // ReconnectPorts for the tracks' ports: 1 when a missing one was opened.
+  int ReconnectTrackOutputs();
+  void CloseTrackOutputs();
+  // Closes the tracks' port of that name, if open, and opens it again (new synthesizer options).
+  void ReopenTrackOutput(const std::string& name);
+  // 1 when a track's port went away; *newLoss set to 1 when that is news.
+  int TrackOutputsLost(int* newLoss);
   // One track's play list and chase index from its own track events and sequences.
   void BuildTrackPlayList(int track, const std::vector<const CSequence*>& sequences);
   // Opens device `device` of `list` as output or input without changing the chosen names.
@@ -282,6 +318,7 @@ private:
   CSong* song = nullptr;
   std::unique_ptr<MidiPortFactory> ports;
   bool systemPorts = false;  // ports are the system's, made by the engine itself
+  std::string synthSoundFont, synthAudioDriver;  // as SetSynthOptions gave them
   // Names of the ports chosen, open and missing; guarded by namesMutex.
   mutable std::mutex namesMutex;
   std::string chosenOutput, chosenInput, openOutput, openInput, missingOutput, missingInput;
@@ -292,6 +329,7 @@ private:
   // open or close of a device holds the mutex for that one call.
   mutable std::mutex outputMutex;
   std::unique_ptr<MidiOutPort> output;
+  TrackOutputSet trackOutputs;
   mutable std::mutex inputMutex;
   std::unique_ptr<MidiInPort> input;
 

@@ -175,6 +175,7 @@ int CMidiEngine::Play(int record) {
   // A stop from a callback (the song's end) leaves that callback running its last steps on the
   // map and lists rebuilt here: it has ended once the callback lock is free.
   { std::lock_guard<std::mutex> barrier(callbackMutex); }
+  TakeTrackOutputsFromSong();
   BuildPlayLists();
   {
     // No timer runs: the maps of the last run can go, and the new run times with the fresh one.
@@ -207,9 +208,9 @@ int CMidiEngine::Play(int record) {
       recordSpan[i].startTick = start;
       recordSpan[i].lastTick = start;
     }
-    SendOut(PackMessage(0xB0 + i, 121, 0));
+    SendEveryOut(PackMessage(0xB0 + i, 121, 0));
     int c = song->GetTrackChannel(i);
-    if (ValidChannel(c)) SendOut(PackMessage(0xC0 + c, song->GetProgramAt(i, start)));
+    if (ValidChannel(c)) SendTrackOut(i, PackMessage(0xC0 + c, song->GetProgramAt(i, start)));
   }
   for (int32_t& silenced : muteSilenced) silenced = 0;
   // The play list carries the sends from the song: what the mixer turned before is in it.
@@ -342,17 +343,13 @@ int CMidiEngine::FinishPendingTakeLocked() {
 }
 
 void CMidiEngine::SilenceAll() {
-  {
-    std::lock_guard<std::mutex> lock(outputMutex);
-    if (output) output->Withdraw();
-  }
+  WithdrawAndResetEvery(false);
   for (int i = 0; i < 16; ++i) {
-    SendOut(PackMessage(0xB0 + i, 120, 0));
-    SendOut(PackMessage(0xB0 + i, 123, 0));
+    SendEveryOut(PackMessage(0xB0 + i, 120, 0));
+    SendEveryOut(PackMessage(0xB0 + i, 123, 0));
     if (song) song->ClearNoteActivity(i);
   }
-  std::lock_guard<std::mutex> lock(outputMutex);
-  if (output) output->Reset();
+  ResetEvery();
 }
 
 void CMidiEngine::SetPosition(int32_t tick) {
@@ -398,16 +395,10 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   inputClock.ChangeAt(clock, songStartUs, liveMap);
   countingIn = 0;
   // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
-  {
-    std::lock_guard<std::mutex> lock(outputMutex);
-    if (output) {
-      output->Withdraw();
-      output->Reset();
-    }
-  }
+  WithdrawAndResetEvery(true);
   for (int t = 0; t < 16; ++t) song->ClearNoteActivity(t);
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
-  for (int i = 0; i < 16; ++i) SendOutAt(PackMessage(0xB0 + i, 121, 0), clock);
+  for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(0xB0 + i, 121, 0), clock);
   ChaseAt(tick, clock);
   ClockJump(tick, clock);
 }
@@ -430,7 +421,7 @@ int64_t CMidiEngine::EntryUs(const PlayEntry& entry) const {
 
 void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
   if ((m & 0xFF) == 0xF0) {
-    if (!song->GetTrackMute(t) && (m >> 8) < playSysEx.size()) SendSysExOutAt(playSysEx[m >> 8].bytes, due);
+    if (!song->IsTrackSilenced(t) && (m >> 8) < playSysEx.size()) SendTrackSysExAt(t, playSysEx[m >> 8].bytes, due);
     return;
   }
   ChannelOutputState* state = song->GetChannelOutput(t);
@@ -438,12 +429,12 @@ void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
   if (kind == 0xB0 && MessageData1(m) == 7) {
     int value = static_cast<int>(MessageData2(m));
     if (state) state->lastVolume = value;
-    SendOutAt((m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * song->GetTrackVolume(t) / 100)) << 16), due);
+    SendTrackOutAt(t, (m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * song->GetTrackVolume(t) / 100)) << 16), due);
   } else if (kind == 0xB0 && MessageData1(m) == 10) {
     if (state) state->lastPan = static_cast<int>(MessageData2(m));
-    SendOutAt(song->GetTrackBalanceOn(t) ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
+    SendTrackOutAt(t, song->GetTrackBalanceOn(t) ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
   } else if (!song->IsTrackSilenced(t)) {
-    SendOutAt(m, due);
+    SendTrackOutAt(t, m, due);
     uint8_t& sounding = soundingNotes[MessageChannel(m)][MessageData1(m) & 0x7F];
     if (kind == 0x90 && MessageData2(m) != 0) {
       song->AddNoteActivity(t, MessageData1(m), MessageData2(m));
@@ -462,18 +453,18 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     if (!ValidChannel(c)) continue;
     ChannelOutputState* state = song->GetChannelOutput(t);
     if (state && state->volumeChanged.load()) {
-      SendOut(PackMessage(0xB0 + c, 7, std::min(127, state->lastVolume.load() * song->GetTrackVolume(t) / 100)));
+      SendTrackOut(t, PackMessage(0xB0 + c, 7, std::min(127, state->lastVolume.load() * song->GetTrackVolume(t) / 100)));
       state->volumeChanged = 0;
     }
     if (state && state->balanceChanged.load()) {
-      SendOut(PackMessage(0xB0 + c, 10, song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
+      SendTrackOut(t, PackMessage(0xB0 + c, 10, song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
       state->balanceChanged = 0;
     }
     if (state) {
       const int32_t reverb = state->reverbSendPending.exchange(-1);
-      if (reverb >= 0) SendOut(PackMessage(0xB0 + c, 91, reverb));
+      if (reverb >= 0) SendTrackOut(t, PackMessage(0xB0 + c, 91, reverb));
       const int32_t chorus = state->chorusSendPending.exchange(-1);
-      if (chorus >= 0) SendOut(PackMessage(0xB0 + c, 93, chorus));
+      if (chorus >= 0) SendTrackOut(t, PackMessage(0xB0 + c, 93, chorus));
     }
     PlayList& list = playLists[t];
     while (list.entries && list.cursor < list.count) {
@@ -489,7 +480,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     // and what other tracks have queued is left alone.
     const int muted = song->IsTrackSilenced(t);
     if (muted && !muteSilenced[t]) {
-      SendOutAt(PackMessage(0xB0 + c, 123, 0), until + songToClock);
+      SendTrackOutAt(t, PackMessage(0xB0 + c, 123, 0), until + songToClock);
       song->ClearNoteActivity(t);
       std::fill(std::begin(soundingNotes[c]), std::end(soundingNotes[c]), uint8_t{0});
     }

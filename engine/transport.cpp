@@ -43,7 +43,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAtTick(loop.startTick);
   // What the pass left behind (a held pedal, a bend) is reset as at a start, then the loop
   // start's own state is set.
-  for (int i = 0; i < 16; ++i) SendOutAt(PackMessage(0xB0 + i, 121, 0), jumpDue);
+  for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(0xB0 + i, 121, 0), jumpDue);
   ChaseAt(loop.startTick, jumpDue);
   ClockJump(loop.startTick, jumpDue);
   // The beat detector remembers the loop's last bar, which is later than its first, and would
@@ -58,7 +58,8 @@ void CMidiEngine::EndSoundingNotes(int64_t dueUs) {
   for (int c = 0; c < 16; ++c)
     for (int note = 0; note < 128; ++note) {
       if (soundingNotes[c][note] == 0) continue;
-      SendOutAt(PackMessage(0x80 + c, note, 0), dueUs);
+      // The channel may sound on several ports (two tracks on it): each gets the note-off.
+      SendEveryOutAt(PackMessage(0x80 + c, note, 0), dueUs);
       soundingNotes[c][note] = 0;
     }
   for (int t = 0; t < 16; ++t) song->ClearNoteActivity(t);

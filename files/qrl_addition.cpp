@@ -5,6 +5,7 @@
 #include "files/qrl_info_chunk.h"
 #include "files/qrl_lane_chunk.h"
 #include "files/qrl_own_chunks.h"
+#include "files/qrl_track_outputs_chunk.h"
 #include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
 #include "files/qrl_track_name_chunk.h"
@@ -103,6 +104,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
       {"LANE", SaveLaneChunk, LoadLaneChunk},
       {"SYSX", SaveSysExChunk, LoadSysExChunk},
       {"OWNC", SaveOwnChunks, LoadOwnChunks},
+      {"OUTP", SaveTrackOutputsChunk, LoadTrackOutputsChunk},
       {"ORDR", SaveTrackOrderChunk, LoadTrackOrderChunk},
       {"TNAM", SaveTrackNameChunk, LoadTrackNameChunk},
   };

@@ -2,8 +2,10 @@
 #include "model/clipboard_content.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "model/edit_history.h"
 #include "model/song.h"
@@ -160,6 +162,115 @@ void RescaleEvents(std::vector<ClipEvent>& events, int from, int to) {
   }
 }
 
+// One slot per lane an event can belong to: a controller's number (0–127), the bend, the
+// channel pressure, the program, then the key pressure of each pitch. -1 for anything else.
+constexpr int kBendSlot = 128;
+constexpr int kChannelPressureSlot = 129;
+constexpr int kProgramSlot = 130;
+constexpr int kKeyPressureSlot = 131;
+constexpr int kLaneSlots = kKeyPressureSlot + 128;
+
+int LaneSlot(int status, int32_t data1) {
+  const bool byte = data1 >= 0 && data1 <= 127;
+  switch (status) {
+    case kStatusControlChange: return byte ? data1 : -1;
+    case kStatusPitchBend: return kBendSlot;
+    case kStatusChannelPressure: return kChannelPressureSlot;
+    case kStatusProgramChange: return kProgramSlot;
+    case kStatusKeyPressure: return byte ? kKeyPressureSlot + data1 : -1;
+    default: return -1;
+  }
+}
+
+int LaneSlot(const CObjectEvent& e) {
+  const int status = e.GetStatus();
+  if (status == kStatusNote || !IsChannel(status)) return -1;
+  return LaneSlot(status, FromEvent(e, 0).data1);
+}
+
+// The events of the sequence that go with its selected notes: those of the lanes shown from the
+// first note's start up to the last one's end, and for a key pressure lane the pressures inside
+// a selected note of their pitch (the ones deleting the note takes with it).
+class CarriedEvents {
+ public:
+  CarriedEvents(const CSequence& sequence, const std::vector<LaneChoice>& lanes) {
+    for (const LaneChoice& lane : lanes) {
+      if (!IsValidLane(lane)) continue;
+      switch (lane.kind) {
+        case LaneKind::Controller: shown[lane.controller] = true; break;
+        case LaneKind::PitchBend: shown[kBendSlot] = true; break;
+        case LaneKind::ChannelPressure: shown[kChannelPressureSlot] = true; break;
+        case LaneKind::Program: shown[kProgramSlot] = true; break;
+        case LaneKind::KeyPressure: keyPressures = true; break;
+      }
+      any = true;
+    }
+    if (!any) return;
+    for (const CObjectEvent* e = sequence.firstEvent; e != nullptr; e = e->next) {
+      if (e->GetStatus() != kStatusNote) continue;
+      const auto* note = static_cast<const CObjectEventNote*>(e);
+      if (note->selected == 0) continue;
+      first = std::min<int64_t>(first, note->tick);
+      end = std::max<int64_t>(end, note->endTick);
+      if (keyPressures) spans[note->note & 127].emplace_back(note->tick, note->endTick);
+    }
+    // Overlapping notes of a pitch merged, so one search finds the span a tick falls in.
+    for (auto& list : spans) {
+      std::sort(list.begin(), list.end());
+      size_t kept = 0;
+      for (const auto& span : list) {
+        if (kept > 0 && span.first <= list[kept - 1].second) {
+          list[kept - 1].second = std::max(list[kept - 1].second, span.second);
+        } else {
+          list[kept++] = span;
+        }
+      }
+      list.resize(kept);
+    }
+  }
+
+  bool Takes(const CObjectEvent& e) const {
+    if (!any) return false;
+    const int slot = LaneSlot(e);
+    if (slot < 0) return false;
+    if (slot >= kKeyPressureSlot) return keyPressures && InsideNote(slot - kKeyPressureSlot, e.tick);
+    return shown[slot] && e.tick >= first && e.tick < end;
+  }
+
+ private:
+  bool InsideNote(int pitch, int32_t tick) const {
+    const auto& list = spans[pitch];
+    const auto after = std::upper_bound(list.begin(), list.end(), std::make_pair(tick, INT32_MAX));
+    return after != list.begin() && tick <= std::prev(after)->second;
+  }
+
+  std::array<bool, kKeyPressureSlot> shown{};
+  bool keyPressures = false;
+  bool any = false;
+  int64_t first = INT64_MAX;
+  int64_t end = INT64_MIN;
+  std::vector<std::pair<int32_t, int32_t>> spans[128];
+};
+
+// Removes the sequence's events of the lanes the clip's controller events belong to, with
+// ticks in [from, to): what is pasted there takes their place.
+void ClearLanesOfClip(CSong& song, CSequence* sequence, const std::vector<ClipEvent>& events, int64_t from,
+                      int64_t to) {
+  std::array<bool, kLaneSlots> lanes{};
+  bool any = false;
+  for (const ClipEvent& e : events) {
+    const int slot = e.status == kStatusNote ? -1 : LaneSlot(e.status, e.data1);
+    if (slot >= 0) any = lanes[slot] = true;
+  }
+  if (!any) return;
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    const int slot = LaneSlot(*e);
+    if (slot >= 0 && lanes[slot] && e->tick >= from && e->tick < to) song.DeleteEvent(e, sequence);
+    e = following;
+  }
+}
+
 }  // namespace
 
 void ClipboardContent::Clear() {
@@ -217,7 +328,8 @@ int CopySelectedSequences(const CSong& song, ClipboardContent& out) {
   return 1;
 }
 
-int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out) {
+int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
+                      const std::vector<LaneChoice>& lanes) {
   out.Clear();
   if (sequence == nullptr) return 0;
   int64_t origin = INT64_MAX;
@@ -232,8 +344,10 @@ int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardCon
   out.ticksPerQuarter = song.GetTicksPerQuarter();
   out.firstTrack = sequence->track;
   out.events.reserve(count);
+  const CarriedEvents carried(*sequence, lanes);
   for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
-    if (e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->selected != 0) {
+    if ((e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->selected != 0) ||
+        carried.Takes(*e)) {
       out.events.push_back(FromEvent(*e, origin));
     }
   }
@@ -246,10 +360,17 @@ int CutSelectedSequences(CSong& song, ClipboardContent& out) {
   return step.History().DeleteSelectedSequences(song);
 }
 
-int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out) {
-  if (!CopySelectedNotes(song, sequence, out)) return 0;
+int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
+                     const std::vector<LaneChoice>& lanes) {
+  if (!CopySelectedNotes(song, sequence, out, lanes)) return 0;
   EditStepScope step(song, "Couper");
   step.History().TouchSequence(sequence);
+  const CarriedEvents carried(*sequence, lanes);
+  for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
+    CObjectEvent* following = e->next;
+    if (carried.Takes(*e)) song.DeleteEvent(e, sequence);
+    e = following;
+  }
   return song.DeleteSelectedNotes(sequence);
 }
 
@@ -330,6 +451,7 @@ int PasteEvents(CSong& song, CSequence* sequence, const ClipboardContent& clip, 
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     if (e->GetStatus() == kStatusNote) static_cast<CObjectEventNote*>(e)->selected = 0;
   }
+  if (clip.kind == ClipKind::kEvents) ClearLanesOfClip(song, sequence, events, tick, reach);
   int ok = 1;
   for (const ClipEvent& e : events) {
     if (!AppendEvent(song, sequence, e, shift, 1)) ok = 0;

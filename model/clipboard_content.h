@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "model/lane_choice.h"
+
 class CObjectEvent;
 class CSequence;
 class CSong;
@@ -51,14 +53,20 @@ struct ClipboardContent {
 // ---- Taking -------------------------------------------------------------------------
 // The selected sequences with their channel events. 1 when any was selected.
 int CopySelectedSequences(const CSong& song, ClipboardContent& out);
-// The selected notes of the sequence. 1 when any was selected.
-int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out);
+// The selected notes of the sequence, with the events of the controller lanes shown (`lanes`)
+// from the first selected note's start up to the last one's end (that tick excluded); a key
+// pressure lane brings the pressures inside the selected notes of their pitch. 1 when any note
+// was selected.
+int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
+                      const std::vector<LaneChoice>& lanes = {});
 
 // ---- Editing, each one step of the song's history -----------------------------------------
 // Copies, then deletes the selected sequences ("Couper"). 1 when any was.
 int CutSelectedSequences(CSong& song, ClipboardContent& out);
-// Copies, then deletes the selected notes of the sequence. 1 when any was.
-int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out);
+// Copies, then deletes the selected notes of the sequence and the lanes' events copied with
+// them. 1 when any note was selected.
+int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
+                     const std::vector<LaneChoice>& lanes = {});
 // Deletes the selected notes of the sequence ("Supprimer"). 1 when any was.
 int DeleteSelectedNotesStep(CSong& song, CSequence* sequence);
 // Adds the clip's sequences with their origin at `tick`: on their own tracks, or the first on
@@ -69,5 +77,7 @@ int DeleteSelectedNotesStep(CSong& song, CSequence* sequence);
 int PasteSequences(CSong& song, const ClipboardContent& clip, int tick, int track);
 // Adds the clip's events to the sequence with their origin at `tick`; the sequence grows to
 // hold them. The pasted notes become the selection. Sequences of a clip paste their events as
-// one. 1 when anything was pasted.
+// one. Controller events that came with copied notes replace the sequence's events of the same
+// lane (controller number, bend, pressure, program; key pressure of the same pitch) over the
+// span pasted, so two curves never interleave. 1 when anything was pasted.
 int PasteEvents(CSong& song, CSequence* sequence, const ClipboardContent& clip, int tick);

@@ -18,3 +18,11 @@ struct NoteGrid {
     return ticks >= 1 ? ticks : 1;
   }
 };
+
+// The multiple of `step` nearest to `tick`, a tie going to the later one; a step below 2 leaves
+// the tick where it is. Where a cut or a dragged tempo lands on the grid.
+inline int64_t NearestGridPoint(int64_t tick, int64_t step) {
+  if (step < 2) return tick;
+  const int64_t below = (tick >= 0 ? tick / step : (tick - step + 1) / step) * step;
+  return 2 * (tick - below) >= step ? below + step : below;
+}

@@ -165,6 +165,7 @@ void CSong::FreeAllLists() {
 
 void CSong::Clear() {
   history.Clear();
+  for (std::string& name : trackOutputNames) name.clear();
   while (lists.sequenceHead != nullptr) DeleteSequence(lists.sequenceHead, 1);
   FreeAllLists();
   lists = SongLists{};
@@ -515,6 +516,15 @@ void CSong::GetInstrumentName(int track, int tick, char* out) const {
 const char* CSong::GetProgramName(int program) const {
   static const char kEmpty[32] = {};
   return program >= 0 && program < 128 ? instrumentNames[program] : kEmpty;
+}
+
+const std::string& CSong::GetTrackOutputName(int track) const {
+  static const std::string none;
+  return HasTrack(track) ? trackOutputNames[track] : none;
+}
+
+void CSong::SetTrackOutputName(int track, const std::string& name) {
+  if (HasTrack(track)) trackOutputNames[track] = name;
 }
 
 void CSong::ClearNoteActivity(int track) {

@@ -160,6 +160,11 @@ public:
   int GetTrackChannel(int track) const;
   // The track's playback output state, null outside 0–15.
   ChannelOutputState* GetChannelOutput(int track);
+  // The MIDI output the track plays through, by its port's name ("": the devices dialog's),
+  // kept in the song file's addition. Playback's timer thread never reads it: the engine
+  // takes the names when it starts. Out-of-range tracks answer "" and are not changed.
+  const std::string& GetTrackOutputName(int track) const;
+  void SetTrackOutputName(int track, const std::string& name);
 
   // ---- Paths (Windows-1252, at most 259 characters) -----------------------------
   const char* GetFilePath() const { return filePath; }
@@ -409,6 +414,7 @@ private:
   void SetNewSongParameters();
   void FreeAllLists();
   int HasTrack(int track) const { return track >= 0 && track < kTrackCount; }
+  std::string trackOutputNames[16];
 
   // Runs `read` on the time map, rebuilt first when stale. The lock lets the playback
   // thread and the views look up concurrently.

@@ -37,6 +37,8 @@ enum Command : int {
   kCommandShowGrid = 40030,        // " Afficher grille " (enabled while the arrangement is active)
   kCommandWhiteBackground = 40031, // " Fond blanc " (enabled while the arrangement is active)
   kCommandObjectColour = 40032,    // " Couleur objet " (no action)
+  kCommandFollowPlayback = 40033,  // " Suivre la lecture " (checked: the views turn the page while playing)
+  kCommandZoomToFit = 40034,       // " Afficher tout le morceau " (Ctrl+Shift+F, while the arrangement is active)
   kCommandOpenArrangement = 40040, // " Ouvrir fenêtre arrangement "
   kCommandOpenCommandBlock = 40041,  // " Ouvrir bloc de commande "
   kCommandOpenEventList = 40042,   // " Ouvrir fenêtre liste d'évenement  "

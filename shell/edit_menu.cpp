@@ -149,7 +149,9 @@ void TakeSelection(QMdiArea* client, bool cut) {
   int taken = 0;
   if (MatrixEditor* editor = ActiveMatrixEditor(client)) {
     CSequence* sequence = editor->View().sequence;
-    taken = cut ? CutSelectedNotes(song, sequence, clip) : CopySelectedNotes(song, sequence, clip);
+    // The controller lanes shown under the notes bring their events along.
+    taken = cut ? CutSelectedNotes(song, sequence, clip, song.controllerLanes)
+                : CopySelectedNotes(song, sequence, clip, song.controllerLanes);
   } else {
     taken = cut ? CutSelectedSequences(song, clip) : CopySelectedSequences(song, clip);
   }

@@ -29,6 +29,7 @@
 #include "shell/project.h"
 #include "shell/shell_handles.h"
 #include "shell/song_files.h"
+#include "shell/view_commands.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/command_block.h"
 #include "views/editors/event_list.h"
@@ -81,6 +82,8 @@ void MainFrame::OnCommand(int commandId) {
       break;
     case kCommandShowGrid:
     case kCommandWhiteBackground: OnToggleView(commandId); break;
+    case kCommandFollowPlayback: ToggleFollowPlayback(menu); break;
+    case kCommandZoomToFit: ZoomArrangementToFit(); break;
     case kCommandOpenArrangement:
       OpenArrangementWindow(client);
       break;
@@ -107,6 +110,8 @@ void MainFrame::OnCommand(int commandId) {
 
 void MainFrame::OpenProjectWindows(QWidget* commandBlockOwner) {
   ActivateProject();
+  // A song just read or made names its tracks' outputs: they open now, not at the first play.
+  TheEngine().TakeTrackOutputsFromSong();
   OpenCommandBlock(commandBlockOwner);
   OpenArrangementWindow(client);
 }

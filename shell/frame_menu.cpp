@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "shell/commands.h"
+#include "shell/menu_letter_keys.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ const MenuItem kItems[] = {
     {kPopupView, kCommandShowGrid, " Afficher grille ", kChecked},
     {kPopupView, kCommandWhiteBackground, " Fond blanc "},
     {kPopupView, kCommandObjectColour, " Couleur objet "},
+    {kPopupView, kCommandFollowPlayback, " Suivre la lecture ", kChecked},
+    {kPopupView, kCommandZoomToFit, " Afficher tout le morceau "},
     {kPopupWindow, kCommandOpenArrangement, " Ouvrir fenêtre arrangement "},
     {kPopupWindow, kCommandOpenCommandBlock, " Ouvrir bloc de commande "},
     {kPopupWindow, kCommandOpenEventList, " Ouvrir fenêtre liste d'évenement  "},
@@ -99,6 +102,7 @@ QList<QKeySequence> Shortcuts(int id) {
     case kCommandPaste: return {QKeySequence(Qt::CTRL | Qt::Key_V)};
     case kCommandDelete: return {QKeySequence(Qt::Key_Delete)};
     case kCommandSplitAtPointer: return {QKeySequence(Qt::CTRL | Qt::Key_K)};
+    case kCommandZoomToFit: return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)};
     default: return {};
   }
 }
@@ -115,6 +119,7 @@ FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
   for (int i = 0; i < kPopupCount; ++i) {
     QMenu* popup = bar->addMenu(QString::fromUtf8(kPopupMnemonics[i]));
     popup->setObjectName(QString::fromUtf8(kPopupTexts[i]).trimmed());
+    ChooseItemsByLetter(popup);
     menu.popups.append(popup);
   }
   for (const MenuItem& item : kItems) {
@@ -127,6 +132,9 @@ FrameMenu BuildFrameMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
     action->setCheckable(viewItem);
     action->setChecked(item.state == kChecked);
     action->setEnabled(item.state != kGrayed && !viewItem);
+    if (item.id == kCommandFollowPlayback) action->setCheckable(true);
+    // Acts on the arrangement too, so it is offered with 40030 and 40031.
+    if (item.id == kCommandZoomToFit) action->setEnabled(false);
     QObject::connect(action, &QAction::triggered, action, [onCommand, id = item.id] { onCommand(id); });
     action->setShortcuts(Shortcuts(item.id));
     // The arrangement, the editors and the tempo editor take Delete themselves, each for what

@@ -27,6 +27,7 @@
 #include "shell/settings_file.h"
 #include "shell/shell_handles.h"
 #include "shell/sound_report.h"
+#include "shell/view_options.h"
 #include "views/arrangement/arrangement_window.h"
 
 MainFrame::MainFrame() : client(new MdiClient(this)) {
@@ -84,6 +85,7 @@ void MainFrame::UpdateMenuState() {
   }
   menu.Command(kCommandWhiteBackground)->setChecked(song.GetWhiteBackground() == 1);
   menu.Command(kCommandShowGrid)->setChecked(song.GetGridVisible() == 1);
+  menu.Command(kCommandFollowPlayback)->setChecked(FollowsPlayback());
   UpdateEditItems(menu, open);
 }
 
@@ -101,6 +103,7 @@ void MainFrame::OnChildActivated(QMdiSubWindow* child) {
 void MainFrame::SetViewItemsEnabled(bool enabled) {
   menu.Command(kCommandShowGrid)->setEnabled(enabled);
   menu.Command(kCommandWhiteBackground)->setEnabled(enabled);
+  menu.Command(kCommandZoomToFit)->setEnabled(enabled);
 }
 
 void MainFrame::CloseEditorWindow(int windowId) {

@@ -24,3 +24,7 @@ SoundSettings LoadSoundSettings(const QString& path) {
 int SavePortNames(const std::string& outputPort, const std::string& inputPort, const QString& path) {
   return UpdateProfileFile(path, {{kSoundSection, "OutputPort", outputPort}, {kSoundSection, "InputPort", inputPort}});
 }
+
+int SaveSoundChoices(const std::string& soundFont, const std::string& audioDriver, const QString& path) {
+  return UpdateProfileFile(path, {{kSoundSection, "SoundFont", soundFont}, {kSoundSection, "AudioDriver", audioDriver}});
+}

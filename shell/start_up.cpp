@@ -22,6 +22,7 @@
 #include "shell/settings_file.h"
 #include "shell/shell_handles.h"
 #include "shell/sound_settings.h"
+#include "shell/view_options.h"
 #include "views/arrangement/command_block.h"
 #include "views/arrangement/track_column.h"
 #include "views/editors/value_tip.h"
@@ -38,6 +39,7 @@ void PrepareProgram() {
   SetDefaultSettings(TheSettings());
   LoadSettings(TheSettings());
   LoadTransportOptions(TheEngine().GetTransportOptions());
+  LoadViewOptions(TheViewOptions());
   const SoundSettings sound = LoadSoundSettings();
   if (!sound.audioDriver.empty() && !IsKnownAudioDriver(sound.audioDriver))
     qlog::Printf(qlog::Level::Warning, "réglages", "AudioDriver=%s inconnu (pulseaudio, alsa ou jack) : ignoré",

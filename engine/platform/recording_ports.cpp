@@ -17,6 +17,8 @@ struct RecordingMidiPorts::State {
   std::vector<int64_t> partialWithdrawals;
   int64_t lead = 0;
   std::atomic<int> lost{0};
+  // Per open output, its device and whether that one port was lost.
+  std::vector<std::pair<int, std::weak_ptr<std::atomic<int>>>> outputLosses;
   std::function<void(uint32_t)> hook;
   struct Input {
     int device;
@@ -32,7 +34,10 @@ namespace {
 class RecordingOutPort : public MidiOutPort {
 public:
   RecordingOutPort(std::shared_ptr<RecordingMidiPorts::State> s, int device)
-      : state(std::move(s)), device(device), lead(state->lead) {}
+      : state(std::move(s)), device(device), lead(state->lead) {
+    // Made under the state's lock (OpenOutput).
+    state->outputLosses.emplace_back(device, ownLoss);
+  }
   ~RecordingOutPort() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     --state->openOutputs;
@@ -53,7 +58,7 @@ public:
     state->partialWithdrawals.push_back(fromUs);
   }
   int64_t SchedulingLeadUs() const override { return lead; }
-  int IsLost() const override { return state->lost.load(); }
+  int IsLost() const override { return state->lost.load() || ownLoss->load(); }
   void Reset() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     uint32_t now = state->Now();
@@ -78,6 +83,7 @@ private:
   std::shared_ptr<RecordingMidiPorts::State> state;
   int device;
   int64_t lead;
+  std::shared_ptr<std::atomic<int>> ownLoss = std::make_shared<std::atomic<int>>(0);
   SoundingNotes notes;
 };
 
@@ -188,6 +194,13 @@ void RecordingMidiPorts::SetSchedulingLead(int64_t us) {
 }
 
 void RecordingMidiPorts::LoseOutputs(bool lost) { state->lost = lost ? 1 : 0; }
+
+void RecordingMidiPorts::LoseOutput(int device) {
+  std::lock_guard<std::mutex> lock(state->mutex);
+  for (auto& [owner, flag] : state->outputLosses)
+    if (owner == device)
+      if (auto open = flag.lock()) *open = 1;
+}
 
 int RecordingMidiPorts::OpenInputs() const {
   std::lock_guard<std::mutex> lock(state->mutex);

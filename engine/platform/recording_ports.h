@@ -46,6 +46,8 @@ public:
   void SetSchedulingLead(int64_t us);
   // Every output, open or opened later, reports itself lost (its server went away).
   void LoseOutputs(bool lost);
+  // The outputs of `device` open now report themselves lost; one opened later does not.
+  void LoseOutput(int device);
   // Devices that refuse to open from now on.
   void RefuseOutput(int device);
   void RefuseInput(int device);

@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -11,8 +14,10 @@
 
 #include "dialogs/midi_devices_dialog.h"
 #include "engine/midi_engine.h"
+#include "engine/platform/builtin_synth.h"
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
+#include "engine/platform/soundfont_files.h"
 #include "engine/platform/system_midi_ports.h"
 #include "model/settings.h"
 #include "model/song.h"
@@ -20,6 +25,8 @@
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 #include "shell/scripted_platform_services.h"
+#include "shell/settings_file.h"
+#include "shell/sound_settings.h"
 
 namespace {
 
@@ -92,6 +99,33 @@ int LastSentDevice(const RecordingMidiPorts& ports) {
   return sent.empty() ? -2 : sent.back().device;
 }
 
+// A soundfont the machine has (the tests' fixed choice, whatever default-GM.sf2 points to).
+const char* const kSystemSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The user's soundfont folder, made for one test: a soundfont that loads, one that does not,
+// an upper-case .SF3 ending and a file that is no soundfont.
+struct SoundFontFolder {
+  QTemporaryDir data;
+  QByteArray before = qgetenv("XDG_DATA_HOME");
+  SoundFontFolder() {
+    QDir(data.path()).mkpath("soundfonts");
+    QFile::copy(kSystemSoundFont, Path("mine.sf2"));
+    WriteFile(Path("broken.sf2"), QByteArray("RIFF\x04\0\0\0sfbk", 12));
+    WriteFile(Path("Small.SF3"), "not really");
+    WriteFile(Path("notes.txt"), "text");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+  }
+  ~SoundFontFolder() {
+    if (before.isEmpty()) qunsetenv("XDG_DATA_HOME"); else qputenv("XDG_DATA_HOME", before);
+  }
+  QString Path(const char* name) const { return data.filePath(QStringLiteral("soundfonts/") + QString::fromUtf8(name)); }
+};
+
 }  // namespace
 
 class MidiDevicesDialogTest : public QObject {
@@ -105,7 +139,8 @@ private slots:
     QStringList labels;
     for (QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
     labels.sort();
-    QCOMPARE(labels, (QStringList{QStringLiteral("Périphérique MidiIn:"), QStringLiteral("Périphérique MidiOut:")}));
+    QCOMPARE(labels, (QStringList{QStringLiteral("Banque de sons:"), QStringLiteral("Pilote audio:"),
+                                  QStringLiteral("Périphérique MidiIn:"), QStringLiteral("Périphérique MidiOut:")}));
     QCOMPARE(dialog.OkButton()->text(), QStringLiteral("OK"));
     QVERIFY(dialog.OkButton()->isDefault());
     QCOMPARE(dialog.CancelButton()->text(), QStringLiteral("Annuler"));
@@ -122,11 +157,13 @@ private slots:
     const QFontMetrics metrics(dialog.font());
     auto x = [&](int units) { return (units * metrics.averageCharWidth() + 2) / 4; };
     auto y = [&](int units) { return (units * metrics.height() + 4) / 8; };
-    QCOMPARE(dialog.size(), QSize(x(230), y(95)));
+    // The sound choices below the panel push the bottom row down by 50 units.
+    QCOMPARE(dialog.size(), QSize(x(230), y(145)));
     QCOMPARE(outputs->pos(), QPoint(x(15), y(20)));
     QCOMPARE(inputs->pos(), QPoint(x(15), y(50)));
     QCOMPARE(inputs->width(), x(200));
-    QCOMPARE(dialog.CancelButton()->geometry(), QRect(x(155), y(78), x(70), y(14)));
+    QCOMPARE(dialog.CancelButton()->geometry(), QRect(x(155), y(128), x(70), y(14)));
+    QCOMPARE(dialog.OkButton()->geometry(), QRect(x(80), y(128), x(70), y(14)));
   }
 
   void selectsTheSettingsDevicesElseTheFirst() {
@@ -316,6 +353,189 @@ private slots:
     QCOMPARE(rig.ports->openedInputs.back(), 2);
     rig.engine->SendShortMessage(0x403C90);
     QCOMPARE(LastSentDevice(*rig.ports), 2);
+  }
+
+  // ---- the sound choices below the panel ----
+
+  void soundChoicesListTheFoldersSoundFontsAndTheDrivers() {
+    SoundFontFolder folder;
+    Rig rig;
+    MidiDevicesDialog dialog(nullptr, *rig.engine);
+    QComboBox* soundFonts = dialog.List(kMidiDevicesSoundFontList);
+    QComboBox* drivers = dialog.List(kMidiDevicesAudioDriverList);
+    QVERIFY(soundFonts && drivers && dialog.TestNoteButton());
+    const QStringList names = Entries(soundFonts);
+    QVERIFY2(names.contains("mine.sf2") && names.contains("broken.sf2") && names.contains("Small.SF3"), qPrintable(names.join('|')));
+    QVERIFY(!names.contains("notes.txt"));
+    QCOMPARE(names.last(), QStringLiteral("Autre..."));
+    QCOMPARE(soundFonts->itemData(names.indexOf("mine.sf2")).toString(), folder.Path("mine.sf2"));
+    // The engine was given no soundfont: the system's own is the selection.
+    if (QFile::exists("/usr/share/sounds/sf2/default-GM.sf2")) QCOMPARE(soundFonts->currentText(), QStringLiteral("default-GM.sf2"));
+    QCOMPARE(Entries(drivers), (QStringList{"automatique", "PulseAudio", "ALSA", "JACK"}));
+    QCOMPARE(drivers->currentIndex(), 0);
+    QCOMPARE(dialog.TestNoteButton()->text(), QStringLiteral("Jouer une note"));
+    QVERIFY(!dialog.TestNoteButton()->autoDefault());
+
+    // Below the device panel, above the bottom row, inside the dialog, clear of each other.
+    const QFontMetrics metrics(dialog.font());
+    const int panelBottom = (73 * metrics.height() + 4) / 8;
+    const QList<QWidget*> added = {soundFonts, drivers, dialog.TestNoteButton()};
+    for (QWidget* control : added) {
+      QVERIFY(control->geometry().top() >= panelBottom);
+      QVERIFY(control->geometry().bottom() < dialog.OkButton()->geometry().top());
+      QVERIFY(dialog.rect().contains(control->geometry()));
+    }
+    QVERIFY(!drivers->geometry().intersects(dialog.TestNoteButton()->geometry()));
+    QVERIFY(!soundFonts->geometry().intersects(drivers->geometry()));
+  }
+
+  void theEnginesSoundFontIsSelectedEvenOutsideTheFolders() {
+    SoundFontFolder folder;
+    QTemporaryDir elsewhere;
+    const QString path = elsewhere.filePath("far.sf2");
+    QVERIFY(QFile::copy(kSystemSoundFont, path));
+    Rig rig;
+    rig.engine->SetSynthOptions({QFile::encodeName(path).toStdString(), "jack"});
+    MidiDevicesDialog dialog(nullptr, *rig.engine);
+    QCOMPARE(dialog.List(kMidiDevicesSoundFontList)->currentText(), QStringLiteral("far.sf2"));
+    QCOMPARE(dialog.ChosenSoundFont(), path);
+    QCOMPARE(dialog.List(kMidiDevicesAudioDriverList)->currentText(), QStringLiteral("JACK"));
+  }
+
+  void aSoundFontThatDoesNotLoadIsRefusedAtOnce() {
+    SoundFontFolder folder;
+    Rig rig;
+    ScriptedPlatformServices platform;
+    MidiDevicesDialog dialog(nullptr, *rig.engine);
+    QComboBox* soundFonts = dialog.List(kMidiDevicesSoundFontList);
+    Choose(soundFonts, QStringLiteral("mine.sf2"));
+    QVERIFY(platform.messages.empty());
+    Choose(soundFonts, QStringLiteral("broken.sf2"));
+    QCOMPARE(platform.messages.size(), size_t(1));
+    QCOMPARE(platform.messages[0].text, QStringLiteral("La banque de sons « broken.sf2 » ne peut pas être chargée."));
+    QCOMPARE(platform.messages[0].icon, MessageIcon::Warning);
+    QCOMPARE(soundFonts->currentText(), QStringLiteral("mine.sf2"));
+    // « Autre... » with a file that is no soundfont: the same message, the same selection.
+    const QString text = folder.Path("notes.txt");
+    platform.AnswerFile(text);
+    Choose(soundFonts, QStringLiteral("Autre..."));
+    QCOMPARE(platform.fileRequests.size(), size_t(1));
+    QCOMPARE(platform.fileRequests[0].pattern, QStringLiteral("*.sf2 *.sf3"));
+    QCOMPARE(platform.messages.size(), size_t(2));
+    QCOMPARE(platform.messages[1].text, QStringLiteral("La banque de sons « notes.txt » ne peut pas être chargée."));
+    QCOMPARE(soundFonts->currentText(), QStringLiteral("mine.sf2"));
+    // « Autre... » cancelled: no message.
+    platform.AnswerFile(QString());
+    Choose(soundFonts, QStringLiteral("Autre..."));
+    QCOMPARE(platform.messages.size(), size_t(2));
+    QCOMPARE(soundFonts->currentText(), QStringLiteral("mine.sf2"));
+    QCOMPARE(platform.unexpected, 0);
+  }
+
+  void okPutsTheSoundInForceAndStoresIt() {
+    SoundFontFolder folder;
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath("browsed.sf2");
+    QVERIFY(QFile::copy(kSystemSoundFont, chosen));
+    QFile::remove(SettingsFilePath());
+    Rig rig;
+    ScriptedPlatformServices platform;
+    MidiDevicesDialog dialog(nullptr, *rig.engine);
+    platform.AnswerFile(chosen);
+    Choose(dialog.List(kMidiDevicesSoundFontList), QStringLiteral("Autre..."));
+    QCOMPARE(dialog.List(kMidiDevicesSoundFontList)->currentText(), QStringLiteral("browsed.sf2"));
+    QCOMPARE(Entries(dialog.List(kMidiDevicesSoundFontList)).last(), QStringLiteral("Autre..."));
+    Choose(dialog.List(kMidiDevicesAudioDriverList), QStringLiteral("ALSA"));
+    QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), 1);
+    QVERIFY(platform.messages.empty());
+    QCOMPARE(QString::fromStdString(rig.engine->GetSynthOptions().soundFont), chosen);
+    QCOMPARE(rig.engine->GetSynthOptions().audioDriver, std::string("alsa"));
+    // The output is opened again, so the new sound is heard without a restart.
+    QCOMPARE(rig.ports->openedOutputs, (std::vector<int>{-1, -1}));
+    const SoundSettings stored = LoadSoundSettings();
+    QCOMPARE(QString::fromStdString(stored.soundFont), chosen);
+    QCOMPARE(stored.audioDriver, std::string("alsa"));
+  }
+
+  void untouchedOrCancelledSoundIsNotStored() {
+    SoundFontFolder folder;
+    for (bool cancel : {false, true}) {
+      QFile::remove(SettingsFilePath());
+      Rig rig;
+      ScriptedPlatformServices platform;
+      MidiDevicesDialog dialog(nullptr, *rig.engine);
+      dialog.show();
+      if (cancel) {
+        Choose(dialog.List(kMidiDevicesSoundFontList), QStringLiteral("mine.sf2"));
+        Choose(dialog.List(kMidiDevicesAudioDriverList), QStringLiteral("JACK"));
+      }
+      QTest::mouseClick(cancel ? dialog.CancelButton() : dialog.OkButton(), Qt::LeftButton);
+      QCOMPARE(dialog.result(), cancel ? 0 : 1);
+      const SoundSettings stored = LoadSoundSettings();
+      QCOMPARE(stored.soundFont, std::string());
+      QCOMPARE(stored.audioDriver, std::string());
+      QCOMPARE(rig.engine->GetSynthOptions().soundFont, std::string());
+      QCOMPARE(rig.engine->GetSynthOptions().audioDriver, std::string());
+    }
+  }
+
+  void testNoteSoundsThroughTheChosenSoundAndAnnulerTakesItBack() {
+    SoundFontFolder folder;
+    Rig rig;
+    ScriptedPlatformServices platform;
+    MidiDevicesDialog dialog(nullptr, *rig.engine);
+    dialog.show();
+    Choose(dialog.List(kMidiDevicesSoundFontList), QStringLiteral("mine.sf2"));
+    Choose(dialog.List(kMidiDevicesAudioDriverList), QStringLiteral("PulseAudio"));
+    rig.ports->ClearSent();
+    QTest::mouseClick(dialog.TestNoteButton(), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    // The synthesizer was opened again with the sound chosen, then the note went to it.
+    QCOMPARE(QString::fromStdString(rig.engine->GetSynthOptions().soundFont), folder.Path("mine.sf2"));
+    QCOMPARE(rig.engine->GetSynthOptions().audioDriver, std::string("pulseaudio"));
+    QCOMPARE(rig.ports->openedOutputs, (std::vector<int>{-1, -1}));
+    auto sent = rig.ports->Sent();
+    QVERIFY(!sent.empty());
+    QCOMPARE(sent.back().message, uint32_t(0x643C90));
+    QCOMPARE(sent.back().device, -1);
+    // The note ends by itself, and nothing else is sent meanwhile.
+    const size_t count = sent.size();
+    QVERIFY(QTest::qWaitFor([&] { return rig.ports->Sent().size() > count; }, 3000));
+    QCOMPARE(rig.ports->Sent().size(), count + 1);
+    QCOMPARE(rig.ports->Sent().back().message, uint32_t(0x3C80));
+    // A second press with nothing changed does not reopen the synthesizer.
+    QTest::mouseClick(dialog.TestNoteButton(), Qt::LeftButton);
+    QCOMPARE(rig.ports->openedOutputs.size(), size_t(2));
+    const size_t beforeCancel = rig.ports->Sent().size();
+    QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    // Annuler ends the note at once (before the synthesizer is reset and closed) and gives the
+    // engine its former sound back.
+    sent = rig.ports->Sent();
+    QVERIFY(sent.size() > beforeCancel);
+    QCOMPARE(sent[beforeCancel].message, uint32_t(0x3C80));
+    QCOMPARE(rig.engine->GetSynthOptions().soundFont, std::string());
+    QCOMPARE(rig.engine->GetSynthOptions().audioDriver, std::string());
+    QCOMPARE(rig.ports->openedOutputs, (std::vector<int>{-1, -1, -1}));
+  }
+
+  void soundFontsAreFoundInTheFoldersInOrder() {
+    QTemporaryDir first, second;
+    QVERIFY(WriteFile(first.filePath("b.sf2"), "x") && WriteFile(first.filePath("a.SF2"), "x") &&
+            WriteFile(second.filePath("b.sf2"), "y") && WriteFile(second.filePath("c.sf3"), "y") &&
+            WriteFile(second.filePath("d.sf2.txt"), "y") && QDir(second.path()).mkdir("e.sf2"));
+    const auto found = FindSoundFonts({QFile::encodeName(first.path()).toStdString(), "/nowhere/at/all",
+                                       QFile::encodeName(second.path()).toStdString()});
+    QStringList names, folders;
+    for (const SoundFontFile& file : found) {
+      names << QString::fromStdString(file.name);
+      folders << QFileInfo(QString::fromStdString(file.path)).absolutePath();
+    }
+    QCOMPARE(names, (QStringList{"a.SF2", "b.sf2", "c.sf3"}));
+    QCOMPARE(folders, (QStringList{first.path(), first.path(), second.path()}));
+    QCOMPARE(CanLoadSoundFont(QFile::encodeName(first.filePath("b.sf2")).toStdString()), 0);
+    QCOMPARE(CanLoadSoundFont(kSystemSoundFont), 1);
+    QCOMPARE(CanLoadSoundFont("/nowhere/at/all.sf2"), 0);
   }
 
   void frameCommandOpensTheDialogOnTheProgramsEngine() {

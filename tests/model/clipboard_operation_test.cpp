@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -25,12 +28,35 @@ struct ClipCase {
   std::vector<std::string> expected;
 };
 
+void SelectNotesOfA(SmallSong& f, std::initializer_list<int> which) {
+  int i = 0;
+  for (CObjectEvent* e = f.a->firstEvent; e != nullptr; e = e->next) {
+    if (e->GetStatus() != kStatusNote) continue;
+    static_cast<CObjectEventNote*>(e)->selected = std::find(which.begin(), which.end(), i++) != which.end() ? 1 : 0;
+  }
+}
+
 void SelectSecondHalfOfA(SmallSong& f) {
   int i = 0;
   for (CObjectEvent* e = f.a->firstEvent; e != nullptr; e = e->next) {
     if (e->GetStatus() == kStatusNote) static_cast<CObjectEventNote*>(e)->selected = i++ >= 2 ? 1 : 0;
   }
 }
+
+// Key pressures inside A's notes of pitch 62 and 60, and a channel pressure at 1500.
+void AddPressuresToA(SmallSong& f) {
+  for (const auto& [tick, pitch] : {std::pair{1200, 62}, std::pair{200, 60}}) {
+    CObjectEventKeyAfterTouch* k = f.song.AddKeyPressure(f.a);
+    k->tick = tick;
+    k->note = pitch;
+    k->pressure = 30;
+  }
+  CObjectEventChannelPressure* p = f.song.AddChannelPressure(f.a);
+  p->tick = 1500;
+  p->pressure = 40;
+}
+
+const std::vector<LaneChoice> kVolumeAndBend = {{LaneKind::Controller, 7}, {LaneKind::PitchBend, 0}};
 
 void CopyA(SmallSong& f, ClipboardContent& clip) {
   f.a->selected = 1;
@@ -93,6 +119,49 @@ std::vector<ClipCase> Cases() {
        },
        [](SmallSong& f, ClipboardContent& clip) { return PasteEvents(f.song, f.b, clip, 2400); },
        {kA, "t2 1920-3840 B: 1920-2160 p72 v64 2160-2400 p74 v65 2400-2640 p40 v90 2880-2885 p41 v91"}},
+      {"notes copied with the lanes shown bring the lanes' events of their span",
+       [](SmallSong& f, ClipboardContent& clip) {
+         SelectSecondHalfOfA(f);
+         ASSERT_EQ(CopySelectedNotes(f.song, f.a, clip, kVolumeAndBend), 1);
+       },
+       [](SmallSong& f, ClipboardContent& clip) { return PasteEvents(f.song, f.b, clip, 3600); },
+       {kA,
+        "t2 1920-4560 B: 1920-2160 p72 v64 2160-2400 p74 v65 3600-4080 p62 v100 4080-4560 p63 v110 3600 cc7=90 "
+        "3640 bend1/70"}},
+      {"an event at the span's end stays behind",
+       [](SmallSong& f, ClipboardContent& clip) {
+         SelectNotesOfA(f, {1});  // 480-960: cc7 sits at 960
+         ASSERT_EQ(CopySelectedNotes(f.song, f.a, clip, kVolumeAndBend), 1);
+       },
+       [](SmallSong& f, ClipboardContent& clip) { return PasteEvents(f.song, f.b, clip, 2400); },
+       {kA, "t2 1920-3840 B: 1920-2160 p72 v64 2160-2400 p74 v65 2400-2880 p61 v90"}},
+      {"cut notes take the lanes' events with them, the others stay",
+       [](SmallSong& f, ClipboardContent&) {
+         AddPressuresToA(f);
+         SelectSecondHalfOfA(f);
+       },
+       [](SmallSong& f, ClipboardContent& clip) {
+         const int done = CutSelectedNotes(f.song, f.a, clip,
+                                           {{LaneKind::Controller, 7}, {LaneKind::KeyPressure, 0}});
+         EXPECT_EQ(clip.events.size(), 4u);  // two notes, cc7, the pressure of p62
+         return done;
+       },
+       {"t0 0-1920 A: 0-480 p60 v80 480-960 p61 v90 1000 bend1/70 200 kp60=30 1500 cp=40", kB}},
+      {"pasted lanes' events replace those of their lane over the span pasted",
+       [](SmallSong& f, ClipboardContent& clip) {
+         AddPressuresToA(f);
+         SelectSecondHalfOfA(f);
+         ASSERT_EQ(CopySelectedNotes(f.song, f.a, clip,
+                                     {{LaneKind::Controller, 7}, {LaneKind::ChannelPressure, 0},
+                                      {LaneKind::KeyPressure, 0}}),
+                   1);
+       },
+       // Over 480-1440 cc7 at 960 and the pressure of p62 at 1200 give way; the bend (not
+       // carried), the pressure of p60 (another key) and the channel pressure at 1500 stay.
+       [](SmallSong& f, ClipboardContent& clip) { return PasteEvents(f.song, f.a, clip, 480); },
+       {"t0 0-1920 A: 0-480 p60 v80 480-960 p61 v90 960-1440 p62 v100 1440-1920 p63 v110 1000 bend1/70 "
+        "200 kp60=30 1500 cp=40 480-960 p62 v100 960-1440 p63 v110 480 cc7=90 720 kp62=30 1020 cp=40",
+        kB}},
       {"delete the selected notes", [](SmallSong& f, ClipboardContent&) { SmallSong::SelectNotes(f.b); },
        [](SmallSong& f, ClipboardContent&) { return DeleteSelectedNotesStep(f.song, f.b); },
        {kA, "t2 1920-3840 B:"}},
@@ -138,6 +207,20 @@ TEST(Clipboard, PastedSelectionsReplaceTheOldOnes) {
     selected += static_cast<const CObjectEventNote*>(e)->selected;
   }
   EXPECT_EQ(selected, 2);
+}
+
+// Only the lanes shown come along: notes 0-1440 hold cc7 and the bend in their span.
+TEST(Clipboard, NotesBringOnlyTheLanesShown) {
+  SmallSong f;
+  SelectNotesOfA(f, {0, 1, 2});
+  const std::vector<std::pair<std::vector<LaneChoice>, size_t>> cases = {
+      {{}, 3}, {{{LaneKind::Controller, 1}}, 3}, {{{LaneKind::Controller, 7}}, 4}, {kVolumeAndBend, 5},
+      {{{LaneKind::Controller, 200}, {LaneKind::Program, 0}}, 3}};
+  for (const auto& [lanes, count] : cases) {
+    ClipboardContent clip;
+    ASSERT_EQ(CopySelectedNotes(f.song, f.a, clip, lanes), 1);
+    EXPECT_EQ(clip.events.size(), count) << lanes.size();
+  }
 }
 
 TEST(Clipboard, RefusesWhatCannotApplyAndChangesNothing) {

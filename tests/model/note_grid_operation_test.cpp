@@ -24,6 +24,17 @@ TEST(NoteGrid, StepsOfEveryFeel) {
   EXPECT_EQ((NoteGrid{6, GridFeel::kTriplet}.Ticks(3)), 1);  // never below a tick
 }
 
+TEST(NoteGrid, NearestGridPoint) {
+  struct Case {
+    int64_t tick, step, expected;
+  } cases[] = {
+      {0, 120, 0},   {59, 120, 0},   {60, 120, 120},  {179, 120, 120}, {180, 120, 240}, {-59, 120, 0},
+      {-61, 120, -120}, {-60, 120, 0}, {1000, 160, 960}, {1040, 160, 1120}, {77, 1, 77}, {77, 0, 77},
+      {INT32_MAX, 120, 2147483640}, {2147483600, 120, 2147483640},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NearestGridPoint(c.tick, c.step), c.expected) << c.tick << " " << c.step;
+}
+
 TEST(NoteGrid, DrawingAndDraggingFollowTheFeelTheSnapAndShift) {
   operation_test::SmallSong f;
   CSong& song = f.song;

@@ -43,6 +43,14 @@ inline std::string EventText(const CObjectEvent* e) {
     case kStatusProgramChange:
       out << e->tick << " prog" << static_cast<const CObjectEventProgramChange*>(e)->program;
       break;
+    case kStatusKeyPressure: {
+      const auto* k = static_cast<const CObjectEventKeyAfterTouch*>(e);
+      out << k->tick << " kp" << k->note << "=" << k->pressure;
+      break;
+    }
+    case kStatusChannelPressure:
+      out << e->tick << " cp=" << static_cast<const CObjectEventChannelPressure*>(e)->pressure;
+      break;
     default: out << e->tick << " status" << e->GetStatus(); break;
   }
   return out.str();

@@ -183,6 +183,49 @@ private slots:
     QCOMPARE(song.history.StepCount(), size_t{2});
   }
 
+  // With a volume lane shown under the notes, a cut takes the notes' volume changes with them
+  // (not the modulation, whose lane is not shown) and the paste brings them back at the pointer.
+  void notesBringTheShownLanesThroughTheClipboard() {
+    CSong& song = TheSong();
+    song.controllerLanes = {LaneChoice{LaneKind::Controller, 7}};
+    CSequence* s = MakeSequence(0, 0, 1920, {0, 480});
+    for (const auto& [controller, tick] : {std::pair{7, 100}, std::pair{1, 200}}) {
+      CObjectEventControlChange* change = song.AddControlChange(s);
+      change->tick = tick;
+      change->controller = controller;
+      change->value = 64;
+      song.IndexControllerEvent(change, s->track);
+    }
+    s->selected = 1;
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    QVERIFY(editor);
+    Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+    QCOMPARE(song.controllerLanes.size(), size_t{1});
+    for (CObjectEvent* e = s->firstEvent; e; e = e->next) {
+      if (e->GetStatus() == kStatusNote) static_cast<CObjectEventNote*>(e)->selected = 1;
+    }
+    const auto controllers = [s] {
+      QStringList list;
+      for (const CObjectEvent* e = s->firstEvent; e; e = e->next) {
+        if (e->GetStatus() == kStatusControlChange) {
+          list << QStringLiteral("%1@%2").arg(static_cast<const CObjectEventControlChange*>(e)->controller).arg(e->tick);
+        }
+      }
+      return list;
+    };
+    Frame().OnCommand(kCommandCut);
+    QCOMPARE(controllers(), QStringList{"1@200"});
+    QCOMPARE(s->firstEvent->GetStatus(), kStatusControlChange);  // no note left
+    TheEngine().SetPosition(960);
+    Frame().OnCommand(kCommandPaste);
+    QCOMPARE(controllers(), (QStringList{"1@200", "7@1060"}));
+    QCOMPARE(song.history.StepCount(), size_t{2});
+    Keys(Qt::CTRL | Qt::Key_Z);
+    Keys(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(controllers(), (QStringList{"7@100", "1@200"}));
+    song.controllerLanes.clear();
+  }
+
   void aFileFromAnotherProgramIsTakenAndADamagedOneRefused() {
     ClipboardContent clip;
     clip.kind = ClipKind::kEvents;

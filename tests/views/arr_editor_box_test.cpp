@@ -364,6 +364,36 @@ private slots:
     QCOMPARE(Sequences()[2]->endTick, 1920);
   }
 
+  // The scissors cut at the nearest point of the note grid (1/16: 120 ticks, 48 ticks a pixel
+  // here) and their tip says where; Shift or the grid switched off frees them.
+  void scissorsSnapToTheNoteGrid() {
+    CSong& song = TheSong();
+    song.SetNoteGrid(4);
+    AddSequence(0, 0, 1920, "A");
+    window->SelectTool(kToolScissors);
+    Press(box, QPoint(21, 12));  // tick 528
+    QCOMPARE(TheValueTip().Text(), QStringLiteral("0001.02.000"));
+    DragTo(box, QPoint(21, 12), Qt::ShiftModifier);
+    QCOMPARE(TheValueTip().Text(), QStringLiteral("0001.02.048"));
+    Release(box, QPoint(21, 12));
+    QCOMPARE(Sequences()[0]->endTick, 480);
+    QCOMPARE(Sequences()[1]->startTick, 480);
+
+    Press(box, QPoint(32, 12));  // tick 1056, in the right part
+    SendMouse(box, QEvent::MouseButtonRelease, QPoint(32, 12), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    QCOMPARE(Sequences().size(), size_t(3));
+    QCOMPARE(Sequences()[2]->startTick, 1056);
+
+    song.noteGridSnap = 0;
+    Press(box, QPoint(35, 12));  // tick 1200 in 1056-1920: on the grid anyway
+    Release(box, QPoint(36, 12));  // tick 1248
+    song.noteGridSnap = 1;
+    QCOMPARE(Sequences().size(), size_t(4));
+    QCOMPARE(Sequences()[3]->startTick, 1248);
+    // One step each.
+    QCOMPARE(song.history.StepCount(), size_t(3));
+  }
+
   void glueMergesWithTheRightNeighbour() {
     CSequence* a = AddSequence(0, 0, 1920, "A");
     AddSequence(0, 3840, 5760, "C");

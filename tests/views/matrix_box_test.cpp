@@ -18,6 +18,7 @@
 #include "shell/app_objects.h"
 #include "shell/scripted_platform_services.h"
 #include "shell/shell_handles.h"
+#include "shell/view_options.h"
 #include "views/editors/matrix_box.h"
 
 namespace {
@@ -417,17 +418,21 @@ private slots:
     QTest::addColumn<int>("playing");
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("follow");
     // The box is 400 wide: tick 4800 is x 410.
-    QTest::newRow("playing past the edge") << 1 << 4800 << 1;
-    QTest::newRow("stopped past the edge") << 0 << 4800 << 0;
-    QTest::newRow("playing past the sequence's end") << 1 << 3840 + 4800 << 0;
-    QTest::newRow("playing inside the view") << 1 << 960 << 0;
+    QTest::newRow("playing past the edge") << 1 << 4800 << 1 << 1;
+    QTest::newRow("playing past the edge, not following") << 1 << 4800 << 0 << 0;
+    QTest::newRow("stopped past the edge") << 0 << 4800 << 0 << 1;
+    QTest::newRow("playing past the sequence's end") << 1 << 3840 + 4800 << 0 << 1;
+    QTest::newRow("playing inside the view") << 1 << 960 << 0 << 1;
   }
 
   void timerPagesOnlyWhilePlayingInsideTheSequence() {
     QFETCH(int, playing);
     QFETCH(int, position);
     QFETCH(int, pages);
+    QFETCH(int, follow);
+    TheViewOptions().followPlayback = follow;
     sequence->endTick = 1920 * 4;
     int requests = 0;
     connect(box, &MatrixBoxClass32::PageRightRequested, this, [&requests] { ++requests; });
@@ -435,6 +440,7 @@ private slots:
     TheEngine().playing.store(playing);
     box->TimerTick();
     TheEngine().playing.store(0);
+    TheViewOptions().followPlayback = 1;
     QCOMPARE(requests, pages);
     if (pages) {
       QCOMPARE(view.cursorStrip.left, 0);

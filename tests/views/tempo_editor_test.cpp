@@ -39,15 +39,16 @@ TempoEditorWindow* MakeWindow() {
   return window;
 }
 
-void Send(QWidget* target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons) {
-  QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), button, buttons, Qt::NoModifier);
+void Send(QWidget* target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), button, buttons, modifiers);
   QApplication::sendEvent(target, &event);
 }
 void Press(QWidget* box, QPoint point) {
   Send(box, QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton);
 }
-void DragTo(QWidget* box, QPoint point) {
-  Send(box, QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton);
+void DragTo(QWidget* box, QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  Send(box, QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton, modifiers);
 }
 void Release(QWidget* box, QPoint point) {
   Send(box, QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton);
@@ -236,8 +237,29 @@ private slots:
     Release(box, QPoint(300, 250));
   }
 
+  // The tempo lands on the nearest point of the note grid (1/16: 120 ticks, 48 ticks a pixel);
+  // Shift or the grid switched off frees it.
+  void moveDragSnapsToTheNoteGrid() {
+    CSong& song = TheSong();
+    song.SetNoteGrid(4);
+    ThreeTempos();
+    Press(box, QPoint(52, 250));
+    DragTo(box, QPoint(50, 250));  // 1824
+    QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}, {960, 100}, {1800, 150}}));
+    QCOMPARE(TheValueTip().Text(), QStringLiteral("0001.04.360"));
+    DragTo(box, QPoint(50, 250), Qt::ShiftModifier);
+    QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}, {960, 100}, {1824, 150}}));
+    DragTo(box, QPoint(48, 250));  // 1728
+    QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}, {960, 100}, {1680, 150}}));
+    song.noteGridSnap = 0;
+    DragTo(box, QPoint(49, 250));  // 1776
+    song.noteGridSnap = 1;
+    QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}, {960, 100}, {1776, 150}}));
+    Release(box, QPoint(49, 250));
+  }
+
   // The tempo follows the pointer from the press: back from past tick 0, and pixel by pixel
-  // where a pixel is not a whole number of ticks (2.5 at 25 per quarter).
+  // where a pixel is not a whole number of ticks (2.5 at 25 per quarter; free of the grid).
   void moveDragFollowsThePointerFromThePress() {
     ThreeTempos();
     Press(box, QPoint(52, 250));
@@ -253,7 +275,7 @@ private slots:
     song.SetTempo(50, 100);  // column 30
     Press(box, QPoint(32, 250));
     QVERIFY(box->DragState().moveDrag);
-    for (int x = 33; x <= 42; ++x) DragTo(box, QPoint(x, 250));
+    for (int x = 33; x <= 42; ++x) DragTo(box, QPoint(x, 250), Qt::ShiftModifier);
     QCOMPARE(Tempos(), (QList<QPair<int, int>>{{0, 120}, {75, 100}}));
     Release(box, QPoint(42, 250));
   }

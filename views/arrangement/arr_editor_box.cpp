@@ -13,6 +13,7 @@
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/text_encoding.h"
+#include "shell/view_options.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/position_bar.h"
 
@@ -110,7 +111,7 @@ void ArrEditorBox::TimerTick() {
   // The strip starts 2 pixels left of the cursor's line.
   const int x = TickToX(engine.positionTick.load()) - 2;
   ArrangementWindow* window = TheArrangementWindow();
-  if (x > width() - 1 && window != nullptr && engine.playing.load() != 0) {
+  if (x > width() - 1 && window != nullptr && engine.playing.load() != 0 && FollowsPlayback()) {
     window->Scroll(Qt::Horizontal, ScrollCode::PageForward);
     return;
   }

@@ -60,7 +60,7 @@ private:
   // Input of the tools (arrangement_tools.cpp).
   void LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
   void PointerMove(QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
-  void LeftButtonUp(QPoint point);
+  void LeftButtonUp(QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void RightButtonUp(QPoint point);
   QPoint Confine(QPoint point);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/midi_engine.h"
+#include "model/note_grid.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
@@ -18,12 +19,20 @@ namespace {
 
 QCursor OpenHandCursor() { return TheShellHandles().cursors[kCursorOpenHand]; }
 
-// The position text under x, for the scissors' tip. Left of tick 0 the text would not be a
-// position of the song, so the tip shows the start instead.
-QString PositionTextAt(int x) {
+// Where the scissors cut at x: the nearest point of the note grid, as the note tools snap;
+// Shift (or the grid switched off) frees them.
+int ScissorsTick(int x, Qt::KeyboardModifiers modifiers) {
   CSong& song = TheSong();
+  const int tick = song.XToTick(x);
+  const int step = (modifiers & Qt::ShiftModifier) ? 1 : song.NoteGridStep();
+  return static_cast<int>(std::clamp<int64_t>(NearestGridPoint(tick, step), INT32_MIN, INT32_MAX));
+}
+
+// The position the scissors would cut at, for their tip. Left of tick 0 the text would not be a
+// position of the song, so the tip shows the start instead.
+QString PositionTextAt(int x, Qt::KeyboardModifiers modifiers) {
   char text[32] = {};
-  song.FormatPosition(std::max(0, song.XToTick(x)), text);
+  TheSong().FormatPosition(std::max(0, ScissorsTick(x, modifiers)), text);
   return QString::fromLatin1(text);
 }
 
@@ -83,7 +92,7 @@ void ArrEditorBox::mouseMoveEvent(QMouseEvent* event) {
 
 void ArrEditorBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    LeftButtonUp(Confine(event->position().toPoint()));
+    LeftButtonUp(Confine(event->position().toPoint()), event->modifiers());
   } else if (event->button() == Qt::RightButton) {
     RightButtonUp(event->position().toPoint());
   } else {
@@ -141,7 +150,7 @@ void ArrEditorBox::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
       break;
     case kToolScissors:
       song.SelectSequenceAt(point.x(), point.y(), add, nullptr);
-      TheValueTip().ShowTip(this, point.x(), point.y(), PositionTextAt(point.x()));
+      TheValueTip().ShowTip(this, point.x(), point.y(), PositionTextAt(point.x(), modifiers));
       break;
     case kToolRename:
       song.SelectSequenceAt(point.x(), point.y(), 0, nullptr);
@@ -175,11 +184,11 @@ void ArrEditorBox::PointerMove(QPoint point, Qt::MouseButtons buttons, Qt::Keybo
       ApplyToolCursor();
     }
   } else if (view.currentTool == kToolScissors && leftHeld) {
-    TheValueTip().UpdateTip(PositionTextAt(point.x()));
+    TheValueTip().UpdateTip(PositionTextAt(point.x(), modifiers));
   }
 }
 
-void ArrEditorBox::LeftButtonUp(QPoint point) {
+void ArrEditorBox::LeftButtonUp(QPoint point, Qt::KeyboardModifiers modifiers) {
   CSong& song = TheSong();
   ArrangementDragState& drag = TheArrangementDragState();
   switch (view.currentTool) {
@@ -204,7 +213,8 @@ void ArrEditorBox::LeftButtonUp(QPoint point) {
     case kToolScissors: {
       EditStepScope step(song, "Couper");
       step.History().TouchSelectedSequences(song);
-      song.SplitSelectedAt(point.x());
+      const int tick = ScissorsTick(point.x(), modifiers);
+      for (CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) song.SplitSequence(s, tick);
       update();
       break;
     }

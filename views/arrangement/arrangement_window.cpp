@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "engine/midi_engine.h"
+#include "model/sequence.h"
 #include "model/song.h"
 #include "resources/tool_palette_picture.h"
 #include "shell/app_objects.h"
@@ -239,6 +240,29 @@ void ArrangementWindow::ChangeZoom(int delta) {
   song.ChangeZoom(delta);
   const int newZoom = song.GetZoom();
   song.SetScrollX(newZoom * song.GetScrollX() / oldZoom);
+  editorBox->update();
+  RepaintPositionBar();
+  UpdateScrollBars();
+}
+
+int ArrangementWindow::ZoomToFitWidth(int64_t lastTick, int ticksPerQuarter, int width) {
+  constexpr int kMaximumZoom = 25;
+  // Tick 0 is 10 pixels in; 10 more to spare, so the last sequence's end is seen inside the box.
+  const int64_t room = std::max(1, width - 20);
+  if (lastTick <= 0 || ticksPerQuarter <= 0) return kMaximumZoom;
+  return static_cast<int>(std::clamp<int64_t>(room * ticksPerQuarter / lastTick, 1, kMaximumZoom));
+}
+
+void ArrangementWindow::ZoomToFit() {
+  CSong& song = TheSong();
+  int64_t last = 0;
+  for (const CSequence* sequence = song.GetLists()->sequenceHead; sequence != nullptr; sequence = sequence->next)
+    last = std::max<int64_t>(last, sequence->endTick);
+  if (last == 0) last = song.GetSongEnd();
+  const int zoom = ZoomToFitWidth(last, song.GetTicksPerQuarter(), editorBox->width());
+  editorBox->setFocus(Qt::OtherFocusReason);
+  song.ChangeZoom(zoom - song.GetZoom());
+  song.SetScrollX(0);
   editorBox->update();
   RepaintPositionBar();
   UpdateScrollBars();

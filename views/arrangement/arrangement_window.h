@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 #include "views/scroll_steps.h"
@@ -85,6 +86,10 @@ public:
   // The zoom buttons: pixels per quarter by delta (1..25), lane height by delta (20..100).
   void ChangeZoom(int delta);
   void ChangeTrackHeight(int delta);
+  // The largest zoom (1..25) at which the song, up to the end of its last sequence (the song
+  // end when it has none), fits the editor box's width, scrolled to its start.
+  void ZoomToFit();
+  static int ZoomToFitWidth(int64_t lastTick, int ticksPerQuarter, int width);
   // The refresh request: repaint the editor box and the position bar, then the bars.
   void Refresh();
   // Activation as a child of the client: the editor box takes the keyboard focus.

@@ -21,6 +21,7 @@
 #include "shell/commands.h"
 #include "shell/shell_handles.h"
 #include "shell/text_encoding.h"
+#include "views/arrangement/track_output_menu.h"
 #include "views/arrangement/track_rename.h"
 
 namespace {
@@ -259,7 +260,8 @@ void ColumnTrackWndClass::contextMenuEvent(QContextMenuEvent* event) {
   const int count = std::min<int>(column.Song().GetTrackCount(), TrackColumn::kTracks);
   for (int track = 0; track < count; ++track) {
     if (!LaneRect(track).contains(point)) continue;
-    auto* menu = new QMenu(this);
+    QMenu* menu = MakeTrackOutputMenu(this, column.Engine(), track);
+    menu->addSeparator();
     AddRenameTrackItem(*menu, *this, track);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

@@ -91,7 +91,7 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  // The track's renaming (track_rename.h).
+  // The track's MIDI output (track_output_menu.h) and its renaming (track_rename.h).
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

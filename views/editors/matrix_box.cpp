@@ -16,6 +16,7 @@
 #include "shell/app_objects.h"
 #include "shell/platform_services.h"
 #include "shell/shell_handles.h"
+#include "shell/view_options.h"
 #include "views/editors/note_shade.h"
 
 namespace {
@@ -96,7 +97,7 @@ void MatrixBoxClass32::TimerTick() {
   const int left = CursorLeft();
   const int64_t position = engine.positionTick.load();
   if (left > w - 1 && parentWidget() != nullptr && engine.playing.load() != 0 && view.sequence != nullptr &&
-      position < view.sequence->endTick) {
+      position < view.sequence->endTick && FollowsPlayback()) {
     emit PageRightRequested();
     view.cursorStrip = MatrixRect{0, 0, w, h};
     return;

@@ -11,6 +11,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/intrusive_list.h"
+#include "model/note_grid.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "views/editors/value_tip.h"
@@ -194,7 +195,7 @@ void TempoEditorBox::mouseMoveEvent(QMouseEvent* event) {
     if (drag.tempo) TheValueTip().UpdateTip(QString::asprintf("%i", drag.tempo->bpm));
   } else if (drag.moveDrag) {
     setCursor(Qt::SizeHorCursor);
-    MoveDragStep(point);
+    MoveDragStep(point, event->modifiers());
     if (drag.tempo) TheValueTip().UpdateTip(PositionText(drag.tempo->tick));
   }
 }
@@ -301,13 +302,16 @@ void TempoEditorBox::ValueDragStep(QPoint point) {
   TheEngine().FollowTempoChange();
 }
 
-void TempoEditorBox::MoveDragStep(QPoint point) {
+void TempoEditorBox::MoveDragStep(QPoint point, Qt::KeyboardModifiers modifiers) {
   CObjectMetaEventTempo* tempo = FirstSelectedTempo();
   if (!tempo) return;
   CSong& song = TheSong();
   const int ppq = song.GetTicksPerQuarter();
   const int64_t moved = drag.pressTick + int64_t{point.x() - drag.pressX} * ppq / view.pixelsPerQuarter;
-  const int tick = static_cast<int>(std::clamp<int64_t>(moved, 0, INT32_MAX));
+  // The tempo lands on the nearest point of the note grid, as the note tools snap; Shift (or
+  // the grid switched off) frees it.
+  const int step = (modifiers & Qt::ShiftModifier) ? 1 : song.NoteGridStep();
+  const int tick = static_cast<int>(std::clamp<int64_t>(NearestGridPoint(moved, step), 0, INT32_MAX));
   view.lastX = point.x();
   view.lastY = point.y();
   if (tick == tempo->tick) return;

@@ -54,7 +54,7 @@ private:
   void LeftButtonUp();
   void RightButtonUp(QPoint point);
   void ValueDragStep(QPoint point);
-  void MoveDragStep(QPoint point);
+  void MoveDragStep(QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void EndDrag();
   QPoint Confine(QPoint point) const;
   CObjectMetaEventTempo* FirstSelectedTempo() const;

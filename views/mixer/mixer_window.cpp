@@ -23,6 +23,7 @@
 #include "shell/shell_handles.h"
 #include "shell/text_encoding.h"
 #include "views/editors/value_tip.h"
+#include "views/mixer/mixer_output_lists.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ MixerWindow::MixerWindow(std::unique_ptr<MixerView> record, CSong& songRef, CMid
   connect(&nameTimer, &QTimer::timeout, this, &MixerWindow::UpdateNames);
   activityTimer.start(kActivityPeriodMs);
   nameTimer.start(kNamePeriodMs);
+  outputLists = new MixerOutputLists(*this, engine);
 }
 
 MixerWindow::~MixerWindow() {
@@ -123,6 +125,7 @@ QRect MixerWindow::ClientRect() const {
 }
 
 int MixerWindow::ContentWidth() const { return kStripWidth * song.GetTrackCount() + 40; }
+int MixerWindow::TrackCount() const { return std::min(song.GetTrackCount(), 16); }
 
 QRect MixerWindow::FaderCapRect(int track) const {
   const int x0 = StripX(track);
@@ -180,6 +183,7 @@ void MixerWindow::UpdateScrollBars() {
     SetScrollBar(verticalBar, kContentHeight, kContentHeight, 0);
     update();
   }
+  if (outputLists) outputLists->Place();
 }
 
 void MixerWindow::wheelEvent(QWheelEvent* event) {
@@ -203,6 +207,7 @@ void MixerWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
     view->offsetY = -position;
   }
   update();
+  if (outputLists) outputLists->Place();
 }
 
 void MixerWindow::UpdateActivity() {

@@ -15,6 +15,7 @@
 
 class CMidiEngine;
 class CSong;
+class MixerOutputLists;
 class QMdiArea;
 class QScrollBar;
 
@@ -54,6 +55,9 @@ public:
   // The area the strips are drawn in: the window without its scroll bars.
   QRect ClientRect() const;
   int ContentWidth() const;
+  int TrackCount() const;
+  // The output lists under the strips (mixer_output_lists.h).
+  MixerOutputLists* OutputLists() const { return outputLists; }
 
   // Places of strip i in client coordinates (hit rectangles: right and bottom exclusive).
   int StripX(int track) const { return view->offsetX + kStripWidth * track; }
@@ -99,6 +103,7 @@ private:
   WheelStepCounter wheel;
   QTimer activityTimer;  // timer 1
   QTimer nameTimer;      // timer 2
+  MixerOutputLists* outputLists = nullptr;
 };
 
 // Opens the mixer in client, or activates it when it is already open. Returns the window (the

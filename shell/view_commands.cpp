@@ -1,0 +1,19 @@
+#include "shell/view_commands.h"
+
+#include <QAction>
+
+#include "shell/commands.h"
+#include "shell/frame_menu.h"
+#include "shell/view_options.h"
+#include "views/arrangement/arrangement_window.h"
+
+void ToggleFollowPlayback(const FrameMenu& menu) {
+  ViewOptions& options = TheViewOptions();
+  options.followPlayback = options.followPlayback ? 0 : 1;
+  if (QAction* item = menu.Command(kCommandFollowPlayback)) item->setChecked(options.followPlayback != 0);
+  SaveViewOptions(options);
+}
+
+void ZoomArrangementToFit() {
+  if (ArrangementWindow* window = TheArrangementWindow()) window->ZoomToFit();
+}
