@@ -125,12 +125,14 @@ TEST(TrackNameFile, ImportNamesTheTracksThatAChunkGaveTheirFirstSequence) {
     const char* name;
     std::vector<uint8_t> file;
     std::map<int, std::string> names;
+    int keptNames = 0;  // track-name events kept apart (a conductor's, a late one)
   };
   const Case cases[] = {
       {"a chunk per track; a conductor's name and an unnamed chunk name none",
        Smf(1, {Chunk({NameEvent("Titre")}), Chunk({NameEvent("Basse"), Notes({2})}), Chunk({Notes({3})}),
                Chunk({NameEvent("Cordes"), Notes({4})}), Chunk({NameEvent("Cordes 2"), Notes({4})})}),
-       {{2, "Basse"}, {4, "Cordes"}}},
+       {{2, "Basse"}, {4, "Cordes"}},
+       1},
       {"a chunk on two channels names both",
        Smf(1, {Chunk({NameEvent("Honky-tonk"), Notes({0, 1})}), Chunk({NameEvent("Batterie"), Notes({9})})}),
        {{0, "Honky-tonk"}, {1, "Honky-tonk"}, {9, "Batterie"}}},
@@ -138,7 +140,9 @@ TEST(TrackNameFile, ImportNamesTheTracksThatAChunkGaveTheirFirstSequence) {
        Smf(0, {Chunk({NameEvent("Demo"), Notes({0, 1})})}), {}},
       {"a format 0 file on one channel names it", Smf(0, {Chunk({NameEvent("Demo"), Notes({4})})}), {{4, "Demo"}}},
       {"a name after the chunk's first notes does not name their track",
-       Smf(1, {Chunk({Notes({5}), NameEvent("Tard")})}), {}},
+       Smf(1, {Chunk({Notes({5}), NameEvent("Tard")})}), {}, 1},
+      {"a name after the settings at tick 0 does",
+       Smf(1, {Chunk({Body{0x00, 0xC5, 53, 0x00, 0xB5, 7, 100}, NameEvent("Alto"), Notes({5})})}), {{5, "Alto"}}},
   };
   for (const Case& c : cases) {
     auto song = NewSong();
@@ -146,6 +150,11 @@ TEST(TrackNameFile, ImportNamesTheTracksThatAChunkGaveTheirFirstSequence) {
     song->Reset();
     ASSERT_EQ(1, ImportMidiBytes(*song, c.file.data(), c.file.size(), "/songs/names.mid")) << c.name;
     EXPECT_EQ(Names(*song), c.names) << c.name;
+    // A chunk's name that named its tracks is not kept apart as well.
+    int keptNames = 0;
+    for (const CObjectEvent* e = song->lists.infoTextHead; e; e = e->next)
+      keptNames += static_cast<const CObjectMetaEventText*>(e)->kind == kMetaTrackName;
+    EXPECT_EQ(keptNames, c.keptNames) << c.name;
   }
 
   // Into a song with content, in the import's own step: a track that has a sequence, or a name
