@@ -82,8 +82,12 @@ void Dump(std::FILE* out, const CSong& song) {
                p.locatorEnd, p.startPosition, p.songEnd, p.trackCount, p.selectedTrack, p.transportOption,
                p.metronomeOn, p.gridVisible, p.whiteBackground, p.childrenMaximized, p.includeInfo);
   for (int t = 0; t < kTrackCount; ++t) {
-    std::fprintf(out, "track %d channel=%d mute=%d volume=%d balance=%d balanceOn=%d\n", t, song.tracks[t].channel,
+    std::fprintf(out, "track %d channel=%d mute=%d volume=%d balance=%d balanceOn=%d", t, song.tracks[t].channel,
                  song.tracks[t].mute, p.trackVolume[t], p.trackBalance[t], p.trackBalanceOn[t]);
+    // A track's own name, when it has one.
+    const std::string& name = song.GetTrackName(t);
+    if (!name.empty()) std::fprintf(out, " name=%s", Quoted(name.data(), static_cast<int>(name.size())).c_str());
+    std::fputc('\n', out);
   }
   const MetronomeSettings& m = song.metronome;
   std::fprintf(out,

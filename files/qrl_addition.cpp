@@ -8,6 +8,7 @@
 #include "files/qrl_track_outputs_chunk.h"
 #include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
+#include "files/qrl_track_name_chunk.h"
 #include "files/qrl_track_order_chunk.h"
 #include "model/song.h"
 
@@ -105,6 +106,7 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
       {"OWNC", SaveOwnChunks, LoadOwnChunks},
       {"OUTP", SaveTrackOutputsChunk, LoadTrackOutputsChunk},
       {"ORDR", SaveTrackOrderChunk, LoadTrackOrderChunk},
+      {"TNAM", SaveTrackNameChunk, LoadTrackNameChunk},
   };
   *count = kinds.size();
   return kinds.data();

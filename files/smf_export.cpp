@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -103,19 +104,27 @@ void FreeTrackNames(SongLists& lists) {
   }
 }
 
-// Gives each track the name of its last named sequence (of those without a chunk of their own).
+// Gives each track its own name, else the name of its last named sequence (of those without a
+// chunk of their own).
 void FillTrackNames(CSong& song) {
   SongLists& lists = song.lists;
   FreeTrackNames(lists);
-  for (const CSequence* s = lists.sequenceHead; s; s = s->next) {
-    if (!s->name[0] || s->track < 0 || s->track >= kTrackCount || s->ownChunk) continue;
-    CObjectMetaEventText*& slot = lists.trackNames[s->track];
+  auto name = [&lists](int track, const char* text, int length) {
+    CObjectMetaEventText*& slot = lists.trackNames[track];
     if (!slot) {
       slot = new (std::nothrow) CObjectMetaEventText(kMetaTrackName);
-      if (!slot) continue;
+      if (!slot) return;
       slot->tick = 0;
     }
-    slot->SetText(s->name, static_cast<int>(strnlen(s->name, kMaxSequenceNameLength)));
+    slot->SetText(text, length);
+  };
+  for (const CSequence* s = lists.sequenceHead; s; s = s->next) {
+    if (!s->name[0] || s->track < 0 || s->track >= kTrackCount || s->ownChunk) continue;
+    name(s->track, s->name, static_cast<int>(strnlen(s->name, kMaxSequenceNameLength)));
+  }
+  for (int t = 0; t < kTrackCount; ++t) {
+    const std::string& own = song.GetTrackName(t);
+    if (!own.empty()) name(t, own.data(), static_cast<int>(own.size()));
   }
 }
 

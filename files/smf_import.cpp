@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "files/byte_reader.h"
@@ -12,7 +13,9 @@
 #include "files/riff_midi.h"
 #include "files/song_list_appender.h"
 #include "files/vlq.h"
+#include "model/intrusive_list.h"
 #include "model/song.h"
+#include "model/track_names.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ struct ImportState {
   CSong& song;
   SongListAppender lists;  // tempo map, signatures and track programs
   const char* fileName = "";  // the import path after its last folder separator
+  int format = 1;
   int32_t quarterOver24 = 0;  // a note's default length, in the song's ticks
   // The file's ticks per quarter and the song's: they differ when the file is imported into
   // a song that already holds sequences, whose division stays.
@@ -67,6 +71,9 @@ struct ChunkState {
   std::vector<uint8_t> nameBytes;
   int32_t nameTick = -1;
   bool madeSequence = false;
+  int64_t firstChannelTick = -1;  // of the chunk's first channel message that found a sequence
+  // The chunk's first name, kept as an event because channel messages came before it.
+  CObjectMetaEventText* keptName = nullptr;
 };
 
 const char* AfterLastSeparator(const char* path) {
@@ -260,7 +267,9 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
         chunk.nameTick = tick;
         // A name after the chunk's first channel messages does not name their sequence (unless
         // it renames one named "MIDI…"): it is kept as it is.
-        if (chunk.madeSequence && !renames) song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
+        if (chunk.madeSequence && !renames && song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length))) {
+          chunk.keptName = song.lists.infoTextTail;
+        }
       }
       CopyName(chunk.trackName, data, length);
       if (renames) CopyName(chunk.current->name, data, length);
@@ -358,6 +367,7 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
       sequence = FindOrAddDestination(state, chunk, target >= 0 ? target : (b & 0x0F));
       chunk.current = sequence;
       chunk.madeSequence = chunk.madeSequence || sequence != nullptr;
+      if (sequence && chunk.firstChannelTick < 0) chunk.firstChannelTick = chunk.tick;
     } else {
       // Common writers keep a channel's running status across meta and SysEx events; a data
       // byte where no channel status was ever in force is stray.
@@ -376,10 +386,43 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
   }
 }
 
+// A chunk that gave tracks their first sequence, and named them, names the tracks too (a
+// track the user named keeps its name); but the one chunk of a format 0 file that plays on
+// several channels is named after the song, not after each of them. A name that came after
+// the chunk's first channel messages but at their time (after the settings at tick 0) names
+// the tracks as well, and the export writes it in their chunks instead of keeping it apart.
+void NameMadeTracks(ImportState& state, ChunkState& chunk) {
+  if (!chunk.trackName[0]) return;
+  int made[kTrackCount];
+  int count = 0;
+  for (int t = 0; t < kTrackCount; ++t) {
+    if (state.destinationChunk[t] == chunk.index && state.newTrack[t] && state.destination[t]) made[count++] = t;
+  }
+  if (state.format == 0 && count > 1) return;
+  const bool lateAtFirstTime = chunk.keptName && chunk.nameTick == chunk.firstChannelTick;
+  const std::string late(chunk.nameBytes.begin(), chunk.nameBytes.end());
+  bool namedByLate = false;
+  for (int i = 0; i < count; ++i) {
+    const CSequence* sequence = state.destination[made[i]];
+    if (!state.song.GetTrackName(made[i]).empty()) continue;
+    if (std::strncmp(sequence->name, chunk.trackName, sizeof chunk.trackName) == 0) {
+      ChangeTrackName(state.song, made[i], sequence->name);
+    } else if (lateAtFirstTime && !late.empty()) {
+      namedByLate = ChangeTrackName(state.song, made[i], late) || namedByLate;
+    }
+  }
+  if (namedByLate) {
+    ListUnlink(state.song.lists.infoTextHead, state.song.lists.infoTextTail, chunk.keptName);
+    delete chunk.keptName;
+    chunk.keptName = nullptr;
+  }
+}
+
 void ParseChunk(ImportState& state, int index, const uint8_t* body, size_t size) {
   ChunkState chunk;
   chunk.index = index;
   ParseEvents(state, chunk, body, size);
+  NameMadeTracks(state, chunk);
   // A chunk without channel messages (a conductor or words track) keeps its name as an event.
   if (!chunk.madeSequence && chunk.nameTick >= 0) {
     state.song.AddKeptMetaEvent(kMetaTrackName, chunk.nameTick, chunk.nameBytes.data(),
@@ -425,6 +468,7 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
   // division, so that what is there keeps its place in time; otherwise the file's becomes it.
   const bool intoExistingSong = song.lists.sequenceHead != nullptr;
   if (!intoExistingSong) song.SetTicksPerQuarter(division);
+  state.format = format;
   state.fileDivision = division;
   state.songDivision = intoExistingSong ? song.GetTicksPerQuarter() : division;
   song.SetImportPath(path ? path : "");

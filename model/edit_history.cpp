@@ -33,6 +33,7 @@ struct EditHistory::OpenStep {
     std::vector<NoteStart> notes;
   };
   std::unordered_map<const CSequence*, NoteEdit> noteEdits;
+  std::vector<std::unique_ptr<EditCommand>> commands;  // made by the gesture itself
   int marked = 0;  // the edits marked the song modified
   int failed = 0;  // a copy could not be made: the step cannot be undone
 };
@@ -136,6 +137,10 @@ int EditHistory::DeleteSelectedSequences(CSong& song) {
   return deleted;
 }
 
+void EditHistory::AddCommand(std::unique_ptr<EditCommand> command) {
+  if (open_ && command && !replaying_) open_->commands.push_back(std::move(command));
+}
+
 int EditHistory::EndStep(CSong& song) {
   if (depth_ == 0) return 0;
   if (--depth_ > 0) return 0;
@@ -230,6 +235,7 @@ int EditHistory::EndStep(CSong& song) {
   // Notes are found by their places in sequences that stay where they were.
   for (auto& change : noteChanges) step->Add(std::move(change));
   if (edited || !step->Empty()) step->Add(std::move(list));
+  for (auto& command : open->commands) step->Add(std::move(command));
   if (step->Empty()) return 0;
   // The edits themselves set the modified flag as they always do (mixer and locator moves do
   // not); the step remembers whether they did, for undo and redo.

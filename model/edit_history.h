@@ -50,6 +50,10 @@ public:
   void RemoveSequence(CSong& song, CSequence* sequence);
   // Deletes every selected sequence (the arrangement's eraser and Delete key). 1 when any was.
   int DeleteSelectedSequences(CSong& song);
+  // Keeps a command the gesture made for a change the step does not note by itself (one outside
+  // the song-wide state and the sequences); it is undone before them and redone after them.
+  // Without an open step (or while replaying) the command is dropped.
+  void AddCommand(std::unique_ptr<EditCommand> command);
   // Ends the step. 1 when a step was kept; 0 when nothing changed (or the step is still open).
   int EndStep(CSong& song);
   int Recording() const { return depth_ > 0 ? 1 : 0; }

@@ -268,6 +268,11 @@ public:
   void GetInstrumentName(int track, int tick, char* out) const;
   // The song's name for `program`, empty outside 0–127.
   const char* GetProgramName(int program) const;
+  // The track's own name (Windows-1252; an imported chunk's or one the user typed), empty when
+  // it has none or outside 0–15. SetTrackName stores it as it is, cut to 255 bytes, without
+  // marking or undo (loaders); edits go through model/track_names.h. 0 outside 0–15.
+  const std::string& GetTrackName(int track) const;
+  int SetTrackName(int track, const std::string& name);
   void ClearNoteActivity(int track);
   // Stores `note` (1–127) in the band of `velocity` (1–127); 0 is no note.
   void AddNoteActivity(int track, int note, int velocity);
@@ -439,4 +444,5 @@ private:
   mutable std::vector<std::pair<int32_t, uint8_t>> programTables_[kTrackCount];
   mutable std::atomic<int> programTablesStale_{1};
   std::atomic<uint64_t> changeCount_{0};
+  std::string trackNames_[kTrackCount];  // emptied with the song's content
 };

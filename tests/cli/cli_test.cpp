@@ -280,6 +280,8 @@ TEST_F(CliTest, DumpIsStableAndTheSameAfterConversion) {
   EXPECT_TRUE(has("sequence 1 track=0 start=0 end=96 selected=0 take=0 events=7 name=\"Demo\""));
   EXPECT_TRUE(has("  event tick=20 pitchbend lsb=52 msb=36 mark=0"));
   EXPECT_TRUE(has("trackevent track=1 tick=0 program program=5 mark=0"));
+  // The one chunk of a format 0 file on several channels names none of its tracks.
+  EXPECT_TRUE(has("track 0 channel=0 mute=0 volume=100 balance=63 balanceOn=0"));
 
   // Through a song file the dump is the same, texts included.
   ASSERT_EQ(0, RunCli("convert " + Data("format0_channels.mid") + " " + Path("s.qrl")).exitCode);
@@ -295,6 +297,17 @@ TEST_F(CliTest, DumpIsStableAndTheSameAfterConversion) {
   };
   EXPECT_EQ(withoutTexts(midi.out), withoutTexts(song.out));
   EXPECT_EQ(midi.out, song.out);
+
+  // The tracks a format 1 file's chunks named show their names, through the song file too.
+  ASSERT_EQ(0, RunCli("convert " + Data("format1_tracks.mid") + " " + Path("named.qrl")).exitCode);
+  for (const std::string& file : {Data("format1_tracks.mid"), Path("named.qrl")}) {
+    const std::string out = RunCli("dump " + file).out;
+    EXPECT_NE(out.find("track 0 channel=0 mute=0 volume=100 balance=63 balanceOn=0 name=\"Piano main droite\"\n"),
+              std::string::npos) << file;
+    EXPECT_NE(out.find("track 2 channel=2 mute=0 volume=100 balance=63 balanceOn=0 name=\"Basse\"\n"), std::string::npos)
+        << file;
+    EXPECT_NE(out.find("track 1 channel=1 mute=0 volume=100 balance=63 balanceOn=0\n"), std::string::npos) << file;
+  }
 }
 
 namespace {

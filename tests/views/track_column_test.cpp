@@ -1,3 +1,6 @@
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QtTest>
@@ -8,6 +11,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
+#include "model/track_names.h"
 #include "resources/level_meter_picture.h"
 #include "resources/mute_button_picture.h"
 #include "resources/solo_button_picture.h"
@@ -394,6 +398,90 @@ private slots:
     QVERIFY(before.copy(nameArea) != after.copy(nameArea));
     const QRect otherName(100, h.LaneTop(1) + 1, 130, 24);
     QCOMPARE(before.copy(otherName), after.copy(otherName));
+  }
+
+  void ownNameShowsInsteadOfTheProgramName() {
+    Harness h;
+    h.song.SetTrackProgram(0, 1920, 40);
+    // Named after the program of track 1, lane 0 looks exactly like lane 1's name.
+    QVERIFY(RenameTrack(h.song, 0, "Fingered bass"));
+    h.window()->TimerTick();
+    QCOMPARE(QByteArray(h.column.names[0].data()), QByteArray("Fingered bass"));
+    const QRect name0(100, h.LaneTop(0) + 1, 130, 24);
+    const QRect name1(100, h.LaneTop(1) + 1, 130, 24);
+    QImage image = h.Client();
+    QCOMPARE(image.copy(name0), image.copy(name1));
+    // The name stays whatever program is in effect.
+    h.engine.positionTick = 1920;
+    h.window()->TimerTick();
+    QCOMPARE(QByteArray(h.column.names[0].data()), QByteArray("Fingered bass"));
+
+    // Undone, the lane shows the program in effect again.
+    QVERIFY(h.song.history.Undo(h.song));
+    h.window()->TimerTick();
+    QCOMPARE(QByteArray(h.column.names[0].data()), QByteArray("Violin"));
+    image = h.Client();
+    QVERIFY(image.copy(name0) != image.copy(name1));
+    QVERIFY(CountInk(image, name0, QColor(250, 220, 200), QColor(0, 80, 130)) > 20);
+  }
+
+  void contextMenuAndF2RenameTheTrack() {
+    Harness h;
+    ScriptedPlatformServices platform;
+    QString shownName, placeholder;
+    auto answer = [&](const QString& typed, int result) {
+      platform.AnswerModal([&, typed, result](QDialog& dialog) {
+        auto* field = dialog.findChild<QLineEdit*>("TrackName");
+        if (dialog.objectName() != "TrackNameDialog" || !field) return -1;
+        shownName = field->text();
+        placeholder = field->placeholderText();
+        field->setText(typed);
+        return result;
+      });
+    };
+
+    // The lane's context menu holds the item; choosing it asks for the name.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, h.At(150, h.LaneTop(3) + 12),
+                                h.window()->mapToGlobal(h.At(150, h.LaneTop(3) + 12)));
+    QCoreApplication::sendEvent(h.window(), &menuEvent);
+    auto* menu = h.window()->findChild<QMenu*>();
+    QVERIFY(menu);
+    auto* item = menu->findChild<QAction*>("RenameTrack");
+    QVERIFY(item);
+    QCOMPARE(item->text(), QString("Renommer la piste...\tF2"));
+    answer("  Cuivres  ", QDialog::Accepted);
+    item->trigger();
+    menu->close();
+    QTRY_COMPARE(h.song.GetTrackName(3), std::string("Cuivres"));  // blanks at the ends removed
+    QCOMPARE(platform.modalDialogs.size(), size_t(1));
+    QCOMPARE(shownName, QString());
+    const QByteArray program(h.song.GetProgramName(h.song.GetProgramAt(3, 0)));
+    QVERIFY(!program.isEmpty());
+    QCOMPARE(placeholder, QString::fromLatin1(program));  // what the lane shows without a name
+    QCOMPARE(QByteArray(h.column.names[3].data()), QByteArray("Cuivres"));
+    QCOMPARE(h.song.history.StepCount(), size_t(1));
+    QCOMPARE(h.song.GetModified(), 1);
+
+    // F2 renames the selected track; Annuler changes nothing.
+    h.Click(150, h.LaneTop(3) + 12);
+    QCOMPARE(h.song.GetSelectedTrack(), 3);
+    h.parent.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.parent));
+    h.parent.setFocus();
+    answer("Autre", QDialog::Rejected);
+    QTest::keyClick(&h.parent, Qt::Key_F2);
+    QCOMPARE(platform.modalDialogs.size(), size_t(2));
+    QCOMPARE(shownName, QString("Cuivres"));
+    QCOMPARE(h.song.GetTrackName(3), std::string("Cuivres"));
+    QCOMPARE(h.song.history.StepCount(), size_t(1));
+
+    // An emptied name gives the lane its program's name back.
+    answer("", QDialog::Accepted);
+    QTest::keyClick(&h.parent, Qt::Key_F2);
+    QCOMPARE(h.song.GetTrackName(3), std::string());
+    QCOMPARE(QByteArray(h.column.names[3].data()), program);
+    QCOMPARE(h.song.history.StepCount(), size_t(2));
+    QCOMPARE(platform.unexpected, 0);
   }
 
   void doubleClickOpensInstrumentDialogForTheLane() {

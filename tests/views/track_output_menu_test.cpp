@@ -76,7 +76,8 @@ private slots:
     QMenu* menu = h.OpenMenu(2);
     QVERIFY(menu);
     QStringList checked;
-    QCOMPARE(Texts(menu, &checked), (QStringList{"Sortie des périphériques MIDI", "Test out -1", "Test out 0", "Test out 1"}));
+    QCOMPARE(Texts(menu, &checked), (QStringList{"Sortie des périphériques MIDI", "Test out -1", "Test out 0", "Test out 1",
+                                                 "Renommer la piste...\tF2"}));
     QCOMPARE(checked, QStringList{"Sortie des périphériques MIDI"});
     Item(menu, "Test out 1")->trigger();
     QCOMPARE(h.engine.TrackOutput(2), std::string("Test out 1"));

@@ -5,12 +5,15 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "dialogs/instrument_dialog.h"
 #include "engine/midi_engine.h"
 #include "model/song.h"
+#include "model/track_names.h"
 #include "resources/level_meter_picture.h"
 #include "resources/mute_button_picture.h"
 #include "resources/solo_button_picture.h"
@@ -20,6 +23,7 @@
 #include "shell/text_encoding.h"
 #include "views/arrangement/track_output_menu.h"
 #include "shell/view_pace.h"
+#include "views/arrangement/track_rename.h"
 
 namespace {
 
@@ -76,6 +80,13 @@ ColumnTrackWndClass::ColumnTrackWndClass(QWidget* parent, TrackColumn& column)
   setGeometry(0, 0, 0, 0);
   for (auto& name : column.names) name.fill(0);
   FillNames();
+  // F2 renames the selected track while the arrangement window has the focus.
+  renameKey = new QShortcut(QKeySequence(Qt::Key_F2), parent ? parent : this);
+  renameKey->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(renameKey, &QShortcut::activated, this, [this] {
+    const int track = this->column.Song().GetSelectedTrack();
+    if (track >= 0) RenameTrack(track);
+  });
   timer.setInterval(kTimerPeriodMs);
   connect(&timer, &QTimer::timeout, this, &ColumnTrackWndClass::TimerTick);
   ViewPace::Instance().Add(&timer, [this] { TimerTick(); }, [this] {
@@ -84,15 +95,18 @@ ColumnTrackWndClass::ColumnTrackWndClass(QWidget* parent, TrackColumn& column)
   show();
 }
 
-ColumnTrackWndClass::~ColumnTrackWndClass() { timer.stop(); }
+ColumnTrackWndClass::~ColumnTrackWndClass() {
+  timer.stop();
+  delete renameKey.data();
+}
 
 void ColumnTrackWndClass::FillNames() {
   CSong& song = column.Song();
   const int position = static_cast<int>(column.Engine().positionTick.load());
   const int count = std::min<int>(song.GetTrackCount(), TrackColumn::kTracks);
   for (int track = 0; track < count; ++track) {
-    song.GetInstrumentName(track, position, column.names[track].data());
-    column.names[track].back() = 0;
+    const std::string label = TrackLabel(song, track, position).substr(0, TrackColumn::kNameLength - 1);
+    std::memcpy(column.names[track].data(), label.c_str(), label.size() + 1);
   }
 }
 
@@ -148,11 +162,9 @@ void ColumnTrackWndClass::TimerTick() {
   bool namesChanged = false;
   const int position = static_cast<int>(column.Engine().positionTick.load());
   for (int track = 0; track < count; ++track) {
-    char name[TrackColumn::kNameLength + 1] = {};
-    song.GetInstrumentName(track, position, name);
-    name[TrackColumn::kNameLength - 1] = 0;
-    if (std::strncmp(name, column.names[track].data(), TrackColumn::kNameLength) != 0) {
-      std::memcpy(column.names[track].data(), name, TrackColumn::kNameLength);
+    const std::string label = TrackLabel(song, track, position).substr(0, TrackColumn::kNameLength - 1);
+    if (std::strncmp(label.c_str(), column.names[track].data(), TrackColumn::kNameLength) != 0) {
+      std::memcpy(column.names[track].data(), label.c_str(), label.size() + 1);
       namesChanged = true;
     }
   }
@@ -252,10 +264,27 @@ void ColumnTrackWndClass::contextMenuEvent(QContextMenuEvent* event) {
   for (int track = 0; track < count; ++track) {
     if (!LaneRect(track).contains(point)) continue;
     QMenu* menu = MakeTrackOutputMenu(this, column.Engine(), track);
+    menu->addSeparator();
+    AddRenameTrackItem(*menu, *this, track);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
     return;
   }
+}
+
+int ColumnTrackWndClass::RenameTrack(int track) {
+  CSong& song = column.Song();
+  if (track < 0 || track >= std::min<int>(song.GetTrackCount(), TrackColumn::kTracks)) return 0;
+  char program[32] = {};
+  song.GetInstrumentName(track, static_cast<int>(column.Engine().positionTick.load()), program);
+  std::string typed;
+  if (!AskTrackName(this, song.GetTrackName(track), FromWindows1252(program, -1), &typed)) return 0;
+  const int renamed = ::RenameTrack(song, track, typed);
+  if (renamed) {
+    FillNames();
+    UpdateClient(LaneRect(track));
+  }
+  return renamed;
 }
 
 void ColumnTrackWndClass::OpenInstrumentDialog(int track) {

@@ -7,6 +7,9 @@
 // arrangement at (40, 25, 240, H - 25). After vertical scrolling or a lane height change the
 // arrangement repaints it with column.window->update(). A click that selects a track sends the
 // refresh request (SendRefresh, shell/commands.h) to the parent window.
+//
+// A lane shows the track's own name when it has one, else the instrument in effect; the
+// context menu's "Renommer la piste..." and F2 on the selected track rename it (track_rename.h).
 #include <QFrame>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +19,7 @@
 class CSong;
 class CMidiEngine;
 class ColumnTrackWndClass;
+class QShortcut;
 
 // What the instrument selection dialog works on: the track and its chosen program.
 struct InstrumentSelection {
@@ -25,7 +29,7 @@ struct InstrumentSelection {
 
 struct TrackColumn {
   static constexpr int kTracks = 16;
-  static constexpr int kNameLength = 32;
+  static constexpr int kNameLength = 256;  // a track's own name (255 bytes) and its zero
 
   TrackColumn() = default;
   // A column of another song and engine (tests); the default one uses TheSong() and TheEngine().
@@ -80,11 +84,14 @@ public:
 
   TrackColumn& Column() const { return column; }
 
+  // Asks for the track's name and renames it (one undo step). 1 when the name changed.
+  int RenameTrack(int track);
+
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  // The track's MIDI output (track_output_menu.h).
+  // The track's MIDI output (track_output_menu.h) and its renaming (track_rename.h).
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -94,4 +101,5 @@ private:
 
   TrackColumn& column;
   QTimer timer;
+  QPointer<QShortcut> renameKey;  // on the parent window, gone with this one
 };

@@ -1,0 +1,45 @@
+#include "model/track_names.h"
+
+#include <memory>
+
+#include "model/song.h"
+
+const std::string& CSong::GetTrackName(int track) const {
+  static const std::string kNone;
+  return HasTrack(track) ? trackNames_[track] : kNone;
+}
+
+int CSong::SetTrackName(int track, const std::string& name) {
+  if (!HasTrack(track)) return 0;
+  trackNames_[track] = name.substr(0, kMaxTrackNameLength);
+  return 1;
+}
+
+std::string TrackLabel(const CSong& song, int track, int tick) {
+  if (track < 0 || track >= kTrackCount) return std::string();
+  const std::string& own = song.GetTrackName(track);
+  if (!own.empty()) return own;
+  char program[32] = {};
+  song.GetInstrumentName(track, tick, program);
+  return std::string(program);
+}
+
+int ChangeTrackName(CSong& song, int track, const std::string& name) {
+  if (track < 0 || track >= kTrackCount) return 0;
+  std::string before = song.GetTrackName(track);
+  if (!song.SetTrackName(track, name) || song.GetTrackName(track) == before) return 0;
+  song.history.AddCommand(std::make_unique<TrackNameChange>(track, std::move(before), song.GetTrackName(track)));
+  return 1;
+}
+
+int RenameTrack(CSong& song, int track, const std::string& name) {
+  EditStepScope step(song, "Nom de piste");
+  if (!ChangeTrackName(song, track, name)) return 0;
+  song.SetModified();
+  return 1;
+}
+
+int TrackNameChange::Exchange(CSong& song, const std::string& expected, const std::string& wanted) const {
+  if (song.GetTrackName(track_) != expected) return 0;
+  return song.SetTrackName(track_, wanted);
+}
