@@ -5,6 +5,7 @@
 #include "views/accessibility/arrangement_accessible.h"
 #include "views/accessibility/arrangement_window_accessible.h"
 #include "views/accessibility/command_block_accessible.h"
+#include "views/accessibility/dialog_labels.h"
 #include "views/accessibility/mixer_accessible.h"
 #include "views/accessibility/track_column_accessible.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -31,4 +32,5 @@ void InstallAccessibleViews() {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(ViewInterface);
+  TieLabelsOfEveryDialog();
 }
