@@ -38,6 +38,9 @@
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/command_block.h"
 #include "views/arrangement/track_column.h"
+#include "views/editors/matrix_box.h"
+#include "model/matrix_view.h"
+#include "model/events.h"
 #include "views/mixer/mixer_window.h"
 
 namespace {
@@ -285,9 +288,53 @@ private slots:
     QCOMPARE(window->View().currentTool, int(kToolScissors));
     QVERIFY(scissors->state().checked);
 
+    // Once the event loop turns, the deleted sequence's object is gone and the list is shorter.
+    const QAccessible::Id introId = QAccessible::uniqueId(intro);
     song.DeleteSequence(first, 1);
-    QVERIFY(!intro->isValid());
+    QTest::qWait(1);
     QCOMPARE(list->childCount(), 4);
+    QVERIFY(QAccessible::accessibleInterface(introId) == nullptr);
+  }
+
+  // The matrix grid lists the notes that show, with pitch, start, length and velocity; a note
+  // scrolled out of the grid has no item.
+  void matrixListsTheVisibleNotes() {
+    CSong& song = TheSong();
+    const int quarter = song.GetTicksPerQuarter();
+    SequenceHeader header;
+    header.endTick = 400 * quarter;
+    CSequence* sequence = song.AddSequence(header);
+    auto note = [&](int tick, int pitch, int velocity) {
+      CObjectEventNote* n = song.AddNote(sequence);
+      n->tick = tick;
+      n->endTick = tick + quarter;
+      n->note = static_cast<uint8_t>(pitch);
+      n->velocity = static_cast<uint8_t>(velocity);
+      return n;
+    };
+    note(0, 72, 100);           // C4 in the view's rows
+    note(quarter, 74, 64);      // D4
+    note(300 * quarter, 72, 1);  // far right of the grid
+    note(0, 10, 90);            // far below the grid
+    MatrixView view;
+    view.sequence = sequence;
+    view.offsetY = -400;
+    QWidget parent;
+    parent.resize(800, 600);
+    auto* box = new MatrixBoxClass32(view, song, *engine, &parent);
+    box->setGeometry(0, 0, 800, 600);
+    parent.show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box);
+    QCOMPARE(list->role(), QAccessible::List);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) names << list->child(i)->text(QAccessible::Name);
+    QCOMPARE(names, (QStringList{QStringLiteral("C4, 0001.01.000, longueur %1, vélocité 100").arg(quarter),
+                                 QStringLiteral("D4, 0001.02.000, longueur %1, vélocité 64").arg(quarter)}));
+    QAccessibleInterface* second = list->child(1);
+    QCOMPARE(second->valueInterface()->currentValue().toInt(), 64);
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(second->state().selected);
+    QVERIFY(!list->child(0)->state().selected);
   }
 };
 

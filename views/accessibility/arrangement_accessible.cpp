@@ -1,5 +1,7 @@
 #include "views/accessibility/arrangement_accessible.h"
 
+#include <QTimer>
+
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
@@ -38,18 +40,28 @@ public:
 
   ArrEditorBox* Box() const { return static_cast<ArrEditorBox*>(widget()); }
 
-  // The list is made afresh on each question: sequences are few, and a list kept from before
-  // could name a sequence that was deleted since.
-  int PartCount() const override { return kMarkerCount + static_cast<int>(VisibleSequences(Box()).size()); }
+  // The sequences shown, gathered once for this turn of the event loop: the edits that could
+  // delete a sequence run in other turns, so a key found here always names a live sequence.
+  const std::vector<const CSequence*>& Shown() const {
+    if (!fresh) {
+      shown = VisibleSequences(Box());
+      fresh = true;
+      QTimer::singleShot(0, Box(), [this] { fresh = false; });
+      ForgetGoneParts();
+    }
+    return shown;
+  }
+
+  int PartCount() const override { return kMarkerCount + static_cast<int>(Shown().size()); }
   quintptr PartKey(int index) const override {
     if (index < kMarkerCount) return kPointerPart + static_cast<quintptr>(index);
-    const auto shown = VisibleSequences(Box());
+    const auto& shown = Shown();
     const size_t at = static_cast<size_t>(index - kMarkerCount);
     return at < shown.size() ? reinterpret_cast<quintptr>(shown[at]) : 0;
   }
   int PartIndex(quintptr key) const override {
     if (key >= kPointerPart && key <= kRightLocatorPart) return static_cast<int>(key - kPointerPart);
-    const auto shown = VisibleSequences(Box());
+    const auto& shown = Shown();
     for (size_t i = 0; i < shown.size(); ++i) {
       if (reinterpret_cast<quintptr>(shown[i]) == key) return kMarkerCount + static_cast<int>(i);
     }
@@ -122,6 +134,10 @@ public:
   }
 
   bool PartHasText(quintptr key) const override { return IsMarker(key); }
+
+private:
+  mutable std::vector<const CSequence*> shown;
+  mutable bool fresh = false;
 };
 
 }  // namespace
