@@ -166,13 +166,15 @@ void PartsAccessible::AnnounceSelection(quintptr key) const {
   QAccessible::updateAccessibility(&event);
 }
 
-int PartsAccessible::childCount() const { return PartCount() + QAccessibleWidget::childCount(); }
+int PartsAccessible::childCount() const {
+  return PartCount() + (listsChildWidgets ? QAccessibleWidget::childCount() : 0);
+}
 
 QAccessibleInterface* PartsAccessible::child(int index) const {
   const int count = PartCount();
   if (index < 0) return nullptr;
   if (index < count) return PartInterface(PartKey(index));
-  return QAccessibleWidget::child(index - count);
+  return listsChildWidgets ? QAccessibleWidget::child(index - count) : nullptr;
 }
 
 int PartsAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -183,7 +185,7 @@ int PartsAccessible::indexOfChild(const QAccessibleInterface* child) const {
     }
     return -1;
   }
-  const int index = QAccessibleWidget::indexOfChild(child);
+  const int index = listsChildWidgets ? QAccessibleWidget::indexOfChild(child) : -1;
   return index < 0 ? -1 : PartCount() + index;
 }
 
@@ -193,7 +195,7 @@ QAccessibleInterface* PartsAccessible::childAt(int x, int y) const {
   for (int i = 0; i < count; ++i) {
     if (PartRect(PartKey(i)).contains(local)) return PartInterface(PartKey(i));
   }
-  return QAccessibleWidget::childAt(x, y);
+  return listsChildWidgets ? QAccessibleWidget::childAt(x, y) : nullptr;
 }
 
 void ClickWidgetAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers) {

@@ -52,6 +52,10 @@ public:
   int indexOfChild(const QAccessibleInterface* child) const override;
   QAccessibleInterface* childAt(int x, int y) const override;
 
+protected:
+  // A list made only of parts leaves out the widget's own children (a focus mark).
+  bool listsChildWidgets = true;
+
 private:
   mutable std::unordered_map<quintptr, QAccessible::Id> parts;
 };

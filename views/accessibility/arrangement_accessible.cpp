@@ -8,6 +8,7 @@
 #include "shell/text_encoding.h"
 #include "views/accessibility/accessible_parts.h"
 #include "views/arrangement/arr_editor_box.h"
+#include "views/arrangement/arrangement_cursor.h"
 #include "views/arrangement/arrangement_window.h"
 
 namespace {
@@ -36,7 +37,9 @@ QString Position(int tick) {
 class ArrangementAccessible final : public PartsAccessible {
 public:
   explicit ArrangementAccessible(ArrEditorBox* box)
-      : PartsAccessible(box, QAccessible::List, QStringLiteral("Arrangement")) {}
+      : PartsAccessible(box, QAccessible::List, QStringLiteral("Arrangement")) {
+    listsChildWidgets = false;
+  }
 
   ArrEditorBox* Box() const { return static_cast<ArrEditorBox*>(widget()); }
 
@@ -110,7 +113,10 @@ public:
     }
     state.selectable = true;
     state.multiSelectable = true;
+    state.focusable = true;
     state.selected = SequenceOf(key).selected != 0;
+    const ArrangementCursor* cursor = CursorOf(Box());
+    state.focused = cursor != nullptr && Box()->hasFocus() && cursor->Sequence() == &SequenceOf(key);
     return state;
   }
 
