@@ -5,6 +5,7 @@
 #include "model/edit_history.h"
 #include "model/song.h"
 #include "shell/text_encoding.h"
+#include "views/mixer/mixer_keyboard.h"
 #include "views/mixer/mixer_window.h"
 
 namespace {
@@ -78,7 +79,12 @@ public:
         state.checkable = true;
         state.checked = Song().GetTrackMute(track) != 0;
         break;
-      case kVolume:
+      case kVolume: {
+        state.focusable = true;
+        const MixerKeyboard* keyboard = KeyboardOf(Window());
+        state.focused = keyboard != nullptr && Window()->hasFocus() && keyboard->Strip() == track;
+        break;
+      }
       case kBalance: break;
       case kActivity: state.busy = Window()->View().activity[track] > 0; [[fallthrough]];
       default: state.readOnly = true; break;

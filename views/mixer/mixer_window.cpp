@@ -21,6 +21,7 @@
 #include "shell/shell_handles.h"
 #include "shell/text_encoding.h"
 #include "views/editors/value_tip.h"
+#include "views/mixer/mixer_keyboard.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ MixerWindow::MixerWindow(std::unique_ptr<MixerView> record, CSong& songRef, CMid
   connect(&nameTimer, &QTimer::timeout, this, &MixerWindow::UpdateNames);
   activityTimer.start(kActivityPeriodMs);
   nameTimer.start(kNamePeriodMs);
+  new MixerKeyboard(this);
 }
 
 MixerWindow::~MixerWindow() {
