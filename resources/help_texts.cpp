@@ -30,7 +30,13 @@ const HelpString kHelpStrings[] = {
      "** Pour ajouter une séquence à la sélection, maintenez la touche 'SHIFT' enfoncée "
      "pendant le clic.\n"
      "** Un clic dans un espace vide annule la sélection et place le curseur de lecture "
-     "à cet endroit."},
+     "à cet endroit.\n\n"
+     "\tAU CLAVIER.\n\n"
+     "** Les flèches gauche et droite vont à la séquence précédente ou suivante de la "
+     "piste, haut et bas à la piste voisine ; avec 'SHIFT' la séquence s'ajoute à la "
+     "sélection. 'ENTR' ouvre la fenêtre matricielle, 'SUPPR' supprime.\n"
+     "** Dans le mixeur, 'TAB' passe d'une tranche à l'autre ; haut et bas règlent le "
+     "volume, gauche et droite la balance, 'M' coupe le son, 'B' active la balance."},
     {30011,
      "n\tCREER UNE SEQUENCE.\n\n"
      "** En enregistrant depuis un clavier MIDI : chaque piste jouée pendant "
