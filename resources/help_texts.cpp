@@ -34,7 +34,8 @@ const HelpString kHelpStrings[] = {
      "\tAU CLAVIER.\n\n"
      "** Les flèches gauche et droite vont à la séquence précédente ou suivante de la "
      "piste, haut et bas à la piste voisine ; avec 'SHIFT' la séquence s'ajoute à la "
-     "sélection. 'ENTR' ouvre la fenêtre matricielle, 'SUPPR' supprime.\n"
+     "sélection. 'INSER' crée une séquence au pointeur, 'ENTR' l'ouvre dans la fenêtre "
+     "matricielle, 'SUPPR' supprime. Dans celle-ci, '+' et '-' changent la vélocité.\n"
      "** Dans le mixeur, 'TAB' passe d'une tranche à l'autre ; haut et bas règlent le "
      "volume, gauche et droite la balance, 'M' coupe le son, 'B' active la balance."},
     {30011,

@@ -131,6 +131,24 @@ private slots:
     QTest::keyClick(Box(), Qt::Key_Right);
     QCOMPARE(Selected(), QList<CSequence*>{b});
   }
+
+  // Inser makes a sequence on the cursor's track at the position pointer, one undo step, and
+  // the cursor lands on it; the frame's Insert shortcut does not take the key from the box.
+  void insertCreatesASequenceAtThePointer() {
+    QTest::keyClick(Box(), Qt::Key_Down);
+    QTest::keyClick(Box(), Qt::Key_Down);  // track 3, empty
+    QCOMPARE(CursorOf(Box())->Track(), 2);
+    const int bar = 4 * TheSong().GetTicksPerQuarter();
+    TheEngine().positionTick.store(3 * bar + 10);
+    QTest::keyClick(Box(), Qt::Key_Insert);
+    CSequence* made = CursorOf(Box())->Sequence();
+    QVERIFY(made != nullptr);
+    QCOMPARE(made->track, 2);
+    QCOMPARE(made->startTick, 3 * bar);
+    QCOMPARE(Selected(), QList<CSequence*>{made});
+    TheSong().history.Undo(TheSong());
+    QVERIFY(CursorOf(Box())->Sequence() == nullptr);
+  }
 };
 
 QTEST_MAIN(ArrangementCursorTest)

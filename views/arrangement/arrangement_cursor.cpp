@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
+#include "engine/midi_engine.h"
+#include "model/edit_history.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/commands.h"
@@ -152,10 +155,25 @@ void ArrangementCursor::ShowFrame() {
 bool ArrangementCursor::eventFilter(QObject* watched, QEvent* event) {
   if (watched != box) return false;
   switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+      // Insert is the matrix editor's key at the frame; here the box takes it.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Insert && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        return true;
+      }
+      return false;
+    }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
       const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
       if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier) return false;
+      if (key->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        CreateAtPointer();
+        keyboardInUse = true;
+        ShowFrame();
+        return true;
+      }
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (CSequence* current = Sequence()) {
           // The editor opens the first selected sequence: make this one the selection.
@@ -202,6 +220,26 @@ bool ArrangementCursor::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return false;
+}
+
+void ArrangementCursor::CreateAtPointer() {
+  CSong& song = TheSong();
+  std::vector<const CSequence*> before;
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) before.push_back(s);
+  // Where a right-click with the arrow creates one: the pointer's place on the cursor's lane.
+  const int x = ArrEditorBox::TickToX(TheEngine().positionTick.load());
+  const int y = song.GetScrollY() + song.GetTrackHeight() * track + song.GetTrackHeight() / 2;
+  {
+    EditStepScope step(song, "Créer séquence");
+    if (song.CreateSequenceAt(x, y) != 1) return;
+  }
+  for (CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
+    if (std::find(before.begin(), before.end(), s) == before.end()) {
+      Land(s, s->track, false);
+      return;
+    }
+  }
+  RefreshArrangementWindow();
 }
 
 ArrangementCursor* CursorOf(const ArrEditorBox* box) {

@@ -2,7 +2,8 @@
 // The arrangement's keyboard cursor: one track, and on it one sequence or none. Left and Right
 // go to the previous and next sequence on the track, Up and Down to the nearest sequence in
 // time on the track above or below; the sequence reached is selected alone, or added to the
-// selection with Shift. Entrée opens it in the matrix editor (Suppr, as before, deletes the
+// selection with Shift. Inser makes a new sequence there at the position pointer, Entrée
+// opens the one under the cursor in the matrix editor (Suppr, as before, deletes the
 // selection). While the keyboard works the editor box a dotted frame marks the cursor, and a
 // screen reader is told which sequence it is on.
 #include <QObject>
@@ -28,6 +29,8 @@ protected:
 
 private:
   void Land(CSequence* sequence, int newTrack, bool extend);
+  // Insert: a new sequence on the cursor's track at the position pointer, as a right-click makes.
+  void CreateAtPointer();
   void ShowFrame();
 
   ArrEditorBox* box;

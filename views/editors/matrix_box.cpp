@@ -17,6 +17,7 @@
 #include "shell/platform_services.h"
 #include "shell/shell_handles.h"
 #include "views/editors/note_shade.h"
+#include "views/editors/matrix_velocity_keys.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine
   setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills everything
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);  // a drag whose button came up elsewhere ends at the next move
+  new MatrixVelocityKeys(this);
   setCursor(Qt::ArrowCursor);
   const int left = CursorLeft() + 1;
   view.cursorStrip = MatrixRect{left, 0, left + 3, height()};
