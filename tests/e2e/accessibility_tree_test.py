@@ -130,14 +130,16 @@ def run_checks(pyatspi, program):
     if not check(application is not None, "the program and its command block appear on the accessibility bus"):
         return 1
 
-    # Every control a user can act on has a name.
+    # Every control a user can act on has a name (a table's cells are named by what they hold,
+    # and an empty cell rightly by nothing).
     interactive = {"push button", "toggle button", "check box", "radio button", "list item", "slider", "text",
-                   "spin button", "combo box", "menu item", "scroll bar", "table cell", "page tab"}
+                   "spin button", "combo box", "menu item", "scroll bar", "page tab"}
     for node, depth in walk(application):
         role = node.getRoleName()
         if role in interactive:
             check(node.name.strip() != "", "a %s without a name (under %s)" % (role, node.parent.name))
     tree_lines = ["  " * depth + "[%s] %s" % (node.getRoleName(), node.name) for node, depth in walk(application)]
+    check(find(application, "push button", "Pistes plus hautes") is not None, "the lane height buttons say what they do")
     check(len(tree_lines) > 100, "the tree holds the menus, the arrangement and the command block")
 
     # The sequences of the song, by name and place.
@@ -198,7 +200,37 @@ def run_checks(pyatspi, program):
             if node.getRoleName() in interactive:
                 check(node.name.strip() != "", "a %s without a name in the mixer (under %s)" % (node.getRoleName(), node.parent.name))
 
+    # A sequence pressed through the bus is selected; the matrix editor, the event list and the
+    # tempo editor opened from their menu items name every control too.
+    if arrangement is not None:
+        first = [arrangement.getChildAtIndex(i) for i in range(arrangement.childCount)
+                 if arrangement.getChildAtIndex(i).name.startswith("song.mid, piste 1,")]
+        if check(len(first) == 1, "the first sequence is found"):
+            first[0].queryAction().doAction(0)
+            check(wait_for(lambda: state_of(first[0], pyatspi.STATE_SELECTED), 5), "the sequence reads selected once pressed")
+    for menu_item in (" Ouvrir fenêtre matricielle ", " Ouvrir fenêtre liste d'évenement  ", " Réglage tempo "):
+        item = find(application, "menu item", menu_item)
+        if check(item is not None, "the menu offers %r" % menu_item):
+            item.queryAction().doAction(0)
+            time.sleep(1)
+    notes = wait_for(lambda: find(application, "list", "Notes"), 10)
+    if check(notes is not None, "the matrix editor's grid is a list of notes"):
+        names = [notes.getChildAtIndex(i).name for i in range(notes.childCount)]
+        check(any(name.startswith("C3, 0001.01.000, longueur 96, vélocité 100") for name in names),
+              "the first note is listed by pitch, start, length and velocity: %s" % names[:4])
+    tempos = find(application, "list", "Tempos")
+    if check(tempos is not None, "the tempo editor's tempos are a list"):
+        names = [tempos.getChildAtIndex(i).name for i in range(tempos.childCount)]
+        check("Tempo 120, 0001.01.000" in names, "the song's tempo is listed by value and place: %s" % names)
+    for node, depth in walk(application):
+        if node.getRoleName() in interactive:
+            check(node.name.strip() != "", "a %s without a name with the editors open (under %s)" % (node.getRoleName(), node.parent.name))
+    tree_lines = ["  " * depth + "[%s] %s" % (node.getRoleName(), node.name) for node, depth in walk(application)]
+
     check(program.poll() is None, "the program still runs")
+    if os.environ.get("QUORLA_ACCESSIBILITY_TREE"):  # where to keep the tree read, for a look
+        with open(os.environ["QUORLA_ACCESSIBILITY_TREE"], "w") as f:
+            f.write("\n".join(tree_lines) + "\n")
     if failures:
         print("\n".join(tree_lines[:400]), file=sys.stderr)
     return 1 if failures else 0

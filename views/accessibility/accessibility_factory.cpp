@@ -1,6 +1,11 @@
 #include "views/accessibility/accessibility_factory.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPushButton>
+#include <QScrollBar>
 
 #include "views/accessibility/arrangement_accessible.h"
 #include "views/accessibility/arrangement_window_accessible.h"
@@ -8,12 +13,14 @@
 #include "views/accessibility/dialog_labels.h"
 #include "views/accessibility/matrix_accessible.h"
 #include "views/accessibility/mixer_accessible.h"
+#include "views/accessibility/tempo_accessible.h"
 #include "views/accessibility/track_column_accessible.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/command_block.h"
 #include "views/arrangement/track_column.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/tempo_editor_box.h"
 #include "views/mixer/mixer_window.h"
 
 namespace {
@@ -24,9 +31,35 @@ QAccessibleInterface* ViewInterface(const QString&, QObject* object) {
   if (auto* mixer = qobject_cast<MixerWindow*>(object)) return MakeMixerAccessible(mixer);
   if (auto* box = qobject_cast<ArrEditorBox*>(object)) return MakeArrangementAccessible(box);
   if (auto* box = qobject_cast<MatrixBoxClass32*>(object)) return MakeMatrixAccessible(box);
+  if (auto* box = qobject_cast<TempoEditorBox*>(object)) return MakeTempoAccessible(box);
   if (auto* window = qobject_cast<ArrangementWindow*>(object)) return MakeArrangementWindowAccessible(window);
   return nullptr;
 }
+
+// As a window is shown: a dialog's fields are tied to their labels, a scroll bar that has no
+// name of its own is named by its direction, and the editors' small "-" and "+" buttons, which
+// are their zoom buttons, by what they do.
+class ShowWatcher final : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+      TieDialogLabels(dialog);
+    } else if (auto* arrangement = qobject_cast<ArrangementWindow*>(watched)) {
+      NameArrangementControls(arrangement);  // after its children, whose Show came first
+    } else if (auto* bar = qobject_cast<QScrollBar*>(watched); bar != nullptr && bar->accessibleName().isEmpty()) {
+      bar->setAccessibleName(bar->orientation() == Qt::Horizontal ? QStringLiteral("Défilement horizontal")
+                                                                  : QStringLiteral("Défilement vertical"));
+    } else if (auto* button = qobject_cast<QPushButton*>(watched); button != nullptr && button->accessibleName().isEmpty()) {
+      if (button->text() == QLatin1String("-")) button->setAccessibleName(QStringLiteral("Zoom arrière"));
+      if (button->text() == QLatin1String("+")) button->setAccessibleName(QStringLiteral("Zoom avant"));
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -35,5 +68,5 @@ void InstallAccessibleViews() {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(ViewInterface);
-  TieLabelsOfEveryDialog();
+  if (qApp != nullptr) qApp->installEventFilter(new ShowWatcher(qApp));
 }

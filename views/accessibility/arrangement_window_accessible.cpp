@@ -5,6 +5,23 @@
 
 namespace {
 
+// The window's buttons and bars by what they do; the names win over any given before.
+void NameArrangementControlsIn(ArrangementWindow* window) {
+  const struct {
+    int id;
+    const char* name;
+  } names[] = {
+      {kChildPositionBar, "Règle des mesures"},        {kChildHorizontalBar, "Défilement horizontal"},
+      {kChildZoomOut, "Zoom arrière"},                 {kChildZoomIn, "Zoom avant"},
+      {kChildVerticalBar, "Défilement vertical"},      {kChildLaneHeightDown, "Pistes moins hautes"},
+      {kChildLaneHeightUp, "Pistes plus hautes"},
+  };
+  for (const auto& child : names) {
+    QWidget* widget = window->Child(child.id);
+    if (widget != nullptr) widget->setAccessibleName(QString::fromUtf8(child.name));
+  }
+}
+
 // The tools by the names the help gives them.
 const char* const kToolNames[kArrangementToolCount] = {"Outil flèche", "Outil ciseaux", "Outil colle", "Outil gomme",
                                                        "Outil croche (renommer)"};
@@ -13,19 +30,7 @@ class ArrangementWindowAccessible final : public PartsAccessible {
 public:
   explicit ArrangementWindowAccessible(ArrangementWindow* window)
       : PartsAccessible(window, QAccessible::Pane, QStringLiteral("Fenêtre arrangement")) {
-    const struct {
-      int id;
-      const char* name;
-    } names[] = {
-        {kChildPositionBar, "Règle des mesures"},        {kChildHorizontalBar, "Défilement horizontal"},
-        {kChildZoomOut, "Zoom arrière"},                 {kChildZoomIn, "Zoom avant"},
-        {kChildVerticalBar, "Défilement vertical"},      {kChildLaneHeightDown, "Pistes moins hautes"},
-        {kChildLaneHeightUp, "Pistes plus hautes"},
-    };
-    for (const auto& child : names) {
-      QWidget* widget = window->Child(child.id);
-      if (widget != nullptr && widget->accessibleName().isEmpty()) widget->setAccessibleName(QString::fromUtf8(child.name));
-    }
+    NameArrangementControlsIn(window);
   }
 
   ArrangementWindow* Window() const { return static_cast<ArrangementWindow*>(widget()); }
@@ -54,6 +59,8 @@ public:
 };
 
 }  // namespace
+
+void NameArrangementControls(ArrangementWindow* window) { NameArrangementControlsIn(window); }
 
 QAccessibleInterface* MakeArrangementWindowAccessible(ArrangementWindow* window) {
   return new ArrangementWindowAccessible(window);

@@ -6,3 +6,5 @@
 class ArrangementWindow;
 
 QAccessibleInterface* MakeArrangementWindowAccessible(ArrangementWindow* window);
+// Names the window's scroll bars and buttons (called as it is shown, and by its interface).
+void NameArrangementControls(ArrangementWindow* window);

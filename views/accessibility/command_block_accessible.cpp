@@ -171,3 +171,8 @@ void AnnounceCommandBlockControl(BlocCmdClass* window, int control) {
   }
   parts->AnnounceState(static_cast<quintptr>(control), changed);
 }
+
+void AnnounceCommandBlockTempo(BlocCmdClass* window) {
+  if (!QAccessible::isActive() || window == nullptr) return;
+  if (auto* parts = PartsOf(window)) parts->AnnounceValue(static_cast<quintptr>(kControlTempo));
+}

@@ -9,3 +9,5 @@ class BlocCmdClass;
 QAccessibleInterface* MakeCommandBlockAccessible(BlocCmdClass* window);
 // Tells the screen reader that a control's light changed (the window calls it as it repaints one).
 void AnnounceCommandBlockControl(BlocCmdClass* window, int control);
+// Tells the screen reader that the tempo shown changed.
+void AnnounceCommandBlockTempo(BlocCmdClass* window);

@@ -3,11 +3,8 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,19 +82,6 @@ QLabel* LabelOf(QWidget* dialog, QWidget* field, const QList<QLabel*>& labels) {
   return best;
 }
 
-class DialogWatcher final : public QObject {
-public:
-  using QObject::QObject;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
-      if (auto* dialog = qobject_cast<QDialog*>(watched)) TieDialogLabels(dialog);
-    }
-    return false;
-  }
-};
-
 }  // namespace
 
 void TieDialogLabels(QWidget* dialog) {
@@ -125,11 +109,4 @@ void TieDialogLabels(QWidget* dialog) {
       }
     }
   }
-}
-
-void TieLabelsOfEveryDialog() {
-  static DialogWatcher* watcher = nullptr;
-  if (watcher != nullptr || qApp == nullptr) return;
-  watcher = new DialogWatcher(qApp);
-  qApp->installEventFilter(watcher);
 }

@@ -6,5 +6,3 @@
 class QWidget;
 
 void TieDialogLabels(QWidget* dialog);
-// Ties every dialog's labels as it is first shown, from now on.
-void TieLabelsOfEveryDialog();

@@ -302,6 +302,7 @@ void BlocCmdClass::Poll() {
     dirty += TextArea(DisplayFont(), 110, 25, block.tempoText);
     std::snprintf(block.tempoText, kCommandBlockTextCapacity, "%3i", tempo);
     block.tempo = tempo;
+    AnnounceCommandBlockTempo(this);
     dirty += CommandBlockControlRect(kControlTempo);
     dirty += TextArea(DisplayFont(), 110, 25, block.tempoText);
   }
