@@ -98,6 +98,12 @@ private slots:
     QTest::mousePress(Box(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
     QTest::mouseRelease(Box(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
     QVERIFY(!Mark()->isVisible());
+    // A sequence clicked becomes the cursor's: Right goes on from it.
+    const QPoint onB(ArrEditorBox::TickToX(b->startTick) + 5, TheSong().GetScrollY() + TheSong().GetTrackHeight() / 2);
+    QTest::mouseClick(Box(), Qt::LeftButton, Qt::NoModifier, onB);
+    QCOMPARE(CursorOf(Box())->Sequence(), b);
+    QTest::keyClick(Box(), Qt::Key_Left);
+    QCOMPARE(Selected(), QList<CSequence*>{a});
   }
 
   // A sequence off to the right is scrolled into view when the cursor reaches it, and the

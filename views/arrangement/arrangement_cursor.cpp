@@ -193,6 +193,15 @@ bool ArrangementCursor::eventFilter(QObject* watched, QEvent* event) {
       keyboardInUse = false;
       frame->hide();
       break;
+    case QEvent::MouseButtonRelease:
+      // The sequence the mouse took becomes the cursor's, so the keys go on from there, and the
+      // screen reader hears the selection.
+      if (CSequence* taken = TheSong().GetCurrentSequence(); taken != nullptr && InSong(taken) && taken != sequence) {
+        sequence = taken;
+        track = taken->track;
+        if (PartsAccessible* parts = PartsOf(box)) parts->AnnounceSelection(reinterpret_cast<quintptr>(taken));
+      }
+      break;
     case QEvent::FocusIn: {
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
       if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) keyboardInUse = true;
