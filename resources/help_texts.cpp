@@ -103,7 +103,9 @@ const HelpString kHelpStrings[] = {
      "valeur, vers le bas pour la diminuer.\n"
      "** Saisissez le corps de la barre et faites glisser sur le côté pour déplacer le "
      "tempo dans le temps.\n"
-     "** La touche 'SUPPR' supprime les tempos sélectionnés."},
+     "** La touche 'SUPPR' supprime les tempos sélectionnés.\n"
+     "** Au clavier : gauche et droite choisissent le tempo précédent ou suivant, haut et "
+     "bas changent sa valeur d'une unité, 'PG.PREC' et 'PG.SUIV' de dix."},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "views/editors/value_tip.h"
+#include "views/editors/tempo_keys.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TempoEditorBox::TempoEditorBox(TempoView& record, QWidget* parent) : QWidget(par
   setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
   setFocusPolicy(Qt::StrongFocus);
+  new TempoKeys(this);
   // Moves without a button end a drag whose release went elsewhere.
   setMouseTracking(true);
   const CSong& song = TheSong();
