@@ -36,6 +36,21 @@ QAccessibleInterface* ViewInterface(const QString&, QObject* object) {
   return nullptr;
 }
 
+// Names of the painted panes that have no parts of their own, by their window class.
+QString PaneName(const QObject* object) {
+  const QString kind = object->objectName();
+  if (kind == QLatin1String("KeyboardBoxClass32")) return QStringLiteral("Clavier");
+  if (kind == QLatin1String("VelocityLane")) return QStringLiteral("Vélocités");
+  if (kind == QLatin1String("MdiEditorClass")) return QStringLiteral("Fenêtre matricielle");
+  if (kind == QLatin1String("MdiTempoWndClass")) return QStringLiteral("Editeur de tempo");
+  if (kind == QLatin1String("MdiListClass")) return QStringLiteral("Liste d'évenement");
+  if (kind == QLatin1String("SysListView32")) return QStringLiteral("Evénements");
+  if (kind == QLatin1String("PosBarBoxClass32") || kind == QLatin1String("PosBarExBoxClass32") ||
+      kind == QLatin1String("TempoPosBarBoxClass32"))
+    return QStringLiteral("Règle des mesures");
+  return QString();
+}
+
 // As a window is shown: a dialog's fields are tied to their labels, a scroll bar that has no
 // name of its own is named by its direction, and the editors' small "-" and "+" buttons, which
 // are their zoom buttons, by what they do.
@@ -46,6 +61,10 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show) return false;
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && widget->accessibleName().isEmpty()) {
+      const QString name = PaneName(widget);
+      if (!name.isEmpty()) widget->setAccessibleName(name);
+    }
     if (auto* dialog = qobject_cast<QDialog*>(watched)) {
       TieDialogLabels(dialog);
     } else if (auto* arrangement = qobject_cast<ArrangementWindow*>(watched)) {
