@@ -288,12 +288,19 @@ private slots:
     QCOMPARE(window->View().currentTool, int(kToolScissors));
     QVERIFY(scissors->state().checked);
 
-    // Once the event loop turns, the deleted sequence's object is gone and the list is shorter.
+    // Once the event loop turns the list is shorter, and at the turn after the one that
+    // gathered it the deleted sequence's object is gone.
     const QAccessible::Id introId = QAccessible::uniqueId(intro);
     song.DeleteSequence(first, 1);
     QTest::qWait(1);
     QCOMPARE(list->childCount(), 4);
+    QTest::qWait(1);
     QVERIFY(QAccessible::accessibleInterface(introId) == nullptr);
+    // An edit from a key is seen at once, in the same turn.
+    list->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(list->childCount(), 4);
+    QTest::keyClick(window->EditorBox(), Qt::Key_Delete);
+    QCOMPARE(list->childCount(), 3);
   }
 
   // The matrix grid lists the notes that show, with pitch, start, length and velocity; a note

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "views/accessibility/accessible_parts.h"
 #include "views/accessibility/arrangement_accessible.h"
 #include "views/accessibility/arrangement_window_accessible.h"
 #include "views/accessibility/command_block_accessible.h"
@@ -60,6 +61,20 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::Drop:
+        NoteInput();
+        return false;
+      default:
+        break;
+    }
     if (event->type() != QEvent::Show) return false;
     if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && widget->accessibleName().isEmpty()) {
       const QString name = PaneName(widget);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -96,6 +97,27 @@ private:
 };
 
 }  // namespace
+
+namespace {
+unsigned inputCount = 0;
+}  // namespace
+
+void NoteInput() { ++inputCount; }
+unsigned InputCount() { return inputCount; }
+
+bool PartsAccessible::GatherAgain() const { return !gathered || gatheredAtInput != inputCount; }
+
+void PartsAccessible::Gathered() const {
+  gathered = true;
+  gatheredAtInput = inputCount;
+  if (sweepPending) return;
+  sweepPending = true;
+  QTimer::singleShot(0, widget(), [this] {
+    sweepPending = false;
+    ForgetGoneParts();  // may gather afresh after input; that asks for the next sweep
+    gathered = false;
+  });
+}
 
 PartsAccessible::PartsAccessible(QWidget* widget, QAccessible::Role role, const QString& name)
     : QAccessibleWidget(widget, role, name) {}

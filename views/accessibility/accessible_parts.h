@@ -56,9 +56,25 @@ protected:
   // A list made only of parts leaves out the widget's own children (a focus mark).
   bool listsChildWidgets = true;
 
+  // For a view whose parts are gathered from the song (sequences, notes, tempos): the list kept
+  // must be gathered again once the event loop turned or input arrived since (every edit starts
+  // from input), so a key found in it always names a live object. The owner gathers, then calls
+  // Gathered(); the objects of parts gone are dropped at the next turn, never in the middle of
+  // a question the reader is asking.
+  bool GatherAgain() const;
+  void Gathered() const;
+
 private:
   mutable std::unordered_map<quintptr, QAccessible::Id> parts;
+  mutable bool gathered = false;
+  mutable bool sweepPending = false;
+  mutable unsigned gatheredAtInput = 0;
 };
+
+// Counts the user's input (keys, buttons, the wheel, drops): the parts' lists are gathered again
+// after any. The application's watcher calls it.
+void NoteInput();
+unsigned InputCount();
 
 // Sends a left-button press and release at a point of widget, as a click there does: the
 // parts' actions go through the same code as the mouse.

@@ -1,6 +1,5 @@
 #include "views/accessibility/arrangement_accessible.h"
 
-#include <QTimer>
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
@@ -43,14 +42,11 @@ public:
 
   ArrEditorBox* Box() const { return static_cast<ArrEditorBox*>(widget()); }
 
-  // The sequences shown, gathered once for this turn of the event loop: the edits that could
-  // delete a sequence run in other turns, so a key found here always names a live sequence.
+  // The sequences shown, gathered again after each turn of the event loop or input.
   const std::vector<const CSequence*>& Shown() const {
-    if (!fresh) {
+    if (GatherAgain()) {
       shown = VisibleSequences(Box());
-      fresh = true;
-      QTimer::singleShot(0, Box(), [this] { fresh = false; });
-      ForgetGoneParts();
+      Gathered();
     }
     return shown;
   }
@@ -143,7 +139,6 @@ public:
 
 private:
   mutable std::vector<const CSequence*> shown;
-  mutable bool fresh = false;
 };
 
 }  // namespace

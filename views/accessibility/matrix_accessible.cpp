@@ -1,6 +1,5 @@
 #include "views/accessibility/matrix_accessible.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 
@@ -27,14 +26,11 @@ public:
 
   MatrixBoxClass32* Box() const { return static_cast<MatrixBoxClass32*>(widget()); }
 
-  // The notes shown, gathered once for this turn of the event loop: the edits that could delete a
-  // note run in other turns, so a key found here always names a live note.
+  // The notes shown, gathered again after each turn of the event loop or input.
   const std::vector<const CObjectEventNote*>& Shown() const {
-    if (!fresh) {
+    if (GatherAgain()) {
       shown = VisibleNotes(Box());
-      fresh = true;
-      QTimer::singleShot(0, Box(), [this] { fresh = false; });
-      ForgetGoneParts();
+      Gathered();
     }
     return shown;
   }
@@ -89,7 +85,6 @@ public:
 
 private:
   mutable std::vector<const CObjectEventNote*> shown;
-  mutable bool fresh = false;
 };
 
 }  // namespace

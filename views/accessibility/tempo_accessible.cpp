@@ -1,6 +1,5 @@
 #include "views/accessibility/tempo_accessible.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -28,17 +27,15 @@ public:
     return QRect(view.TickToX(tempo.tick, ppq), view.Baseline() - tempo.bpm, TempoView::kBarWidth, tempo.bpm);
   }
 
-  // As the arrangement's list: gathered once for this turn, so a key found names a live tempo.
+  // The tempos shown, gathered again after each turn of the event loop or input.
   const std::vector<const CObjectMetaEventTempo*>& Shown() const {
-    if (!fresh) {
+    if (GatherAgain()) {
       shown.clear();
       const QRect area = Box()->rect();
       for (const CObjectMetaEventTempo* t = TheSong().GetLists()->tempoHead; t != nullptr; t = NextTempo(t)) {
         if (BarOf(*t).intersects(area)) shown.push_back(t);
       }
-      fresh = true;
-      QTimer::singleShot(0, Box(), [this] { fresh = false; });
-      ForgetGoneParts();
+      Gathered();
     }
     return shown;
   }
@@ -90,7 +87,6 @@ public:
 
 private:
   mutable std::vector<const CObjectMetaEventTempo*> shown;
-  mutable bool fresh = false;
 };
 
 }  // namespace
