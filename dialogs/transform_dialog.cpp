@@ -67,6 +67,9 @@ TransformDialog::TransformDialog(QWidget* owner, CSong& songToEdit, CSequence* n
   grid->addWidget(second, 2, 1);
   grid->addWidget(seedLabel, 3, 0);
   grid->addWidget(seed, 3, 1);
+  firstLabel->setBuddy(first);
+  secondLabel->setBuddy(second);
+  seedLabel->setBuddy(seed);
   connect(kinds, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0) ShowValuesOf(static_cast<TransformKind>(index));
   });

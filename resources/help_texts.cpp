@@ -30,7 +30,14 @@ const HelpString kHelpStrings[] = {
      "** Pour ajouter une séquence à la sélection, maintenez la touche 'SHIFT' enfoncée "
      "pendant le clic.\n"
      "** Un clic dans un espace vide annule la sélection et place le curseur de lecture "
-     "à cet endroit."},
+     "à cet endroit.\n\n"
+     "\tAU CLAVIER.\n\n"
+     "** Les flèches gauche et droite vont à la séquence précédente ou suivante de la "
+     "piste, haut et bas à la piste voisine ; avec 'SHIFT' la séquence s'ajoute à la "
+     "sélection. 'INSER' crée une séquence au pointeur, 'ENTR' l'ouvre dans la fenêtre "
+     "matricielle, 'SUPPR' supprime. Dans celle-ci, '+' et '-' changent la vélocité.\n"
+     "** Dans le mixeur, 'TAB' passe d'une tranche à l'autre ; haut et bas règlent le "
+     "volume, gauche et droite la balance, 'M' coupe le son, 'B' active la balance."},
     {30011,
      "n\tCREER UNE SEQUENCE.\n\n"
      "** En enregistrant depuis un clavier MIDI : chaque piste jouée pendant "
@@ -96,7 +103,9 @@ const HelpString kHelpStrings[] = {
      "valeur, vers le bas pour la diminuer.\n"
      "** Saisissez le corps de la barre et faites glisser sur le côté pour déplacer le "
      "tempo dans le temps.\n"
-     "** La touche 'SUPPR' supprime les tempos sélectionnés."},
+     "** La touche 'SUPPR' supprime les tempos sélectionnés.\n"
+     "** Au clavier : gauche et droite choisissent le tempo précédent ou suivant, haut et "
+     "bas changent sa valeur d'une unité, 'PG.PREC' et 'PG.SUIV' de dix."},
 };
 
 }  // namespace

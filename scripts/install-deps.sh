@@ -33,6 +33,8 @@ test_packages=(
   fluidsynth openttd-openmsx
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   python3-mido midicsv
+  # The accessibility test: a private session bus, the accessibility registry and its reader.
+  dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream dpkg-dev

@@ -12,6 +12,7 @@ MidiFormatDialog::MidiFormatDialog(QWidget* owner) : QDialog(owner), formats(new
   setObjectName(QStringLiteral("MidiFormatDialog"));
   setWindowTitle(QStringLiteral("Format midi"));
   formats->setObjectName(QStringLiteral("1006"));
+  formats->setAccessibleName(QStringLiteral("Format midi"));
   formats->clear();
   formats->addItem(QStringLiteral(" Format 0"));
   formats->addItem(QStringLiteral(" Format 1"));

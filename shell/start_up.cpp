@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "views/accessibility/accessibility_factory.h"
 #include "engine/log.h"
 #include "engine/midi_engine.h"
 #include "engine/synth_options.h"
@@ -105,6 +106,7 @@ int RunProgram(int argc, char* argv[], const QString& file, bool verbose) {
   application.setDesktopFileName(QStringLiteral(QUORLA_APPLICATION_ID));
   application.setWindowIcon(MakeProgramIcon());
   InstallFrenchTexts(application);
+  InstallAccessibleViews();
   // The frame's destruction ends the loop (child tool windows do not count as last windows).
   application.setQuitOnLastWindowClosed(false);
   // A terminal's Ctrl-C or a logout's SIGTERM is answered like Quit, from here on: a message

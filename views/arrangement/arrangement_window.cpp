@@ -21,6 +21,7 @@
 #include "shell/commands.h"
 #include "shell/mdi_client.h"
 #include "shell/shell_handles.h"
+#include "views/arrangement/arrangement_cursor.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/marker_ruler.h"
 #include "views/arrangement/position_bar.h"
@@ -70,6 +71,7 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   // Children at size 0; the first size event lays them out.
   editorBox = new ArrEditorBox(*view, this);
   editorBox->setProperty("childId", kChildEditorBox);
+  new ArrangementCursor(editorBox);
   positionBar = new PosBarBoxClass32(this);
   positionBar->setProperty("childId", kChildPositionBar);
   markerRuler = new MarkerRulerClass(this, this);

@@ -22,6 +22,7 @@
 #include "shell/mdi_client.h"
 #include "shell/shell_handles.h"
 #include "shell/view_pace.h"
+#include "views/accessibility/command_block_accessible.h"
 #include "views/arrangement/arrangement_window.h"
 
 namespace {
@@ -220,6 +221,8 @@ BlocCmdClass::BlocCmdClass(CCommandBlock& commandBlock, QWidget* ownerWindow)
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("CommandBlockEdit%1").arg(kTempoEditId + field));
     edit->setProperty("childId", kTempoEditId + field);
+    edit->setAccessibleName(field == kFieldTempo ? QStringLiteral("Tempo")
+                            : field == kFieldNumerator ? QStringLiteral("Numérateur") : QStringLiteral("Dénominateur"));
     edit->setFrame(false);
     edit->setValidator(digits);
     edit->setMaxLength(127);
@@ -245,7 +248,10 @@ QLineEdit* BlocCmdClass::FieldEdit(int field) const {
   return field >= 0 && field < kFieldCount ? edits[field] : nullptr;
 }
 
-void BlocCmdClass::RepaintControl(int control) { update(CommandBlockControlRect(control)); }
+void BlocCmdClass::RepaintControl(int control) {
+  update(CommandBlockControlRect(control));
+  AnnounceCommandBlockControl(this, control);
+}
 
 void BlocCmdClass::SetLit(int control, int32_t lit) {
   int32_t* flag = block.LitFlag(control);
@@ -297,6 +303,7 @@ void BlocCmdClass::Poll() {
     dirty += TextArea(DisplayFont(), 110, 25, block.tempoText);
     std::snprintf(block.tempoText, kCommandBlockTextCapacity, "%3i", tempo);
     block.tempo = tempo;
+    AnnounceCommandBlockTempo(this);
     dirty += CommandBlockControlRect(kControlTempo);
     dirty += TextArea(DisplayFont(), 110, 25, block.tempoText);
   }

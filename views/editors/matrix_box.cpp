@@ -18,6 +18,7 @@
 #include "shell/view_options.h"
 #include "shell/view_pace.h"
 #include "views/editors/note_shade.h"
+#include "views/editors/matrix_velocity_keys.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine
   setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills everything
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);  // a drag whose button came up elsewhere ends at the next move
+  new MatrixVelocityKeys(this);
   setCursor(Qt::ArrowCursor);
   const int left = CursorLeft() + 1;
   view.cursorStrip = MatrixRect{left, 0, left + 3, height()};

@@ -46,6 +46,7 @@ public:
   ~MatrixBoxClass32() override;
 
   MatrixView& View() const { return view; }
+  CSong& Song() const { return song; }
   // x of tick t: offsetX + t * zoom / ticksPerQuarter + 10 (wide arithmetic, clamped).
   int TickToX(int64_t tick) const;
   // One step of the 30 ms timer: page right while playing past the edge, else move the cursor;

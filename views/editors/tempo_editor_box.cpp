@@ -15,6 +15,7 @@
 #include "shell/app_objects.h"
 #include "shell/view_pace.h"
 #include "views/editors/value_tip.h"
+#include "views/editors/tempo_keys.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ TempoEditorBox::TempoEditorBox(TempoView& record, QWidget* parent) : QWidget(par
   setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
   setFocusPolicy(Qt::StrongFocus);
+  new TempoKeys(this);
   // Moves without a button end a drag whose release went elsewhere.
   setMouseTracking(true);
   const CSong& song = TheSong();

@@ -37,6 +37,7 @@ public:
   // changes its value. The hit tempo is selected and stored in hit (may be null).
   TempoHit HitTest(int x, int y, CObjectMetaEventTempo** hit);
   const TempoDragState& DragState() const { return drag; }
+  const TempoView& View() const { return view; }
   // One step of the play-cursor timer.
   void StepCursor();
 

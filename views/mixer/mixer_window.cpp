@@ -25,6 +25,7 @@
 #include "shell/view_pace.h"
 #include "views/editors/value_tip.h"
 #include "views/mixer/mixer_output_lists.h"
+#include "views/mixer/mixer_keyboard.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ MixerWindow::MixerWindow(std::unique_ptr<MixerView> record, CSong& songRef, CMid
   });
   ViewPace::Instance().Add(&nameTimer, [this] { UpdateNames(); });
   outputLists = new MixerOutputLists(*this, engine);
+  new MixerKeyboard(this);
 }
 
 MixerWindow::~MixerWindow() {

@@ -50,6 +50,7 @@ public:
   ~MixerWindow() override;
 
   MixerView& View() { return *view; }
+  CSong& Song() const { return song; }
   QScrollBar* HorizontalBar() const { return horizontalBar; }
   QScrollBar* VerticalBar() const { return verticalBar; }
   // The area the strips are drawn in: the window without its scroll bars.

@@ -1,0 +1,94 @@
+#include "views/accessibility/tempo_accessible.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "model/events.h"
+#include "model/song.h"
+#include "shell/app_objects.h"
+#include "views/accessibility/accessible_parts.h"
+#include "views/editors/tempo_editor_box.h"
+
+namespace {
+
+const CObjectMetaEventTempo* NextTempo(const CObjectMetaEventTempo* tempo) {
+  return static_cast<const CObjectMetaEventTempo*>(tempo->next);
+}
+
+class TempoAccessible final : public PartsAccessible {
+public:
+  explicit TempoAccessible(TempoEditorBox* box) : PartsAccessible(box, QAccessible::List, QStringLiteral("Tempos")) {}
+
+  TempoEditorBox* Box() const { return static_cast<TempoEditorBox*>(widget()); }
+
+  QRect BarOf(const CObjectMetaEventTempo& tempo) const {
+    const TempoView& view = Box()->View();
+    const int ppq = std::max(1, TheSong().GetTicksPerQuarter());
+    return QRect(view.TickToX(tempo.tick, ppq), view.Baseline() - tempo.bpm, TempoView::kBarWidth, tempo.bpm);
+  }
+
+  // The tempos shown, gathered again after each turn of the event loop or input.
+  const std::vector<const CObjectMetaEventTempo*>& Shown() const {
+    if (GatherAgain()) {
+      shown.clear();
+      const QRect area = Box()->rect();
+      for (const CObjectMetaEventTempo* t = TheSong().GetLists()->tempoHead; t != nullptr; t = NextTempo(t)) {
+        if (BarOf(*t).intersects(area)) shown.push_back(t);
+      }
+      Gathered();
+    }
+    return shown;
+  }
+
+  int PartCount() const override { return static_cast<int>(Shown().size()); }
+  quintptr PartKey(int index) const override {
+    const auto& tempos = Shown();
+    return index >= 0 && static_cast<size_t>(index) < tempos.size() ? reinterpret_cast<quintptr>(tempos[index]) : 0;
+  }
+  int PartIndex(quintptr key) const override {
+    const auto& tempos = Shown();
+    const auto found = std::find(tempos.begin(), tempos.end(), reinterpret_cast<const CObjectMetaEventTempo*>(key));
+    return found == tempos.end() ? -1 : static_cast<int>(found - tempos.begin());
+  }
+  static const CObjectMetaEventTempo& TempoOf(quintptr key) { return *reinterpret_cast<const CObjectMetaEventTempo*>(key); }
+
+  QAccessible::Role PartRole(quintptr) const override { return QAccessible::ListItem; }
+  QString PartText(quintptr key, QAccessible::Text kind) const override {
+    const CObjectMetaEventTempo& tempo = TempoOf(key);
+    if (kind == QAccessible::Name) {
+      char position[32] = {};
+      TheSong().FormatPosition(tempo.tick, position);
+      return QStringLiteral("Tempo %1, %2").arg(QString::number(tempo.bpm), QString::fromLatin1(position));
+    }
+    if (kind == QAccessible::Description) return tempo.selected ? QStringLiteral("sélectionné") : QString();
+    return QString();
+  }
+  QAccessible::State PartState(quintptr key) const override {
+    QAccessible::State state;
+    state.selectable = true;
+    state.multiSelectable = true;
+    state.selected = TempoOf(key).selected != 0;
+    return state;
+  }
+  QRect PartRect(quintptr key) const override { return BarOf(TempoOf(key)); }
+  QStringList PartActions(quintptr) const override { return {QAccessibleActionInterface::pressAction()}; }
+  // Pressing a tempo selects it alone.
+  void DoPartAction(quintptr key, const QString&) override {
+    for (const CObjectMetaEventTempo* t = TheSong().GetLists()->tempoHead; t != nullptr; t = NextTempo(t)) {
+      const_cast<CObjectMetaEventTempo*>(t)->selected = reinterpret_cast<quintptr>(t) == key ? 1 : 0;
+    }
+    Box()->update();
+    AnnounceSelection(key);
+  }
+  bool PartHasValue(quintptr) const override { return true; }
+  int PartValue(quintptr key) const override { return TempoOf(key).bpm; }
+  int PartMinimum(quintptr) const override { return 30; }
+  int PartMaximum(quintptr) const override { return 250; }
+
+private:
+  mutable std::vector<const CObjectMetaEventTempo*> shown;
+};
+
+}  // namespace
+
+QAccessibleInterface* MakeTempoAccessible(TempoEditorBox* box) { return new TempoAccessible(box); }

@@ -1,0 +1,108 @@
+#include "views/accessibility/track_column_accessible.h"
+
+#include <algorithm>
+
+#include "model/song.h"
+#include "resources/mute_button_picture.h"
+#include "shell/text_encoding.h"
+#include "views/arrangement/track_column.h"
+
+namespace {
+
+// Three parts per track, in this order.
+enum TrackPart : int { kLane = 0, kMute = 1, kActivity = 2, kPartsPerTrack = 3 };
+
+int TrackOf(quintptr key) { return static_cast<int>(key) / kPartsPerTrack; }
+int KindOf(quintptr key) { return static_cast<int>(key) % kPartsPerTrack; }
+
+class TrackColumnAccessible final : public PartsAccessible {
+public:
+  explicit TrackColumnAccessible(ColumnTrackWndClass* window)
+      : PartsAccessible(window, QAccessible::List, QStringLiteral("Pistes")) {}
+
+  ColumnTrackWndClass* Window() const { return static_cast<ColumnTrackWndClass*>(widget()); }
+  TrackColumn& Column() const { return Window()->Column(); }
+  int Tracks() const { return std::min<int>(Column().Song().GetTrackCount(), TrackColumn::kTracks); }
+
+  int PartCount() const override { return Tracks() * kPartsPerTrack; }
+  quintptr PartKey(int index) const override { return static_cast<quintptr>(index); }
+  int PartIndex(quintptr key) const override { return static_cast<int>(key) < PartCount() ? static_cast<int>(key) : -1; }
+
+  QAccessible::Role PartRole(quintptr key) const override {
+    switch (KindOf(key)) {
+      case kLane: return QAccessible::ListItem;
+      case kMute: return QAccessible::CheckBox;
+      default: return QAccessible::ProgressBar;
+    }
+  }
+
+  QString PartText(quintptr key, QAccessible::Text kind) const override {
+    const int track = TrackOf(key);
+    const QString number = QString::number(track + 1);
+    if (kind == QAccessible::Name) {
+      switch (KindOf(key)) {
+        case kLane:
+          return QStringLiteral("Piste %1 : %2").arg(number, FromWindows1252(Column().names[track].data(), -1));
+        case kMute: return QStringLiteral("Muet piste %1").arg(number);
+        default: return QStringLiteral("Activité piste %1").arg(number);
+      }
+    }
+    if (kind == QAccessible::Description && KindOf(key) == kLane) {
+      return Column().Song().GetTrackMute(track) ? QStringLiteral("muette") : QString();
+    }
+    if (kind == QAccessible::Value && KindOf(key) == kActivity) return QString::number(Column().levels[track]);
+    return QString();
+  }
+
+  QAccessible::State PartState(quintptr key) const override {
+    const int track = TrackOf(key);
+    QAccessible::State state;
+    switch (KindOf(key)) {
+      case kLane:
+        state.selectable = true;
+        state.selected = Column().Song().GetSelectedTrack() == track;
+        break;
+      case kMute:
+        state.checkable = true;
+        state.checked = Column().Song().GetTrackMute(track) != 0;
+        break;
+      default:
+        state.readOnly = true;
+        state.busy = Column().levels[track] > 0;  // notes sound on the track
+        break;
+    }
+    return state;
+  }
+
+  QRect PartRect(quintptr key) const override {
+    const int track = TrackOf(key);
+    const QPoint origin = Window()->ClientOrigin();
+    switch (KindOf(key)) {
+      case kLane: return Window()->LaneRect(track).translated(origin);
+      case kMute:
+        return QRect(ColumnTrackWndClass::kMuteX, Window()->ButtonTop(track), kMuteButtonSize, kMuteButtonSize)
+            .translated(origin);
+      default: return QRect(ColumnTrackWndClass::kMeterX, Window()->ButtonTop(track) + 4, 24, 8).translated(origin);
+    }
+  }
+
+  QStringList PartActions(quintptr key) const override {
+    switch (KindOf(key)) {
+      case kLane: return {QAccessibleActionInterface::pressAction()};
+      case kMute: return {QAccessibleActionInterface::toggleAction()};
+      default: return {};
+    }
+  }
+
+  void DoPartAction(quintptr key, const QString&) override {
+    ClickWidgetAt(Window(), PartRect(key).center());
+  }
+
+  bool PartHasValue(quintptr key) const override { return KindOf(key) == kActivity; }
+  int PartValue(quintptr key) const override { return Column().levels[TrackOf(key)]; }
+  int PartMaximum(quintptr) const override { return 4; }
+};
+
+}  // namespace
+
+QAccessibleInterface* MakeTrackColumnAccessible(ColumnTrackWndClass* window) { return new TrackColumnAccessible(window); }

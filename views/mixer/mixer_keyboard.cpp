@@ -1,0 +1,148 @@
+#include "views/mixer/mixer_keyboard.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+#include "model/edit_history.h"
+#include "model/song.h"
+#include "views/accessibility/accessible_parts.h"
+#include "views/mixer/mixer_window.h"
+
+namespace {
+
+// Parts of a strip as the mixer's accessible interface numbers them: the fader is the second.
+constexpr int kPartsPerStrip = 6;
+constexpr int kFaderPart = 1;
+
+class StripFrame final : public QWidget {
+public:
+  explicit StripFrame(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+}  // namespace
+
+MixerKeyboard::MixerKeyboard(MixerWindow* mixerWindow) : QObject(mixerWindow), mixer(mixerWindow) {
+  setObjectName(QStringLiteral("MixerKeyboard"));
+  frame = new StripFrame(mixer);
+  mixer->setFocusPolicy(Qt::StrongFocus);
+  mixer->installEventFilter(this);
+}
+
+void MixerKeyboard::GoTo(int newStrip) {
+  const int count = std::max(1, std::min(mixer->Song().GetTrackCount(), 16));
+  strip = (newStrip % count + count) % count;
+  // Bring the strip into view.
+  const QRect client = mixer->ClientRect();
+  const int left = mixer->StripX(strip);
+  if (left < 0 || left + MixerWindow::kStripWidth > client.width()) {
+    MixerView& view = mixer->View();
+    const int widest = std::max(0, mixer->ContentWidth() - client.width());
+    view.offsetX = -std::clamp(MixerWindow::kStripWidth * strip - client.width() / 2, 0, widest);
+    mixer->UpdateScrollBars();
+    mixer->update();
+  }
+  ShowFrame();
+  if (PartsAccessible* parts = PartsOf(mixer)) parts->AnnounceFocus(static_cast<quintptr>(strip * kPartsPerStrip + kFaderPart));
+}
+
+int MixerKeyboard::Press(int key, Qt::KeyboardModifiers modifiers) {
+  CSong& song = mixer->Song();
+  modifiers &= ~Qt::KeypadModifier;
+  const bool shift = modifiers == Qt::ShiftModifier;
+  if (modifiers != Qt::NoModifier && !shift) return 0;
+  auto change = [&](const char* name, auto edit) {
+    EditStepScope step(song, name);
+    edit();
+    mixer->update();
+    if (PartsAccessible* parts = PartsOf(mixer)) parts->AnnounceValue(static_cast<quintptr>(strip * kPartsPerStrip + kFaderPart));
+  };
+  switch (key) {
+    case Qt::Key_Tab: GoTo(strip + 1); return 1;
+    case Qt::Key_Backtab: GoTo(strip - 1); return 1;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      if (shift) return 0;
+      const int step = key == Qt::Key_Up ? 1 : key == Qt::Key_Down ? -1 : key == Qt::Key_PageUp ? 10 : -10;
+      const int now = song.GetTrackVolume(strip);
+      const int wanted = std::clamp(now + step, 0, 127);
+      if (wanted != now) change("Volume", [&] { song.ChangeTrackVolume(strip, wanted - now); });
+      return 1;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      if (shift) return 0;
+      const int now = song.GetTrackBalance(strip);
+      const int wanted = std::clamp(now + (key == Qt::Key_Right ? 1 : -1), 0, 127);
+      if (wanted != now) change("Balance", [&] { song.ChangeTrackBalance(strip, wanted - now); });
+      return 1;
+    }
+    case Qt::Key_M:
+      if (shift) return 0;
+      change("Muet", [&] { song.ToggleTrackMute(strip); });
+      return 1;
+    case Qt::Key_B:
+      if (shift) return 0;
+      change("Balance", [&] { song.ToggleTrackBalanceOn(strip); });
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void MixerKeyboard::ShowFrame() {
+  const QRect client = mixer->ClientRect();
+  const QRect place = QRect(mixer->StripX(strip), mixer->View().offsetY, MixerWindow::kStripWidth, MixerWindow::kContentHeight) & client;
+  frame->setGeometry(place);
+  frame->setVisible(keyboardInUse && mixer->hasFocus() && !place.isEmpty());
+}
+
+bool MixerKeyboard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != mixer) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (Press(key->key(), key->modifiers()) == 0) return false;
+      keyboardInUse = true;
+      ShowFrame();
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      keyboardInUse = false;
+      frame->hide();
+      break;
+    case QEvent::FocusIn: {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) keyboardInUse = true;
+      ShowFrame();
+      break;
+    }
+    case QEvent::FocusOut: frame->hide(); break;
+    case QEvent::Paint:
+    case QEvent::Resize:
+      if (frame->isVisible()) ShowFrame();
+      break;
+    default: break;
+  }
+  return false;
+}
+
+MixerKeyboard* KeyboardOf(const MixerWindow* mixer) {
+  return mixer == nullptr ? nullptr : mixer->findChild<MixerKeyboard*>(QStringLiteral("MixerKeyboard"), Qt::FindDirectChildrenOnly);
+}
