@@ -116,7 +116,9 @@ TEST(CaptureIntegration, RecordsTheBuiltInSynthesizerIntoAWaveFile) {
   engine.SetPosition(0);
   std::this_thread::sleep_for(300ms);  // the synthesizer's stream settles into silence
 
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorla-capture-integration";
+  // A folder of this run's own: another run of the suite on the machine must not empty it.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quorla-capture-integration-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string path = (folder / "song.wav").string();
