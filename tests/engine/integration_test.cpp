@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -482,15 +483,32 @@ TEST(JackIntegration, LoopJumpAddsNoGapBeyondTheSongsOwnTiming) {
 // A JACK server of this test alone, so that it can be made to go away: started with the dummy
 // driver under a name of its own, ended with SIGTERM (a server killed outright keeps its slot
 // in JACK's registry) and waited for.
+// A JACK server of the test's own, under one name for the whole test: libjack keeps one
+// server's graph for the whole process, so the name stays set while any client may still open
+// (a retry on another thread reads it) and is given back only when the test is over.
 class OwnJackServer {
 public:
   OwnJackServer() : name("quorla-loss-" + std::to_string(getpid())) {
     const char* previous = std::getenv("JACK_DEFAULT_SERVER");
     if (previous) saved = previous;
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    Start();
+  }
+  ~OwnJackServer() {
+    Terminate();
+    if (saved.empty()) unsetenv("JACK_DEFAULT_SERVER");
+    else setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+  }
+  // Starts the server (again, after Terminate) and waits until it takes clients.
+  void Start() {
+    Terminate();
+    up = false;
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
       // A test that crashes takes its server with it instead of leaving it holding a slot.
       prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(1);
       int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 1);
       dup2(devnull, 2);
@@ -498,26 +516,35 @@ public:
              static_cast<char*>(nullptr));
       _exit(127);
     }
-    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-    for (int i = 0; i < 100 && pid > 0; ++i) {
+    for (int i = 0; i < 200 && pid > 0; ++i) {
       jack_status_t status;
       if (jack_client_t* c = jack_client_open("wait", JackNoStartServer, &status)) {
         jack_client_close(c);
         up = true;
-        break;
+        return;
+      }
+      int exitStatus = 0;
+      if (waitpid(pid, &exitStatus, WNOHANG) == pid) {  // it could not start (all server slots taken?)
+        std::printf("jackd -n %s exited at start (status %d)\n", name.c_str(), exitStatus);
+        pid = -1;
+        return;
       }
       std::this_thread::sleep_for(50ms);
     }
   }
-  ~OwnJackServer() {
-    Terminate();
-    if (saved.empty()) unsetenv("JACK_DEFAULT_SERVER");
-    else setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
-  }
+  // Stops the server and waits until it is gone (killed if it does not end on SIGTERM).
   void Terminate() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     int status = 0;
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     pid = -1;
   }
@@ -672,8 +699,7 @@ TEST(JackIntegration, SynthesizerTellsALostAudioServerAndComesBackWithIt) {
   server->Terminate();
   EXPECT_TRUE(waitFor(SoundProblem::NoAudioServer, false)) << "the stream's silence is noticed";
   synth->RetrySound();  // nothing to find yet
-  server.reset();
-  server = std::make_unique<OwnJackServer>();
+  server->Start();
   ASSERT_TRUE(server->up);
   EXPECT_TRUE(waitFor(SoundProblem::None, true)) << "the synthesizer streams again";
   EXPECT_EQ(synth->AudioDriver(), "jack");
