@@ -292,14 +292,20 @@ int main(int argc, char** argv) {
   int device = -2;
   int inputDevice = -2;
   SystemMidiPorts ports;
-  for (const MidiDeviceInfo& info : ports.ListOutputs()) {
+  const std::vector<MidiDeviceInfo> outputs = ports.ListOutputs(), inputs = ports.ListInputs();
+  for (const MidiDeviceInfo& info : outputs) {
     if (info.name.find("e2e-receiver") != std::string::npos) device = info.index;
   }
-  for (const MidiDeviceInfo& info : ports.ListInputs()) {
+  for (const MidiDeviceInfo& info : inputs) {
     if (info.name.find("e2e-sender") != std::string::npos) inputDevice = info.index;
   }
   if (device < 0 || inputDevice < 0) {
     std::fprintf(stderr, "FAILED: the test's JACK ports are not among the program's devices\n");
+    for (const auto* list : {&outputs, &inputs}) {
+      std::fprintf(stderr, list == &outputs ? "  outputs:" : "  inputs:");
+      for (const MidiDeviceInfo& info : *list) std::fprintf(stderr, " [%d %s]", info.index, info.name.c_str());
+      std::fprintf(stderr, "\n");
+    }
     return 1;
   }
 
