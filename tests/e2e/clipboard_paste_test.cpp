@@ -22,71 +22,18 @@
 
 #include "files/qrl_file.h"
 #include "model/song.h"
+#include "tests/e2e/desktop_session.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int kSkipped = 77;
-using Clock = std::chrono::steady_clock;
-int failures = 0;
-
-void Check(bool condition, const std::string& what) {
-  if (!condition) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++failures;
-  }
-}
-
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    pclose(pipe);
-  }
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
-bool HasProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The program's own window of that name: another program of the test run may show one too.
 std::string FindWindow(const std::string& namePattern, pid_t pid) {
-  const std::string ids = Output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '" + namePattern +
+  const std::string ids = Output("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" + namePattern +
                                  "' 2>/dev/null");
   return ids.substr(0, ids.find('\n'));
-}
-
-bool ProcessAlive(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, WNOHANG) == 0;
-}
-
-// SIGTERM, then SIGKILL if the program is still there after five seconds (a save question
-// left open would hold it).
-void StopProcess(pid_t pid) {
-  if (!ProcessAlive(pid)) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 50; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-}
-
-template <class Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
 }
 
 // The sequences of a saved song as "track start-end notes" lines.

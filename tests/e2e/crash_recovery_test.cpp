@@ -23,36 +23,12 @@
 #include "files/qrl_file.h"
 #include "files/recovery_file.h"
 #include "model/song.h"
+#include "tests/e2e/desktop_session.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int kSkipped = 77;
-using Clock = std::chrono::steady_clock;
-int failures = 0;
-
-void Check(bool condition, const std::string& what) {
-  if (!condition) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++failures;
-  }
-}
-
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    pclose(pipe);
-  }
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
-bool HasProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::vector<std::string> FindWindows(const std::string& namePattern) {
   const std::string ids = Output("xdotool search --onlyvisible --name '" + namePattern + "' 2>/dev/null");
@@ -72,33 +48,6 @@ int WindowWidth(const std::string& id) {
   const std::string shell = Output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
   const size_t at = shell.find("WIDTH=");
   return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + 6);
-}
-
-bool ProcessAlive(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, WNOHANG) == 0;
-}
-
-void StopProcess(pid_t pid) {
-  if (pid <= 0 || !ProcessAlive(pid)) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 50; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-}
-
-template <class Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
 }
 
 pid_t Start(const std::string& quorla, const std::vector<std::string>& arguments) {
