@@ -5,8 +5,8 @@
 #include <QMdiArea>
 #include <cstdio>
 
-#include "capture/dialog/audio_render_dialog.h"
-#include "capture/dialog/wave_conversion_dialog.h"
+#include "dialogs/audio_render_dialog.h"
+#include "dialogs/wave_conversion_dialog.h"
 #include "dialogs/help_dialog.h"
 #include "engine/log.h"
 #include "dialogs/metronome_dialog.h"

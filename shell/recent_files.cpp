@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/file_bytes.h"
-#include "shell/profile_text.h"
+#include "files/profile_text.h"
 #include "shell/settings_file.h"
 
 namespace {

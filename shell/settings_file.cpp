@@ -12,7 +12,7 @@
 #include "files/file_bytes.h"
 #include "model/settings.h"
 #include "model/transport_options.h"
-#include "shell/profile_text.h"
+#include "files/profile_text.h"
 
 namespace {
 constexpr char kSection[] = "Options";

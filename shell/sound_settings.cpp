@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "files/file_bytes.h"
-#include "shell/profile_text.h"
+#include "files/profile_text.h"
 
 SoundSettings LoadSoundSettings(const QString& path) {
   SoundSettings sound;

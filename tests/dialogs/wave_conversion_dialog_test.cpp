@@ -13,7 +13,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "capture/dialog/wave_conversion_dialog.h"
+#include "dialogs/wave_conversion_dialog.h"
 #include "capture/scripted_audio_system.h"
 #include "dialogs/dialog_units.h"
 #include "engine/midi_engine.h"

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "capture/dialog/audio_render_dialog.h"
+#include "dialogs/audio_render_dialog.h"
 #include "files/qrl_file.h"
 #include "model/song.h"
 #include "shell/commands.h"

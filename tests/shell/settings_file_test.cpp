@@ -11,7 +11,7 @@
 
 #include "model/settings.h"
 #include "model/transport_options.h"
-#include "shell/profile_text.h"
+#include "files/profile_text.h"
 #include "shell/settings_file.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/commands.h"
-#include "shell/profile_text.h"
+#include "files/profile_text.h"
 #include "shell/settings_file.h"
 #include "shell/shell_handles.h"
 #include "shell/view_options.h"

@@ -1,4 +1,4 @@
-#include "shell/profile_text.h"
+#include "files/profile_text.h"
 
 #include <cstring>
 #include <vector>

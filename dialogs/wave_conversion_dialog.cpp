@@ -1,4 +1,4 @@
-#include "capture/dialog/wave_conversion_dialog.h"
+#include "dialogs/wave_conversion_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

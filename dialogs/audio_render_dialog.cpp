@@ -1,4 +1,4 @@
-#include "capture/dialog/audio_render_dialog.h"
+#include "dialogs/audio_render_dialog.h"
 
 #include <QApplication>
 #include <QFile>
