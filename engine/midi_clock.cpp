@@ -39,7 +39,9 @@ void CMidiEngine::ClockStep(int64_t untilUs, int64_t songToClock) {
     } else {
       // The song position counts sixteenth notes (6 pulses) and holds 14 bits.
       const int64_t sixteenths = std::min<int64_t>(clockNextPulse / 6, 0x3FFF);
-      SendOutAt(PackMessage(kStatusSongPosition, static_cast<uint32_t>(sixteenths & 0x7F), static_cast<uint32_t>(sixteenths >> 7)), due);
+      SendOutAt(PackMessage(kStatusSongPosition, static_cast<uint32_t>(sixteenths & 0x7F),
+                            static_cast<uint32_t>(sixteenths >> 7)),
+                due);
       SendOutAt(PackMessage(kStatusContinue, 0), due);
     }
     clockStartPending = 0;

@@ -108,7 +108,8 @@ void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequenc
     // A system-exclusive message plays on its track's output, muted with it.
     for (size_t i = 0; i < playSysEx.size(); ++i) {
       if (playSysEx[i].track != track) continue;
-      list.Append(tempoMap.TickToUs(playSysEx[i].tick), kStatusSysEx | static_cast<uint32_t>(i) << 8, playSysEx[i].tick);
+      list.Append(tempoMap.TickToUs(playSysEx[i].tick), kStatusSysEx | static_cast<uint32_t>(i) << 8,
+                  playSysEx[i].tick);
     }
     for (const CObjectEvent* e = trackEvents; e; e = e->next) {
       int status = e->GetStatus();
@@ -453,11 +454,13 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     if (!ValidChannel(c)) continue;
     ChannelOutputState* state = song->GetChannelOutput(t);
     if (state && state->volumeChanged.load()) {
-      SendTrackOut(t, PackMessage(kStatusControlChange + c, 7, std::min(127, state->lastVolume.load() * song->GetTrackVolume(t) / 100)));
+      SendTrackOut(t, PackMessage(kStatusControlChange + c, 7,
+                                  std::min(127, state->lastVolume.load() * song->GetTrackVolume(t) / 100)));
       state->volumeChanged = 0;
     }
     if (state && state->balanceChanged.load()) {
-      SendTrackOut(t, PackMessage(kStatusControlChange + c, 10, song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
+      SendTrackOut(t, PackMessage(kStatusControlChange + c, 10,
+                                  song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
       state->balanceChanged = 0;
     }
     if (state) {

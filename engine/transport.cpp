@@ -78,7 +78,8 @@ void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
     chaseIndexes[t].StateBefore(list, list.cursor, state);
     // A note that ends right on the tick is over; its note-off follows from the list anyway.
     for (int32_t i = list.cursor; i < list.count && list.entries[i].tick == tick; ++i)
-      if (MessageKind(list.entries[i].message) == kStatusNoteOff) state.velocity[MessageData1(list.entries[i].message) & 0x7F] = 0;
+      if (MessageKind(list.entries[i].message) == kStatusNoteOff)
+        state.velocity[MessageData1(list.entries[i].message) & 0x7F] = 0;
     const uint32_t control = kStatusControlChange + static_cast<uint32_t>(c);
     auto sendController = [&](int number) {
       if (state.controllers[number] >= 0) SendPlayMessage(t, PackMessage(control, number, state.controllers[number]), dueUs);
@@ -97,7 +98,8 @@ void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
     }
     if (notes)
       for (int note = 0; note < 128; ++note)
-        if (state.velocity[note] != 0) SendPlayMessage(t, PackMessage(kStatusNote + c, note, state.velocity[note]), dueUs);
+        if (state.velocity[note] != 0)
+          SendPlayMessage(t, PackMessage(kStatusNote + c, note, state.velocity[note]), dueUs);
   }
 }
 

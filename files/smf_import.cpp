@@ -372,7 +372,8 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
     } else {
       // Common writers keep a channel's running status across meta and SysEx events; a data
       // byte where no channel status was ever in force is stray.
-      kind = chunk.runningStatus >= kStatusNoteOff && chunk.runningStatus <= kStatusPitchBend ? chunk.runningStatus : chunk.channelStatus;
+      const bool channelRunning = chunk.runningStatus >= kStatusNoteOff && chunk.runningStatus <= kStatusPitchBend;
+      kind = channelRunning ? chunk.runningStatus : chunk.channelStatus;
       if (kind == 0) continue;
       data1 = b;
       if (DataBytesOf(kind) == 2 && pos >= size) return;
