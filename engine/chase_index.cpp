@@ -15,16 +15,16 @@ void ChaseState::Apply(uint32_t message) {
   const uint32_t d1 = MessageData1(message) & 0x7F;
   const uint32_t d2 = MessageData2(message) & 0x7F;
   switch (MessageKind(message)) {
-    case 0x90:
+    case kStatusNote:
       velocity[d1] = static_cast<uint8_t>(d2);  // velocity 0 is a note off
       break;
-    case 0x80: velocity[d1] = 0; break;
-    case 0xB0:
+    case kStatusNoteOff: velocity[d1] = 0; break;
+    case kStatusControlChange:
       // Channel mode messages (120-127) are commands, not state.
       if (d1 < 120) controllers[d1] = static_cast<int8_t>(d2);
       break;
-    case 0xC0: program = static_cast<int16_t>(d1); break;
-    case 0xE0: pitchBend = static_cast<int16_t>(d1 | (d2 << 7)); break;
+    case kStatusProgramChange: program = static_cast<int16_t>(d1); break;
+    case kStatusPitchBend: pitchBend = static_cast<int16_t>(d1 | (d2 << 7)); break;
     default: break;  // pressures pass with their note or moment
   }
 }

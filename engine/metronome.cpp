@@ -25,7 +25,7 @@ void CMidiEngine::ClickStep(int64_t songToClock) {
   } else {
     return;
   }
-  uint32_t status = 0x90 + (static_cast<uint32_t>(channel) & 0x0F);
+  uint32_t status = kStatusNote + (static_cast<uint32_t>(channel) & 0x0F);
   beatEvent = 0;
   if (lookAheadUs > 0) {
     // A port that schedules gets the click on its beat's exact time, like a note on that beat,

@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kClockPulse = 0xF8;
-constexpr uint32_t kClockStart = 0xFA;
-constexpr uint32_t kClockContinue = 0xFB;
-constexpr uint32_t kClockStop = 0xFC;
-constexpr uint32_t kSongPosition = 0xF2;
 constexpr int kPulsesPerQuarter = 24;
 
 // The first pulse at or after the tick.
@@ -40,12 +35,14 @@ void CMidiEngine::ClockStep(int64_t untilUs, int64_t songToClock) {
     if (clockStartUs > untilUs) return;  // a count-in still runs
     const int64_t due = clockStartUs + songToClock;
     if (!clockResumes) {
-      SendOutAt(PackMessage(kClockStart, 0), due);
+      SendOutAt(PackMessage(kStatusStart, 0), due);
     } else {
       // The song position counts sixteenth notes (6 pulses) and holds 14 bits.
       const int64_t sixteenths = std::min<int64_t>(clockNextPulse / 6, 0x3FFF);
-      SendOutAt(PackMessage(kSongPosition, static_cast<uint32_t>(sixteenths & 0x7F), static_cast<uint32_t>(sixteenths >> 7)), due);
-      SendOutAt(PackMessage(kClockContinue, 0), due);
+      SendOutAt(PackMessage(kStatusSongPosition, static_cast<uint32_t>(sixteenths & 0x7F),
+                            static_cast<uint32_t>(sixteenths >> 7)),
+                due);
+      SendOutAt(PackMessage(kStatusContinue, 0), due);
     }
     clockStartPending = 0;
     clockStarted = 1;
@@ -55,14 +52,14 @@ void CMidiEngine::ClockStep(int64_t untilUs, int64_t songToClock) {
   for (int sent = 0; sent < 4096; ++sent) {
     const int64_t pulseUs = liveMap->FractionalTickToUs(static_cast<double>(clockNextPulse) * ticksPerPulse);
     if (pulseUs > untilUs) break;
-    SendOutAt(PackMessage(kClockPulse, 0), pulseUs + songToClock);
+    SendOutAt(PackMessage(kStatusClock, 0), pulseUs + songToClock);
     ++clockNextPulse;
   }
 }
 
 void CMidiEngine::ClockJump(int32_t tick, int64_t dueUs) {
   if (!clockOn) return;
-  if (clockStarted) SendOutAt(PackMessage(kClockStop, 0), dueUs);
+  if (clockStarted) SendOutAt(PackMessage(kStatusStop, 0), dueUs);
   clockNextPulse = FirstPulseAt(tick, liveMap->TicksPerQuarter());
   clockStartTick = tick;
   clockResumes = 1;  // after a jump always a song position and continue
@@ -72,7 +69,7 @@ void CMidiEngine::ClockJump(int32_t tick, int64_t dueUs) {
 }
 
 void CMidiEngine::StopClock() {
-  if (clockOn && clockStarted) SendOut(PackMessage(kClockStop, 0));
+  if (clockOn && clockStarted) SendOut(PackMessage(kStatusStop, 0));
   clockOn = 0;
   clockStarted = 0;
   clockStartPending = 0;

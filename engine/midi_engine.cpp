@@ -422,26 +422,26 @@ void CMidiEngine::SendShortMessage(uint32_t message) { SendOut(message); }
 
 void CMidiEngine::SendDefaultPrograms(int count) {
   if (count > 16) count = 16;
-  for (int c = 0; c < count; ++c) SendEveryOut(PackMessage(0xC0 + c, DefaultPrograms[c]));
+  for (int c = 0; c < count; ++c) SendEveryOut(PackMessage(kStatusProgramChange + c, DefaultPrograms[c]));
 }
 
 void CMidiEngine::SendTrackProgram(int track, int program) {
   if (!song) return;
   int channel = song->GetTrackChannel(track);
   if (channel < 0 || channel > 15) return;
-  SendTrackOut(track, PackMessage(0xC0 + channel, program));
+  SendTrackOut(track, PackMessage(kStatusProgramChange + channel, program));
 }
 
 void CMidiEngine::PreviewNoteOn(int channel, int key) {
   previewChannel = static_cast<uint8_t>(channel);
   previewKey = static_cast<uint8_t>(key);
-  SendOut(PackMessage(0x90 + (channel & 0x0F), key, 127));
+  SendOut(PackMessage(kStatusNote + (channel & 0x0F), key, 127));
 }
 
 void CMidiEngine::PreviewNoteOff() {
   uint8_t channel = previewChannel;
   uint8_t key = previewKey;
-  if (channel <= 127 && key <= 127) SendOut(PackMessage(0x80 + (channel & 0x0F), key, 0));
+  if (channel <= 127 && key <= 127) SendOut(PackMessage(kStatusNoteOff + (channel & 0x0F), key, 0));
 }
 
 void CMidiEngine::Panic() {
@@ -455,8 +455,8 @@ void CMidiEngine::Panic() {
     port.Withdraw();
     port.Reset();
     for (uint32_t c = 0; c < 16; ++c) {
-      port.Send(PackMessage(0xB0 + c, 121, 0));
-      port.Send(PackMessage(0xE0 + c, 0, 64));
+      port.Send(PackMessage(kStatusControlChange + c, 121, 0));
+      port.Send(PackMessage(kStatusPitchBend + c, 0, 64));
     }
   });
   if (song)

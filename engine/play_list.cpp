@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "model/midi_status.h"
+
 namespace {
 
 constexpr int32_t kGrowBy = 100;
@@ -13,10 +15,10 @@ constexpr int32_t kLinearSearchBelow = 10;
 // controllers, note offs, then the rest.
 inline int KindRank(uint32_t message) {
   switch (message & 0xF0) {
-    case 0xF0: return 0;
-    case 0xC0: return 1;
-    case 0xB0: return 2;
-    case 0x80: return 3;
+    case kStatusSysEx: return 0;
+    case kStatusProgramChange: return 1;
+    case kStatusControlChange: return 2;
+    case kStatusNoteOff: return 3;
     default: return 4;
   }
 }
@@ -88,7 +90,7 @@ void PlayList::Sort() {
   }
   int32_t others = 0, offs = 0;
   for (int32_t i = 0; i < count; ++i)
-    if ((entries[i].message & 0xF0) != 0x80) entries[others++] = entries[i];
+    if ((entries[i].message & 0xF0) != kStatusNoteOff) entries[others++] = entries[i];
     else scratch[offs++] = entries[i];
   std::copy(scratch, scratch + offs, entries + others);
   SortRuns(entries, entries + others);

@@ -44,33 +44,33 @@ void AppendEvent(PlayList& list, const TempoMap& map, const CObjectEvent* event,
   switch (event->GetStatus()) {
     case kStatusNote: {
       auto* n = static_cast<const CObjectEventNote*>(event);
-      list.Append(time, PackMessage(0x90 + c, n->note, n->velocity), tick);
-      list.Append(map.TickToUs(n->endTick), PackMessage(0x80 + c, n->note, 0), n->endTick);
+      list.Append(time, PackMessage(kStatusNote + c, n->note, n->velocity), tick);
+      list.Append(map.TickToUs(n->endTick), PackMessage(kStatusNoteOff + c, n->note, 0), n->endTick);
       break;
     }
     case kStatusPitchBend: {
       auto* p = static_cast<const CObjectEventPitchBend*>(event);
-      list.Append(time, PackMessage(0xE0 + c, p->lsb, p->msb), tick);
+      list.Append(time, PackMessage(kStatusPitchBend + c, p->lsb, p->msb), tick);
       break;
     }
     case kStatusKeyPressure: {
       auto* k = static_cast<const CObjectEventKeyAfterTouch*>(event);
-      list.Append(time, PackMessage(0xA0 + c, k->note, k->pressure), tick);
+      list.Append(time, PackMessage(kStatusKeyPressure + c, k->note, k->pressure), tick);
       break;
     }
     case kStatusControlChange: {
       auto* cc = static_cast<const CObjectEventControlChange*>(event);
-      list.Append(time, PackMessage(0xB0 + c, cc->controller, cc->value), tick);
+      list.Append(time, PackMessage(kStatusControlChange + c, cc->controller, cc->value), tick);
       break;
     }
     case kStatusChannelPressure: {
       auto* p = static_cast<const CObjectEventChannelPressure*>(event);
-      list.Append(time, PackMessage(0xD0 + c, p->pressure), tick);
+      list.Append(time, PackMessage(kStatusChannelPressure + c, p->pressure), tick);
       break;
     }
     case kStatusProgramChange: {
       auto* p = static_cast<const CObjectEventProgramChange*>(event);
-      list.Append(time, PackMessage(0xC0 + c, p->program), tick);
+      list.Append(time, PackMessage(kStatusProgramChange + c, p->program), tick);
       break;
     }
     default: break;  // meta events are not played
@@ -108,7 +108,8 @@ void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequenc
     // A system-exclusive message plays on its track's output, muted with it.
     for (size_t i = 0; i < playSysEx.size(); ++i) {
       if (playSysEx[i].track != track) continue;
-      list.Append(tempoMap.TickToUs(playSysEx[i].tick), 0xF0 | static_cast<uint32_t>(i) << 8, playSysEx[i].tick);
+      list.Append(tempoMap.TickToUs(playSysEx[i].tick), kStatusSysEx | static_cast<uint32_t>(i) << 8,
+                  playSysEx[i].tick);
     }
     for (const CObjectEvent* e = trackEvents; e; e = e->next) {
       int status = e->GetStatus();
@@ -135,7 +136,7 @@ void CMidiEngine::BuildPlayLists() {
   for (const CObjectEvent* e = song->GetLists()->sysExHead; e && playSysEx.size() < (1u << 24); e = e->next) {
     const auto* x = static_cast<const CObjectEventSysEx*>(e);
     PlaySysEx entry{x->track, x->tick, {}};
-    if (x->kind == 0xF0) entry.bytes.push_back(0xF0);
+    if (x->kind == kStatusSysEx) entry.bytes.push_back(kStatusSysEx);
     entry.bytes.insert(entry.bytes.end(), x->data, x->data + x->length);
     playSysEx.push_back(std::move(entry));
   }
@@ -208,9 +209,9 @@ int CMidiEngine::Play(int record) {
       recordSpan[i].startTick = start;
       recordSpan[i].lastTick = start;
     }
-    SendEveryOut(PackMessage(0xB0 + i, 121, 0));
+    SendEveryOut(PackMessage(kStatusControlChange + i, 121, 0));
     int c = song->GetTrackChannel(i);
-    if (ValidChannel(c)) SendTrackOut(i, PackMessage(0xC0 + c, song->GetProgramAt(i, start)));
+    if (ValidChannel(c)) SendTrackOut(i, PackMessage(kStatusProgramChange + c, song->GetProgramAt(i, start)));
   }
   for (int32_t& silenced : muteSilenced) silenced = 0;
   // The play list carries the sends from the song: what the mixer turned before is in it.
@@ -345,8 +346,8 @@ int CMidiEngine::FinishPendingTakeLocked() {
 void CMidiEngine::SilenceAll() {
   WithdrawAndResetEvery(false);
   for (int i = 0; i < 16; ++i) {
-    SendEveryOut(PackMessage(0xB0 + i, 120, 0));
-    SendEveryOut(PackMessage(0xB0 + i, 123, 0));
+    SendEveryOut(PackMessage(kStatusControlChange + i, 120, 0));
+    SendEveryOut(PackMessage(kStatusControlChange + i, 123, 0));
     if (song) song->ClearNoteActivity(i);
   }
   ResetEvery();
@@ -398,7 +399,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   WithdrawAndResetEvery(true);
   for (int t = 0; t < 16; ++t) song->ClearNoteActivity(t);
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
-  for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(0xB0 + i, 121, 0), clock);
+  for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(kStatusControlChange + i, 121, 0), clock);
   ChaseAt(tick, clock);
   ClockJump(tick, clock);
 }
@@ -420,26 +421,26 @@ int64_t CMidiEngine::EntryUs(const PlayEntry& entry) const {
 }
 
 void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
-  if ((m & 0xFF) == 0xF0) {
+  if ((m & 0xFF) == kStatusSysEx) {
     if (!song->IsTrackSilenced(t) && (m >> 8) < playSysEx.size()) SendTrackSysExAt(t, playSysEx[m >> 8].bytes, due);
     return;
   }
   ChannelOutputState* state = song->GetChannelOutput(t);
   const uint32_t kind = MessageKind(m);
-  if (kind == 0xB0 && MessageData1(m) == 7) {
+  if (kind == kStatusControlChange && MessageData1(m) == 7) {
     int value = static_cast<int>(MessageData2(m));
     if (state) state->lastVolume = value;
     SendTrackOutAt(t, (m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * song->GetTrackVolume(t) / 100)) << 16), due);
-  } else if (kind == 0xB0 && MessageData1(m) == 10) {
+  } else if (kind == kStatusControlChange && MessageData1(m) == 10) {
     if (state) state->lastPan = static_cast<int>(MessageData2(m));
     SendTrackOutAt(t, song->GetTrackBalanceOn(t) ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
   } else if (!song->IsTrackSilenced(t)) {
     SendTrackOutAt(t, m, due);
     uint8_t& sounding = soundingNotes[MessageChannel(m)][MessageData1(m) & 0x7F];
-    if (kind == 0x90 && MessageData2(m) != 0) {
+    if (kind == kStatusNote && MessageData2(m) != 0) {
       song->AddNoteActivity(t, MessageData1(m), MessageData2(m));
       if (sounding < 255) ++sounding;
-    } else if (kind == 0x80 || kind == 0x90) {
+    } else if (kind == kStatusNoteOff || kind == kStatusNote) {
       song->RemoveNoteActivity(t, MessageData1(m));
       if (sounding > 0) --sounding;
     }
@@ -453,18 +454,20 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     if (!ValidChannel(c)) continue;
     ChannelOutputState* state = song->GetChannelOutput(t);
     if (state && state->volumeChanged.load()) {
-      SendTrackOut(t, PackMessage(0xB0 + c, 7, std::min(127, state->lastVolume.load() * song->GetTrackVolume(t) / 100)));
+      SendTrackOut(t, PackMessage(kStatusControlChange + c, 7,
+                                  std::min(127, state->lastVolume.load() * song->GetTrackVolume(t) / 100)));
       state->volumeChanged = 0;
     }
     if (state && state->balanceChanged.load()) {
-      SendTrackOut(t, PackMessage(0xB0 + c, 10, song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
+      SendTrackOut(t, PackMessage(kStatusControlChange + c, 10,
+                                  song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
       state->balanceChanged = 0;
     }
     if (state) {
       const int32_t reverb = state->reverbSendPending.exchange(-1);
-      if (reverb >= 0) SendTrackOut(t, PackMessage(0xB0 + c, 91, reverb));
+      if (reverb >= 0) SendTrackOut(t, PackMessage(kStatusControlChange + c, 91, reverb));
       const int32_t chorus = state->chorusSendPending.exchange(-1);
-      if (chorus >= 0) SendTrackOut(t, PackMessage(0xB0 + c, 93, chorus));
+      if (chorus >= 0) SendTrackOut(t, PackMessage(kStatusControlChange + c, 93, chorus));
     }
     PlayList& list = playLists[t];
     while (list.entries && list.cursor < list.count) {
@@ -480,7 +483,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     // and what other tracks have queued is left alone.
     const int muted = song->IsTrackSilenced(t);
     if (muted && !muteSilenced[t]) {
-      SendTrackOutAt(t, PackMessage(0xB0 + c, 123, 0), until + songToClock);
+      SendTrackOutAt(t, PackMessage(kStatusControlChange + c, 123, 0), until + songToClock);
       song->ClearNoteActivity(t);
       std::fill(std::begin(soundingNotes[c]), std::end(soundingNotes[c]), uint8_t{0});
     }

@@ -90,7 +90,7 @@ int CMidiEngine::ConvertRecording(int division) {
     int d1 = static_cast<int>(MessageData1(m));
     int d2 = static_cast<int>(MessageData2(m));
     switch (kind) {
-      case 0x90:
+      case kStatusNote:
         if (d2 > 0) {
           int32_t start = QuantizeTick(r.tick, division);
           int32_t end = start + quarter / 24;
@@ -109,7 +109,7 @@ int CMidiEngine::ConvertRecording(int division) {
           break;
         }
         [[fallthrough]];
-      case 0x80: {
+      case kStatusNoteOff: {
         CObjectEventNote* note = FindOpenNote(sequence, d1);
         if (!note) break;
         note->endTick = r.tick > note->tick ? r.tick
@@ -119,7 +119,7 @@ int CMidiEngine::ConvertRecording(int division) {
         note->open = 0;
         break;
       }
-      case 0xA0: {
+      case kStatusKeyPressure: {
         RaiseEnd(sequence, r.tick);
         CObjectEventKeyAfterTouch* e = song->AddKeyPressure(sequence);
         if (!e) { result = 0; break; }
@@ -129,7 +129,7 @@ int CMidiEngine::ConvertRecording(int division) {
         e->mark = 0;
         break;
       }
-      case 0xB0: {
+      case kStatusControlChange: {
         RaiseEnd(sequence, r.tick);
         CObjectEventControlChange* e = song->AddControlChange(sequence);
         if (!e) { result = 0; break; }
@@ -139,7 +139,7 @@ int CMidiEngine::ConvertRecording(int division) {
         song->IndexControllerEvent(e, sequence->track);
         break;
       }
-      case 0xC0: {
+      case kStatusProgramChange: {
         RaiseEnd(sequence, r.tick);
         CObjectEventProgramChange* e = song->AddProgramChange(sequence);
         if (!e) { result = 0; break; }
@@ -149,7 +149,7 @@ int CMidiEngine::ConvertRecording(int division) {
         song->IndexControllerEvent(e, sequence->track);
         break;
       }
-      case 0xD0: {
+      case kStatusChannelPressure: {
         RaiseEnd(sequence, r.tick);
         CObjectEventChannelPressure* e = song->AddChannelPressure(sequence);
         if (!e) { result = 0; break; }
@@ -157,7 +157,7 @@ int CMidiEngine::ConvertRecording(int division) {
         e->pressure = d1;
         break;
       }
-      case 0xE0: {
+      case kStatusPitchBend: {
         RaiseEnd(sequence, r.tick);
         CObjectEventPitchBend* e = song->AddPitchBend(sequence);
         if (!e) { result = 0; break; }

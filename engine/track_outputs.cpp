@@ -126,7 +126,7 @@ void CMidiEngine::ResolveTrackOutputs(bool reopenLost) {
       MidiOutPort* after = trackOutputs.ForTrack(t, output.get());
       if (before[t] && before[t] != after && song && playing.load()) {
         const int channel = song->GetTrackChannel(t);
-        if (channel >= 0 && channel < 16) before[t]->Send(PackMessage(0xB0 + channel, 123, 0));
+        if (channel >= 0 && channel < 16) before[t]->Send(PackMessage(kStatusControlChange + channel, 123, 0));
       }
     }
   }

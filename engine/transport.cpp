@@ -43,7 +43,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAtTick(loop.startTick);
   // What the pass left behind (a held pedal, a bend) is reset as at a start, then the loop
   // start's own state is set.
-  for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(0xB0 + i, 121, 0), jumpDue);
+  for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(kStatusControlChange + i, 121, 0), jumpDue);
   ChaseAt(loop.startTick, jumpDue);
   ClockJump(loop.startTick, jumpDue);
   // The beat detector remembers the loop's last bar, which is later than its first, and would
@@ -59,7 +59,7 @@ void CMidiEngine::EndSoundingNotes(int64_t dueUs) {
     for (int note = 0; note < 128; ++note) {
       if (soundingNotes[c][note] == 0) continue;
       // The channel may sound on several ports (two tracks on it): each gets the note-off.
-      SendEveryOutAt(PackMessage(0x80 + c, note, 0), dueUs);
+      SendEveryOutAt(PackMessage(kStatusNoteOff + c, note, 0), dueUs);
       soundingNotes[c][note] = 0;
     }
   for (int t = 0; t < 16; ++t) song->ClearNoteActivity(t);
@@ -78,8 +78,9 @@ void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
     chaseIndexes[t].StateBefore(list, list.cursor, state);
     // A note that ends right on the tick is over; its note-off follows from the list anyway.
     for (int32_t i = list.cursor; i < list.count && list.entries[i].tick == tick; ++i)
-      if (MessageKind(list.entries[i].message) == 0x80) state.velocity[MessageData1(list.entries[i].message) & 0x7F] = 0;
-    const uint32_t control = 0xB0 + static_cast<uint32_t>(c);
+      if (MessageKind(list.entries[i].message) == kStatusNoteOff)
+        state.velocity[MessageData1(list.entries[i].message) & 0x7F] = 0;
+    const uint32_t control = kStatusControlChange + static_cast<uint32_t>(c);
     auto sendController = [&](int number) {
       if (state.controllers[number] >= 0) SendPlayMessage(t, PackMessage(control, number, state.controllers[number]), dueUs);
     };
@@ -87,17 +88,18 @@ void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
       // The bank comes before the program it selects from.
       sendController(0);
       sendController(32);
-      if (state.program >= 0) SendPlayMessage(t, PackMessage(0xC0 + c, state.program), dueUs);
+      if (state.program >= 0) SendPlayMessage(t, PackMessage(kStatusProgramChange + c, state.program), dueUs);
       for (int number = 1; number < 120; ++number)
         if (number != 32 && !IsDataEntry(number)) sendController(number);
       sendController(6);
       sendController(38);
       if (state.pitchBend >= 0)
-        SendPlayMessage(t, PackMessage(0xE0 + c, state.pitchBend & 0x7F, state.pitchBend >> 7), dueUs);
+        SendPlayMessage(t, PackMessage(kStatusPitchBend + c, state.pitchBend & 0x7F, state.pitchBend >> 7), dueUs);
     }
     if (notes)
       for (int note = 0; note < 128; ++note)
-        if (state.velocity[note] != 0) SendPlayMessage(t, PackMessage(0x90 + c, note, state.velocity[note]), dueUs);
+        if (state.velocity[note] != 0)
+          SendPlayMessage(t, PackMessage(kStatusNote + c, note, state.velocity[note]), dueUs);
   }
 }
 
@@ -179,7 +181,7 @@ void CMidiEngine::CountInStep(int64_t songToClock) {
       SendOut(clickOffMessage.load());
       clickOffPending = 0;
     }
-    const uint32_t status = 0x90 + (static_cast<uint32_t>(bar ? m.barChannel : m.beatChannel) & 0x0F);
+    const uint32_t status = kStatusNote + (static_cast<uint32_t>(bar ? m.barChannel : m.beatChannel) & 0x0F);
     const int note = bar ? m.barNote : m.beatNote;
     SendOutAt(PackMessage(status, note, bar ? m.barVelocity : m.beatVelocity), beatUs + songToClock);
     clickOffMessage = PackMessage(status, note, 0);

@@ -273,7 +273,7 @@ void AppendChunk(const ExportList& list, ByteBuffer& scratch, std::vector<uint8_
     out.insert(out.end(), quantity, quantity + n);
     out.insert(out.end(), bytes, bytes + count);
   }
-  out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
+  out.insert(out.end(), {0x00, kStatusMeta, 0x2F, 0x00});
   const uint32_t length = static_cast<uint32_t>(out.size() - bodyStart);
   for (int i = 0; i < 4; ++i) out[bodyStart - 4 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
 }

@@ -14,6 +14,7 @@
 #include "files/song_list_appender.h"
 #include "files/vlq.h"
 #include "model/intrusive_list.h"
+#include "model/midi_status.h"
 #include "model/song.h"
 #include "model/track_names.h"
 
@@ -145,7 +146,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
   const int track = sequence->track;
   if (track < 0 || track >= kTrackCount) return;
   switch (kind) {
-    case 0x90:
+    case kStatusNote:
       if (data2 != 0) {
         // A key struck again before its note-off: as a synthesizer plays it, the new strike ends
         // the sounding notes. Strikes on one tick sound together until the note-off.
@@ -179,7 +180,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
         return;
       }
       [[fallthrough]];
-    case 0x80: {
+    case kStatusNoteOff: {
       // A note-off ends every sounding note of its key, as it does in a synthesizer.
       auto& open = state.openNotes[track][data1];
       if (open.empty()) return;
@@ -191,7 +192,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       open.clear();
       return;
     }
-    case 0xA0: {
+    case kStatusKeyPressure: {
       CObjectEventKeyAfterTouch* e = song.AddKeyPressure(sequence);
       if (!e) return;
       e->tick = tick;
@@ -200,7 +201,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       e->mark = 0;
       break;
     }
-    case 0xB0: {
+    case kStatusControlChange: {
       CObjectEventControlChange* e = song.AddControlChange(sequence);
       if (!e) return;
       e->tick = tick;
@@ -213,7 +214,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       if (tick == 0 && data1 == 10) state.panAtStart[track] = true;
       break;
     }
-    case 0xC0: {
+    case kStatusProgramChange: {
       CObjectEventProgramChange* e = song.AddProgramChange(sequence);
       if (!e) return;
       e->tick = tick;
@@ -228,7 +229,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       LowerStart(sequence, tick);
       break;
     }
-    case 0xD0: {
+    case kStatusChannelPressure: {
       CObjectEventChannelPressure* e = song.AddChannelPressure(sequence);
       if (!e) return;
       e->tick = tick;
@@ -236,7 +237,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       e->mark = 0;
       break;
     }
-    case 0xE0: {
+    case kStatusPitchBend: {
       CObjectEventPitchBend* e = song.AddPitchBend(sequence);
       if (!e) return;
       e->tick = tick;
@@ -303,7 +304,7 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
   }
 }
 
-int DataBytesOf(int kind) { return kind == 0xC0 || kind == 0xD0 ? 1 : 2; }
+int DataBytesOf(int kind) { return kind == kStatusProgramChange || kind == kStatusChannelPressure ? 1 : 2; }
 
 // Parses one chunk's events. Every read is bounded by the chunk: a truncated event, an
 // over-long quantity or a tick past the last one ends the chunk.
@@ -321,7 +322,7 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
     if (pos >= size) return;
     const uint8_t b = body[pos++];
 
-    if (b == 0xFF) {
+    if (b == kStatusMeta) {
       if (pos >= size) return;
       const int type = body[pos++];
       uint32_t length = 0;
@@ -329,10 +330,10 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
       if (length > size - pos) return;
       HandleMeta(state, chunk, type, body + pos, length);
       pos += length;
-      chunk.runningStatus = 0xFF;
+      chunk.runningStatus = kStatusMeta;
       continue;
     }
-    if (b == 0xF0 || b == 0xF7) {  // system exclusive, or an escape: a length, then the bytes
+    if (b == kStatusSysEx || b == kStatusSysExEnd) {  // system exclusive, or an escape: a length, then the bytes
       uint32_t length = 0;
       if (!vlq::Read(body, size, &pos, &length)) return;
       if (length > size - pos || length > static_cast<uint32_t>(INT32_MAX)) return;
@@ -345,8 +346,8 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
       chunk.runningStatus = 0;
       continue;
     }
-    if (b > 0xF0) {  // not allowed in a file: skipped through the next 0xF7
-      const void* end = std::memchr(body + pos, 0xF7, size - pos);
+    if (b > kStatusSysEx) {  // not allowed in a file: skipped through the next 0xF7
+      const void* end = std::memchr(body + pos, kStatusSysExEnd, size - pos);
       if (!end) return;
       pos = static_cast<size_t>(static_cast<const uint8_t*>(end) - body) + 1;
       chunk.runningStatus = 0;
@@ -356,7 +357,7 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
     int kind;
     int data1;
     CSequence* sequence;
-    if (b >= 0x80) {
+    if (b >= kStatusNoteOff) {  // a status byte
       kind = b & 0xF0;
       const int needed = DataBytesOf(kind);
       if (size - pos < static_cast<size_t>(needed)) return;
@@ -371,7 +372,8 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
     } else {
       // Common writers keep a channel's running status across meta and SysEx events; a data
       // byte where no channel status was ever in force is stray.
-      kind = chunk.runningStatus >= 0x80 && chunk.runningStatus <= 0xE0 ? chunk.runningStatus : chunk.channelStatus;
+      const bool channelRunning = chunk.runningStatus >= kStatusNoteOff && chunk.runningStatus <= kStatusPitchBend;
+      kind = channelRunning ? chunk.runningStatus : chunk.channelStatus;
       if (kind == 0) continue;
       data1 = b;
       if (DataBytesOf(kind) == 2 && pos >= size) return;

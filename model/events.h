@@ -2,20 +2,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "model/midi_status.h"
+
 class ByteBuffer;
 struct ControllerIndexEntry;
-
-// Status bytes (without channel) that tell the event classes apart.
-enum : int {
-  kStatusNote = 0x90,
-  kStatusKeyPressure = 0xA0,
-  kStatusControlChange = 0xB0,
-  kStatusProgramChange = 0xC0,
-  kStatusChannelPressure = 0xD0,
-  kStatusPitchBend = 0xE0,
-  kStatusSysEx = 0xF0,
-  kStatusMeta = 0xFF,
-};
 
 // Meta types of the meta events.
 enum : int {

@@ -16,6 +16,7 @@
 
 #include "engine/log.h"
 #include "engine/platform/sounding_notes.h"
+#include "model/midi_status.h"
 
 namespace {
 
@@ -86,9 +87,12 @@ int64_t QueueZeroUs(snd_seq_t* seq, int queue) {
 }
 
 size_t MessageLength(uint32_t status) {
-  if (status < 0xF0) return (status & 0xE0) == 0xC0 ? 2 : 3;
-  if (status == 0xF1 || status == 0xF3) return 2;
-  if (status == 0xF2) return 3;
+  if (status < kStatusSysEx) {
+    const uint32_t kind = status & 0xF0;
+    return kind == kStatusProgramChange || kind == kStatusChannelPressure ? 2 : 3;
+  }
+  if (status == kStatusTimeCodeQuarterFrame || status == kStatusSongSelect) return 2;
+  if (status == kStatusSongPosition) return 3;
   return 1;
 }
 
@@ -288,7 +292,9 @@ private:
         const long length = snd_midi_event_decode(decoder, bytes, sizeof bytes, ev);
         if (length <= 0 || !delivering.load()) continue;
         const unsigned char status = bytes[0];
-        if (status == 0xF0 || status == 0xF1 || status == 0xF8 || status == 0xFE) continue;
+        if (status == kStatusSysEx || status == kStatusTimeCodeQuarterFrame || status == kStatusClock ||
+            status == kStatusActiveSensing)
+          continue;
         if (length > 3) {
           callback(kMidiInputLongData, 0, kUnknownTime);
           continue;

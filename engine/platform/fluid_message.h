@@ -5,22 +5,24 @@
 
 #include <cstdint>
 
+#include "model/midi_status.h"
+
 inline void ApplyToFluidSynth(fluid_synth_t* synth, uint32_t message) {
   const int status = message & 0xF0;
   const int channel = message & 0x0F;
   const int d1 = (message >> 8) & 0x7F;
   const int d2 = (message >> 16) & 0x7F;
   switch (status) {
-    case 0x80: fluid_synth_noteoff(synth, channel, d1); break;
-    case 0x90:
+    case kStatusNoteOff: fluid_synth_noteoff(synth, channel, d1); break;
+    case kStatusNote:
       if (d2 == 0) fluid_synth_noteoff(synth, channel, d1);
       else fluid_synth_noteon(synth, channel, d1, d2);
       break;
-    case 0xA0: fluid_synth_key_pressure(synth, channel, d1, d2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
+    case kStatusKeyPressure: fluid_synth_key_pressure(synth, channel, d1, d2); break;
+    case kStatusControlChange: fluid_synth_cc(synth, channel, d1, d2); break;
+    case kStatusProgramChange: fluid_synth_program_change(synth, channel, d1); break;
+    case kStatusChannelPressure: fluid_synth_channel_pressure(synth, channel, d1); break;
+    case kStatusPitchBend: fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
     default: break;  // system messages mean nothing to the synthesizer
   }
 }

@@ -14,6 +14,7 @@
 #include "engine/platform/sounding_notes.h"
 #include "engine/platform/sysex_store.h"
 #include "engine/platform/timed_queue.h"
+#include "model/midi_status.h"
 
 namespace {
 
@@ -57,9 +58,12 @@ jack_client_t* OpenClient(const std::string& name) {
 }
 
 size_t MessageLength(uint32_t status) {
-  if (status < 0xF0) return (status & 0xE0) == 0xC0 ? 2 : 3;  // program change, channel pressure
-  if (status == 0xF1 || status == 0xF3) return 2;
-  if (status == 0xF2) return 3;
+  if (status < kStatusSysEx) {
+    const uint32_t kind = status & 0xF0;
+    return kind == kStatusProgramChange || kind == kStatusChannelPressure ? 2 : 3;
+  }
+  if (status == kStatusTimeCodeQuarterFrame || status == kStatusSongSelect) return 2;
+  if (status == kStatusSongPosition) return 3;
   return 1;
 }
 
@@ -173,7 +177,7 @@ private:
       // A note-on due before this cycle: it came after the call that should have sent it (that
       // call took everything due before its end), or the server's time skipped past it. Only
       // note-ons: messages sent at once are due the moment they are sent, always behind.
-      if (item.kind == TimedQueue::Kind::Message && item.dueUs < start && (item.message & 0xF0) == 0x90 &&
+      if (item.kind == TimedQueue::Kind::Message && item.dueUs < start && (item.message & 0xF0) == kStatusNote &&
           (item.message >> 16) != 0) {
         if (item.dueUs < lastEndUs) outputTotals.handedOverLate.fetch_add(1, std::memory_order_relaxed);
         else if (serverLate) outputTotals.lateForServer.fetch_add(1, std::memory_order_relaxed);
@@ -266,7 +270,9 @@ private:
       if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
       const unsigned char status = event.buffer[0];
       // System exclusive, timing clock and active sensing are not taken, as on every input.
-      if (status == 0xF0 || status == 0xF1 || status == 0xF8 || status == 0xFE) continue;
+      if (status == kStatusSysEx || status == kStatusTimeCodeQuarterFrame || status == kStatusClock ||
+          status == kStatusActiveSensing)
+        continue;
       if (event.size > 3) {
         callback(kMidiInputLongData, 0, kUnknownTime);
         continue;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/platform/sounding_notes.h"
+#include "model/midi_status.h"
 
 struct RecordingMidiPorts::State {
   std::mutex mutex;
@@ -46,7 +47,7 @@ public:
   void SendAt(uint32_t message, int64_t dueUs) override { Log(message, dueUs); }
   void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override {
     std::lock_guard<std::mutex> lock(state->mutex);
-    state->sent.push_back(SentMessage{state->Now(), 0xF0, device, false, false, dueUs, {bytes, bytes + size}});
+    state->sent.push_back(SentMessage{state->Now(), kStatusSysEx, device, false, false, dueUs, {bytes, bytes + size}});
   }
   void Withdraw() override {
     std::lock_guard<std::mutex> lock(state->mutex);

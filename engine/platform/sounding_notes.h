@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/midi_status.h"
+
 // Which notes a port has started and not yet ended, so that a reset can end each one with its
 // own note-off. Not thread-safe: the owning port calls it under its own lock.
 class SoundingNotes {
@@ -14,9 +16,9 @@ public:
     uint32_t key = (message >> 8) & 0x7F;
     uint32_t velocity = (message >> 16) & 0x7F;
     uint8_t& n = count[channel][key];
-    if (status == 0x90 && velocity > 0) {
+    if (status == kStatusNote && velocity > 0) {
       if (n < 255) ++n;
-    } else if ((status == 0x80 || status == 0x90) && n > 0) {
+    } else if ((status == kStatusNoteOff || status == kStatusNote) && n > 0) {
       --n;
     }
   }
@@ -27,7 +29,7 @@ public:
     std::vector<uint32_t> offs;
     for (uint32_t c = 0; c < 16; ++c)
       for (uint32_t k = 0; k < 128; ++k) {
-        for (uint8_t i = 0; i < count[c][k]; ++i) offs.push_back(0x80 | c | (k << 8));
+        for (uint8_t i = 0; i < count[c][k]; ++i) offs.push_back(kStatusNoteOff | c | (k << 8));
         count[c][k] = 0;
       }
     return offs;
@@ -37,25 +39,25 @@ public:
   void EndAll(Each&& each) {
     for (uint32_t c = 0; c < 16; ++c)
       for (uint32_t k = 0; k < 128; ++k) {
-        for (uint8_t i = 0; i < count[c][k]; ++i) each(0x80 | c | (k << 8));
+        for (uint8_t i = 0; i < count[c][k]; ++i) each(kStatusNoteOff | c | (k << 8));
         count[c][k] = 0;
       }
   }
   template <class Each>
   static void EachChannelSilence(Each&& each) {
     for (uint32_t c = 0; c < 16; ++c) {
-      each(0xB0 | c | (64u << 8));
-      each(0xB0 | c | (120u << 8));
-      each(0xB0 | c | (123u << 8));
+      each(kStatusControlChange | c | (64u << 8));
+      each(kStatusControlChange | c | (120u << 8));
+      each(kStatusControlChange | c | (123u << 8));
     }
   }
   // The messages a reset ends with on every channel: sustain off, all sound off, all notes off.
   static std::vector<uint32_t> ChannelSilence() {
     std::vector<uint32_t> out;
     for (uint32_t c = 0; c < 16; ++c) {
-      out.push_back(0xB0 | c | (64u << 8));
-      out.push_back(0xB0 | c | (120u << 8));
-      out.push_back(0xB0 | c | (123u << 8));
+      out.push_back(kStatusControlChange | c | (64u << 8));
+      out.push_back(kStatusControlChange | c | (120u << 8));
+      out.push_back(kStatusControlChange | c | (123u << 8));
     }
     return out;
   }

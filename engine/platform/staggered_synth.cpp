@@ -15,6 +15,7 @@
 
 #include "engine/platform/fluid_message.h"
 #include "engine/platform/sounding_notes.h"
+#include "model/midi_status.h"
 
 namespace {
 
@@ -138,8 +139,8 @@ struct StaggeredSynth::Instance {
     if (SysExStore::IsMarker(message)) {
       // FluidSynth takes a message without its F0 and F7; an escape's bytes mean nothing to it.
       const std::vector<uint8_t>* bytes = sysEx ? sysEx->Get(message) : nullptr;
-      if (bytes && bytes->size() >= 2 && bytes->front() == 0xF0) {
-        const size_t end = bytes->back() == 0xF7 ? bytes->size() - 1 : bytes->size();
+      if (bytes && bytes->size() >= 2 && bytes->front() == kStatusSysEx) {
+        const size_t end = bytes->back() == kStatusSysExEnd ? bytes->size() - 1 : bytes->size();
         fluid_synth_sysex(synth, reinterpret_cast<const char*>(bytes->data() + 1), static_cast<int>(end - 1), nullptr,
                           nullptr, nullptr, 0);
       }
@@ -284,11 +285,11 @@ void StaggeredSynth::Route(int64_t frame, uint32_t message) {
   const uint32_t status = message & 0xF0;
   const uint32_t channel = message & 0x0F;
   // The probe follows bank and program, to read the classes of the instrument in use.
-  if (status == 0xB0 || status == 0xC0) {
+  if (status == kStatusControlChange || status == kStatusProgramChange) {
     EchoScope echo(true);
     probe->Deliver(message);
   }
-  if (status != 0x90 || ((message >> 16) & 0x7F) == 0) {
+  if (status != kStatusNote || ((message >> 16) & 0x7F) == 0) {
     // Channel state, note-offs and key pressure reach every instance: a note-off ends the key
     // wherever it sounds, as it ends every voice of that key in one synthesizer.
     for (auto& instance : instances) {
@@ -313,7 +314,7 @@ void StaggeredSynth::Route(int64_t frame, uint32_t message) {
   }
   ++instances[chosen]->notesGiven;
   const uint32_t key = (message >> 8) & 0x7F;
-  const uint32_t off = 0x80 | channel | (key << 8);
+  const uint32_t off = kStatusNoteOff | channel | (key << 8);
   for (size_t i = 0; i < instances.size(); ++i) {
     Instance& instance = *instances[i];
     if (i == chosen || !instance.routed.IsSounding(channel, key)) continue;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "model/midi_status.h"
+
 // System-exclusive messages handed through a queue of packed short messages: each stored message
 // gets a marker in place of a short message (status byte 0xF0, the message's number above it),
 // which the receiving side, on another thread (a process or audio callback), turns back into the
@@ -14,7 +16,7 @@
 // the same bytes stored again get the same marker, so a loop that plays them again adds nothing.
 class SysExStore {
 public:
-  static constexpr uint32_t kStatus = 0xF0;
+  static constexpr uint32_t kStatus = kStatusSysEx;
   static constexpr size_t kCapacity = 4096;
 
   static bool IsMarker(uint32_t message) { return (message & 0xFF) == kStatus; }
