@@ -8,7 +8,6 @@
 // Arguments: the quorla executable, a folder for the screenshots.
 // Exit code 77 (skipped) without DISPLAY, xdotool or the PulseAudio test server.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +24,6 @@
 #include "model/song.h"
 #include "tests/e2e/desktop_session.h"
 
-extern char** environ;
 
 namespace {
 
@@ -48,15 +46,6 @@ int WindowWidth(const std::string& id) {
   const std::string shell = Output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
   const size_t at = shell.find("WIDTH=");
   return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + 6);
-}
-
-pid_t Start(const std::string& quorla, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv{const_cast<char*>(quorla.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, quorla.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
-  return pid;
 }
 
 // The song bytes of the one usable recovery file in the folder, empty when there is none.
@@ -140,7 +129,7 @@ int main(int argc, char** argv) {
   setenv("JACK_DEFAULT_SERVER", "quorla-crash-recovery-test-none", 1);
 
   // ---- First run: edit, wait for the recovery file, kill.
-  pid_t pid = Start(quorla, {songPath});
+  pid_t pid = StartProgram(quorla, {songPath});
   Check(pid != 0, "quorla starts");
   std::string frame;
   WaitFor([&] {
@@ -171,7 +160,7 @@ int main(int argc, char** argv) {
   }
 
   // ---- Second run: the question, Oui, Enregistrer.
-  pid = Start(quorla, {});
+  pid = StartProgram(quorla, {});
   Check(pid != 0, "quorla starts again");
   std::string question;
   WaitFor([&] {

@@ -3,6 +3,7 @@
 // installed, waiting for a condition, and ending the program under test. Each test is its own
 // executable, so the failures it counts are its own.
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 inline constexpr int kSkipped = 77;  // the exit code CTest reads as "skipped"
 using Clock = std::chrono::steady_clock;
@@ -56,6 +60,16 @@ inline void StopProcess(pid_t pid) {
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
+}
+
+// Starts the program with these arguments in this process's environment; 0 when it cannot start.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  return pid;
 }
 
 template <class Predicate>

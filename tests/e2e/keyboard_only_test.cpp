@@ -8,7 +8,6 @@
 // Arguments: the quorla executable, a folder for the screenshots.
 // Exit code 77 (skipped) without DISPLAY, xdotool or ImageMagick.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +24,6 @@
 #include "model/song.h"
 #include "tests/e2e/desktop_session.h"
 
-extern char** environ;
 
 namespace {
 
@@ -77,9 +75,8 @@ int main(int argc, char** argv) {
   setenv("JACK_NO_START_SERVER", "1", 1);
   setenv("JACK_DEFAULT_SERVER", "quorla-keyboard-test-none", 1);
 
-  pid_t pid = 0;
-  char* programArguments[] = {const_cast<char*>(quorla.c_str()), nullptr};
-  if (posix_spawn(&pid, quorla.c_str(), nullptr, nullptr, programArguments, environ) != 0) {
+  const pid_t pid = StartProgram(quorla, {});
+  if (pid == 0) {
     std::fprintf(stderr, "FAILED: cannot start %s\n", quorla.c_str());
     return 1;
   }
