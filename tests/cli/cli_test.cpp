@@ -574,22 +574,24 @@ TEST_F(CliTest, RenderTakesItsSoundFontAsPlayDoes) {
 // disk), the render leaves no file behind and exits as a killed command or with the reason.
 TEST_F(CliTest, AnInterruptedOrFailedRenderLeavesNoFile) {
   const std::string song = Data("format1_tracks.mid");
-  // Hours of audio: still rendering when the signal comes.
+  // Ten minutes of audio (a hundred megabytes: a disk with little room must not refuse it first).
   const std::string out = Path("long.wav");
   for (int signal : {SIGTERM, SIGINT}) {
     const pid_t child = fork();
     if (child == 0) {
       std::freopen("/dev/null", "w", stderr);
-      execl(QUORLA_CLI, QUORLA_CLI, "render", song.c_str(), out.c_str(), "--to", "3000.1.0", "--soundfont", kSoundFont,
+      execl(QUORLA_CLI, QUORLA_CLI, "render", song.c_str(), out.c_str(), "--to", "300.1.0", "--soundfont", kSoundFont,
             static_cast<char*>(nullptr));
       _exit(127);
     }
     ASSERT_GT(child, 0);
-    // Until the temporary exists: the render has begun writing.
-    for (int i = 0; i < 500 && Leftovers(folder_, {}).empty(); ++i) usleep(10000);
-    ASSERT_FALSE(Leftovers(folder_, {}).empty());
-    usleep(200000);
+    // Until the temporary exists: the render has begun writing. Held there, the signal waits for
+    // it however fast the machine renders.
+    for (int i = 0; i < 1000 && Leftovers(folder_, {"quorla.log"}).empty(); ++i) usleep(2000);
+    kill(child, SIGSTOP);
+    ASSERT_FALSE(Leftovers(folder_, {"quorla.log"}).empty());
     kill(child, signal);
+    kill(child, SIGCONT);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
