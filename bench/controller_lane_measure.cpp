@@ -27,6 +27,7 @@
 #include "shell/app_objects.h"
 #include "views/editors/controller_lane.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/matrix_view.h"
 
 namespace {
 

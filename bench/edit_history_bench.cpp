@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "model/song.h"
+#include "views/editors/note_drag.h"
+#include "views/editors/matrix_view.h"
 
 namespace {
 
@@ -109,6 +111,7 @@ void BM_NoteDragStep(benchmark::State& state) {
   CSequence* sequence = song.lists.sequenceHead;
   for (int i = 0; i < kSequences / 2; ++i) sequence = sequence->next;
   MatrixView view;
+  NoteDrag drag;
   view.sequence = sequence;
   view.offsetY = 0;
   // The first note (ticks 0-100, pitch 36) at 100 pixels a quarter: a sixteenth is 25 pixels.
@@ -116,13 +119,13 @@ void BM_NoteDragStep(benchmark::State& state) {
   const int y = (119 - 36) * 10 + 5;
   for (auto _ : state) {
     song.history.BeginStep(song, "drag");
-    CObjectEventNote* dragged = song.SelectNoteAt(x, y, &view, 0, nullptr);
+    CObjectEventNote* dragged = drag.SelectNoteAt(song, &view, x, y, SelectionMode::Replace, nullptr);
     if (values) {
       song.history.TouchSelectedNotes(sequence);
     } else {
       song.history.TouchSequence(sequence);
     }
-    song.MoveSelectedNotes(x + 25, y, dragged, &view);
+    drag.MoveSelectedNotes(song, &view, x + 25, y, dragged);
     if (!song.history.EndStep(song)) state.SkipWithError("no step");
     state.PauseTiming();
     song.history.Undo(song);

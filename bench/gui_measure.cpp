@@ -52,6 +52,7 @@
 #include "shell/start_up.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/arrangement_window.h"
+#include "views/arrangement/sequence_drag.h"
 #include "views/editors/event_list.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_editor.h"
@@ -398,10 +399,11 @@ int main(int argc, char** argv) {
   first->selected = 1;
   song.SetCurrentSequence(first);
   std::vector<double> moves;
+  SequenceDrag drag;
   for (int i = 0; i < 20; ++i) {
     moves.push_back(StepMs([&] {
-      song.anchorX = 100;
-      song.MoveSelected(100 + (i % 2 == 0 ? 1 : -1) * song.GetZoom(), first->track * song.GetTrackHeight() + 1 + song.GetScrollY());
+      drag.anchorX = 100;
+      drag.MoveSelected(song, 100 + (i % 2 == 0 ? 1 : -1) * song.GetZoom(), first->track * song.GetTrackHeight() + 1 + song.GetScrollY());
       arrangement->EditorBox()->update();
     }));
   }

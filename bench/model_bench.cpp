@@ -14,6 +14,7 @@
 #include "bench/bench_song_file.h"
 #include "files/smf_import.h"
 #include "model/song.h"
+#include "views/arrangement/sequence_drag.h"
 
 namespace {
 
@@ -131,14 +132,15 @@ void BM_MoveSequenceOneStep(benchmark::State& state) {
   CSequence* sequence = SelectOnly(song, song.lists.sequenceHead);
   const int quarter = song.GetZoom();
   int x = 100;
-  song.anchorX = x;
+  SequenceDrag drag;
+  drag.anchorX = x;
   const int y = sequence->track * song.GetTrackHeight() + 1 + song.GetScrollY();
   int direction = 1;
   long events = 0;
   for (const CObjectEvent* e = sequence->firstEvent; e; e = e->next) ++events;
   for (auto _ : state) {
     x += direction * quarter;
-    if (song.MoveSelected(x, y) != 1) state.SkipWithError("the sequence did not move");
+    if (drag.MoveSelected(song, x, y) != 1) state.SkipWithError("the sequence did not move");
     direction = -direction;
   }
   state.counters["events"] = static_cast<double>(events);

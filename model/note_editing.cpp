@@ -1,6 +1,6 @@
-// What the matrix editor does to the notes of one sequence: hit test, selection,
-// creation on the grid, moving, resizing, velocities and deleting. Coordinates are the note
-// grid's window coordinates (see MatrixView); steps are the song's note grid.
+// What the matrix editor does to the notes of one sequence: selection, creation on the grid,
+// moving, resizing, velocities and deleting, in ticks and pitches (the editor turns its pixels
+// into those); steps are the song's note grid.
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -13,25 +13,11 @@
 
 namespace {
 
-constexpr int kRowHeight = 10;      // pixels per pitch
-constexpr int kOctaveHeight = 120;  // pixels per octave band
-
 CObjectEventNote* AsNote(CObjectEvent* event) {
   return event->GetStatus() == kStatusNote ? static_cast<CObjectEventNote*>(event) : nullptr;
 }
 
-CSequence* SequenceOf(const MatrixView* view) { return view != nullptr ? view->sequence : nullptr; }
-
-// Whether `note` is linked in the sequence: a drag may outlive its note (deleted with
-// the Delete key while the button is held), so its pointer is only compared, never
-// read, until it is found here.
-bool Contains(const CSequence* sequence, const CObjectEventNote* note) {
-  if (sequence == nullptr || note == nullptr) return false;
-  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
-    if (e == note) return true;
-  }
-  return false;
-}
+bool Contains(const CSequence* sequence, const CObjectEventNote* note) { return CSong::HoldsNote(sequence, note) != 0; }
 
 int ClampVelocity(int velocity) { return velocity < 1 ? 1 : velocity > 127 ? 127 : velocity; }
 
@@ -46,57 +32,23 @@ int CSong::NoteGridStep() const {
   return step > INT32_MAX ? INT32_MAX : static_cast<int>(step);
 }
 
-int CSong::MatrixXToTick(int x, const MatrixView* view) const {
-  if (view == nullptr || view->pixelsPerQuarter <= 0 || params.ticksPerQuarter <= 0) return -1;
-  const int64_t r = static_cast<int64_t>(x) - 10 - view->offsetX;
-  if (r < 0) return -1;
-  const int64_t tick = r * params.ticksPerQuarter / view->pixelsPerQuarter;
-  return tick > INT32_MAX ? INT32_MAX : static_cast<int>(tick);
-}
-
-int CSong::MatrixYToNote(int y, const MatrixView* view) const {
-  if (view == nullptr) return -1;
-  // One pitch per row from 119 at offsetY; rows above it, rounded down, hold 120 to 127.
-  const int64_t r = static_cast<int64_t>(y) - view->offsetY;
-  const int64_t row = r >= 0 ? r / kRowHeight : -((-r + kRowHeight - 1) / kRowHeight);
-  const int64_t pitch = 119 - row;
-  if (pitch < 0 || pitch > 127) return -1;
-  return static_cast<int>(pitch);
-}
-
-CObjectEventNote* CSong::HitTestNote(int x, int y, const MatrixView* view, int* part) const {
-  if (part != nullptr) *part = kHitNothing;
-  const CSequence* sequence = SequenceOf(view);
-  if (sequence == nullptr) return nullptr;
-  const int tick = MatrixXToTick(x, view);
-  const int pitch = MatrixYToNote(y, view);
-  if (tick < 0 || pitch < 0) return nullptr;
-  const int handle = params.ticksPerQuarter / 12;
-  for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
-    CObjectEventNote* note = AsNote(e);
-    if (note == nullptr || note->note != pitch || note->tick > tick || tick > note->endTick) continue;
-    if (part != nullptr) *part = tick < static_cast<int64_t>(note->endTick) - handle ? kHitBody : kHitRightEnd;
-    return note;
+int CSong::HoldsNote(const CSequence* sequence, const CObjectEventNote* note) {
+  if (sequence == nullptr || note == nullptr) return 0;
+  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
+    if (e == note) return 1;
   }
-  return nullptr;
+  return 0;
 }
 
-CObjectEventNote* CSong::SelectNoteAt(int x, int y, const MatrixView* view, int add, int* part) {
-  if (part != nullptr) *part = kHitNothing;
-  if (SequenceOf(view) == nullptr) return nullptr;
-  if (add == 0) DeselectNotes(view);
-  anchorX = x;
-  anchorY = y;
-  anchorMoved = 0;
-  CObjectEventNote* hit = HitTestNote(x, y, view, part);
+void CSong::SelectNote(CSequence* sequence, CObjectEventNote* hit, SelectionMode mode) {
+  if (sequence == nullptr) return;
+  if (mode == SelectionMode::Replace) DeselectNotes(sequence);
   if (hit != nullptr) hit->selected = 1;
-  return hit;
 }
 
-int CSong::SelectNotesOfPitch(int pitch, const MatrixView* view) {
-  CSequence* sequence = SequenceOf(view);
+int CSong::SelectNotesOfPitch(int pitch, CSequence* sequence) {
   if (sequence == nullptr) return 0;
-  DeselectNotes(view);
+  DeselectNotes(sequence);
   if (pitch < 0 || pitch > 127) return 0;
   chosenPitch = pitch;
   int any = 0;
@@ -110,19 +62,15 @@ int CSong::SelectNotesOfPitch(int pitch, const MatrixView* view) {
   return any;
 }
 
-void CSong::DeselectNotes(const MatrixView* view) {
-  CSequence* sequence = SequenceOf(view);
+void CSong::DeselectNotes(CSequence* sequence) {
   if (sequence == nullptr) return;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     if (CObjectEventNote* note = AsNote(e)) note->selected = 0;
   }
 }
 
-int CSong::CreateNoteAt(int x, int y, const MatrixView* view) {
-  CSequence* sequence = SequenceOf(view);
+int CSong::CreateNote(CSequence* sequence, int tick, int pitch) {
   if (sequence == nullptr) return 0;
-  const int tick = MatrixXToTick(x, view);
-  const int pitch = MatrixYToNote(y, view);
   if (tick < 0 || pitch < 0 || tick < sequence->startTick || tick > sequence->endTick) return 0;
   const int q = params.ticksPerQuarter;
   const int grid = GetNoteGrid();
@@ -139,7 +87,7 @@ int CSong::CreateNoteAt(int x, int y, const MatrixView* view) {
   if (end > INT32_MAX) return 0;
   CObjectEventNote* note = AddNote(sequence);
   if (note == nullptr) return 0;
-  DeselectNotes(view);
+  DeselectNotes(sequence);
   note->tick = static_cast<int32_t>(start);
   note->endTick = static_cast<int32_t>(end);
   note->selected = 1;
@@ -175,8 +123,7 @@ int CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
   return changed;
 }
 
-int CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) {
-  CSequence* sequence = SequenceOf(view);
+int CSong::NudgeSelected(CSequence* sequence, int gridSteps, int semitones) {
   if (sequence == nullptr || (gridSteps == 0 && semitones == 0)) return 0;
   // Keys step by the grid whatever the snap switch says: a tick would be no step to see.
   const int64_t ticks = static_cast<int64_t>(gridSteps) *
@@ -206,9 +153,7 @@ int CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) {
   return 1;
 }
 
-int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view) {
-  CSequence* sequence = SequenceOf(view);
-  const int tick = MatrixXToTick(x, view);
+int CSong::ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote* dragged) {
   if (tick < 0 || !Contains(sequence, dragged)) return 0;
   const int step = NoteGridStep();
   const int half = step > 1 ? step / 2 : 1;
@@ -250,20 +195,9 @@ int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixVie
   return changed;
 }
 
-int CSong::MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view) {
-  CSequence* sequence = SequenceOf(view);
-  const int pitch = MatrixYToNote(y, view);
-  if (pitch < 0 || !Contains(sequence, dragged)) return 0;
-  const int64_t pitchDelta = static_cast<int64_t>(pitch) - dragged->note;
-  // The dragged note follows the pointer from the press in whole grid steps, however far the
-  // pointer went since the last move; the other selected notes take the same step.
-  const int64_t d = static_cast<int64_t>(MatrixXToTick(x, view)) - MatrixXToTick(anchorX, view);
+int CSong::MoveSelectedNotesBy(CSequence* sequence, int step, int pitchDelta) {
+  if (sequence == nullptr || (step == 0 && pitchDelta == 0)) return 0;
   const int grid = NoteGridStep();
-  const int64_t step64 = d / grid * grid - anchorMoved;
-  if (step64 < INT32_MIN || step64 > INT32_MAX) return 0;
-  const int step = static_cast<int>(step64);
-  anchorMoved += static_cast<int32_t>(ShiftWithinTicks(step, grid, dragged->tick, dragged->endTick));
-  if (step == 0 && pitchDelta == 0) return 0;
   int changed = 0;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);

@@ -1,6 +1,5 @@
-// What the arrangement editor's tools do to sequences: pointer, pencil, glue, scissors.
-// Coordinates are the editor's window coordinates: tick 0 at x = 10 + scrollX, zoom
-// pixels per quarter note, track t from y = t × trackHeight + scrollY.
+// What the arrangement editor's tools do to sequences: pointer, pencil, glue, scissors, in
+// ticks and tracks (the editor turns its pixels into those).
 #include <cstring>
 #include <new>
 
@@ -9,59 +8,20 @@
 #include "model/intrusive_list.h"
 #include "model/song.h"
 
-namespace {
-int Positive(int value) { return value > 0 ? value : 1; }
-}  // namespace
-
-int CSong::XToTick(int x) const {
-  const int64_t pixels = static_cast<int64_t>(x) - params.scrollX - 10;
-  const int64_t tick = pixels * params.ticksPerQuarter / Positive(params.zoom);
-  if (tick > INT32_MAX) return INT32_MAX;
-  if (tick < INT32_MIN) return INT32_MIN;
-  return static_cast<int>(tick);
-}
-
-int CSong::YToTrack(int y) const {
-  const int64_t track = (static_cast<int64_t>(y) - params.scrollY) / Positive(params.trackHeight);
-  const int count = params.trackCount < kTrackCount ? params.trackCount : kTrackCount;
-  if (track < 0 || track >= count) return -1;
-  return static_cast<int>(track);
-}
-
-CSequence* CSong::HitTestSequence(int x, int y, int* part) const {
-  if (part != nullptr) *part = kHitNothing;
-  const int tick = XToTick(x);
-  const int track = YToTrack(y);
-  if (tick < 0 || track < 0) return nullptr;
-  const int handle = params.ticksPerQuarter / 3;
-  for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
-    if (s->track != track || s->startTick > tick || tick > s->endTick) continue;
-    if (part != nullptr) *part = tick < static_cast<int64_t>(s->endTick) - handle ? kHitBody : kHitRightEnd;
-    return s;
-  }
-  return nullptr;
-}
-
-CSequence* CSong::SelectSequenceAt(int x, int y, int add, int* part) {
-  anchorX = x;
-  anchorY = y;
-  anchorMoved = 0;
-  CSequence* hit = HitTestSequence(x, y, part);
+void CSong::SelectSequence(CSequence* hit, SelectionMode mode) {
+  const bool replace = mode == SelectionMode::Replace;
   if (hit != nullptr) {
-    if (hit->selected == 0 && add == 0) DeselectAll();
+    if (hit->selected == 0 && replace) DeselectAll();
     hit->selected = 1;
-  } else if (add == 0) {
+  } else if (replace) {
     DeselectAll();
   }
   currentSequence = hit;
-  return hit;
 }
 
-int CSong::CreateSequenceAt(int x, int y) {
-  const int tick = XToTick(x);
-  const int track = YToTrack(y);
+int CSong::CreateSequence(int tick, int track) {
   const int64_t wholeNote = 4LL * params.ticksPerQuarter;
-  if (tick < 0 || track < 0 || wholeNote <= 0) return 0;
+  if (tick < 0 || !HasTrack(track) || wholeNote <= 0) return 0;
   const int64_t start = tick / wholeNote * wholeNote;
   if (start + wholeNote > INT32_MAX) return 0;
   auto* sequence = new (std::nothrow) CSequence();
@@ -87,8 +47,7 @@ int CSong::HasEventsFrom(const CSequence* sequence, int tick) const {
   return 0;
 }
 
-int CSong::ResizeSelected(int x) {
-  const int tick = XToTick(x);
+int CSong::ResizeSelectedTo(int tick) {
   const int q = params.ticksPerQuarter;
   if (currentSequence == nullptr || tick < 0 || q <= 0) return 0;
   const int64_t end = currentSequence->endTick;
@@ -113,19 +72,9 @@ int CSong::ResizeSelected(int x) {
   return changed;
 }
 
-int CSong::MoveSelected(int x, int y) {
-  const int targetTrack = YToTrack(y);
+int CSong::MoveSelectedBy(int step, int trackDelta) {
   const int q = params.ticksPerQuarter;
-  if (currentSequence == nullptr || targetTrack < 0 || q <= 0) return 0;
-  const int trackDelta = targetTrack - currentSequence->track;
-  // The sequence under the pointer follows it from the press in whole quarters, however far
-  // the pointer went since the last move; the rest of the selection takes the same step.
-  const int64_t d = static_cast<int64_t>(XToTick(x)) - XToTick(anchorX);
-  const int64_t step64 = d / q * q - anchorMoved;
-  if (step64 < INT32_MIN || step64 > INT32_MAX) return 0;
-  const int step = static_cast<int>(step64);
-  anchorMoved += static_cast<int32_t>(ShiftWithinTicks(step, q, currentSequence->startTick, currentSequence->endTick));
-  if (step == 0 && trackDelta == 0) return 0;
+  if (q <= 0 || (step == 0 && trackDelta == 0)) return 0;
   int changed = 0;
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s->selected == 0) continue;
@@ -246,8 +195,7 @@ int CSong::SplitSequence(CSequence* sequence, int tick) {
   return 1;
 }
 
-int CSong::SplitSelectedAt(int x) {
-  const int tick = XToTick(x);
+int CSong::SplitSelected(int tick) {
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s->selected != 0 && s->startTick < tick && tick < s->endTick) SplitSequence(s, tick);
   }

@@ -10,7 +10,7 @@
 #include "model/edit_history.h"
 #include "model/events.h"
 #include "model/lane_choice.h"
-#include "model/matrix_view.h"
+#include "model/selection_mode.h"
 #include "model/sequence.h"
 #include "model/settings.h"
 #include "model/song_lists.h"
@@ -20,9 +20,6 @@
 #include "model/time_map.h"
 
 constexpr int kMaxPathLength = 260;  // paths, with the terminating zero
-
-// What a press on the arrangement hit (HitTestSequence, SelectSequenceAt).
-enum : int { kHitNothing = 0, kHitRightEnd = 1, kHitBody = 2 };
 
 // The open song: tracks, sequences, tempo and signature lists, information texts,
 // parameters, and the tick arithmetic and editing operations the views call.
@@ -304,19 +301,21 @@ public:
   // The controller index changed: the per-track program tables are rebuilt when next read.
   void InvalidateProgramTables() { programTablesStale_.store(1, std::memory_order_release); }
 
-  // ---- Arrangement editing (window coordinates of the arrangement editor) -------
-  int XToTick(int x) const;                      // may be negative left of the margin
-  int YToTrack(int y) const;                     // −1 outside the tracks
-  // The first sequence under the point; `part` (may be null) gets kHit*.
-  CSequence* HitTestSequence(int x, int y, int* part) const;
-  // Press of the pointer tool; `add` non-zero adds to the selection.
-  CSequence* SelectSequenceAt(int x, int y, int add, int* part);
-  // A whole-note sequence "Nouveau" at the point, the only selected one.
-  int CreateSequenceAt(int x, int y);
-  // Drag of the current sequence's right end: grows or shrinks the selection by a quarter.
-  int ResizeSelected(int x);
-  // Drag of a body: moves the selection by one quarter and/or by tracks.
-  int MoveSelected(int x, int y);
+  // ---- Arrangement editing (ticks and tracks) -----------------------------------
+  // A press of the pointer on `hit` (null: on no sequence), which becomes current. Replace
+  // leaves it the only selected one unless it was selected already (a drag of the selection);
+  // a press on no sequence with Replace deselects all.
+  void SelectSequence(CSequence* hit, SelectionMode mode);
+  // A whole-note sequence "Nouveau" on `track` in the whole note holding `tick`, the only
+  // selected one; refused (0) left of tick 0 or outside the tracks.
+  int CreateSequence(int tick, int track);
+  // Drag of the current sequence's right end to `tick`: grows or shrinks the selection by a
+  // quarter once the tick is half a quarter past or before the end.
+  int ResizeSelectedTo(int tick);
+  // Moves every selected sequence by `ticks` (whole quarters) and by `tracks`, with its events;
+  // a sequence that would leave ticks 0 to INT32_MAX moves the whole quarters that keep it in,
+  // one that would leave the 16 tracks stays where it is.
+  int MoveSelectedBy(int ticks, int tracks);
   // Copies every selected sequence; the copies become the selection.
   int DuplicateSelected();
   // Deletes every selected sequence with its events.
@@ -327,44 +326,43 @@ public:
   int MergeSelected();
   // Splits a selected sequence at `tick`; events after `tick` go to the new right part.
   int SplitSequence(CSequence* sequence, int tick);
-  // Splits every selected sequence at the point's tick.
-  int SplitSelectedAt(int x);
+  // Splits every selected sequence spanning `tick` there. Answers 1.
+  int SplitSelected(int tick);
   // 1 when a note of the sequence ends at or after `tick` or an event starts there or later.
   int HasEventsFrom(const CSequence* sequence, int tick) const;
 
-  // ---- Note editing (window coordinates of a matrix editor's note grid) ---------
-  // Every operation works on view->sequence and refuses (0, null, nothing) a null view
-  // or sequence; moves and resizes go in grid steps of a whole note / 2^noteGrid.
-  // The tick under x; −1 left of tick 0 or when the view or the song has no time axis
-  // (zoom or ticks per quarter ≤ 0).
-  int MatrixXToTick(int x, const MatrixView* view) const;
-  // The pitch of the row under y; −1 below pitch 0 or above 127.
-  int MatrixYToNote(int y, const MatrixView* view) const;
-  // The first note in list order under the point; `part` (may be null) gets kHit*:
-  // the last twelfth of a quarter note up to the end is the length handle.
-  CObjectEventNote* HitTestNote(int x, int y, const MatrixView* view, int* part) const;
-  // Press in the grid: without `add` only the hit note stays selected.
-  CObjectEventNote* SelectNoteAt(int x, int y, const MatrixView* view, int add, int* part);
+  // ---- Note editing (ticks and pitches of one sequence) ---------------------------
+  // Every operation refuses (0, nothing) a null sequence; moves and resizes go in grid steps of
+  // a whole note / 2^noteGrid.
+  // A press on `hit` (null: on no note) of the sequence: Replace first deselects its notes.
+  void SelectNote(CSequence* sequence, CObjectEventNote* hit, SelectionMode mode);
   // Selects exactly the notes of `pitch` (none outside 0–127). 1 when any was selected.
-  int SelectNotesOfPitch(int pitch, const MatrixView* view);
-  void DeselectNotes(const MatrixView* view);
-  // A sixteenth note at the point, its start snapped down to the grid, with the velocity
-  // last set (newNoteVelocity), the only selected one; refused outside the sequence's span.
-  int CreateNoteAt(int x, int y, const MatrixView* view);
+  int SelectNotesOfPitch(int pitch, CSequence* sequence);
+  void DeselectNotes(CSequence* sequence);
+  // A sixteenth note of `pitch` at `tick`, its start snapped down to the grid, with the velocity
+  // last set (newNoteVelocity), the only selected one; refused outside the sequence's span or
+  // for a pitch or tick of −1 (no place on the grid).
+  int CreateNote(CSequence* sequence, int tick, int pitch);
   // Sets the velocity (kept in 1–127) of one note of the sequence, or of every selected note
   // of it; the value becomes the velocity of new notes. 1 when a note changed.
   int SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence);
   int SetVelocityOfSelected(CSequence* sequence, int velocity);
-  // Moves every selected note of the view's sequence by gridSteps steps of the note grid and
+  // Moves every selected note of the sequence by gridSteps steps of the note grid and
   // by semitones, all or none: a step that would take one of them before tick 0 or out of
   // 0–127 moves nothing. 1 when they moved.
-  int NudgeSelected(const MatrixView* view, int gridSteps, int semitones);
-  // Drag of the dragged note's end: lengthens or shortens every selected note by one
-  // grid step. `dragged` must be a note of the view's sequence.
-  int ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view);
-  // Drag of a body: moves the selection by one grid step and/or by semitones.
-  // `dragged` must be a note of the view's sequence.
-  int MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view);
+  int NudgeSelected(CSequence* sequence, int gridSteps, int semitones);
+  // Drag of the dragged note's end to `tick` (−1: none): lengthens or shortens every selected
+  // note by one grid step, or free of the grid by as much as the dragged end moves. `dragged`
+  // must be a note of the sequence.
+  int ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote* dragged);
+  // Moves every selected note of the sequence by `ticks` (whole steps of NoteGridStep) and by
+  // `semitones` (pitches kept in 0–127); a note held back at tick 0 or the last tick keeps its
+  // pitch too.
+  int MoveSelectedNotesBy(CSequence* sequence, int ticks, int semitones);
+  // 1 when `note` is linked in the sequence: a drag may outlive its note (deleted with the
+  // Delete key while the button is held), so its pointer is only compared, never read, until
+  // this finds it.
+  static int HoldsNote(const CSequence* sequence, const CObjectEventNote* note);
   // Deletes every selected note of the sequence. 1 when any was deleted.
   int DeleteSelectedNotes(CSequence* sequence);
   // The step of note drags and creation: the grid's (exponent and feel), or one tick while
@@ -375,9 +373,6 @@ public:
   int DeleteNote(CObjectEventNote* note, CSequence* sequence);
 
   // ---- Data (public for the file code, the engine and the views) ----------------
-  int32_t anchorX = 0;  // last press handed to a selection operation
-  int32_t anchorY = 0;
-  int32_t anchorMoved = 0;  // ticks the drag from that press has moved the selection so far
   TrackInfo tracks[kTrackCount];
   int32_t trackSolo[kTrackCount] = {};  // shared words: the interface writes, playback reads
   char filePath[kMaxPathLength] = {};

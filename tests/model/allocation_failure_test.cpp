@@ -8,6 +8,7 @@
 #include "model/byte_buffer.h"
 #include "model/name_tables.h"
 #include "song_test_support.h"
+#include "views/arrangement/sequence_drag.h"
 
 namespace {
 int allocationsBeforeFailure = -1;  // −1: never fail
@@ -117,7 +118,7 @@ TEST(AllocationFailure, RefusedAllocationsChangeNothing) {
   const int sequencesBefore = CountSequences(song);
   {
     FailingAllocation failing(0);
-    EXPECT_EQ(song.CreateSequenceAt(40, 30), 0);
+    EXPECT_EQ(SequenceDrag::CreateSequenceAt(song, 40, 30), 0);
   }
   EXPECT_EQ(CountSequences(song), sequencesBefore);
   song.SetModified(0);

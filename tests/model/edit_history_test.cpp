@@ -13,6 +13,10 @@
 #include "files/smf_import.h"
 #include "model/song.h"
 #include "tests/model/song_test_support.h"
+#include "views/arrangement/arrangement_geometry.h"
+#include "views/arrangement/sequence_drag.h"
+#include "views/editors/note_drag.h"
+#include "views/editors/matrix_view.h"
 
 namespace {
 
@@ -72,6 +76,8 @@ struct EditFixture {
   CSequence* b = nullptr;  // track 0, 3840–5760
   CSequence* c = nullptr;  // track 2, 1920–3840
   MatrixView view;
+  SequenceDrag sequenceDrag;
+  NoteDrag noteDrag;
 
   EditFixture() {
     song.SetObserver(&observer);
@@ -123,37 +129,37 @@ struct EditCase {
 const std::vector<EditCase>& EditCases() {
   static const std::vector<EditCase> cases = {
       {"create sequence", [](EditFixture& f) {
-         f.Gesture([&](CSong& s, EditHistory&) { s.CreateSequenceAt(ArrX(s, 100), ArrY(5)); });
+         f.Gesture([&](CSong& s, EditHistory&) { SequenceDrag::CreateSequenceAt(s, ArrX(s, 100), ArrY(5)); });
        }},
       {"move sequence to another lane, one step for the drag", [](EditFixture& f) {
          
          f.Gesture([&](CSong& s, EditHistory& h) {
            h.TouchSelectedSequences(s);
-           s.SelectSequenceAt(ArrX(s, 100), ArrY(0), 0, nullptr);
-           for (int x = 0; x <= 80; x += 10) s.MoveSelected(ArrX(s, 100) + x, ArrY(x / 20));
+           f.sequenceDrag.SelectSequenceAt(s, ArrX(s, 100), ArrY(0), SelectionMode::Replace, nullptr);
+           for (int x = 0; x <= 80; x += 10) f.sequenceDrag.MoveSelected(s, ArrX(s, 100) + x, ArrY(x / 20));
          });
        }, [](EditFixture& f) { f.Select(f.a); }},
       {"resize sequence", [](EditFixture& f) {
          
          f.Gesture([&](CSong& s, EditHistory& h) {
            h.TouchSelectedSequences(s);
-           s.ResizeSelected(ArrX(s, 5760 + 960));
+           SequenceDrag::ResizeSelected(s, ArrX(s, 5760 + 960));
          });
        }, [](EditFixture& f) { f.Select(f.b); }},
       {"duplicate by dragging", [](EditFixture& f) {
          
          f.Gesture([&](CSong& s, EditHistory& h) {
            h.TouchSelectedSequences(s);
-           s.SelectSequenceAt(ArrX(s, 2000), ArrY(2), 0, nullptr);
+           f.sequenceDrag.SelectSequenceAt(s, ArrX(s, 2000), ArrY(2), SelectionMode::Replace, nullptr);
            s.DuplicateSelected();
-           s.MoveSelected(ArrX(s, 2000), ArrY(4));
+           f.sequenceDrag.MoveSelected(s, ArrX(s, 2000), ArrY(4));
          });
        }, [](EditFixture& f) { f.Select(f.c); }},
       {"split", [](EditFixture& f) {
          
          f.Gesture([&](CSong& s, EditHistory& h) {
            h.TouchSelectedSequences(s);
-           s.SplitSelectedAt(ArrX(s, 400));
+           s.SplitSelected(ArrangementGeometry(s).XToTick(ArrX(s, 400)));
          });
        }, [](EditFixture& f) { f.Select(f.a); }},
       {"merge", [](EditFixture& f) {
@@ -181,45 +187,45 @@ const std::vector<EditCase>& EditCases() {
       {"add note", [](EditFixture& f) {
          f.Gesture([&](CSong& s, EditHistory& h) {
            h.TouchSequence(f.view.sequence);
-           s.CreateNoteAt(MatX(1200), MatY(72), &f.view);
+           NoteDrag::CreateNoteAt(s, &f.view, MatX(1200), MatY(72));
          });
        }},
       {"move notes, one step for the drag", [](EditFixture& f) {
          f.Gesture([&](CSong& s, EditHistory& h) {
            h.TouchSequence(f.view.sequence);
-           CObjectEventNote* dragged = s.SelectNoteAt(MatX(100), MatY(60), &f.view, 0, nullptr);
-           for (int x = 0; x <= 100; x += 25) s.MoveSelectedNotes(MatX(100) + x, MatY(60) - x / 5, dragged, &f.view);
+           CObjectEventNote* dragged = f.noteDrag.SelectNoteAt(s, &f.view, MatX(100), MatY(60), SelectionMode::Replace, nullptr);
+           for (int x = 0; x <= 100; x += 25) f.noteDrag.MoveSelectedNotes(s, &f.view, MatX(100) + x, MatY(60) - x / 5, dragged);
          });
        }},
       // As the matrix editor records a drag: the selected notes' values, not the sequence.
       {"move two notes recorded by their values", [](EditFixture& f) {
          f.Gesture([&](CSong& s, EditHistory& h) {
-           CObjectEventNote* dragged = s.SelectNoteAt(MatX(100), MatY(60), &f.view, 1, nullptr);
+           CObjectEventNote* dragged = f.noteDrag.SelectNoteAt(s, &f.view, MatX(100), MatY(60), SelectionMode::Add, nullptr);
            h.TouchSelectedNotes(f.view.sequence);
-           for (int x = 0; x <= 100; x += 25) s.MoveSelectedNotes(MatX(100) + x, MatY(60) - x / 5, dragged, &f.view);
+           for (int x = 0; x <= 100; x += 25) f.noteDrag.MoveSelectedNotes(s, &f.view, MatX(100) + x, MatY(60) - x / 5, dragged);
          });
        }, [](EditFixture& f) {
-         f.song.SelectNoteAt(MatX(100), MatY(60), &f.view, 0, nullptr);
-         f.song.SelectNoteAt(MatX(600), MatY(64), &f.view, 1, nullptr);
+         f.noteDrag.SelectNoteAt(f.song, &f.view, MatX(100), MatY(60), SelectionMode::Replace, nullptr);
+         f.noteDrag.SelectNoteAt(f.song, &f.view, MatX(600), MatY(64), SelectionMode::Add, nullptr);
        }},
       {"resize a note recorded by its values", [](EditFixture& f) {
          f.Gesture([&](CSong& s, EditHistory& h) {
-           CObjectEventNote* dragged = s.SelectNoteAt(MatX(470), MatY(60), &f.view, 0, nullptr);
+           CObjectEventNote* dragged = f.noteDrag.SelectNoteAt(s, &f.view, MatX(470), MatY(60), SelectionMode::Replace, nullptr);
            h.TouchSelectedNotes(f.view.sequence);
-           s.ResizeSelectedNotes(MatX(470 + 240), dragged, &f.view);
+           NoteDrag::ResizeSelectedNotes(s, &f.view, MatX(470 + 240), dragged);
          });
-       }, [](EditFixture& f) { f.song.SelectNoteAt(MatX(470), MatY(60), &f.view, 0, nullptr); }},
+       }, [](EditFixture& f) { f.noteDrag.SelectNoteAt(f.song, &f.view, MatX(470), MatY(60), SelectionMode::Replace, nullptr); }},
       {"resize note", [](EditFixture& f) {
          f.Gesture([&](CSong& s, EditHistory& h) {
            h.TouchSequence(f.view.sequence);
-           CObjectEventNote* dragged = s.SelectNoteAt(MatX(470), MatY(60), &f.view, 0, nullptr);
-           s.ResizeSelectedNotes(MatX(470 + 240), dragged, &f.view);
+           CObjectEventNote* dragged = f.noteDrag.SelectNoteAt(s, &f.view, MatX(470), MatY(60), SelectionMode::Replace, nullptr);
+           NoteDrag::ResizeSelectedNotes(s, &f.view, MatX(470 + 240), dragged);
          });
        }},
       {"delete notes of a pitch", [](EditFixture& f) {
          f.Gesture([&](CSong& s, EditHistory& h) {
            h.TouchSequence(f.view.sequence);
-           s.SelectNotesOfPitch(64, &f.view);
+           s.SelectNotesOfPitch(64, f.view.sequence);
            s.DeleteSelectedNotes(f.view.sequence);
          });
        }},
@@ -379,23 +385,23 @@ TEST(EditHistory, GesturesThatChangeNothingAreNoStep) {
   EditFixture f;
   f.Gesture([&](CSong& s, EditHistory& h) {
     h.TouchSelectedSequences(s);
-    s.SelectSequenceAt(ArrX(s, 100), ArrY(0), 0, nullptr);  // selection only
+    f.sequenceDrag.SelectSequenceAt(s, ArrX(s, 100), ArrY(0), SelectionMode::Replace, nullptr);  // selection only
     s.ChangeZoom(3);
     s.ChangeScrollX(-50);
   });
   f.Select(f.b);
   f.Gesture([&](CSong& s, EditHistory& h) {
     h.TouchSelectedSequences(s);
-    s.SelectSequenceAt(ArrX(s, 4000), ArrY(0), 0, nullptr);
-    s.MoveSelected(ArrX(s, 4000 + 480), ArrY(0));
-    s.MoveSelected(ArrX(s, 4000), ArrY(0));  // and back
+    f.sequenceDrag.SelectSequenceAt(s, ArrX(s, 4000), ArrY(0), SelectionMode::Replace, nullptr);
+    f.sequenceDrag.MoveSelected(s, ArrX(s, 4000 + 480), ArrY(0));
+    f.sequenceDrag.MoveSelected(s, ArrX(s, 4000), ArrY(0));  // and back
   });
   // A note drag kept by the notes' values, there and back.
   f.Gesture([&](CSong& s, EditHistory& h) {
-    CObjectEventNote* dragged = s.SelectNoteAt(MatX(100), MatY(60), &f.view, 0, nullptr);
+    CObjectEventNote* dragged = f.noteDrag.SelectNoteAt(s, &f.view, MatX(100), MatY(60), SelectionMode::Replace, nullptr);
     h.TouchSelectedNotes(f.view.sequence);
-    s.MoveSelectedNotes(MatX(100) + 50, MatY(62), dragged, &f.view);
-    s.MoveSelectedNotes(MatX(100), MatY(60), dragged, &f.view);
+    f.noteDrag.MoveSelectedNotes(s, &f.view, MatX(100) + 50, MatY(62), dragged);
+    f.noteDrag.MoveSelectedNotes(s, &f.view, MatX(100), MatY(60), dragged);
   });
   EXPECT_FALSE(f.song.history.CanUndo());
 }
@@ -437,7 +443,7 @@ TEST(EditHistory, BoundedByStepsAndMemoryDroppingTheOldest) {
 
 TEST(EditHistory, RefusesAStepTheSongNoLongerMatches) {
   EditFixture f;
-  f.Gesture([](CSong& s, EditHistory&) { s.CreateSequenceAt(ArrX(s, 100), ArrY(6)); });
+  f.Gesture([](CSong& s, EditHistory&) { SequenceDrag::CreateSequenceAt(s, ArrX(s, 100), ArrY(6)); });
   // A sequence added behind the history's back: undo must not guess.
   MakeSequence(f.song, 7, 0, 480, "Outside");
   EXPECT_EQ(f.song.history.Undo(f.song), 0);

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "song_test_support.h"
+#include "views/editors/matrix_geometry.h"
+#include "views/editors/note_drag.h"
+#include "views/editors/matrix_view.h"
 
 namespace {
 
@@ -47,32 +50,33 @@ protected:
   RecordingObserver observer;
   CSequence* sequence = nullptr;
   MatrixView view;
+  NoteDrag drag;
 };
 
 TEST_F(NoteGrid, CoordinateConversions) {
   const std::pair<int, int> ticks[] = {{9, -1}, {10, 0}, {50, 480}, {57, 564}, {-500, -1}};
-  for (const auto& [x, tick] : ticks) EXPECT_EQ(song.MatrixXToTick(x, &view), tick) << x;
+  for (const auto& [x, tick] : ticks) EXPECT_EQ(MatrixGeometry(song, &view).XToTick(x), tick) << x;
   const std::pair<int, int> pitches[] = {{0, 119},  {9, 119}, {10, 118}, {119, 108}, {120, 107},
                                          {1199, 0}, {1200, -1}, {-10, 120}, {-80, 127}, {-90, -1}};
-  for (const auto& [y, pitch] : pitches) EXPECT_EQ(song.MatrixYToNote(y, &view), pitch) << y;
+  for (const auto& [y, pitch] : pitches) EXPECT_EQ(MatrixGeometry(song, &view).YToNote(y), pitch) << y;
 
   view.offsetX = -400;  // scrolled ten quarters to the right
   view.offsetY = -400;
-  EXPECT_EQ(song.MatrixXToTick(10, &view), 4800);
-  EXPECT_EQ(song.MatrixYToNote(0, &view), 79);
+  EXPECT_EQ(MatrixGeometry(song, &view).XToTick(10), 4800);
+  EXPECT_EQ(MatrixGeometry(song, &view).YToNote(0), 79);
   // Far coordinates neither overflow nor leave the pitch range.
-  EXPECT_EQ(song.MatrixYToNote(INT_MIN, &view), -1);
-  EXPECT_EQ(song.MatrixYToNote(INT_MAX, &view), -1);
-  EXPECT_EQ(song.MatrixXToTick(INT_MAX, &view), INT_MAX);
+  EXPECT_EQ(MatrixGeometry(song, &view).YToNote(INT_MIN), -1);
+  EXPECT_EQ(MatrixGeometry(song, &view).YToNote(INT_MAX), -1);
+  EXPECT_EQ(MatrixGeometry(song, &view).XToTick(INT_MAX), INT_MAX);
 
   // No time axis: nothing divides by zero and no tick is found.
   view.pixelsPerQuarter = 0;
-  EXPECT_EQ(song.MatrixXToTick(50, &view), -1);
+  EXPECT_EQ(MatrixGeometry(song, &view).XToTick(50), -1);
   view.pixelsPerQuarter = 40;
   song.params.ticksPerQuarter = 0;
-  EXPECT_EQ(song.MatrixXToTick(50, &view), -1);
-  EXPECT_EQ(song.MatrixXToTick(50, nullptr), -1);
-  EXPECT_EQ(song.MatrixYToNote(50, nullptr), -1);
+  EXPECT_EQ(MatrixGeometry(song, &view).XToTick(50), -1);
+  EXPECT_EQ(MatrixGeometry(song, nullptr).XToTick(50), -1);
+  EXPECT_EQ(MatrixGeometry(song, nullptr).YToNote(50), -1);
 }
 
 TEST_F(NoteGrid, HitZonesOfANote) {
@@ -89,65 +93,65 @@ TEST_F(NoteGrid, HitZonesOfANote) {
   };
   for (const Case& c : cases) {
     int part = -1;
-    EXPECT_EQ(song.HitTestNote(c.x, c.y, &view, &part), c.hit ? n : nullptr) << c.x << "," << c.y;
+    EXPECT_EQ(MatrixGeometry(song, &view).HitTestNote(c.x, c.y, &part), c.hit ? n : nullptr) << c.x << "," << c.y;
     EXPECT_EQ(part, c.part) << c.x << "," << c.y;
   }
   // Overlapping notes: the earlier in the list wins; a null part is allowed.
   Note(600, 1200, 60);
-  EXPECT_EQ(song.HitTestNote(X(720), Y(60), &view, nullptr), n);
+  EXPECT_EQ(MatrixGeometry(song, &view).HitTestNote(X(720), Y(60), nullptr), n);
 
   int part = -1;
-  EXPECT_EQ(song.HitTestNote(X(720), Y(60), nullptr, &part), nullptr);
+  EXPECT_EQ(MatrixGeometry(song, nullptr).HitTestNote(X(720), Y(60), &part), nullptr);
   EXPECT_EQ(part, kHitNothing);
   view.sequence = nullptr;
-  EXPECT_EQ(song.HitTestNote(X(720), Y(60), &view, nullptr), nullptr);
+  EXPECT_EQ(MatrixGeometry(song, &view).HitTestNote(X(720), Y(60), nullptr), nullptr);
 }
 
 TEST_F(NoteGrid, SelectionRules) {
   CObjectEventNote* a = Note(0, 480, 60);
   CObjectEventNote* b = Note(480, 960, 62);
   int part = -1;
-  EXPECT_EQ(song.SelectNoteAt(X(240), Y(60), &view, 0, &part), a);
+  EXPECT_EQ(drag.SelectNoteAt(song, &view, X(240), Y(60), SelectionMode::Replace, &part), a);
   EXPECT_EQ(part, kHitBody);
-  EXPECT_EQ(song.anchorX, X(240));
-  EXPECT_EQ(song.anchorY, Y(60));
-  EXPECT_EQ(song.SelectNoteAt(X(948), Y(62), &view, 1, &part), b);  // Shift adds
+  EXPECT_EQ(drag.anchorX, X(240));
+  EXPECT_EQ(drag.anchorY, Y(60));
+  EXPECT_EQ(drag.SelectNoteAt(song, &view, X(948), Y(62), SelectionMode::Add, &part), b);  // Shift adds
   EXPECT_EQ(part, kHitRightEnd);
   EXPECT_EQ(a->selected + b->selected, 2);
   // Without Shift, a press on a selected note leaves only that one selected.
-  EXPECT_EQ(song.SelectNoteAt(X(240), Y(60), &view, 0, nullptr), a);
+  EXPECT_EQ(drag.SelectNoteAt(song, &view, X(240), Y(60), SelectionMode::Replace, nullptr), a);
   EXPECT_EQ(b->selected, 0);
   b->selected = 1;
-  EXPECT_EQ(song.SelectNoteAt(X(1500), Y(60), &view, 1, &part), nullptr);  // empty, Shift: kept
+  EXPECT_EQ(drag.SelectNoteAt(song, &view, X(1500), Y(60), SelectionMode::Add, &part), nullptr);  // empty, Shift: kept
   EXPECT_EQ(part, kHitNothing);
   EXPECT_EQ(SelectedCount(), 2);
-  EXPECT_EQ(song.SelectNoteAt(X(1500), Y(60), &view, 0, nullptr), nullptr);
+  EXPECT_EQ(drag.SelectNoteAt(song, &view, X(1500), Y(60), SelectionMode::Replace, nullptr), nullptr);
   EXPECT_EQ(SelectedCount(), 0);
-  EXPECT_EQ(song.anchorX, X(1500));
+  EXPECT_EQ(drag.anchorX, X(1500));
 
   // A key of the keyboard selects exactly the notes of its pitch.
   CObjectEventNote* a2 = Note(960, 1200, 60);
   b->selected = 1;
-  EXPECT_EQ(song.SelectNotesOfPitch(60, &view), 1);
+  EXPECT_EQ(song.SelectNotesOfPitch(60, view.sequence), 1);
   EXPECT_EQ(a->selected + a2->selected, 2);
   EXPECT_EQ(b->selected, 0);
   for (int pitch : {-1, 128, 100}) {
     a->selected = 1;
-    EXPECT_EQ(song.SelectNotesOfPitch(pitch, &view), 0) << pitch;
+    EXPECT_EQ(song.SelectNotesOfPitch(pitch, view.sequence), 0) << pitch;
     EXPECT_EQ(SelectedCount(), 0) << pitch;
   }
   a->selected = b->selected = 1;
-  song.DeselectNotes(&view);
+  song.DeselectNotes(view.sequence);
   EXPECT_EQ(SelectedCount(), 0);
   song.DeselectNotes(nullptr);
-  EXPECT_EQ(song.SelectNoteAt(X(240), Y(60), nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(drag.SelectNoteAt(song, nullptr, X(240), Y(60), SelectionMode::Replace, nullptr), nullptr);
   EXPECT_EQ(song.GetModified(), 0);  // selection is not content
 }
 
 TEST_F(NoteGrid, CreateSnapsDownToTheGrid) {
   CObjectEventNote* old = Note(0, 120, 50, 1);
   sequence->startTick = 480;
-  EXPECT_EQ(song.CreateNoteAt(57, Y(72), &view), 1);  // tick 564
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, 57, Y(72)), 1);  // tick 564
   auto* n = static_cast<CObjectEventNote*>(sequence->lastEvent);
   ASSERT_NE(n, old);
   EXPECT_EQ(n->tick, 480);
@@ -160,23 +164,23 @@ TEST_F(NoteGrid, CreateSnapsDownToTheGrid) {
 
   // The length stays a sixteenth whatever the grid; the start follows the grid.
   song.SetNoteGrid(2);
-  EXPECT_EQ(song.CreateNoteAt(X(900), Y(72), &view), 1);
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, X(900), Y(72)), 1);
   n = static_cast<CObjectEventNote*>(sequence->lastEvent);
   EXPECT_EQ(n->tick, 480);
   EXPECT_EQ(n->endTick, 600);
   // Both ends of the sequence's span are inside.
-  EXPECT_EQ(song.CreateNoteAt(X(1920), Y(72), &view), 1);
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, X(1920), Y(72)), 1);
   EXPECT_EQ(sequence->lastEvent->tick, 1920);
-  EXPECT_EQ(song.CreateNoteAt(X(480), Y(72), &view), 1);
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, X(480), Y(72)), 1);
   EXPECT_EQ(SelectedCount(), 1);
 
   song.SetModified(0);
   const std::vector<int> before = EventTicks(sequence);
   const std::pair<int, int> refused[] = {{X(468), Y(72)}, {X(1932), Y(72)}, {5, Y(72)}, {X(600), 1200}};
-  for (const auto& [x, y] : refused) EXPECT_EQ(song.CreateNoteAt(x, y, &view), 0) << x << "," << y;
-  EXPECT_EQ(song.CreateNoteAt(X(600), Y(72), nullptr), 0);
+  for (const auto& [x, y] : refused) EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, x, y), 0) << x << "," << y;
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, nullptr, X(600), Y(72)), 0);
   view.sequence = nullptr;
-  EXPECT_EQ(song.CreateNoteAt(X(600), Y(72), &view), 0);
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, X(600), Y(72)), 0);
   EXPECT_EQ(EventTicks(sequence), before);
   EXPECT_EQ(song.GetModified(), 0);
 }
@@ -184,19 +188,19 @@ TEST_F(NoteGrid, CreateSnapsDownToTheGrid) {
 TEST_F(NoteGrid, NotesPastTheSongEndMoveItThere) {
   // The sequence spans 0–1920; the song ends at 1800.
   song.SetSongEnd(1800);
-  EXPECT_EQ(song.CreateNoteAt(X(1200), Y(60), &view), 1);  // 1200–1320: inside
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, X(1200), Y(60)), 1);  // 1200–1320: inside
   EXPECT_EQ(song.GetSongEnd(), 1800);
-  EXPECT_EQ(song.CreateNoteAt(X(1750), Y(62), &view), 1);  // 1680–1800: up to the end
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, X(1750), Y(62)), 1);  // 1680–1800: up to the end
   EXPECT_EQ(song.GetSongEnd(), 1800);
   auto* last = static_cast<CObjectEventNote*>(sequence->lastEvent);
-  EXPECT_EQ(song.ResizeSelectedNotes(X(1900), last, &view), 1);
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(1900), last), 1);
   EXPECT_EQ(last->endTick, 1920);
   EXPECT_EQ(song.GetSongEnd(), 1920);
-  song.SelectNoteAt(X(1700), Y(62), &view, 0, nullptr);
-  EXPECT_EQ(song.MoveSelectedNotes(song.anchorX + 10, Y(62), last, &view), 1);
+  drag.SelectNoteAt(song, &view, X(1700), Y(62), SelectionMode::Replace, nullptr);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, drag.anchorX + 10, Y(62), last), 1);
   EXPECT_EQ(last->endTick, 2040);
   EXPECT_EQ(song.GetSongEnd(), 2040);
-  EXPECT_EQ(song.MoveSelectedNotes(song.anchorX - 20, Y(62), last, &view), 1);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, drag.anchorX - 20, Y(62), last), 1);
   EXPECT_EQ(song.GetSongEnd(), 2040);  // moving back leaves the end
 }
 
@@ -205,10 +209,10 @@ TEST_F(NoteGrid, CreateAtCoarseResolutionStaysAtThePointer) {
   song.params.ticksPerQuarter = 10;
   song.SetNoteGrid(6);
   view.pixelsPerQuarter = 10;  // one pixel per tick
-  EXPECT_EQ(song.CreateNoteAt(10 + 37, Y(60), &view), 1);
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, 10 + 37, Y(60)), 1);
   EXPECT_EQ(sequence->lastEvent->tick, 37);
   song.SetNoteGrid(1);  // half notes: 20 ticks
-  EXPECT_EQ(song.CreateNoteAt(10 + 37, Y(60), &view), 1);
+  EXPECT_EQ(NoteDrag::CreateNoteAt(song, &view, 10 + 37, Y(60)), 1);
   EXPECT_EQ(sequence->lastEvent->tick, 20);
 }
 
@@ -217,41 +221,41 @@ TEST_F(NoteGrid, ResizeStepsByTheGrid) {
   CObjectEventNote* shortest = Note(0, 120, 62, 1);
   CObjectEventNote* other = Note(0, 480, 64);
 
-  EXPECT_EQ(song.ResizeSelectedNotes(X(1008), dragged, &view), 0);  // less than half a step past the end
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(1008), dragged), 0);  // less than half a step past the end
   EXPECT_EQ(song.GetModified(), 0);
-  EXPECT_EQ(song.ResizeSelectedNotes(X(1020), dragged, &view), 1);  // 1020 ≥ 960 + 60
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(1020), dragged), 1);  // 1020 ≥ 960 + 60
   EXPECT_EQ(dragged->endTick, 1080);
   EXPECT_EQ(shortest->endTick, 240);
   EXPECT_EQ(other->endTick, 480);
   EXPECT_EQ(song.GetModified(), 1);
 
   // Far pointer moves still go one step per call.
-  EXPECT_EQ(song.ResizeSelectedNotes(X(0), dragged, &view), 1);
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(0), dragged), 1);
   EXPECT_EQ(dragged->endTick, 960);
   EXPECT_EQ(shortest->endTick, 120);
   // A note of one grid step cannot be shortened; the others still can.
-  EXPECT_EQ(song.ResizeSelectedNotes(X(900), dragged, &view), 1);
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(900), dragged), 1);
   EXPECT_EQ(dragged->endTick, 840);
   EXPECT_EQ(shortest->endTick, 120);
-  for (int i = 0; i < 3; ++i) song.ResizeSelectedNotes(X(0), dragged, &view);
+  for (int i = 0; i < 3; ++i) NoteDrag::ResizeSelectedNotes(song, &view, X(0), dragged);
   EXPECT_EQ(dragged->endTick, 600);
   song.SetModified(0);
-  EXPECT_EQ(song.ResizeSelectedNotes(X(0), dragged, &view), 0);
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(0), dragged), 0);
   EXPECT_EQ(dragged->endTick, 600);
   EXPECT_EQ(song.GetModified(), 0);
 
   // A coarser grid steps further.
   song.SetNoteGrid(2);
-  EXPECT_EQ(song.ResizeSelectedNotes(X(840), dragged, &view), 1);  // 840 ≥ 600 + 240
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(840), dragged), 1);  // 840 ≥ 600 + 240
   EXPECT_EQ(dragged->endTick, 1080);
 
   CSequence* elsewhere = MakeSequence(song, 1, 0, 1920);
   CObjectEventNote* foreign = AddNoteAt(song, elsewhere, 0, 480);
   foreign->selected = 1;
-  EXPECT_EQ(song.ResizeSelectedNotes(5, dragged, &view), 0);  // left of tick 0
-  EXPECT_EQ(song.ResizeSelectedNotes(X(1900), nullptr, &view), 0);
-  EXPECT_EQ(song.ResizeSelectedNotes(X(1900), foreign, &view), 0);  // not in the edited sequence
-  EXPECT_EQ(song.ResizeSelectedNotes(X(1900), dragged, nullptr), 0);
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, 5, dragged), 0);  // left of tick 0
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(1900), nullptr), 0);
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(1900), foreign), 0);  // not in the edited sequence
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, nullptr, X(1900), dragged), 0);
   EXPECT_EQ(dragged->endTick, 1080);
   EXPECT_EQ(foreign->endTick, 480);
 }
@@ -261,35 +265,35 @@ TEST_F(NoteGrid, MoveStepsByTheGridAndBySemitones) {
   CObjectEventNote* follower = Note(240, 480, 100);
   CObjectEventNote* top = Note(960, 1080, 127);
   CObjectEventNote* unselected = Note(0, 120, 60);
-  song.SelectNoteAt(X(240), Y(100), &view, 0, nullptr);
+  drag.SelectNoteAt(song, &view, X(240), Y(100), SelectionMode::Replace, nullptr);
   top->selected = 1;  // above the highest row the grid shows
-  song.SelectNoteAt(X(600), Y(60), &view, 1, nullptr);  // the drag starts here
+  drag.SelectNoteAt(song, &view, X(600), Y(60), SelectionMode::Add, nullptr);  // the drag starts here
   ASSERT_EQ(SelectedCount(), 3);
-  const int start = song.anchorX;
+  const int start = drag.anchorX;
 
-  EXPECT_EQ(song.MoveSelectedNotes(start + 9, Y(60), dragged, &view), 0);  // d = 108 < 120
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, start + 9, Y(60), dragged), 0);  // d = 108 < 120
   EXPECT_EQ(song.GetModified(), 0);
-  EXPECT_EQ(song.anchorX, start);
+  EXPECT_EQ(drag.anchorX, start);
 
-  EXPECT_EQ(song.MoveSelectedNotes(start + 10, Y(60), dragged, &view), 1);  // d = 120
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, start + 10, Y(60), dragged), 1);  // d = 120
   EXPECT_EQ(dragged->tick, 600);
   EXPECT_EQ(dragged->endTick, 1080);
   EXPECT_EQ(follower->tick, 360);
   EXPECT_EQ(follower->endTick, 600);
   EXPECT_EQ(unselected->tick, 0);
-  EXPECT_EQ(song.anchorX, start);  // the press stays the reference for the whole drag
+  EXPECT_EQ(drag.anchorX, start);  // the press stays the reference for the whole drag
   EXPECT_EQ(song.GetModified(), 1);
 
   // A fast drag follows the pointer in one move, from one step right of the press to three
   // left of it. The follower stops at tick 0, as a slow drag would stop it.
-  EXPECT_EQ(song.MoveSelectedNotes(start - 30, Y(60), dragged, &view), 1);  // d = −360
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, start - 30, Y(60), dragged), 1);  // d = −360
   EXPECT_EQ(dragged->tick, 120);
   EXPECT_EQ(follower->tick, 0);
   EXPECT_EQ(follower->endTick, 240);
   EXPECT_EQ(top->tick, 600);
 
   // One row up raises every selected note by a semitone; 127 stays 127.
-  EXPECT_EQ(song.MoveSelectedNotes(start - 30, Y(61), dragged, &view), 1);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, start - 30, Y(61), dragged), 1);
   EXPECT_EQ(dragged->note, 61);
   EXPECT_EQ(follower->note, 101);
   EXPECT_EQ(top->note, 127);
@@ -298,7 +302,7 @@ TEST_F(NoteGrid, MoveStepsByTheGridAndBySemitones) {
 
   // Time and pitch together: the note held at tick 0 keeps both its time and its pitch while
   // the others go on.
-  EXPECT_EQ(song.MoveSelectedNotes(start - 40, Y(62), dragged, &view), 1);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, start - 40, Y(62), dragged), 1);
   EXPECT_EQ(dragged->tick, 0);
   EXPECT_EQ(dragged->note, 62);
   EXPECT_EQ(follower->tick, 0);
@@ -306,7 +310,7 @@ TEST_F(NoteGrid, MoveStepsByTheGridAndBySemitones) {
   EXPECT_EQ(top->tick, 480);
 
   // Nothing keeps notes inside the sequence's span: 21 steps right of the press.
-  EXPECT_EQ(song.MoveSelectedNotes(start + 210, Y(62), dragged, &view), 1);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, start + 210, Y(62), dragged), 1);
   EXPECT_EQ(dragged->tick, 480 + 21 * 120);
   EXPECT_GT(dragged->tick, sequence->endTick);
 }
@@ -314,26 +318,26 @@ TEST_F(NoteGrid, MoveStepsByTheGridAndBySemitones) {
 TEST_F(NoteGrid, MoveRefusalsAndPitchEdges) {
   CObjectEventNote* dragged = Note(480, 960, 60);
   CObjectEventNote* top = Note(0, 120, 127, 1);
-  song.anchorX = X(600);
+  drag.anchorX = X(600);
   song.SetModified(0);
   // The dragged note is not selected and the only selected one cannot rise: no change.
-  EXPECT_EQ(song.MoveSelectedNotes(X(600), Y(70), dragged, &view), 0);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, X(600), Y(70), dragged), 0);
   EXPECT_EQ(top->note, 127);
   EXPECT_EQ(song.GetModified(), 0);
   // Down to the lowest row, and the clamp at 0 for notes below the dragged one.
   dragged->selected = 1;
   top->note = 2;
-  EXPECT_EQ(song.MoveSelectedNotes(X(600), Y(0), dragged, &view), 1);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, X(600), Y(0), dragged), 1);
   EXPECT_EQ(dragged->note, 0);
   EXPECT_EQ(top->note, 0);
 
   CSequence* elsewhere = MakeSequence(song, 1, 0, 1920);
   CObjectEventNote* foreign = AddNoteAt(song, elsewhere, 0, 480);
   song.SetModified(0);
-  EXPECT_EQ(song.MoveSelectedNotes(X(900), 1200, dragged, &view), 0);  // below the grid
-  EXPECT_EQ(song.MoveSelectedNotes(X(900), Y(70), nullptr, &view), 0);
-  EXPECT_EQ(song.MoveSelectedNotes(X(900), Y(70), foreign, &view), 0);
-  EXPECT_EQ(song.MoveSelectedNotes(X(900), Y(70), dragged, nullptr), 0);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, X(900), 1200, dragged), 0);  // below the grid
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, X(900), Y(70), nullptr), 0);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, X(900), Y(70), foreign), 0);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, nullptr, X(900), Y(70), dragged), 0);
   EXPECT_EQ(dragged->tick, 480);
   EXPECT_EQ(dragged->note, 0);
   EXPECT_EQ(song.GetModified(), 0);
@@ -342,8 +346,8 @@ TEST_F(NoteGrid, MoveRefusalsAndPitchEdges) {
   // the remembered pointer are refused instead of reading freed memory.
   song.DeleteSelectedNotes(sequence);
   song.SetModified(0);
-  EXPECT_EQ(song.MoveSelectedNotes(X(1200), Y(70), dragged, &view), 0);
-  EXPECT_EQ(song.ResizeSelectedNotes(X(1900), dragged, &view), 0);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, X(1200), Y(70), dragged), 0);
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, X(1900), dragged), 0);
   EXPECT_EQ(song.GetModified(), 0);
 }
 
@@ -417,7 +421,7 @@ TEST_F(NoteGrid, VelocitiesAndTheVelocityOfNewNotes) {
   EXPECT_EQ(song.SetNoteVelocity(c, 10, other), 0);  // not a note of that sequence
   EXPECT_EQ(c->velocity, 64);
 
-  ASSERT_EQ(song.CreateNoteAt(X(960), Y(70), &view), 1);
+  ASSERT_EQ(NoteDrag::CreateNoteAt(song, &view, X(960), Y(70)), 1);
   const CObjectEventNote* drawn = static_cast<const CObjectEventNote*>(sequence->lastEvent);
   EXPECT_EQ(drawn->note, 70);
   EXPECT_EQ(drawn->velocity, 64);  // the last value set, not the one refused
@@ -443,7 +447,7 @@ TEST_F(NoteGrid, NudgeMovesTheSelectionAsOne) {
       {0, 0, 0, 0, 49, 115},
   };
   for (const Step& s : steps) {
-    EXPECT_EQ(song.NudgeSelected(&view, s.gridSteps, s.semitones), s.moved) << s.gridSteps << " " << s.semitones;
+    EXPECT_EQ(song.NudgeSelected(view.sequence, s.gridSteps, s.semitones), s.moved) << s.gridSteps << " " << s.semitones;
     EXPECT_EQ(a->tick, s.aTick);
     EXPECT_EQ(a->endTick - a->tick, 120);
     EXPECT_EQ(a->note, s.aPitch);
@@ -454,8 +458,8 @@ TEST_F(NoteGrid, NudgeMovesTheSelectionAsOne) {
   EXPECT_EQ(c->note, 10);
   EXPECT_EQ(song.GetModified(), 1);
   song.SetNoteGrid(2);  // quarter grid
-  EXPECT_EQ(song.NudgeSelected(&view, 1, 0), 1);
+  EXPECT_EQ(song.NudgeSelected(view.sequence, 1, 0), 1);
   EXPECT_EQ(a->tick, 480);
-  song.DeselectNotes(&view);
-  EXPECT_EQ(song.NudgeSelected(&view, 1, 0), 0);  // nothing selected
+  song.DeselectNotes(view.sequence);
+  EXPECT_EQ(song.NudgeSelected(view.sequence, 1, 0), 0);  // nothing selected
 }

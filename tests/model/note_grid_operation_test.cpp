@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "model/matrix_view.h"
 #include "tests/model/operation_test_support.h"
+#include "views/editors/matrix_geometry.h"
+#include "views/editors/matrix_view.h"
+#include "views/editors/note_drag.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ TEST(NoteGrid, DrawingAndDraggingFollowTheFeelTheSnapAndShift) {
   operation_test::SmallSong f;
   CSong& song = f.song;
   MatrixView view;
+  NoteDrag drag;
   view.sequence = f.b;
   view.offsetY = 0;
   const int y = (119 - 72) * 10 + 5;  // the row of B's first note
@@ -53,23 +56,23 @@ TEST(NoteGrid, DrawingAndDraggingFollowTheFeelTheSnapAndShift) {
   song.freeDrag = 0;
 
   // A new note starts on the triplet grid: tick 2500 is down to 2400 (15 × 160).
-  ASSERT_EQ(song.CreateNoteAt(XOfTick(2500), y, &view), 1);
+  ASSERT_EQ(NoteDrag::CreateNoteAt(song, &view, XOfTick(2500), y), 1);
   EXPECT_EQ(song.lists.sequenceHead->next->lastEvent->tick, 2400);
 
   // The first note dragged by 70 ticks moves one triplet eighth on the grid…
   CObjectEventNote* first = static_cast<CObjectEventNote*>(f.b->firstEvent);
   const int x = XOfTick(1930);
-  ASSERT_EQ(song.SelectNoteAt(x, y, &view, 0, nullptr), first);
-  EXPECT_EQ(song.MoveSelectedNotes(x + 20, y, first, &view), 0);  // 96 ticks: less than a step
-  EXPECT_EQ(song.MoveSelectedNotes(x + 40, y, first, &view), 1);  // 192 ticks
+  ASSERT_EQ(drag.SelectNoteAt(song, &view, x, y, SelectionMode::Replace, nullptr), first);
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, x + 20, y, first), 0);  // 96 ticks: less than a step
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, x + 40, y, first), 1);  // 192 ticks
   EXPECT_EQ(first->tick, 1920 + 160);
   // …and with Shift it follows the pointer by the tick from where the press was.
   song.freeDrag = 1;
-  EXPECT_EQ(song.MoveSelectedNotes(x + 45, y, first, &view), 1);
-  EXPECT_EQ(first->tick, 1920 + song.MatrixXToTick(x + 45, &view) - song.MatrixXToTick(x, &view));
+  EXPECT_EQ(drag.MoveSelectedNotes(song, &view, x + 45, y, first), 1);
+  EXPECT_EQ(first->tick, 1920 + MatrixGeometry(song, &view).XToTick(x + 45) - MatrixGeometry(song, &view).XToTick(x));
   // A free resize puts the end under the pointer.
-  EXPECT_EQ(song.ResizeSelectedNotes(XOfTick(2500), first, &view), 1);
-  EXPECT_EQ(first->endTick, song.MatrixXToTick(XOfTick(2500), &view));
+  EXPECT_EQ(NoteDrag::ResizeSelectedNotes(song, &view, XOfTick(2500), first), 1);
+  EXPECT_EQ(first->endTick, MatrixGeometry(song, &view).XToTick(XOfTick(2500)));
 }
 
 }  // namespace

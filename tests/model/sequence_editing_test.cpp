@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "song_test_support.h"
+#include "views/arrangement/arrangement_geometry.h"
+#include "views/arrangement/sequence_drag.h"
 
 namespace {
 
@@ -13,23 +15,24 @@ protected:
   }
   CSong song;
   RecordingObserver observer;
+  SequenceDrag drag;
 };
 
 TEST_F(Arrangement, CoordinateConversions) {
   const std::pair<int, int> ticks[] = {{10, 0}, {20, 480}, {5, -240}, {50, 1920}};
-  for (const auto& [x, tick] : ticks) EXPECT_EQ(song.XToTick(x), tick) << x;
+  for (const auto& [x, tick] : ticks) EXPECT_EQ(ArrangementGeometry(song).XToTick(x), tick) << x;
   const std::pair<int, int> tracks[] = {{24, 0}, {25, 1}, {399, 15}, {400, -1}, {-30, -1}};
-  for (const auto& [y, track] : tracks) EXPECT_EQ(song.YToTrack(y), track) << y;
+  for (const auto& [y, track] : tracks) EXPECT_EQ(ArrangementGeometry(song).YToTrack(y), track) << y;
   song.SetScrollX(-100);
   song.SetScrollY(-50);
-  EXPECT_EQ(song.XToTick(-90), 0);
-  EXPECT_EQ(song.YToTrack(0), 2);
+  EXPECT_EQ(ArrangementGeometry(song).XToTick(-90), 0);
+  EXPECT_EQ(ArrangementGeometry(song).YToTrack(0), 2);
   // Damaged geometry from a file never divides by zero or reaches past the 16 tracks.
   song.params.zoom = 0;
   song.params.trackHeight = 0;
   song.params.trackCount = 40;
-  EXPECT_EQ(song.XToTick(-89), 480);
-  EXPECT_EQ(song.YToTrack(-50 + 16), -1);
+  EXPECT_EQ(ArrangementGeometry(song).XToTick(-89), 480);
+  EXPECT_EQ(ArrangementGeometry(song).YToTrack(-50 + 16), -1);
 }
 
 TEST_F(Arrangement, HitZones) {
@@ -39,30 +42,30 @@ TEST_F(Arrangement, HitZones) {
                         {51, kHitNothing, false}, {10, kHitBody, true}, {9, kHitNothing, false}};
   for (const Case& c : cases) {
     int part = -1;
-    EXPECT_EQ(song.HitTestSequence(c.x, 10, &part), c.hit ? s : nullptr) << c.x;
+    EXPECT_EQ(ArrangementGeometry(song).HitTestSequence(c.x, 10, &part), c.hit ? s : nullptr) << c.x;
     EXPECT_EQ(part, c.part) << c.x;
   }
-  EXPECT_EQ(song.HitTestSequence(46, 30, nullptr), nullptr);  // track 1
+  EXPECT_EQ(ArrangementGeometry(song).HitTestSequence(46, 30, nullptr), nullptr);  // track 1
   // Overlaps: the earlier sequence in the list wins.
   MakeSequence(song, 0, 960, 2880);
-  EXPECT_EQ(song.HitTestSequence(40, 10, nullptr), s);
+  EXPECT_EQ(ArrangementGeometry(song).HitTestSequence(40, 10, nullptr), s);
 }
 
 TEST_F(Arrangement, SelectKeepsOrReplacesTheSelection) {
   CSequence* a = MakeSequence(song, 0, 0, 1920);
   CSequence* b = MakeSequence(song, 1, 0, 1920);
   int part = 0;
-  EXPECT_EQ(song.SelectSequenceAt(20, 10, 0, &part), a);
+  EXPECT_EQ(drag.SelectSequenceAt(song, 20, 10, SelectionMode::Replace, &part), a);
   EXPECT_EQ(part, kHitBody);
-  EXPECT_EQ(song.SelectSequenceAt(20, 30, 1, nullptr), b);  // Shift adds
+  EXPECT_EQ(drag.SelectSequenceAt(song, 20, 30, SelectionMode::Add, nullptr), b);  // Shift adds
   EXPECT_EQ(a->selected + b->selected, 2);
-  EXPECT_EQ(song.SelectSequenceAt(20, 10, 0, nullptr), a);  // already selected: both stay
+  EXPECT_EQ(drag.SelectSequenceAt(song, 20, 10, SelectionMode::Replace, nullptr), a);  // already selected: both stay
   EXPECT_EQ(b->selected, 1);
-  EXPECT_EQ(song.anchorX, 20);
-  EXPECT_EQ(song.anchorY, 10);
-  EXPECT_EQ(song.SelectSequenceAt(300, 10, 1, nullptr), nullptr);  // empty space with Shift keeps
+  EXPECT_EQ(drag.anchorX, 20);
+  EXPECT_EQ(drag.anchorY, 10);
+  EXPECT_EQ(drag.SelectSequenceAt(song, 300, 10, SelectionMode::Add, nullptr), nullptr);  // empty space with Shift keeps
   EXPECT_EQ(a->selected + b->selected, 2);
-  EXPECT_EQ(song.SelectSequenceAt(300, 10, 0, nullptr), nullptr);
+  EXPECT_EQ(drag.SelectSequenceAt(song, 300, 10, SelectionMode::Replace, nullptr), nullptr);
   EXPECT_EQ(a->selected + b->selected, 0);
   EXPECT_EQ(song.currentSequence, nullptr);
   EXPECT_EQ(song.GetModified(), 0);  // selection is not content
@@ -70,7 +73,7 @@ TEST_F(Arrangement, SelectKeepsOrReplacesTheSelection) {
 
 TEST_F(Arrangement, CreateSnapsToWholeNotes) {
   CSequence* old = MakeSequence(song, 5, 0, 1920, "old", 1);
-  EXPECT_EQ(song.CreateSequenceAt(40, 30), 1);
+  EXPECT_EQ(SequenceDrag::CreateSequenceAt(song, 40, 30), 1);
   CSequence* s = song.lists.sequenceTail;
   EXPECT_EQ(s->track, 1);
   EXPECT_EQ(s->startTick, 0);
@@ -79,36 +82,36 @@ TEST_F(Arrangement, CreateSnapsToWholeNotes) {
   EXPECT_EQ(s->selected, 1);
   EXPECT_EQ(old->selected, 0);
   EXPECT_EQ(song.GetModified(), 1);
-  EXPECT_EQ(song.CreateSequenceAt(50, 30), 1);
+  EXPECT_EQ(SequenceDrag::CreateSequenceAt(song, 50, 30), 1);
   EXPECT_EQ(song.lists.sequenceTail->startTick, 1920);
   EXPECT_EQ(song.lists.sequenceTail->endTick, 3840);
-  EXPECT_EQ(song.CreateSequenceAt(5, 30), 0);
-  EXPECT_EQ(song.CreateSequenceAt(40, 400), 0);
+  EXPECT_EQ(SequenceDrag::CreateSequenceAt(song, 5, 30), 0);
+  EXPECT_EQ(SequenceDrag::CreateSequenceAt(song, 40, 400), 0);
   EXPECT_EQ(CountSequences(song), 3);
 }
 
 TEST_F(Arrangement, ResizeGrowsAndShrinksByQuarters) {
   CSequence* s = MakeSequence(song, 0, 0, 1920, "s", 1);
-  song.SelectSequenceAt(50, 10, 0, nullptr);
-  EXPECT_EQ(song.ResizeSelected(74), 1);
+  drag.SelectSequenceAt(song, 50, 10, SelectionMode::Replace, nullptr);
+  EXPECT_EQ(SequenceDrag::ResizeSelected(song, 74), 1);
   EXPECT_EQ(s->endTick, 2400);
   EXPECT_EQ(song.GetModified(), 1);
-  EXPECT_EQ(song.ResizeSelected(56), 0);  // tick 2208: within half a quarter of the end, nothing
-  EXPECT_EQ(song.ResizeSelected(40), 1);
+  EXPECT_EQ(SequenceDrag::ResizeSelected(song, 56), 0);  // tick 2208: within half a quarter of the end, nothing
+  EXPECT_EQ(SequenceDrag::ResizeSelected(song, 40), 1);
   EXPECT_EQ(s->endTick, 1920);
 
   // A note reaching the last quarter protects it.
   AddNoteAt(song, s, 0, 1500);
-  EXPECT_EQ(song.ResizeSelected(40), 0);
+  EXPECT_EQ(SequenceDrag::ResizeSelected(song, 40), 0);
   EXPECT_EQ(s->endTick, 1920);
 
   CSequence* tiny = MakeSequence(song, 1, 0, 480, "t", 1);
-  song.SelectSequenceAt(20, 30, 0, nullptr);
-  EXPECT_EQ(song.ResizeSelected(10), 0);
+  drag.SelectSequenceAt(song, 20, 30, SelectionMode::Replace, nullptr);
+  EXPECT_EQ(SequenceDrag::ResizeSelected(song, 10), 0);
   EXPECT_EQ(tiny->endTick, 480);
-  EXPECT_EQ(song.ResizeSelected(5), 0);  // left of tick 0
+  EXPECT_EQ(SequenceDrag::ResizeSelected(song, 5), 0);  // left of tick 0
   song.currentSequence = nullptr;
-  EXPECT_EQ(song.ResizeSelected(100), 0);
+  EXPECT_EQ(SequenceDrag::ResizeSelected(song, 100), 0);
 }
 
 TEST_F(Arrangement, MoveStepsByQuartersAndTracksWithEvents) {
@@ -118,15 +121,15 @@ TEST_F(Arrangement, MoveStepsByQuartersAndTracksWithEvents) {
   CObjectEventControlChange* cc = song.AddControlChange(b);
   cc->tick = 1100;
   song.IndexControllerEvent(cc, 2);
-  song.SelectSequenceAt(40, 60, 0, nullptr);  // b (x 40 = tick 1440)
-  song.SelectSequenceAt(20, 10, 1, nullptr);  // add a, which becomes current
-  song.SelectSequenceAt(40, 60, 0, nullptr);  // press on b again: selection kept, b current
+  drag.SelectSequenceAt(song, 40, 60, SelectionMode::Replace, nullptr);  // b (x 40 = tick 1440)
+  drag.SelectSequenceAt(song, 20, 10, SelectionMode::Add, nullptr);  // add a, which becomes current
+  drag.SelectSequenceAt(song, 40, 60, SelectionMode::Replace, nullptr);  // press on b again: selection kept, b current
   song.SetModified(0);
 
-  const int start = song.anchorX;
-  EXPECT_EQ(song.MoveSelected(start + 9, 60), 0);  // d = 432 < 480
+  const int start = drag.anchorX;
+  EXPECT_EQ(drag.MoveSelected(song, start + 9, 60), 0);  // d = 432 < 480
   EXPECT_EQ(song.GetModified(), 0);
-  EXPECT_EQ(song.MoveSelected(start + 10, 60), 1);  // d = 480
+  EXPECT_EQ(drag.MoveSelected(song, start + 10, 60), 1);  // d = 480
   EXPECT_EQ(a->startTick, 480);
   EXPECT_EQ(b->startTick, 1440);
   EXPECT_EQ(b->endTick, 3360);
@@ -134,48 +137,48 @@ TEST_F(Arrangement, MoveStepsByQuartersAndTracksWithEvents) {
   EXPECT_EQ(note->endTick, 1680);
   EXPECT_EQ(cc->tick, 1580);
   EXPECT_EQ(cc->indexEntry->tick, 1580);
-  EXPECT_EQ(song.anchorX, start);  // the press stays the reference for the whole drag
+  EXPECT_EQ(drag.anchorX, start);  // the press stays the reference for the whole drag
   EXPECT_EQ(song.GetModified(), 1);
-  EXPECT_EQ(song.MoveSelected(start + 19, 60), 0);  // 1.9 quarters from the press: still one
+  EXPECT_EQ(drag.MoveSelected(song, start + 19, 60), 0);  // 1.9 quarters from the press: still one
 
   // A fast drag follows the pointer in one move: 14 quarters right of the press ...
-  EXPECT_EQ(song.MoveSelected(start + 140, 60), 1);
+  EXPECT_EQ(drag.MoveSelected(song, start + 140, 60), 1);
   EXPECT_EQ(a->startTick, 14 * 480);
   EXPECT_EQ(b->startTick, 960 + 14 * 480);
   EXPECT_EQ(note->tick, 1000 + 14 * 480);
   EXPECT_EQ(cc->indexEntry->tick, 1100 + 14 * 480);
   // ... and back to the press.
-  EXPECT_EQ(song.MoveSelected(start, 60), 1);
+  EXPECT_EQ(drag.MoveSelected(song, start, 60), 1);
   EXPECT_EQ(a->startTick, 0);
   EXPECT_EQ(b->startTick, 960);
   // a cannot go left of tick 0; b still can, as far as the pointer goes.
-  EXPECT_EQ(song.MoveSelected(start - 10, 60), 1);
+  EXPECT_EQ(drag.MoveSelected(song, start - 10, 60), 1);
   EXPECT_EQ(a->startTick, 0);
   EXPECT_EQ(b->startTick, 480);
   // Far left in one move: b stops at tick 0 as a slow drag would stop it.
-  EXPECT_EQ(song.MoveSelected(start - 300, 60), 1);
+  EXPECT_EQ(drag.MoveSelected(song, start - 300, 60), 1);
   EXPECT_EQ(a->startTick, 0);
   EXPECT_EQ(b->startTick, 0);
   EXPECT_EQ(b->endTick, 1920);
   EXPECT_EQ(note->tick, 40);
   // Back at the press, b under the pointer is where it started; a took the same steps.
-  EXPECT_EQ(song.MoveSelected(start, 60), 1);
+  EXPECT_EQ(drag.MoveSelected(song, start, 60), 1);
   EXPECT_EQ(b->startTick, 960);
   EXPECT_EQ(a->startTick, 960);
 
   // Track moves follow the current sequence (b, track 2 → 4); a moves from 0 to 2.
-  EXPECT_EQ(song.MoveSelected(song.anchorX, 110), 1);
+  EXPECT_EQ(drag.MoveSelected(song, drag.anchorX, 110), 1);
   EXPECT_EQ(b->track, 4);
   EXPECT_EQ(a->track, 2);
   EXPECT_EQ(cc->indexEntry->track, 4);
   // b to track 15 would take a to 13; b to 15 + 1 is outside and refused by YToTrack.
-  EXPECT_EQ(song.MoveSelected(song.anchorX, 15 * 25), 1);
+  EXPECT_EQ(drag.MoveSelected(song, drag.anchorX, 15 * 25), 1);
   EXPECT_EQ(b->track, 15);
   EXPECT_EQ(a->track, 13);
-  EXPECT_EQ(song.MoveSelected(song.anchorX, 16 * 25), 0);
+  EXPECT_EQ(drag.MoveSelected(song, drag.anchorX, 16 * 25), 0);
   // From a's point of view: making a current and dragging to track 0 moves b to 2.
   song.currentSequence = a;
-  EXPECT_EQ(song.MoveSelected(song.anchorX, 0), 1);
+  EXPECT_EQ(drag.MoveSelected(song, drag.anchorX, 0), 1);
   EXPECT_EQ(a->track, 0);
   EXPECT_EQ(b->track, 2);
 }
@@ -184,8 +187,8 @@ TEST_F(Arrangement, MoveKeepsTracksInRangePerSequence) {
   CSequence* low = MakeSequence(song, 0, 0, 1920, "low", 1);
   CSequence* high = MakeSequence(song, 14, 0, 1920, "high", 1);
   song.currentSequence = low;
-  song.anchorX = 20;
-  EXPECT_EQ(song.MoveSelected(20, 2 * 25), 1);  // Δ = +2: high would reach 16 and stays
+  drag.anchorX = 20;
+  EXPECT_EQ(drag.MoveSelected(song, 20, 2 * 25), 1);  // Δ = +2: high would reach 16 and stays
   EXPECT_EQ(low->track, 2);
   EXPECT_EQ(high->track, 14);
 }
@@ -313,14 +316,14 @@ TEST_F(Arrangement, SplitSelectedAtSplitsEachOnce) {
   CSequence* b = MakeSequence(song, 1, 480, 3840, "b", 1);
   MakeSequence(song, 2, 0, 1920, "unselected");
   song.SetModified(0);
-  EXPECT_EQ(song.SplitSelectedAt(30), 1);  // tick 960
+  EXPECT_EQ(song.SplitSelected(ArrangementGeometry(song).XToTick(30)), 1);  // tick 960
   EXPECT_EQ(CountSequences(song), 5);
   EXPECT_EQ(a->endTick, 960);
   EXPECT_EQ(b->endTick, 960);
   EXPECT_EQ(song.lists.sequenceTail->startTick, 960);
   EXPECT_EQ(song.GetModified(), 1);
   song.SetModified(0);
-  EXPECT_EQ(song.SplitSelectedAt(12), 1);  // tick 96 inside a only
+  EXPECT_EQ(song.SplitSelected(ArrangementGeometry(song).XToTick(12)), 1);  // tick 96 inside a only
   EXPECT_EQ(CountSequences(song), 6);
 }
 
@@ -332,22 +335,25 @@ TEST_F(Arrangement, EditsPastTheSongEndMoveItThereAndNoEditPullsItBack) {
     int end;
   };
   const Case cases[] = {
-      {"drawn in bar 1", [](CSong& s) { s.CreateSequenceAt(20, 10); }, 1920},
-      {"drawn in bar 3", [](CSong& s) { s.CreateSequenceAt(90, 10); }, 5760},
+      {"drawn in bar 1", [](CSong& s) { SequenceDrag::CreateSequenceAt(s, 20, 10); }, 1920},
+      {"drawn in bar 3", [](CSong& s) { SequenceDrag::CreateSequenceAt(s, 90, 10); }, 5760},
       {"grown by a quarter", [](CSong& s) {
          MakeSequence(s, 0, 0, 1920, "s", 1);
-         s.SelectSequenceAt(45, 10, 0, nullptr);
-         s.ResizeSelected(74);
+         SequenceDrag drag;
+         drag.SelectSequenceAt(s, 45, 10, SelectionMode::Replace, nullptr);
+         SequenceDrag::ResizeSelected(s, 74);
        }, 2400},
       {"shrunk", [](CSong& s) {
          MakeSequence(s, 0, 0, 2400, "s", 1);
-         s.SelectSequenceAt(45, 10, 0, nullptr);
-         s.ResizeSelected(40);
+         SequenceDrag drag;
+         drag.SelectSequenceAt(s, 45, 10, SelectionMode::Replace, nullptr);
+         SequenceDrag::ResizeSelected(s, 40);
        }, 1920},
       {"moved by two quarters", [](CSong& s) {
          MakeSequence(s, 0, 0, 1920, "s", 1);
-         s.SelectSequenceAt(20, 10, 0, nullptr);
-         s.MoveSelected(40, 10);
+         SequenceDrag drag;
+         drag.SelectSequenceAt(s, 20, 10, SelectionMode::Replace, nullptr);
+         drag.MoveSelected(s, 40, 10);
        }, 2880},
   };
   for (const Case& c : cases) {

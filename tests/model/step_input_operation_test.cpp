@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/matrix_view.h"
 #include "tests/model/operation_test_support.h"
+#include "views/editors/matrix_view.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ TEST(StepInput, WithoutSelectionMiddleCAndRefusals) {
   // The key pressed on the keyboard column, when no note is selected.
   MatrixView view;
   view.sequence = f.a;
-  f.song.SelectNotesOfPitch(45, &view);
+  f.song.SelectNotesOfPitch(45, view.sequence);
   EXPECT_EQ(InsertPitch(f.a, f.song.chosenPitch), 45);
-  f.song.SelectNotesOfPitch(61, &view);  // a note of A: its pitch either way
+  f.song.SelectNotesOfPitch(61, view.sequence);  // a note of A: its pitch either way
   EXPECT_EQ(InsertPitch(f.a, f.song.chosenPitch), 61);
   EXPECT_EQ(InsertNote(f.song, nullptr, 0, 120, 60), 0);
   EXPECT_EQ(InsertNote(f.song, f.a, -1, 120, 60), 0);

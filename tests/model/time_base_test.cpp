@@ -4,6 +4,8 @@
 #include <string>
 
 #include "song_test_support.h"
+#include "views/arrangement/arrangement_geometry.h"
+#include "views/arrangement/sequence_drag.h"
 
 namespace {
 
@@ -178,9 +180,9 @@ TEST(ZeroResolution, NeverDividesByZero) {
   EXPECT_EQ(song.PreviousBarTick(1000), 1000);
   EXPECT_EQ(song.CheckBeat(1000), 0);
   song.RecomputeSignatureTicks();
-  EXPECT_EQ(song.XToTick(100), 0);
-  EXPECT_EQ(song.CreateSequenceAt(100, 10), 0);
-  EXPECT_EQ(song.ResizeSelected(100), 0);
+  EXPECT_EQ(ArrangementGeometry(song).XToTick(100), 0);
+  EXPECT_EQ(SequenceDrag::CreateSequenceAt(song, 100, 10), 0);
+  EXPECT_EQ(SequenceDrag::ResizeSelected(song, 100), 0);
 
   // Resolutions so small that a 64th-note beat has no whole tick: 4/64 at 4 ticks per
   // quarter is a bar of one tick, and the text still counts bars.

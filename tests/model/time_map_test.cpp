@@ -9,6 +9,7 @@
 
 #include "model/intrusive_list.h"
 #include "song_test_support.h"
+#include "views/arrangement/sequence_drag.h"
 
 namespace {
 
@@ -199,8 +200,9 @@ TEST(ProgramTables, MatchTheIndexScanThroughEdits) {
   ExpectSameAsScan(song);
   EXPECT_EQ(song.GetProgramAt(2, 2400), 12);
   song.SetCurrentSequence(s);
-  song.anchorX = 10;
-  ASSERT_EQ(song.MoveSelected(10 + song.GetZoom(), song.GetTrackHeight() * 3 + 1), 1);  // a quarter later, track 3
+  SequenceDrag drag;
+  drag.anchorX = 10;
+  ASSERT_EQ(drag.MoveSelected(song, 10 + song.GetZoom(), song.GetTrackHeight() * 3 + 1), 1);  // a quarter later, track 3
   ExpectSameAsScan(song);
   EXPECT_EQ(song.GetProgramAt(3, 2880), 12);
   song.DeleteEvent(s->lastEvent, s);

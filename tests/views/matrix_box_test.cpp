@@ -13,7 +13,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/events.h"
-#include "model/matrix_view.h"
+#include "views/editors/matrix_view.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/scripted_platform_services.h"

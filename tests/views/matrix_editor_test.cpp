@@ -31,6 +31,8 @@
 #include "views/arrangement/position_bar_ex.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_editor.h"
+#include "views/editors/matrix_geometry.h"
+#include "views/editors/note_drag.h"
 
 namespace {
 
@@ -369,8 +371,8 @@ private slots:
     for (const QPoint at : {QPoint(20, 0), QPoint(50, 0)}) QCOMPARE(keyboard->KeyAt(at), 127);
     QCOMPARE(keyboard->KeyAt(QPoint(20, 79)), 120);
     QCOMPARE(keyboard->KeyAt(QPoint(20, 80)), 119);
-    QCOMPARE(TheSong().MatrixYToNote(5, &editor->View()), 127);
-    QCOMPARE(TheSong().MatrixYToNote(79, &editor->View()), 120);
+    QCOMPARE(MatrixGeometry(TheSong(), &editor->View()).YToNote(5), 127);
+    QCOMPARE(MatrixGeometry(TheSong(), &editor->View()).YToNote(79), 120);
     editor->View().pixelsPerQuarter = 40;
     editor->View().offsetX = 0;
     QCOMPARE(QColor(editor->Box()->grab().toImage().pixel(12, 5)), QColor(128, 128, 128));
@@ -378,7 +380,7 @@ private slots:
     vertical->triggerAction(QAbstractSlider::SliderMove);
     QCOMPARE(keyboard->KeyAt(QPoint(20, bottom)), 0);
     QCOMPARE(keyboard->KeyAt(QPoint(60, bottom)), 0);
-    QCOMPARE(TheSong().MatrixYToNote(bottom, &editor->View()), 0);
+    QCOMPARE(MatrixGeometry(TheSong(), &editor->View()).YToNote(bottom), 0);
   }
 
   void thePlayCursorPagesTheEditorRight() {
@@ -407,7 +409,7 @@ private slots:
     editor->View().pixelsPerQuarter = 40;
     editor->View().offsetX = 0;
     editor->View().offsetY = 0;
-    QVERIFY(TheSong().CreateNoteAt(57, 5, &editor->View()));
+    QVERIFY(NoteDrag::CreateNoteAt(TheSong(), &editor->View(), 57, 5));
     QCOMPARE(static_cast<CObjectEventNote*>(sequence->firstEvent)->tick, 540);
   }
 

@@ -20,6 +20,7 @@
 #include "shell/shell_handles.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_editor.h"
+#include "views/editors/note_drag.h"
 #include "views/editors/note_shade.h"
 #include "views/editors/value_tip.h"
 #include "views/editors/velocity_lane.h"
@@ -150,7 +151,7 @@ private slots:
     QVERIFY(NoteShade(127, false) != QColor(Qt::black));
 
     // A note drawn now takes the last velocity set.
-    QCOMPARE(TheSong().CreateNoteAt(X(notes[0]) + 10, y - 60, &editor->View()), 1);
+    QCOMPARE(NoteDrag::CreateNoteAt(TheSong(), &editor->View(), X(notes[0]) + 10, y - 60), 1);
     QCOMPARE(Velocities(TheSong()), (QList<int>{1, v, v, v}));
 
     // Saved and read back; exported and imported.

@@ -17,6 +17,7 @@
 #include "shell/scripted_platform_services.h"
 #include "shell/shell_handles.h"
 #include "views/arrangement/arrangement_window.h"
+#include "views/arrangement/sequence_drag.h"
 #include "views/editors/event_list.h"
 #include "views/editors/matrix_editor.h"
 #include "views/editors/tempo_editor.h"
@@ -98,7 +99,7 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     frame->OnCommand(kCommandNew);
     // A long sequence, so every window has room to scroll sideways.
-    QCOMPARE(TheSong().CreateSequenceAt(20, 12), 1);
+    QCOMPARE(SequenceDrag::CreateSequenceAt(TheSong(), 20, 12), 1);
     TheSong().FirstSelectedSequence()->endTick = 200 * 1920;
     TheSong().SetSongEnd(200 * 1920);
   }

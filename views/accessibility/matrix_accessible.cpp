@@ -5,7 +5,7 @@
 
 #include "dialogs/metronome_dialog.h"
 #include "model/events.h"
-#include "model/matrix_view.h"
+#include "views/editors/matrix_view.h"
 #include "model/sequence.h"
 #include "model/song.h"
 #include "views/accessibility/accessible_parts.h"

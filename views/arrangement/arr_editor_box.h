@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "views/arrangement/sequence_drag.h"
+
 struct ArrangementView;
 class QPainter;
 
@@ -17,6 +19,7 @@ struct ArrangementDragState {
   int moving = 0;      // a drag moves the selection
   int resizing = 0;    // a drag moves the right ends of the selection
   int duplicated = 0;  // the selection of this drag was already duplicated
+  SequenceDrag pointer;  // the press the drag started from
 };
 ArrangementDragState& TheArrangementDragState();
 

@@ -17,6 +17,7 @@
 #include "views/accessibility/accessible_parts.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/arrangement_window.h"
+#include "views/arrangement/sequence_drag.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ void ArrangementCursor::CreateAtPointer() {
   const int y = song.GetScrollY() + song.GetTrackHeight() * track + song.GetTrackHeight() / 2;
   {
     EditStepScope step(song, "Créer séquence");
-    if (song.CreateSequenceAt(x, y) != 1) return;
+    if (SequenceDrag::CreateSequenceAt(song, x, y) != 1) return;
   }
   for (CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
     if (std::find(before.begin(), before.end(), s) == before.end()) {

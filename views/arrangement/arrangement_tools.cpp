@@ -12,6 +12,7 @@
 #include "shell/commands.h"
 #include "shell/shell_handles.h"
 #include "views/arrangement/arr_editor_box.h"
+#include "views/arrangement/arrangement_geometry.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/editors/value_tip.h"
 
@@ -23,7 +24,7 @@ QCursor OpenHandCursor() { return TheShellHandles().cursors[kCursorOpenHand]; }
 // Shift (or the grid switched off) frees them.
 int ScissorsTick(int x, Qt::KeyboardModifiers modifiers) {
   CSong& song = TheSong();
-  const int tick = song.XToTick(x);
+  const int tick = ArrangementGeometry(song).XToTick(x);
   const int step = (modifiers & Qt::ShiftModifier) ? 1 : song.NoteGridStep();
   return static_cast<int>(std::clamp<int64_t>(NearestGridPoint(tick, step), INT32_MIN, INT32_MAX));
 }
@@ -72,11 +73,11 @@ void ArrEditorBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || view.currentTool != kToolPointer) return;
   const QPoint point = event->position().toPoint();
   CSong& song = TheSong();
-  CSequence* hit = song.HitTestSequence(point.x(), point.y(), nullptr);
+  CSequence* hit = ArrangementGeometry(song).HitTestSequence(point.x(), point.y(), nullptr);
   if (!hit) return;
   // The editor opens the first selected sequence: make this one the selection.
   song.DeselectAll();
-  song.SelectSequenceAt(point.x(), point.y(), 0, nullptr);
+  TheArrangementDragState().pointer.SelectSequenceAt(song, point.x(), point.y(), SelectionMode::Replace, nullptr);
   update();
   // Whatever the first press started ends here: the editor takes the focus.
   TheArrangementDragState() = ArrangementDragState();
@@ -121,11 +122,11 @@ void ArrEditorBox::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
   // The pointer stays in the box and every move comes here until the release (Qt grabs the
   // mouse for the pressed widget).
   confined = true;
-  const int add = (modifiers & Qt::ShiftModifier) ? 1 : 0;
+  const SelectionMode mode = (modifiers & Qt::ShiftModifier) ? SelectionMode::Add : SelectionMode::Replace;
   switch (view.currentTool) {
     case kToolPointer: {
       int hit = kHitNothing;
-      song.SelectSequenceAt(point.x(), point.y(), add, &hit);
+      drag.pointer.SelectSequenceAt(song, point.x(), point.y(), mode, &hit);
       if (hit == kHitRightEnd || hit == kHitBody) {
         // The whole drag, copies included, is one step; it ends with the release.
         song.history.EndOpenSteps(song);
@@ -140,20 +141,20 @@ void ArrEditorBox::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
         drag.moving = 1;
       } else {
         // The margin left of tick 0 belongs to the start of the song, not to a negative tick.
-        TheEngine().SetPosition(std::max(0, song.XToTick(point.x())));
+        TheEngine().SetPosition(std::max(0, ArrangementGeometry(song).XToTick(point.x())));
       }
       break;
     }
     case kToolGlue:
     case kToolEraser:
-      song.SelectSequenceAt(point.x(), point.y(), add, nullptr);
+      drag.pointer.SelectSequenceAt(song, point.x(), point.y(), mode, nullptr);
       break;
     case kToolScissors:
-      song.SelectSequenceAt(point.x(), point.y(), add, nullptr);
+      drag.pointer.SelectSequenceAt(song, point.x(), point.y(), mode, nullptr);
       TheValueTip().ShowTip(this, point.x(), point.y(), PositionTextAt(point.x(), modifiers));
       break;
     case kToolRename:
-      song.SelectSequenceAt(point.x(), point.y(), 0, nullptr);
+      drag.pointer.SelectSequenceAt(song, point.x(), point.y(), SelectionMode::Replace, nullptr);
       break;
     default: break;
   }
@@ -172,10 +173,10 @@ void ArrEditorBox::PointerMove(QPoint point, Qt::MouseButtons buttons, Qt::Keybo
       if (song.DuplicateSelected() == 1) update();
     } else if (leftHeld && drag.moving == 1) {
       setCursor(OpenHandCursor());
-      if (song.MoveSelected(point.x(), point.y()) == 1) update();
+      if (drag.pointer.MoveSelected(song, point.x(), point.y()) == 1) update();
     } else if (leftHeld && drag.resizing == 1) {
       setCursor(Qt::PointingHandCursor);
-      if (song.ResizeSelected(point.x()) == 1) update();
+      if (SequenceDrag::ResizeSelected(song, point.x()) == 1) update();
     } else if (drag.moving == 1 || drag.resizing == 1) {
       // The button came up where this box did not see it.
       drag.moving = 0;
@@ -229,5 +230,5 @@ void ArrEditorBox::RightButtonUp(QPoint point) {
   if (view.currentTool != kToolPointer) return;
   CSong& song = TheSong();
   EditStepScope step(song, "Créer séquence");
-  if (song.CreateSequenceAt(point.x(), point.y()) == 1) update();
+  if (SequenceDrag::CreateSequenceAt(song, point.x(), point.y()) == 1) update();
 }

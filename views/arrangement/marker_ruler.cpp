@@ -18,6 +18,7 @@
 #include "shell/app_objects.h"
 #include "shell/platform_services.h"
 #include "shell/text_encoding.h"
+#include "views/arrangement/arrangement_geometry.h"
 #include "views/arrangement/position_bar.h"
 
 namespace {
@@ -62,7 +63,7 @@ int MarkerRulerClass::TickToX(int tick) const {
   return ClampedX(song.GetScrollX(), song.GetZoom(), tick, song.GetTicksPerQuarter());
 }
 
-int MarkerRulerClass::XToTick(int x) const { return std::max(0, song.XToTick(x)); }
+int MarkerRulerClass::XToTick(int x) const { return std::max(0, ArrangementGeometry(song).XToTick(x)); }
 
 QPoint MarkerRulerClass::Client(const QMouseEvent* event) const {
   return event->position().toPoint() - contentsRect().topLeft();

@@ -9,6 +9,7 @@
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/shell_handles.h"
+#include "views/arrangement/arrangement_geometry.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void PosBarBoxClass32::mousePressEvent(QMouseEvent* event) {
     setCursor(Qt::CrossCursor);
     if (!engine.playing) {
       // Left of tick 0 (the margin) the play position stays at the start of the song.
-      engine.positionTick = static_cast<uint32_t>(std::max(song.XToTick(point.x()), 0));
+      engine.positionTick = static_cast<uint32_t>(std::max(ArrangementGeometry(song).XToTick(point.x()), 0));
     }
     return;
   }

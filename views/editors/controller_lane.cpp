@@ -9,7 +9,7 @@
 
 #include "model/edit_history.h"
 #include "model/events.h"
-#include "model/matrix_view.h"
+#include "views/editors/matrix_view.h"
 #include "model/sequence.h"
 #include "model/song.h"
 #include "views/editors/matrix_box.h"

@@ -9,7 +9,6 @@
 
 #include "engine/midi_engine.h"
 #include "model/events.h"
-#include "model/matrix_view.h"
 #include "model/sequence.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
@@ -19,6 +18,8 @@
 #include "shell/view_pace.h"
 #include "views/editors/note_shade.h"
 #include "views/editors/matrix_velocity_keys.h"
+#include "views/editors/matrix_view.h"
+#include "views/editors/note_drag.h"
 
 namespace {
 
@@ -241,10 +242,10 @@ void MatrixBoxClass32::mousePressEvent(QMouseEvent* event) {
   }
   setFocus(Qt::MouseFocusReason);
   const QPoint at = event->position().toPoint();
-  const int add = (event->modifiers() & Qt::ShiftModifier) ? 1 : 0;
+  const SelectionMode mode = (event->modifiers() & Qt::ShiftModifier) ? SelectionMode::Add : SelectionMode::Replace;
   int part = 0;
   MatrixDragState& drag = TheMatrixDragState();
-  drag.note = song.SelectNoteAt(at.x(), at.y(), &view, add, &part);
+  drag.note = drag.pointer.SelectNoteAt(song, &view, at.x(), at.y(), mode, &part);
   if (part == 1 || part == 2) {
     // The whole drag is one step; it ends with the release.
     song.history.EndOpenSteps(song);
@@ -275,10 +276,10 @@ void MatrixBoxClass32::mouseMoveEvent(QMouseEvent* event) {
   song.freeDrag = (event->modifiers() & Qt::ShiftModifier) ? 1 : 0;
   if (held && drag.moving) {
     setCursor(TheShellHandles().cursors[kCursorOpenHand]);
-    if (song.MoveSelectedNotes(at.x(), at.y(), drag.note, &view)) update();
+    if (drag.pointer.MoveSelectedNotes(song, &view, at.x(), at.y(), drag.note)) update();
   } else if (held && drag.resizing) {
     setCursor(Qt::PointingHandCursor);
-    if (song.ResizeSelectedNotes(at.x(), drag.note, &view)) update();
+    if (NoteDrag::ResizeSelectedNotes(song, &view, at.x(), drag.note)) update();
   } else if (drag.moving || drag.resizing) {
     setCursor(Qt::ArrowCursor);
     drag.moving = 0;
@@ -298,7 +299,7 @@ void MatrixBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     EditStepScope step(song, "Créer note");
     step.History().TouchSequence(view.sequence);
-    if (song.CreateNoteAt(at.x(), at.y(), &view)) {
+    if (NoteDrag::CreateNoteAt(song, &view, at.x(), at.y())) {
       update();
     } else {
       Platform().Beep();
@@ -324,7 +325,7 @@ void MatrixBoxClass32::keyPressEvent(QKeyEvent* event) {
   if (gridSteps != 0 || semitones != 0) {
     EditStepScope step(song, "Déplacer notes");
     step.History().TouchSequence(view.sequence);
-    if (song.NudgeSelected(&view, gridSteps, semitones)) update();
+    if (song.NudgeSelected(view.sequence, gridSteps, semitones)) update();
     return;
   }
   if (event->key() != Qt::Key_Delete) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "views/editors/note_drag.h"
+
 struct MatrixView;
 class CMidiEngine;
 class CObjectEventNote;
@@ -19,6 +21,7 @@ struct MatrixDragState {
   CObjectEventNote* note = nullptr;  // the note under the pointer at the button press
   int moving = 0;
   int resizing = 0;
+  NoteDrag pointer;  // the press the drag started from
 };
 MatrixDragState& TheMatrixDragState();
 

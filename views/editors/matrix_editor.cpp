@@ -120,7 +120,7 @@ void KeyboardBoxClass32::mousePressEvent(QMouseEvent* event) {
   const int key = KeyAt(event->position().toPoint());
   if (key < 0 || view.sequence == nullptr) return;
   engine.PreviewNoteOn(song.GetTrackChannel(view.sequence->track), key);
-  song.SelectNotesOfPitch(key, &view);
+  song.SelectNotesOfPitch(key, view.sequence);
   emit RefreshRequested();
 }
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "model/matrix_view.h"
+#include "views/editors/matrix_view.h"
 #include "views/scroll_steps.h"
 #include "views/wheel_steps.h"
 

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "model/matrix_view.h"
+#include "views/editors/matrix_view.h"
 #include "model/transform.h"
 #include "views/editors/matrix_box.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "model/events.h"
-#include "model/matrix_view.h"
+#include "views/editors/matrix_view.h"
 #include "model/sequence.h"
 #include "model/edit_history.h"
 #include "model/song.h"

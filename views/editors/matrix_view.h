@@ -12,7 +12,7 @@ struct MatrixRect {
 };
 
 // The view state of one open matrix editor, handed to its child windows and to the
-// song's note editing operations. Those operations and the position bar read the
+// matrix geometry (matrix_geometry.h). The geometry and the position bar read the
 // first four fields, so they come first and stay in this order.
 //
 // Geometry: tick 0 of the song lies at x = 10 + offsetX and pixelsPerQuarter pixels
