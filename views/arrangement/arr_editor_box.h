@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "views/arrangement/arrangement_geometry.h"
 #include "views/arrangement/sequence_drag.h"
 
 struct ArrangementView;
@@ -32,7 +33,7 @@ class ArrEditorBox final : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kTimerPeriodMs = 30;
-  static constexpr int kMargin = 10;  // tick 0 lies 10 pixels right of the left edge
+  static constexpr int kMargin = ArrangementGeometry::kMargin;
 
   ArrEditorBox(ArrangementView& view, QWidget* parent);
   ~ArrEditorBox() override;

@@ -5,7 +5,6 @@
 #include "model/song.h"
 
 namespace {
-constexpr int kMargin = 10;  // tick 0 lies this far right of the box's left edge
 int Positive(int value) { return value > 0 ? value : 1; }
 }  // namespace
 

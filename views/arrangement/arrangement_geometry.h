@@ -10,6 +10,8 @@ class CSong;
 
 class ArrangementGeometry {
 public:
+  static constexpr int kMargin = 10;  // tick 0 lies 10 pixels right of the box's left edge
+
   explicit ArrangementGeometry(const CSong& song) : song(song) {}
 
   int XToTick(int x) const;  // may be negative left of the margin

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "views/editors/matrix_geometry.h"
 #include "views/editors/note_drag.h"
 
 struct MatrixView;
@@ -40,8 +41,8 @@ public:
   static constexpr int kChildId = 151;
   static constexpr int kTimerId = 2;
   static constexpr int kTimerPeriodMs = 30;
-  static constexpr int kMargin = 10;      // tick 0 lies 10 pixels right of offsetX
-  static constexpr int kRowHeight = 10;   // one semitone
+  static constexpr int kMargin = MatrixGeometry::kMargin;
+  static constexpr int kRowHeight = MatrixGeometry::kRowHeight;
   static constexpr int kBandHeight = 120; // one octave
   static constexpr int kTopPitch = 119;   // the row at offsetY
 

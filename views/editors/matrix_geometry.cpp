@@ -5,11 +5,6 @@
 #include "model/song.h"
 #include "views/editors/matrix_view.h"
 
-namespace {
-constexpr int kMargin = 10;     // tick 0 lies this far right of offsetX
-constexpr int kRowHeight = 10;  // pixels per pitch
-}  // namespace
-
 int MatrixGeometry::XToTick(int x) const {
   const int ticksPerQuarter = song.GetTicksPerQuarter();
   if (view == nullptr || view->pixelsPerQuarter <= 0 || ticksPerQuarter <= 0) return -1;

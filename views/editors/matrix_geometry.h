@@ -10,6 +10,9 @@ class CSong;
 
 class MatrixGeometry {
 public:
+  static constexpr int kMargin = 10;     // tick 0 lies 10 pixels right of offsetX
+  static constexpr int kRowHeight = 10;  // one semitone
+
   MatrixGeometry(const CSong& song, const MatrixView* view) : song(song), view(view) {}
 
   // The tick under x; −1 left of tick 0 or when the view or the song has no time axis
