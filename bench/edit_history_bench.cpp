@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "model/song.h"
-#include "views/editors/note_drag.h"
 #include "views/editors/matrix_view.h"
+#include "views/editors/note_drag.h"
 
 namespace {
 

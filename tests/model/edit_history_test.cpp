@@ -15,8 +15,8 @@
 #include "tests/model/song_test_support.h"
 #include "views/arrangement/arrangement_geometry.h"
 #include "views/arrangement/sequence_drag.h"
-#include "views/editors/note_drag.h"
 #include "views/editors/matrix_view.h"
+#include "views/editors/note_drag.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "song_test_support.h"
 #include "views/editors/matrix_geometry.h"
-#include "views/editors/note_drag.h"
 #include "views/editors/matrix_view.h"
+#include "views/editors/note_drag.h"
 
 namespace {
 

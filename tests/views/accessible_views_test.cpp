@@ -39,8 +39,8 @@
 #include "views/arrangement/command_block.h"
 #include "views/arrangement/track_column.h"
 #include "views/editors/matrix_box.h"
-#include "views/editors/matrix_view.h"
 #include "model/events.h"
+#include "views/editors/matrix_view.h"
 #include "views/mixer/mixer_window.h"
 
 namespace {

@@ -13,13 +13,13 @@
 
 #include "engine/midi_engine.h"
 #include "model/events.h"
-#include "views/editors/matrix_view.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "shell/scripted_platform_services.h"
 #include "shell/shell_handles.h"
 #include "shell/view_options.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/matrix_view.h"
 
 namespace {
 

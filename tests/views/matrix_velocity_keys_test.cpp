@@ -5,10 +5,10 @@
 
 #include "engine/midi_engine.h"
 #include "model/events.h"
-#include "views/editors/matrix_view.h"
 #include "model/song.h"
 #include "shell/app_objects.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/matrix_view.h"
 
 class MatrixVelocityKeysTest : public QObject {
   Q_OBJECT

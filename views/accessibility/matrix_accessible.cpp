@@ -5,11 +5,11 @@
 
 #include "dialogs/metronome_dialog.h"
 #include "model/events.h"
-#include "views/editors/matrix_view.h"
 #include "model/sequence.h"
 #include "model/song.h"
 #include "views/accessibility/accessible_parts.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/matrix_view.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "model/edit_history.h"
 #include "model/events.h"
-#include "views/editors/matrix_view.h"
 #include "model/sequence.h"
 #include "model/song.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/matrix_view.h"
 #include "views/editors/value_tip.h"
 
 namespace {

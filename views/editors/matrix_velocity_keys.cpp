@@ -2,9 +2,9 @@
 
 #include <QKeyEvent>
 
-#include "views/editors/matrix_view.h"
 #include "model/transform.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/matrix_view.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "model/events.h"
-#include "views/editors/matrix_view.h"
 #include "model/sequence.h"
 #include "model/edit_history.h"
 #include "model/song.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/matrix_view.h"
 #include "views/editors/note_shade.h"
 #include "views/editors/value_tip.h"
 
