@@ -127,7 +127,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   }
 
   const TempoMap map = song.BuildTempoMap();
-  const double rangeSeconds = static_cast<double>(map.TickToUs(to) - map.TickToUs(from)) / 1e6;
+  const double rangeSeconds = static_cast<double>((map.TickToUs(TickPosition(to)) - map.TickToUs(TickPosition(from))).count()) / 1e6;
   const double tailSeconds = std::max(0.0, options.tailSeconds);
   told.seconds = rangeSeconds + tailSeconds;
   if (told.seconds > kLongestRenderSeconds) {
@@ -138,7 +138,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   engine.SetPosition(from);
   const int64_t origin = clock->NowUs();
   port->SetOrigin(origin);
-  const int64_t endUs = origin + map.TickToUs(to) - map.TickToUs(from);
+  const int64_t endUs = origin + (map.TickToUs(TickPosition(to)) - map.TickToUs(TickPosition(from))).count();
   const int64_t endFrame = port->FrameAt(endUs);
   const int64_t tailLimit = static_cast<int64_t>(tailSeconds * options.sampleRate);
   const double expected = static_cast<double>(endFrame + tailLimit);

@@ -137,7 +137,7 @@ TEST(JackIntegration, PlaysEveryMessageInOrderOnItsFrame) {
   auto offsets = [&](const std::vector<JackFrameProbe::Arrival>& notes, int64_t songStart) {
     std::vector<double> out;
     for (int i = 0; i < 60 && 2 * i < static_cast<int>(notes.size()); ++i)
-      out.push_back((notes[2 * i].timeUs - songStart - map.TickToUs((i + 1) * 120)) / 1000.0);
+      out.push_back((notes[2 * i].timeUs - songStart - map.TickToUs(TickPosition((i + 1) * 120)).count()) / 1000.0);
     return out;
   };
   auto whole = [&](const std::vector<JackFrameProbe::Arrival>& notes, int64_t songStart) {
@@ -267,7 +267,7 @@ TEST(JackIntegration, FirstEventsOfPlaybackAreOnTheSongsOwnTime) {
   for (int i = 1; i < 4; ++i) {
     const int next = index(run, PackMessage(0x90, 60 + i, 90));
     const double us = static_cast<double>(run.arrivals[next].timeUs - run.arrivals[chordLow].timeUs);
-    const double expected = static_cast<double>(map.TickToUs(i * 240));
+    const double expected = static_cast<double>(map.TickToUs(TickPosition(i * 240)).count());
     EXPECT_NEAR(us, expected, 2.0 * usPerFrame + expected / 1000.0) << "note " << i << " after the chord";
   }
   // And the chord is on the song's start itself, within the output's period.
