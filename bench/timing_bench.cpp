@@ -429,8 +429,8 @@ void BM_BuiltinSynthOnsets(benchmark::State& state) {
     for (int i = 0; i < 300; ++i) {
       t += 150000 + static_cast<int64_t>(random() % 20000);
       due.push_back(t);
-      synth->SendAt(PackMessage(0x99, 76, 120), t);
-      synth->SendAt(PackMessage(0x89, 76, 0), t + 20000);
+      synth->SendAt(PackMessage(0x99, 76, 120), Microseconds(t));
+      synth->SendAt(PackMessage(0x89, 76, 0), Microseconds(t + 20000));
     }
     const int frames = static_cast<int>((t + 200000) * rate / 1000000);
     std::vector<float> left(frames + block), right(frames + block);

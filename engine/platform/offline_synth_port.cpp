@@ -119,14 +119,14 @@ void OfflineSynthPort::Send(uint32_t message) {
   Enqueue(message, clock ? clock->NowUs() : origin);
 }
 
-void OfflineSynthPort::SendAt(uint32_t message, int64_t dueUs) {
+void OfflineSynthPort::SendAt(uint32_t message, Microseconds due) {
   std::lock_guard<std::mutex> lock(mutex);
-  Enqueue(message, dueUs);
+  Enqueue(message, due.count());
 }
 
-void OfflineSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) {
+void OfflineSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) {
   const uint32_t marker = synth ? synth->StoreSysEx(bytes, size) : 0;
-  if (marker) SendAt(marker, dueUs);
+  if (marker) SendAt(marker, due);
 }
 
 void OfflineSynthPort::Reset() {

@@ -42,8 +42,8 @@ public:
   OfflineSynthPort& operator=(const OfflineSynthPort&) = delete;
 
   void Send(uint32_t message) override;
-  void SendAt(uint32_t message, int64_t dueUs) override;
-  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override;
+  void SendAt(uint32_t message, Microseconds due) override;
+  void SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) override;
   // Drops the messages due after the clock's present time: those before it have left.
   void Withdraw() override;
   // Ends the notes sounding at the clock's present time and silences every channel there.

@@ -825,9 +825,9 @@ TEST(JackIntegration, SystemExclusiveLeavesWholeInOrderWithTheRest) {
   ThreadTimerService clock(ThreadTimerService::Priority::Normal);  // the ports' clock
   const int64_t now = clock.NowUs();
   const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-  port->SendAt(PackMessage(0x90, 60, 100), now + 30000);
-  port->SendSysExAt(gmOn, sizeof gmOn, now + 20000);  // due first: leaves first
-  port->SendAt(PackMessage(0x80, 60, 0), now + 40000);
+  port->SendAt(PackMessage(0x90, 60, 100), Microseconds(now + 30000));
+  port->SendSysExAt(gmOn, sizeof gmOn, Microseconds(now + 20000));  // due first: leaves first
+  port->SendAt(PackMessage(0x80, 60, 0), Microseconds(now + 40000));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto events = receiver.Events();
   ASSERT_EQ(events.size(), 3u);

@@ -183,14 +183,14 @@ TEST(BuiltinSynth, TimedMessagesStartOnTheirSampleNotAtTheBlockStart) {
   synth->WaitUntilReady();
   ASSERT_EQ(synth->HasSoundFont(), 1);
   synth->BeginTimedRendering();
-  EXPECT_GT(synth->SchedulingLeadUs(), 0);
+  EXPECT_GT(synth->SchedulingLeadUs().count(), 0);
   // Short clicks (woodblock) at times that fall anywhere inside 256-frame blocks.
   const int64_t t0 = 5'000'000;
   const double due[] = {100'000.0, 201'370.0, 302'910.0, 404'450.0, 505'020.0, 606'660.0, 707'111.0, 808'880.0};
-  synth->SendAt(PackMessage(0xC9, 0), t0);
+  synth->SendAt(PackMessage(0xC9, 0), Microseconds(t0));
   for (double d : due) {
-    synth->SendAt(PackMessage(0x99, 76, 120), t0 + static_cast<int64_t>(d));
-    synth->SendAt(PackMessage(0x89, 76, 0), t0 + static_cast<int64_t>(d) + 30'000);
+    synth->SendAt(PackMessage(0x99, 76, 120), Microseconds(t0 + static_cast<int64_t>(d)));
+    synth->SendAt(PackMessage(0x89, 76, 0), Microseconds(t0 + static_cast<int64_t>(d) + 30'000));
   }
   const int rate = BuiltinSynthPort::kSampleRate, block = BuiltinSynthPort::kPeriodFrames;
   std::vector<float> left(rate), right(rate);
