@@ -20,7 +20,7 @@ constexpr uint32_t kStepMs = 1000;
 // (the playback tick hands out what fell due since the last tick, 10 ms apart).
 constexpr int64_t kLagUs = 50000;
 // The tail ends at the first piece this long whose peak is below -90 dBFS.
-constexpr int64_t kTailPieceFrames = 1024;
+constexpr FrameCount kTailPiece(1024);
 const float kSilence = std::pow(10.0f, -90.0f / 20.0f);
 
 // Output -1 is the offline synthesizer; there is no input.
@@ -137,21 +137,21 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
 
   engine.SetPosition(from);
   const int64_t origin = clock->NowUs();
-  port->SetOrigin(origin);
+  port->SetOrigin(Microseconds(origin));
   const int64_t endUs = origin + (map.TickToUs(TickPosition(to)) - map.TickToUs(TickPosition(from))).count();
-  const int64_t endFrame = port->FrameAt(endUs);
-  const int64_t tailLimit = static_cast<int64_t>(tailSeconds * options.sampleRate);
-  const double expected = static_cast<double>(endFrame + tailLimit);
+  const FrameIndex endFrame = port->FrameAt(Microseconds(endUs));
+  const FrameCount tailLimit(static_cast<int64_t>(tailSeconds * options.sampleRate));
+  const double expected = static_cast<double>((endFrame + tailLimit).value());
 
   AudioFileWriter writer;
-  if (!writer.Create(path, type, options.sampleRate, options.sampleFormat, endFrame + tailLimit)) {
+  if (!writer.Create(path, type, options.sampleRate, options.sampleFormat, (endFrame + tailLimit).value())) {
     told.writeFailure = writer.Failure();
     engine.Shutdown();
     return RenderResult::kWriteFailed;
   }
   int cancelled = 0;
   auto goOn = [&] {
-    if (progress && !progress(std::min(1.0, port->Rendered() / expected))) cancelled = 1;
+    if (progress && !progress(std::min(1.0, port->Rendered().value() / expected))) cancelled = 1;
     return !cancelled;
   };
   int writeFailed = 0;
@@ -168,14 +168,14 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     clock->Advance(kStepMs);
     const int64_t settled = clock->NowUs() - kLagUs;
     if (settled >= endUs) break;
-    if (!port->RenderTo(port->FrameAt(settled), toFile) || !goOn()) break;
+    if (!port->RenderTo(port->FrameAt(Microseconds(settled)), toFile) || !goOn()) break;
   }
   if (!writeFailed && !cancelled) {
     // Every message before the end is in: release there, then the engine's stop is not heard.
-    port->ReleaseAt(endUs);
+    port->ReleaseAt(Microseconds(endUs));
     engine.Stop();
     if (port->RenderTo(endFrame, toFile)) {
-      int64_t tail = 0;
+      FrameCount tail(0);
       int quiet = 0;
       const FrameSink tailToFile = [&](const float* left, const float* right, int frames) {
         float peak = 0.0f;
@@ -187,7 +187,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
         return toFile(left, right, frames);
       };
       while (tail < tailLimit && !quiet && !writeFailed && goOn()) {
-        const int64_t piece = std::min(kTailPieceFrames, tailLimit - tail);
+        const FrameCount piece = std::min(kTailPiece, tailLimit - tail);
         port->RenderTo(port->Rendered() + piece, tailToFile);
         tail += piece;
       }

@@ -430,7 +430,7 @@ int BuiltinSynthPort::RenderBlock(float* left, float* right, int frames, int64_t
     int64_t at = 0;
     if (item.dueUs > blockStartUs) at = std::llround(static_cast<double>(item.dueUs - blockStartUs) * framesPerUs);
     at = std::clamp<int64_t>(at, 0, frames - 1);
-    synth->Route(samplesRendered + at, SynthMessage(item));
+    synth->Route(FrameIndex(samplesRendered + at), SynthMessage(item));
   }
   Mix(left, right, frames);
   return 1;

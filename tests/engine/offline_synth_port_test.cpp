@@ -36,7 +36,7 @@ struct Rendered {
 
 Rendered RenderTo(OfflineSynthPort& port, double ms) {
   Rendered out;
-  port.RenderTo(static_cast<int64_t>(ms * kRate / 1000), [&out](const float* l, const float* r, int n) {
+  port.RenderTo(FrameIndex(static_cast<int64_t>(ms * kRate / 1000)), [&out](const float* l, const float* r, int n) {
     out.left.insert(out.left.end(), l, l + n);
     out.right.insert(out.right.end(), r, r + n);
     return 1;
@@ -59,7 +59,7 @@ TEST(OfflineSynthPortTest, EachMessageSoundsAtItsOwnTimeWhateverTheOrderItArrive
   OfflineSynthPort port(Options(), &clock);
   ASSERT_EQ(port.WaitUntilReady(), 1);
   const int64_t origin = clock.NowUs();
-  port.SetOrigin(origin);
+  port.SetOrigin(Microseconds(origin));
   // A dry wood block, so each note is a short burst after silence.
   port.Send(PackMessage(0xC0, 115));
   port.Send(PackMessage(0xB0, 91, 0));
@@ -91,7 +91,7 @@ TEST(OfflineSynthPortTest, AClosedHiHatCutsAnOpenOneAsInASingleSynthesizer) {
     ManualTimerService clock;
     OfflineSynthPort port(Options(instances), &clock);
     EXPECT_EQ(port.WaitUntilReady(), 1);
-    port.SetOrigin(clock.NowUs());
+    port.SetOrigin(Microseconds(clock.NowUs()));
     port.Send(PackMessage(0xB9, 91, 0));
     port.SendAt(PackMessage(0x99, 46, 127), Microseconds(clock.NowUs() + 100000));
     if (closed) port.SendAt(PackMessage(0x99, 42, 1), Microseconds(clock.NowUs() + 300000));
@@ -113,7 +113,7 @@ TEST(OfflineSynthPortTest, SystemExclusiveReachesTheSynthesizerAtItsTime) {
     OfflineSynthPort port(Options(), &clock);
     EXPECT_EQ(port.WaitUntilReady(), 1);
     const int64_t origin = clock.NowUs();
-    port.SetOrigin(origin);
+    port.SetOrigin(Microseconds(origin));
     port.Send(PackMessage(0xC0, program));
     const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
     if (reset) port.SendSysExAt(gmOn, sizeof gmOn, Microseconds(origin + 100000));
