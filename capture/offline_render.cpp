@@ -136,7 +136,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   }
 
   engine.SetPosition(from);
-  const int64_t origin = clock->NowUs();
+  const int64_t origin = clock->NowUs().count();
   port->SetOrigin(Microseconds(origin));
   const int64_t endUs = origin + (map.TickToUs(TickPosition(to)) - map.TickToUs(TickPosition(from))).count();
   const FrameIndex endFrame = port->FrameAt(Microseconds(endUs));
@@ -165,8 +165,8 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     return RenderResult::kWriteFailed;
   }
   for (;;) {
-    clock->Advance(kStepMs);
-    const int64_t settled = clock->NowUs() - kLagUs;
+    clock->Advance(Milliseconds(kStepMs));
+    const int64_t settled = clock->NowUs().count() - kLagUs;
     if (settled >= endUs) break;
     if (!port->RenderTo(port->FrameAt(Microseconds(settled)), toFile) || !goOn()) break;
   }

@@ -219,7 +219,7 @@ int CMidiEngine::Play(int record) {
     if (ChannelOutputState* state = song->GetChannelOutput(i)) state->reverbSendPending = state->chorusSendPending = -1;
   }
   tickInterval = 10;
-  lastTimeUs = timers->NowUs();
+  lastTimeUs = timers->NowUs().count();
   beatEvent = 0;
   seekPending = 0;
   loopPasses = 0;
@@ -258,8 +258,8 @@ int CMidiEngine::Play(int record) {
   {
     // No tick runs before both ids are stored, so a re-armed timer id is never overwritten.
     std::lock_guard<std::mutex> hold(callbackMutex);
-    playbackId = timers->StartOneShot(0, timerPeriod, [this] { OnPlaybackTick(); });
-    if (playbackId) positionId = timers->StartPeriodic(delay, timerPeriod, [this] { OnPositionTick(); });
+    playbackId = timers->StartOneShot(Milliseconds(0), timerPeriod, [this] { OnPlaybackTick(); });
+    if (playbackId) positionId = timers->StartPeriodic(Milliseconds(delay), timerPeriod, [this] { OnPositionTick(); });
     playbackTimer = playbackId;
     positionTimer = positionId;
   }
@@ -497,7 +497,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
 // of the interface kills it with the others once this callback has ended.
 void CMidiEngine::ArmForDeferredStop() {
   if (!playing.load() || !timers) return;
-  const TimerId next = timers->StartOneShot(std::max<uint32_t>(timerPeriod, 1), timerPeriod, [this] { OnPlaybackTick(); });
+  const TimerId next = timers->StartOneShot(Milliseconds(std::max<uint32_t>(timerPeriod, 1)), timerPeriod, [this] { OnPlaybackTick(); });
   if (next) playbackTimer = next;
 }
 
@@ -519,7 +519,7 @@ void CMidiEngine::PlaybackTick() {
   // with the clock time it falls due at; a port that schedules gets the entries of a window
   // ahead (its own lead plus two ticks, so a late tick still hands them over in time) and plays
   // each on that exact time.
-  int64_t clock = timers->NowUs();
+  int64_t clock = timers->NowUs().count();
   ApplyPendingSeek(clock);
   TakeTempoMap();
   // Everything up to the last tick's horizon has been handed over already.
@@ -550,7 +550,7 @@ void CMidiEngine::PlaybackTick() {
   if (!countingIn.load() && clock >= preRollEndUs)
     positionMs = static_cast<uint32_t>(std::max<int64_t>(positionUs, 0) / 1000);
   if (stopped.load()) return;  // a stop arrived during this run: do not re-arm
-  TimerId next = timers->StartOneShot(delay, timerPeriod, [this] { OnPlaybackTick(); });
+  TimerId next = timers->StartOneShot(Milliseconds(delay), timerPeriod, [this] { OnPlaybackTick(); });
   if (next == 0) {
     Stop();
     return;

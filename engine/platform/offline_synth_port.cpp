@@ -116,7 +116,7 @@ void OfflineSynthPort::Enqueue(uint32_t message, int64_t timeUs) {
 
 void OfflineSynthPort::Send(uint32_t message) {
   std::lock_guard<std::mutex> lock(mutex);
-  Enqueue(message, clock ? clock->NowUs() : origin);
+  Enqueue(message, clock ? clock->NowUs().count() : origin);
 }
 
 void OfflineSynthPort::SendAt(uint32_t message, Microseconds due) {
@@ -131,12 +131,12 @@ void OfflineSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, Microsecon
 
 void OfflineSynthPort::Reset() {
   std::lock_guard<std::mutex> lock(mutex);
-  Enqueue(StaggeredSynth::kReset, clock ? clock->NowUs() : origin);
+  Enqueue(StaggeredSynth::kReset, clock ? clock->NowUs().count() : origin);
 }
 
 void OfflineSynthPort::Withdraw() {
   std::lock_guard<std::mutex> lock(mutex);
-  const int64_t now = clock ? clock->NowUs() : origin;
+  const int64_t now = clock ? clock->NowUs().count() : origin;
   auto later = [now](const Queued& q) { return q.timeUs > now && q.message != StaggeredSynth::kReset; };
   queue.erase(std::remove_if(queue.begin(), queue.end(), later), queue.end());
   std::make_heap(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {

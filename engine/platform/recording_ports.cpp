@@ -27,7 +27,7 @@ struct RecordingMidiPorts::State {
     bool started;
   };
   std::vector<std::shared_ptr<Input>> inputs;
-  uint32_t Now() { return clock ? clock->NowMs() : 0; }
+  uint32_t Now() { return clock ? clock->NowMs().count() : 0; }
 };
 
 namespace {

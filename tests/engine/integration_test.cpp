@@ -823,7 +823,7 @@ TEST(JackIntegration, SystemExclusiveLeavesWholeInOrderWithTheRest) {
   auto port = OpenJackMidiOutput("quorla-sysex-test", "out", receiver.Name());
   ASSERT_TRUE(port);
   ThreadTimerService clock(ThreadTimerService::Priority::Normal);  // the ports' clock
-  const int64_t now = clock.NowUs();
+  const int64_t now = clock.NowUs().count();
   const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
   port->SendAt(PackMessage(0x90, 60, 100), Microseconds(now + 30000));
   port->SendSysExAt(gmOn, sizeof gmOn, Microseconds(now + 20000));  // due first: leaves first

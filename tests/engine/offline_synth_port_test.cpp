@@ -58,7 +58,7 @@ TEST(OfflineSynthPortTest, EachMessageSoundsAtItsOwnTimeWhateverTheOrderItArrive
   ManualTimerService clock;
   OfflineSynthPort port(Options(), &clock);
   ASSERT_EQ(port.WaitUntilReady(), 1);
-  const int64_t origin = clock.NowUs();
+  const int64_t origin = clock.NowUs().count();
   port.SetOrigin(Microseconds(origin));
   // A dry wood block, so each note is a short burst after silence.
   port.Send(PackMessage(0xC0, 115));
@@ -70,11 +70,11 @@ TEST(OfflineSynthPortTest, EachMessageSoundsAtItsOwnTimeWhateverTheOrderItArrive
   };
   note(1350);  // ahead of the clock, given first
   note(550);   // ahead too, given after a later one
-  clock.Advance(700);
+  clock.Advance(Milliseconds(700));
   note(150);   // already past on the clock, not rendered yet
   note(1750);  // withdrawn below: still ahead of the clock then
   note(950);
-  clock.Advance(700);
+  clock.Advance(Milliseconds(700));
   port.Withdraw();
 
   const Rendered audio = RenderTo(port, 2100);
@@ -91,10 +91,10 @@ TEST(OfflineSynthPortTest, AClosedHiHatCutsAnOpenOneAsInASingleSynthesizer) {
     ManualTimerService clock;
     OfflineSynthPort port(Options(instances), &clock);
     EXPECT_EQ(port.WaitUntilReady(), 1);
-    port.SetOrigin(Microseconds(clock.NowUs()));
+    port.SetOrigin(clock.NowUs());
     port.Send(PackMessage(0xB9, 91, 0));
-    port.SendAt(PackMessage(0x99, 46, 127), Microseconds(clock.NowUs() + 100000));
-    if (closed) port.SendAt(PackMessage(0x99, 42, 1), Microseconds(clock.NowUs() + 300000));
+    port.SendAt(PackMessage(0x99, 46, 127), clock.NowUs() + Microseconds(100000));
+    if (closed) port.SendAt(PackMessage(0x99, 42, 1), clock.NowUs() + Microseconds(300000));
     return RenderTo(port, 1500);
   };
   const double ringing = render(4, false).Energy(400, 1500);
@@ -112,7 +112,7 @@ TEST(OfflineSynthPortTest, SystemExclusiveReachesTheSynthesizerAtItsTime) {
     ManualTimerService clock;
     OfflineSynthPort port(Options(), &clock);
     EXPECT_EQ(port.WaitUntilReady(), 1);
-    const int64_t origin = clock.NowUs();
+    const int64_t origin = clock.NowUs().count();
     port.SetOrigin(Microseconds(origin));
     port.Send(PackMessage(0xC0, program));
     const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
