@@ -9,16 +9,17 @@
 #include "engine/platform/offline_synth_port.h"
 #include "engine/play_list.h"
 #include "model/tempo_map.h"
+#include "model/time_units.h"
 #include "model/settings.h"
 #include "model/song.h"
 
 namespace {
 
 // The clock moves this far between two rounds of rendering.
-constexpr uint32_t kStepMs = 1000;
+constexpr Milliseconds kStep(1000);
 // Rendering trails the clock by this much, so each message is in before its samples are made
 // (the playback tick hands out what fell due since the last tick, 10 ms apart).
-constexpr int64_t kLagUs = 50000;
+constexpr Microseconds kLag(50000);
 // The tail ends at the first piece this long whose peak is below -90 dBFS.
 constexpr FrameCount kTailPiece(1024);
 const float kSilence = std::pow(10.0f, -90.0f / 20.0f);
@@ -127,7 +128,8 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   }
 
   const TempoMap map = song.BuildTempoMap();
-  const double rangeSeconds = static_cast<double>((map.TickToUs(TickPosition(to)) - map.TickToUs(TickPosition(from))).count()) / 1e6;
+  const Microseconds range = map.TickToUs(TickPosition(to)) - map.TickToUs(TickPosition(from));
+  const double rangeSeconds = static_cast<double>(range.count()) / 1e6;
   const double tailSeconds = std::max(0.0, options.tailSeconds);
   told.seconds = rangeSeconds + tailSeconds;
   if (told.seconds > kLongestRenderSeconds) {
@@ -136,10 +138,10 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   }
 
   engine.SetPosition(from);
-  const int64_t origin = clock->NowUs().count();
-  port->SetOrigin(Microseconds(origin));
-  const int64_t endUs = origin + (map.TickToUs(TickPosition(to)) - map.TickToUs(TickPosition(from))).count();
-  const FrameIndex endFrame = port->FrameAt(Microseconds(endUs));
+  const Microseconds origin = clock->NowUs();
+  port->SetOrigin(origin);
+  const Microseconds end = origin + range;
+  const FrameIndex endFrame = port->FrameAt(end);
   const FrameCount tailLimit(static_cast<int64_t>(tailSeconds * options.sampleRate));
   const double expected = static_cast<double>((endFrame + tailLimit).value());
 
@@ -165,14 +167,14 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     return RenderResult::kWriteFailed;
   }
   for (;;) {
-    clock->Advance(Milliseconds(kStepMs));
-    const int64_t settled = clock->NowUs().count() - kLagUs;
-    if (settled >= endUs) break;
-    if (!port->RenderTo(port->FrameAt(Microseconds(settled)), toFile) || !goOn()) break;
+    clock->Advance(kStep);
+    const Microseconds settled = clock->NowUs() - kLag;
+    if (settled >= end) break;
+    if (!port->RenderTo(port->FrameAt(settled), toFile) || !goOn()) break;
   }
   if (!writeFailed && !cancelled) {
     // Every message before the end is in: release there, then the engine's stop is not heard.
-    port->ReleaseAt(Microseconds(endUs));
+    port->ReleaseAt(end);
     engine.Stop();
     if (port->RenderTo(endFrame, toFile)) {
       FrameCount tail(0);
