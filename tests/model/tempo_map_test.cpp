@@ -8,6 +8,19 @@
 
 namespace {
 
+// The map takes ticks and times only as their own types: a bare integer or the wrong unit does
+// not compile, and a time converts only where nothing is lost (milliseconds to microseconds).
+template <class T>
+concept TakesTickAsTime = requires(const TempoMap& map, T t) { map.TickToUs(t); };
+template <class T>
+concept TakesAsMilliseconds = requires(const TempoMap& map, T t) { map.MsToTick(t); };
+template <class T>
+concept TakesAsMicroseconds = requires(const TempoMap& map, T t) { map.UsToNearestTick(t); };
+static_assert(TakesTickAsTime<TickPosition> && !TakesTickAsTime<int32_t> && !TakesTickAsTime<TickLength>);
+static_assert(TakesAsMilliseconds<Milliseconds> && !TakesAsMilliseconds<Microseconds>);
+static_assert(!TakesAsMilliseconds<int64_t> && !TakesAsMilliseconds<TickPosition>);
+static_assert(TakesAsMicroseconds<Microseconds> && TakesAsMicroseconds<Milliseconds> && !TakesAsMicroseconds<int64_t>);
+
 // A song with many tempo changes at uneven ticks, some out of the 30-250 range, two on one tick.
 void FillTempoMap(CSong& song) {
   int tick = 0;
