@@ -172,7 +172,7 @@ void BM_JackTwoOutputsByFrame(benchmark::State& state) {
         const long key = static_cast<long>(MessageData1(a.message)) - 36;
         double best = 1e18, ideal = 0;
         for (long i = key; i < notes; i += 48) {
-          const double us = static_cast<double>(map.TickToUs(static_cast<int32_t>((i + 4) * spacing)));
+          const double us = static_cast<double>(map.TickToUs(TickPosition(static_cast<int32_t>((i + 4) * spacing))).count());
           const double d = static_cast<double>(a.timeUs - start) - us;
           if (std::abs(d) < std::abs(best)) best = d, ideal = us;
         }
@@ -245,7 +245,7 @@ void BM_JackPlaybackByFrame(benchmark::State& state) {
       double best = 1e18, ideal = 0;
       long which = -1;
       for (long i = key; i < notes; i += 48) {
-        const double us = static_cast<double>(map.TickToUs(static_cast<int32_t>((i + 4) * spacing)));
+        const double us = static_cast<double>(map.TickToUs(TickPosition(static_cast<int32_t>((i + 4) * spacing))).count());
         const double d = static_cast<double>(a.timeUs - start) - us;
         if (std::abs(d) < std::abs(best)) best = d, ideal = us, which = i;
       }
@@ -265,7 +265,7 @@ void BM_JackPlaybackByFrame(benchmark::State& state) {
     };
     long lostNear = 0, lateNear = 0;
     for (long i = 0; i < notes; ++i)
-      if (!matched[i] && nearXrun(start + map.TickToUs(static_cast<int32_t>((i + 4) * spacing)))) ++lostNear;
+      if (!matched[i] && nearXrun(start + map.TickToUs(TickPosition(static_cast<int32_t>((i + 4) * spacing))).count())) ++lostNear;
     {
       std::vector<double> offsets;
       for (const auto& p : points) offsets.push_back(p.second);
@@ -429,8 +429,8 @@ void BM_BuiltinSynthOnsets(benchmark::State& state) {
     for (int i = 0; i < 300; ++i) {
       t += 150000 + static_cast<int64_t>(random() % 20000);
       due.push_back(t);
-      synth->SendAt(PackMessage(0x99, 76, 120), t);
-      synth->SendAt(PackMessage(0x89, 76, 0), t + 20000);
+      synth->SendAt(PackMessage(0x99, 76, 120), Microseconds(t));
+      synth->SendAt(PackMessage(0x89, 76, 0), Microseconds(t + 20000));
     }
     const int frames = static_cast<int>((t + 200000) * rate / 1000000);
     std::vector<float> left(frames + block), right(frames + block);

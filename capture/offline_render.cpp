@@ -9,18 +9,19 @@
 #include "engine/platform/offline_synth_port.h"
 #include "engine/play_list.h"
 #include "model/tempo_map.h"
+#include "model/time_units.h"
 #include "model/settings.h"
 #include "model/song.h"
 
 namespace {
 
 // The clock moves this far between two rounds of rendering.
-constexpr uint32_t kStepMs = 1000;
+constexpr Milliseconds kStep(1000);
 // Rendering trails the clock by this much, so each message is in before its samples are made
 // (the playback tick hands out what fell due since the last tick, 10 ms apart).
-constexpr int64_t kLagUs = 50000;
+constexpr Microseconds kLag(50000);
 // The tail ends at the first piece this long whose peak is below -90 dBFS.
-constexpr int64_t kTailPieceFrames = 1024;
+constexpr FrameCount kTailPiece(1024);
 const float kSilence = std::pow(10.0f, -90.0f / 20.0f);
 
 // Output -1 is the offline synthesizer; there is no input.
@@ -127,7 +128,8 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   }
 
   const TempoMap map = song.BuildTempoMap();
-  const double rangeSeconds = static_cast<double>(map.TickToUs(to) - map.TickToUs(from)) / 1e6;
+  const Microseconds range = map.TickToUs(TickPosition(to)) - map.TickToUs(TickPosition(from));
+  const double rangeSeconds = static_cast<double>(range.count()) / 1e6;
   const double tailSeconds = std::max(0.0, options.tailSeconds);
   told.seconds = rangeSeconds + tailSeconds;
   if (told.seconds > kLongestRenderSeconds) {
@@ -136,22 +138,22 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   }
 
   engine.SetPosition(from);
-  const int64_t origin = clock->NowUs();
+  const Microseconds origin = clock->NowUs();
   port->SetOrigin(origin);
-  const int64_t endUs = origin + map.TickToUs(to) - map.TickToUs(from);
-  const int64_t endFrame = port->FrameAt(endUs);
-  const int64_t tailLimit = static_cast<int64_t>(tailSeconds * options.sampleRate);
-  const double expected = static_cast<double>(endFrame + tailLimit);
+  const Microseconds end = origin + range;
+  const FrameIndex endFrame = port->FrameAt(end);
+  const FrameCount tailLimit(static_cast<int64_t>(tailSeconds * options.sampleRate));
+  const double expected = static_cast<double>((endFrame + tailLimit).value());
 
   AudioFileWriter writer;
-  if (!writer.Create(path, type, options.sampleRate, options.sampleFormat, endFrame + tailLimit)) {
+  if (!writer.Create(path, type, options.sampleRate, options.sampleFormat, (endFrame + tailLimit).value())) {
     told.writeFailure = writer.Failure();
     engine.Shutdown();
     return RenderResult::kWriteFailed;
   }
   int cancelled = 0;
   auto goOn = [&] {
-    if (progress && !progress(std::min(1.0, port->Rendered() / expected))) cancelled = 1;
+    if (progress && !progress(std::min(1.0, port->Rendered().value() / expected))) cancelled = 1;
     return !cancelled;
   };
   int writeFailed = 0;
@@ -165,17 +167,17 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     return RenderResult::kWriteFailed;
   }
   for (;;) {
-    clock->Advance(kStepMs);
-    const int64_t settled = clock->NowUs() - kLagUs;
-    if (settled >= endUs) break;
+    clock->Advance(kStep);
+    const Microseconds settled = clock->NowUs() - kLag;
+    if (settled >= end) break;
     if (!port->RenderTo(port->FrameAt(settled), toFile) || !goOn()) break;
   }
   if (!writeFailed && !cancelled) {
     // Every message before the end is in: release there, then the engine's stop is not heard.
-    port->ReleaseAt(endUs);
+    port->ReleaseAt(end);
     engine.Stop();
     if (port->RenderTo(endFrame, toFile)) {
-      int64_t tail = 0;
+      FrameCount tail(0);
       int quiet = 0;
       const FrameSink tailToFile = [&](const float* left, const float* right, int frames) {
         float peak = 0.0f;
@@ -187,7 +189,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
         return toFile(left, right, frames);
       };
       while (tail < tailLimit && !quiet && !writeFailed && goOn()) {
-        const int64_t piece = std::min(kTailPieceFrames, tailLimit - tail);
+        const FrameCount piece = std::min(kTailPiece, tailLimit - tail);
         port->RenderTo(port->Rendered() + piece, tailToFile);
         tail += piece;
       }

@@ -36,5 +36,5 @@ int32_t InputClock::TickAt(int64_t clockUs) const {
   // The last change in force at that time; a time older than every change kept takes the oldest.
   int i = count - 1;
   while (i > 0 && changes[i].fromUs > clockUs) --i;
-  return std::max(0, changes[i].map->UsToNearestTick(clockUs - changes[i].songToClockUs));
+  return std::max(0, changes[i].map->UsToNearestTick(Microseconds(clockUs - changes[i].songToClockUs)).value());
 }

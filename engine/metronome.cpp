@@ -31,7 +31,7 @@ void CMidiEngine::ClickStep(int64_t songToClock) {
     // A port that schedules gets the click on its beat's exact time, like a note on that beat,
     // and its end one tick later.
     clickMessage = PackMessage(status, note, velocity);
-    clickDueUs = liveMap->TickToUs(beatTick.load()) + songToClock;
+    clickDueUs = liveMap->TickToUs(TickPosition(beatTick.load())).count() + songToClock;
     clickOffDueUs = clickDueUs + static_cast<int64_t>(std::max<uint32_t>(timerPeriod, tickInterval.load())) * 1000;
     SendOutAt(clickMessage, clickDueUs);
     SendOutAt(PackMessage(status, note, 0), clickOffDueUs);

@@ -50,7 +50,7 @@ void CMidiEngine::ClockStep(int64_t untilUs, int64_t songToClock) {
   const double ticksPerPulse = static_cast<double>(liveMap->TicksPerQuarter()) / kPulsesPerQuarter;
   // Bounded, so a clock that jumped far ahead cannot hold the timer thread.
   for (int sent = 0; sent < 4096; ++sent) {
-    const int64_t pulseUs = liveMap->FractionalTickToUs(static_cast<double>(clockNextPulse) * ticksPerPulse);
+    const int64_t pulseUs = liveMap->FractionalTickToUs(static_cast<double>(clockNextPulse) * ticksPerPulse).count();
     if (pulseUs > untilUs) break;
     SendOutAt(PackMessage(kStatusClock, 0), pulseUs + songToClock);
     ++clockNextPulse;
@@ -63,7 +63,7 @@ void CMidiEngine::ClockJump(int32_t tick, int64_t dueUs) {
   clockNextPulse = FirstPulseAt(tick, liveMap->TicksPerQuarter());
   clockStartTick = tick;
   clockResumes = 1;  // after a jump always a song position and continue
-  clockStartUs = liveMap->TickToUs(tick);
+  clockStartUs = liveMap->TickToUs(TickPosition(tick)).count();
   clockStartPending = 1;
   clockStarted = 0;
 }

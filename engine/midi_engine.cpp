@@ -382,12 +382,12 @@ void CMidiEngine::SendOut(uint32_t message) {
 
 void CMidiEngine::SendOutAt(uint32_t message, int64_t dueUs) {
   std::lock_guard<std::mutex> lock(outputMutex);
-  if (output) output->SendAt(message, dueUs);
+  if (output) output->SendAt(message, Microseconds(dueUs));
 }
 
 void CMidiEngine::SendSysExOutAt(const std::vector<uint8_t>& bytes, int64_t dueUs) {
   std::lock_guard<std::mutex> lock(outputMutex);
-  if (output && !bytes.empty()) output->SendSysExAt(bytes.data(), bytes.size(), dueUs);
+  if (output && !bytes.empty()) output->SendSysExAt(bytes.data(), bytes.size(), Microseconds(dueUs));
 }
 
 

@@ -40,12 +40,12 @@ int EntryCount(const CObjectEvent* event) {
 
 void AppendEvent(PlayList& list, const TempoMap& map, const CObjectEvent* event, uint32_t c) {
   const int32_t tick = event->tick;
-  int64_t time = map.TickToUs(tick);
+  int64_t time = map.TickToUs(TickPosition(tick)).count();
   switch (event->GetStatus()) {
     case kStatusNote: {
       auto* n = static_cast<const CObjectEventNote*>(event);
       list.Append(time, PackMessage(kStatusNote + c, n->note, n->velocity), tick);
-      list.Append(map.TickToUs(n->endTick), PackMessage(kStatusNoteOff + c, n->note, 0), n->endTick);
+      list.Append(map.TickToUs(TickPosition(n->endTick)).count(), PackMessage(kStatusNoteOff + c, n->note, 0), n->endTick);
       break;
     }
     case kStatusPitchBend: {
@@ -108,7 +108,7 @@ void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequenc
     // A system-exclusive message plays on its track's output, muted with it.
     for (size_t i = 0; i < playSysEx.size(); ++i) {
       if (playSysEx[i].track != track) continue;
-      list.Append(tempoMap.TickToUs(playSysEx[i].tick), kStatusSysEx | static_cast<uint32_t>(i) << 8,
+      list.Append(tempoMap.TickToUs(TickPosition(playSysEx[i].tick)).count(), kStatusSysEx | static_cast<uint32_t>(i) << 8,
                   playSysEx[i].tick);
     }
     for (const CObjectEvent* e = trackEvents; e; e = e->next) {
@@ -163,7 +163,7 @@ void CMidiEngine::BuildPlayLists() {
 
 void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
   if (playing.load() || !song) return;
-  int64_t us = tempoMap.TickToUs(tick);
+  int64_t us = tempoMap.TickToUs(TickPosition(tick)).count();
   trackCount = std::clamp(trackCount, 0, 16);
   for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAt(us);
 }
@@ -201,8 +201,8 @@ int CMidiEngine::Play(int record) {
   uint8_t sig[4];
   song->GetTimeSignatureAt(start, sig);
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
-  positionUs = tempoMap.TickToUs(start);
-  positionMs = tempoMap.TickToMs(start);
+  positionUs = tempoMap.TickToUs(TickPosition(start)).count();
+  positionMs = static_cast<uint32_t>(tempoMap.TickToMs(TickPosition(start)).count());
 
   for (int i = 0; i < 16; ++i) {
     if (record) {
@@ -219,7 +219,7 @@ int CMidiEngine::Play(int record) {
     if (ChannelOutputState* state = song->GetChannelOutput(i)) state->reverbSendPending = state->chorusSendPending = -1;
   }
   tickInterval = 10;
-  lastTimeUs = timers->NowUs();
+  lastTimeUs = timers->NowUs().count();
   beatEvent = 0;
   seekPending = 0;
   loopPasses = 0;
@@ -258,8 +258,8 @@ int CMidiEngine::Play(int record) {
   {
     // No tick runs before both ids are stored, so a re-armed timer id is never overwritten.
     std::lock_guard<std::mutex> hold(callbackMutex);
-    playbackId = timers->StartOneShot(0, timerPeriod, [this] { OnPlaybackTick(); });
-    if (playbackId) positionId = timers->StartPeriodic(delay, timerPeriod, [this] { OnPositionTick(); });
+    playbackId = timers->StartOneShot(Milliseconds(0), timerPeriod, [this] { OnPlaybackTick(); });
+    if (playbackId) positionId = timers->StartPeriodic(Milliseconds(delay), timerPeriod, [this] { OnPositionTick(); });
     playbackTimer = playbackId;
     positionTimer = positionId;
   }
@@ -389,7 +389,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
     seekPending = 0;
   }
   // The jump lands now: the clock starts over from the new position at this tick's time.
-  positionUs = liveMap->TickToUs(tick);
+  positionUs = liveMap->TickToUs(TickPosition(tick)).count();
   positionMs = static_cast<uint32_t>(positionUs / 1000);
   lastTimeUs = clock;
   songStartUs = lastTimeUs - positionUs;
@@ -417,7 +417,7 @@ void CMidiEngine::OnPositionTick() {
 }
 
 int64_t CMidiEngine::EntryUs(const PlayEntry& entry) const {
-  return liveMap == &tempoMap ? entry.timeUs : liveMap->TickToUs(entry.tick);
+  return liveMap == &tempoMap ? entry.timeUs : liveMap->TickToUs(TickPosition(entry.tick)).count();
 }
 
 void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
@@ -497,7 +497,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
 // of the interface kills it with the others once this callback has ended.
 void CMidiEngine::ArmForDeferredStop() {
   if (!playing.load() || !timers) return;
-  const TimerId next = timers->StartOneShot(std::max<uint32_t>(timerPeriod, 1), timerPeriod, [this] { OnPlaybackTick(); });
+  const TimerId next = timers->StartOneShot(Milliseconds(std::max<uint32_t>(timerPeriod, 1)), timerPeriod, [this] { OnPlaybackTick(); });
   if (next) playbackTimer = next;
 }
 
@@ -519,7 +519,7 @@ void CMidiEngine::PlaybackTick() {
   // with the clock time it falls due at; a port that schedules gets the entries of a window
   // ahead (its own lead plus two ticks, so a late tick still hands them over in time) and plays
   // each on that exact time.
-  int64_t clock = timers->NowUs();
+  int64_t clock = timers->NowUs().count();
   ApplyPendingSeek(clock);
   TakeTempoMap();
   // Everything up to the last tick's horizon has been handed over already.
@@ -550,7 +550,7 @@ void CMidiEngine::PlaybackTick() {
   if (!countingIn.load() && clock >= preRollEndUs)
     positionMs = static_cast<uint32_t>(std::max<int64_t>(positionUs, 0) / 1000);
   if (stopped.load()) return;  // a stop arrived during this run: do not re-arm
-  TimerId next = timers->StartOneShot(delay, timerPeriod, [this] { OnPlaybackTick(); });
+  TimerId next = timers->StartOneShot(Milliseconds(delay), timerPeriod, [this] { OnPlaybackTick(); });
   if (next == 0) {
     Stop();
     return;
@@ -562,7 +562,7 @@ void CMidiEngine::PositionTick() {
   if (stopped.load() || !song) return;
   if (seekPending.load()) return;  // the clock still holds the old position until the jump
   if (countingIn.load()) return;   // the song waits at the take's start
-  int32_t tick = liveMap->MsToTick(positionMs.load());
+  int32_t tick = liveMap->MsToTick(Milliseconds(positionMs.load())).value();
   positionTick = static_cast<uint32_t>(tick);
   if (tick > song->GetSongEnd()) Stop();
   uint8_t sig[4];
@@ -570,12 +570,12 @@ void CMidiEngine::PositionTick() {
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   // Beats are looked for as far ahead as messages are handed over, so a click scheduled on its
   // beat reaches the port as early as the notes due with it.
-  int32_t beatAt = lookAheadUs > 0 ? liveMap->MsToTick(static_cast<uint32_t>((positionUs + lookAheadUs) / 1000)) : tick;
+  int32_t beatAt = lookAheadUs > 0 ? liveMap->MsToTick(Milliseconds(static_cast<uint32_t>((positionUs + lookAheadUs) / 1000))).value() : tick;
   int beat = song->CheckBeat(beatAt);
   if (beat != 0) {
     const int32_t quarter = std::max(1, liveMap->TicksPerQuarter());
     beatTick = beatAt - beatAt % quarter;
     beatEvent = beat;
   }
-  tempo = liveMap->TempoAt(tick);
+  tempo = liveMap->TempoAt(TickPosition(tick));
 }

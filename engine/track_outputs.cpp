@@ -219,13 +219,13 @@ void CMidiEngine::SendTrackOut(int track, uint32_t message) {
 
 void CMidiEngine::SendTrackOutAt(int track, uint32_t message, int64_t dueUs) {
   std::lock_guard<std::mutex> lock(outputMutex);
-  if (MidiOutPort* port = trackOutputs.ForTrack(track, output.get())) port->SendAt(message, dueUs);
+  if (MidiOutPort* port = trackOutputs.ForTrack(track, output.get())) port->SendAt(message, Microseconds(dueUs));
 }
 
 void CMidiEngine::SendTrackSysExAt(int track, const std::vector<uint8_t>& bytes, int64_t dueUs) {
   std::lock_guard<std::mutex> lock(outputMutex);
   MidiOutPort* port = trackOutputs.ForTrack(track, output.get());
-  if (port && !bytes.empty()) port->SendSysExAt(bytes.data(), bytes.size(), dueUs);
+  if (port && !bytes.empty()) port->SendSysExAt(bytes.data(), bytes.size(), Microseconds(dueUs));
 }
 
 void CMidiEngine::SendEveryOut(uint32_t message) {
@@ -235,7 +235,7 @@ void CMidiEngine::SendEveryOut(uint32_t message) {
 
 void CMidiEngine::SendEveryOutAt(uint32_t message, int64_t dueUs) {
   std::lock_guard<std::mutex> lock(outputMutex);
-  trackOutputs.ForEach(output.get(), [message, dueUs](MidiOutPort& port) { port.SendAt(message, dueUs); });
+  trackOutputs.ForEach(output.get(), [message, dueUs](MidiOutPort& port) { port.SendAt(message, Microseconds(dueUs)); });
 }
 
 void CMidiEngine::WithdrawAndResetEvery(bool reset) {
@@ -256,6 +256,6 @@ int64_t CMidiEngine::OutputLeadUs() const {
   // Every port that schedules holds what it gets until its time: the window handed over is the
   // widest any of them asks for.
   int64_t lead = 0;
-  trackOutputs.ForEach(output.get(), [&lead](MidiOutPort& port) { lead = std::max(lead, port.SchedulingLeadUs()); });
+  trackOutputs.ForEach(output.get(), [&lead](MidiOutPort& port) { lead = std::max(lead, port.SchedulingLeadUs().count()); });
   return lead;
 }

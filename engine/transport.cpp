@@ -24,10 +24,10 @@ bool CMidiEngine::LoopEndWithin(int64_t fromUs, int64_t untilUs, LoopSpan& loop)
   loop.startTick = song->GetLocatorStart();
   loop.endTick = song->GetLocatorEnd();
   if (loop.startTick < 0 || loop.startTick >= loop.endTick) return false;
-  loop.endUs = liveMap->TickToUs(loop.endTick);
+  loop.endUs = liveMap->TickToUs(TickPosition(loop.endTick)).count();
   // Playback that started past the end, or jumped there, runs on: only a crossing loops.
   if (fromUs >= loop.endUs || untilUs < loop.endUs) return false;
-  loop.startUs = liveMap->TickToUs(loop.startTick);
+  loop.startUs = liveMap->TickToUs(TickPosition(loop.startTick)).count();
   return loop.startUs < loop.endUs;
 }
 
@@ -131,17 +131,17 @@ void CMidiEngine::TakeTempoMap() {
   int64_t changeUs = lastTimeUs;  // the clock time the new map takes over at
   if (countingIn.load()) {
     const int64_t remaining = countInEndUs - positionUs;
-    countInEndUs = pendingMap->TickToUs(countInStartTick);
+    countInEndUs = pendingMap->TickToUs(TickPosition(countInStartTick)).count();
     positionUs = countInEndUs - remaining;
   } else {
     // What lies within the window already handed over stays on the old map; the new one takes
     // over at the window's end, so nothing queued has to be taken back and nothing sent later can
     // overtake it (a note-off before its own note-on). Without look-ahead that is the position.
-    const double horizonTick = liveMap->UsToFractionalTick(positionUs + lookAheadUs);
-    positionUs = pendingMap->FractionalTickToUs(horizonTick) - lookAheadUs;
+    const double horizonTick = liveMap->UsToFractionalTick(Microseconds(positionUs + lookAheadUs));
+    positionUs = pendingMap->FractionalTickToUs(horizonTick).count() - lookAheadUs;
     changeUs = lastTimeUs + lookAheadUs;
   }
-  clockStartUs = pendingMap->FractionalTickToUs(clockStartTick);
+  clockStartUs = pendingMap->FractionalTickToUs(clockStartTick).count();
   retiredMap = std::move(swappedMap);
   swappedMap = std::move(pendingMap);
   liveMap = swappedMap.get();
@@ -157,7 +157,7 @@ void CMidiEngine::PrepareCountIn(int32_t startTick, int64_t startUs) {
   song->GetTimeSignatureAt(startTick, sig);
   const int perBar = std::max<int>(sig[0], 1);
   // One beat is a note of the signature's denominator at the tempo in force at the start.
-  const double quarterUs = tempoMap.MicrosecondsPerQuarterAt(startTick);
+  const double quarterUs = tempoMap.MicrosecondsPerQuarterAt(TickPosition(startTick)).count();
   countInBeatUs = static_cast<int64_t>(std::llround(quarterUs * 4.0 / (1 << (sig[1] & 7))));
   countInBeatsPerBar = perBar;
   countInBeats = bars * perBar;

@@ -49,21 +49,21 @@ double TempoMap::ExactMs(double tick) const {
   return p.startMs + SpanMs(tick - p.tick, &p);
 }
 
-int32_t TempoMap::TickToMs(int32_t tick) const {
-  const double ms = ExactMs(tick);
-  return ms >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+Milliseconds TempoMap::TickToMs(TickPosition tick) const {
+  const double ms = ExactMs(tick.value());
+  return Milliseconds(ms >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms));
 }
 
-int64_t TempoMap::TickToUs(int32_t tick) const { return FractionalTickToUs(tick); }
+Microseconds TempoMap::TickToUs(TickPosition tick) const { return FractionalTickToUs(tick.value()); }
 
-int64_t TempoMap::FractionalTickToUs(double tick) const {
+Microseconds TempoMap::FractionalTickToUs(double tick) const {
   const double us = ExactMs(tick) * 1000.0;
-  return us >= static_cast<double>(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<int64_t>(us);
+  return Microseconds(us >= static_cast<double>(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<int64_t>(us));
 }
 
-int32_t TempoMap::MsToTick(int64_t ms) const {
-  if (quarter_ <= 0) return 0;
-  const int64_t wanted = std::clamp<int64_t>(ms, 0, INT32_MAX);
+TickPosition TempoMap::MsToTick(Milliseconds ms) const {
+  if (quarter_ <= 0) return TickPosition(0);
+  const int64_t wanted = std::clamp<int64_t>(ms.count(), 0, INT32_MAX);
   const auto end = std::partition_point(points_.begin(), points_.end(),
                                         [wanted](const Point& p) { return p.reachWholeMs < wanted; });
   double time = 0.0;
@@ -75,12 +75,12 @@ int32_t TempoMap::MsToTick(int64_t ms) const {
     previous = rate->tick;
   }
   const double ticks = static_cast<double>(previous) + TicksIn(static_cast<double>(wanted) - time, rate);
-  return ticks >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ticks);
+  return TickPosition(ticks >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ticks));
 }
 
-double TempoMap::UsToFractionalTick(int64_t us) const {
-  if (quarter_ <= 0 || us <= 0) return 0.0;
-  const double wanted = static_cast<double>(us) / 1000.0;
+double TempoMap::UsToFractionalTick(Microseconds us) const {
+  if (quarter_ <= 0 || us.count() <= 0) return 0.0;
+  const double wanted = static_cast<double>(us.count()) / 1000.0;
   const auto end = std::partition_point(points_.begin(), points_.end(),
                                         [wanted](const Point& p) { return wanted > p.reachMs; });
   double time = 0.0, previous = 0.0;
@@ -93,21 +93,24 @@ double TempoMap::UsToFractionalTick(int64_t us) const {
   return previous + TicksIn(wanted - time, rate);
 }
 
-int32_t TempoMap::UsToNearestTick(int64_t us) const {
+TickPosition TempoMap::UsToNearestTick(Microseconds us) const {
   const double ticks = UsToFractionalTick(us) + 0.5;
-  return ticks >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ticks);
+  return TickPosition(ticks >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(ticks));
 }
 
-int32_t TempoMap::TempoAt(int32_t tick) const {
+int32_t TempoMap::TempoAt(TickPosition at) const {
+  const int32_t tick = at.value();
   const auto end = std::partition_point(points_.begin(), points_.end(),
                                         [tick](const Point& p) { return p.reachTick <= tick; });
   return end == points_.begin() ? 120 : (end - 1)->bpm;
 }
 
-double TempoMap::MicrosecondsPerQuarterAt(int32_t tick) const {
+std::chrono::duration<double, std::micro> TempoMap::MicrosecondsPerQuarterAt(TickPosition at) const {
+  using Quarter = std::chrono::duration<double, std::micro>;
+  const int32_t tick = at.value();
   const auto end = std::partition_point(points_.begin(), points_.end(),
                                         [tick](const Point& p) { return p.reachTick <= tick; });
-  if (end == points_.begin()) return 60000000.0 / 120;
+  if (end == points_.begin()) return Quarter(60000000.0 / 120);
   const Point& p = *(end - 1);
-  return p.exactUs > 0 ? p.exactUs : 60000000.0 / p.saneBpm;
+  return Quarter(p.exactUs > 0 ? p.exactUs : 60000000.0 / p.saneBpm);
 }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/time_units.h"
+
 class CObjectMetaEventTempo;
 
 // The song's tempo as a value: each tempo point with the time it starts at, so that ticks and
@@ -22,21 +24,21 @@ public:
   TempoMap(const CObjectMetaEventTempo* head, int ticksPerQuarter);
 
   // Time of a tick in milliseconds (negative ticks as 0), truncated; at most INT32_MAX.
-  int32_t TickToMs(int32_t tick) const;
+  Milliseconds TickToMs(TickPosition tick) const;
   // The tick at a time in milliseconds (negative as 0), truncated; at most INT32_MAX.
-  int32_t MsToTick(int64_t ms) const;
+  TickPosition MsToTick(Milliseconds ms) const;
   // Time of a tick in microseconds (truncated), for messages timed finer than a millisecond.
-  int64_t TickToUs(int32_t tick) const;
+  Microseconds TickToUs(TickPosition tick) const;
   // The same conversions kept fractional, for positions between ticks (MIDI clock pulses, the
   // musical position kept across a change of the map).
-  int64_t FractionalTickToUs(double tick) const;
-  double UsToFractionalTick(int64_t us) const;
+  Microseconds FractionalTickToUs(double tick) const;
+  double UsToFractionalTick(Microseconds us) const;
   // The tick nearest to a time in microseconds (an input message stamped finer than a tick).
-  int32_t UsToNearestTick(int64_t us) const;
+  TickPosition UsToNearestTick(Microseconds us) const;
   // The BPM of the last point at or before `tick` as stored (120 when none): what is shown.
-  int32_t TempoAt(int32_t tick) const;
+  int32_t TempoAt(TickPosition tick) const;
   // The length of a quarter note in microseconds at `tick`, as the time arithmetic takes it.
-  double MicrosecondsPerQuarterAt(int32_t tick) const;
+  std::chrono::duration<double, std::micro> MicrosecondsPerQuarterAt(TickPosition tick) const;
 
   int32_t TicksPerQuarter() const { return quarter_; }
   int Count() const { return static_cast<int>(points_.size()); }

@@ -19,9 +19,10 @@ public:
   void Build(const SongLists& lists, int ticksPerQuarter);
 
   const TempoMap& Tempo() const { return tempo_; }
-  int TempoAt(int tick) const { return tempo_.TempoAt(tick); }  // raw BPM of the last point at or before `tick`; 120 when none
-  int TickToMs(int tick) const { return tempo_.TickToMs(tick); }
-  int MsToTick(int ms) const { return tempo_.MsToTick(ms); }
+  // raw BPM of the last point at or before `tick`; 120 when none
+  int TempoAt(int tick) const { return tempo_.TempoAt(TickPosition(tick)); }
+  int TickToMs(int tick) const { return static_cast<int>(tempo_.TickToMs(TickPosition(tick)).count()); }
+  int MsToTick(int ms) const { return tempo_.MsToTick(Milliseconds(ms)).value(); }
   SignatureInEffect SignatureAt(int32_t tick) const;
   void SignatureBytesAt(int32_t tick, uint8_t out[4]) const;
   int32_t NextSignatureTick(int32_t tick) const;  // INT32_MAX when none follows

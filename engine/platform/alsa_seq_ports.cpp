@@ -141,16 +141,16 @@ public:
   }
   // The destination's client quit (a device unplugged): asked through a sequencer client of its own.
   int IsDisconnected() const override { return TargetGone(target, true); }
-  void SendAt(uint32_t message, int64_t dueUs) override {
+  void SendAt(uint32_t message, Microseconds due) override {
     std::lock_guard<std::mutex> lock(mutex);
-    const int64_t queueUs = std::max<int64_t>(0, dueUs - zeroUs);
+    const int64_t queueUs = std::max<int64_t>(0, due.count() - zeroUs);
     snd_seq_real_time_t at{static_cast<unsigned int>(queueUs / 1000000), static_cast<unsigned int>(queueUs % 1000000 * 1000)};
     Output(message, &at);
   }
-  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override {
+  void SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) override {
     if (!bytes || size == 0) return;
     std::lock_guard<std::mutex> lock(mutex);
-    const int64_t queueUs = std::max<int64_t>(0, dueUs - zeroUs);
+    const int64_t queueUs = std::max<int64_t>(0, due.count() - zeroUs);
     snd_seq_real_time_t at{static_cast<unsigned int>(queueUs / 1000000), static_cast<unsigned int>(queueUs % 1000000 * 1000)};
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);
@@ -161,10 +161,10 @@ public:
     snd_seq_ev_schedule_real(&ev, queue, 0, &at);
     if (snd_seq_event_output_direct(seq, &ev) < 0) ++dropped;
   }
-  void Withdraw() override { WithdrawFrom(zeroUs); }
-  void WithdrawFrom(int64_t fromUs) override {
+  void Withdraw() override { WithdrawFrom(Microseconds(zeroUs)); }
+  void WithdrawFrom(Microseconds from) override {
     std::lock_guard<std::mutex> lock(mutex);
-    const int64_t queueUs = std::max<int64_t>(0, fromUs - zeroUs);
+    const int64_t queueUs = std::max<int64_t>(0, from.count() - zeroUs);
     snd_seq_remove_events_t* remove;
     snd_seq_remove_events_alloca(&remove);
     snd_seq_timestamp_t time{};
@@ -182,7 +182,7 @@ public:
     for (uint32_t off : notes.TakeNoteOffs()) Output(off, nullptr);
     for (uint32_t m : SoundingNotes::ChannelSilence()) Output(m, nullptr);
   }
-  int64_t SchedulingLeadUs() const override { return 1000; }
+  Microseconds SchedulingLeadUs() const override { return Microseconds(1000); }
 
 private:
   AlsaMidiOutPort() = default;

@@ -313,12 +313,12 @@ void BuiltinSynthPort::ApplyQueuedNow() {
   while (queue.PopDue(INT64_MAX, item)) Apply(item);
 }
 
-void BuiltinSynthPort::Send(uint32_t message) { SendAt(message, kImmediate); }
+void BuiltinSynthPort::Send(uint32_t message) { SendAt(message, Microseconds(kImmediate)); }
 
-void BuiltinSynthPort::SendAt(uint32_t message, int64_t dueUs) {
+void BuiltinSynthPort::SendAt(uint32_t message, Microseconds due) {
   if (!synth) return;
   if (timed.load()) {
-    queue.Post(dueUs, message);
+    queue.Post(due.count(), message);
     posted.fetch_add(1);
     if (streamPaused.load()) ResumeStream();
     return;
@@ -328,15 +328,15 @@ void BuiltinSynthPort::SendAt(uint32_t message, int64_t dueUs) {
   synth->ApplyNow(message);
 }
 
-void BuiltinSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) {
+void BuiltinSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) {
   if (!synth) return;
-  if (const uint32_t marker = synth->StoreSysEx(bytes, size)) SendAt(marker, dueUs);
+  if (const uint32_t marker = synth->StoreSysEx(bytes, size)) SendAt(marker, due);
 }
 
-void BuiltinSynthPort::Withdraw() { WithdrawFrom(TimedQueue::kEverything); }
+void BuiltinSynthPort::Withdraw() { WithdrawFrom(Microseconds(TimedQueue::kEverything)); }
 
-void BuiltinSynthPort::WithdrawFrom(int64_t fromUs) {
-  if (synth && timed.load()) queue.PostWithdraw(fromUs);
+void BuiltinSynthPort::WithdrawFrom(Microseconds from) {
+  if (synth && timed.load()) queue.PostWithdraw(from.count());
 }
 
 void BuiltinSynthPort::Reset() {
@@ -352,10 +352,10 @@ void BuiltinSynthPort::Reset() {
   synth->ApplyNow(StaggeredSynth::kReset);
 }
 
-int64_t BuiltinSynthPort::SchedulingLeadUs() const {
+Microseconds BuiltinSynthPort::SchedulingLeadUs() const {
   // A block is rendered about when its first sample's time comes (the stream's clock is anchored
   // to the callbacks), and two may be asked for at once.
-  return timed.load() ? 2 * kPeriodFrames * int64_t{1000000} / kSampleRate : 0;
+  return Microseconds(timed.load() ? 2 * kPeriodFrames * int64_t{1000000} / kSampleRate : 0);
 }
 
 void BuiltinSynthPort::BeginTimedRendering() { timed = true; }
@@ -430,7 +430,7 @@ int BuiltinSynthPort::RenderBlock(float* left, float* right, int frames, int64_t
     int64_t at = 0;
     if (item.dueUs > blockStartUs) at = std::llround(static_cast<double>(item.dueUs - blockStartUs) * framesPerUs);
     at = std::clamp<int64_t>(at, 0, frames - 1);
-    synth->Route(samplesRendered + at, SynthMessage(item));
+    synth->Route(FrameIndex(samplesRendered + at), SynthMessage(item));
   }
   Mix(left, right, frames);
   return 1;

@@ -43,12 +43,12 @@ public:
   static std::unique_ptr<BuiltinSynthPort> Open(const BuiltinSynthOptions& options);
 
   void Send(uint32_t message) override;
-  void SendAt(uint32_t message, int64_t dueUs) override;
-  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override;
+  void SendAt(uint32_t message, Microseconds due) override;
+  void SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) override;
   void Withdraw() override;
-  void WithdrawFrom(int64_t fromUs) override;
+  void WithdrawFrom(Microseconds from) override;
   void Reset() override;
-  int64_t SchedulingLeadUs() const override;
+  Microseconds SchedulingLeadUs() const override;
   // Pending until the soundfont and the audio output were tried, and while the audio stream is
   // starting; then what is missing, if anything. A stream whose callbacks stopped after it had
   // run, or that did not start, counts as no audio server (AudioStreamWatch).

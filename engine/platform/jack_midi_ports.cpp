@@ -98,27 +98,27 @@ public:
     return self;
   }
 
-  void Send(uint32_t message) override { SendAt(message, NowUs()); }
-  void SendAt(uint32_t message, int64_t dueUs) override {
+  void Send(uint32_t message) override { SendAt(message, Microseconds(NowUs())); }
+  void SendAt(uint32_t message, Microseconds due) override {
     if (lost.load()) return;
-    queue.Post(dueUs, message);
+    queue.Post(due.count(), message);
   }
   // Through the same queue as a marker, so it leaves in order with the rest.
-  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override {
+  void SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) override {
     if (lost.load()) return;
-    if (const uint32_t marker = sysEx.Put(bytes, size)) queue.Post(dueUs, marker);
+    if (const uint32_t marker = sysEx.Put(bytes, size)) queue.Post(due.count(), marker);
   }
   // One period after its arrival: an input is read one cycle and our output may run before or
   // after it in the next, so "at once" would come out anywhere from no delay to two periods.
   void SendThru(uint32_t message, int64_t arrivedUs) override {
-    SendAt(message, arrivedUs == kUnknownTime ? NowUs() : arrivedUs + periodUs.load());
+    SendAt(message, Microseconds(arrivedUs == kUnknownTime ? NowUs() : arrivedUs + periodUs.load()));
   }
   void Withdraw() override { queue.PostWithdraw(TimedQueue::kEverything); }
-  void WithdrawFrom(int64_t fromUs) override { queue.PostWithdraw(fromUs); }
+  void WithdrawFrom(Microseconds from) override { queue.PostWithdraw(from.count()); }
   void Reset() override {
     if (!lost.load()) queue.PostReset(NowUs());
   }
-  int64_t SchedulingLeadUs() const override { return periodUs.load(); }
+  Microseconds SchedulingLeadUs() const override { return Microseconds(periodUs.load()); }
   int IsLost() const override { return lost.load(); }
   // The server drops the connection when the other port's client quits.
   int IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0 ? 1 : 0; }

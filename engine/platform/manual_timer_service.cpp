@@ -14,11 +14,12 @@ int ManualTimerService::BeginPeriod(uint32_t) {
 
 void ManualTimerService::EndPeriod(uint32_t) { --heldPeriods; }
 
-TimerId ManualTimerService::StartOneShot(uint32_t delayMs, uint32_t, TimerCallback callback) {
-  return Add(delayMs, 0, std::move(callback));
+TimerId ManualTimerService::StartOneShot(Milliseconds delay, uint32_t, TimerCallback callback) {
+  return Add(static_cast<uint32_t>(delay.count()), 0, std::move(callback));
 }
 
-TimerId ManualTimerService::StartPeriodic(uint32_t periodMs, uint32_t, TimerCallback callback) {
+TimerId ManualTimerService::StartPeriodic(Milliseconds period, uint32_t, TimerCallback callback) {
+  const uint32_t periodMs = static_cast<uint32_t>(period.count());
   return Add(periodMs == 0 ? 1 : periodMs, periodMs == 0 ? 1 : periodMs, std::move(callback));
 }
 
@@ -37,8 +38,8 @@ void ManualTimerService::Kill(TimerId id) {
                timers.end());
 }
 
-void ManualTimerService::Advance(uint32_t ms) {
-  uint32_t target = now + ms;
+void ManualTimerService::Advance(Milliseconds by) {
+  uint32_t target = now + static_cast<uint32_t>(by.count());
   for (;;) {
     auto next = std::min_element(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) {
       return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;

@@ -10,19 +10,19 @@
 // due, each at its own deadline, on the calling thread. For tests of timed behaviour.
 class ManualTimerService : public TimerService {
 public:
-  explicit ManualTimerService(uint32_t startMs = 1000) : now(startMs) {}
+  explicit ManualTimerService(Milliseconds start = Milliseconds(1000)) : now(static_cast<uint32_t>(start.count())) {}
 
-  uint32_t NowMs() override { return now.load(); }
+  WrappingMilliseconds NowMs() override { return WrappingMilliseconds(now.load()); }
   void GetCaps(uint32_t& minPeriod, uint32_t& maxPeriod) override;
   int BeginPeriod(uint32_t period) override;
   void EndPeriod(uint32_t period) override;
-  TimerId StartOneShot(uint32_t delayMs, uint32_t resolution, TimerCallback callback) override;
-  TimerId StartPeriodic(uint32_t periodMs, uint32_t resolution, TimerCallback callback) override;
+  TimerId StartOneShot(Milliseconds delay, uint32_t resolution, TimerCallback callback) override;
+  TimerId StartPeriodic(Milliseconds period, uint32_t resolution, TimerCallback callback) override;
   void Kill(TimerId id) override;
 
-  // Moves the clock forward by ms, running due callbacks in deadline order (ties in creation
+  // Moves the clock forward by `by`, running due callbacks in deadline order (ties in creation
   // order) with the clock set to each deadline.
-  void Advance(uint32_t ms);
+  void Advance(Milliseconds by);
   // Timers waiting to run.
   int ActiveTimers() const { return static_cast<int>(timers.size()); }
   // Periods currently raised by BeginPeriod and not yet released.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/platform/sound_problem.h"
+#include "model/time_units.h"
 
 // What an input port hands to its callback as the message kind.
 constexpr uint32_t kMidiInputData = 963;      // one short message (status and up to two data bytes)
@@ -24,12 +25,12 @@ public:
   virtual ~MidiOutPort() = default;
   // Sends one packed short message.
   virtual void Send(uint32_t message) = 0;
-  // Sends one packed short message due at dueUs on the engine's clock (TimerService::NowUs).
+  // Sends one packed short message due at `due` on the engine's clock (TimerService::NowUs).
   // A port that can schedule delivers it at that time (at once when it is already past); one
   // that cannot sends it now. Messages sent this way leave in order of their due times, those of
   // equal times in the order they were given.
-  virtual void SendAt(uint32_t message, int64_t dueUs) {
-    (void)dueUs;
+  virtual void SendAt(uint32_t message, Microseconds due) {
+    (void)due;
     Send(message);
   }
   // Sends a message played through from an input, where it arrived at arrivedUs on the engine's
@@ -39,25 +40,24 @@ public:
     (void)arrivedUs;
     Send(message);
   }
-  // Sends one system-exclusive message (F0 … F7, or an escape's bytes as they are) due at dueUs,
+  // Sends one system-exclusive message (F0 … F7, or an escape's bytes as they are) due at `due`,
   // in order with what SendAt is given. A port that cannot send long messages drops it.
-  virtual void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) {
+  virtual void SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) {
     (void)bytes;
     (void)size;
-    (void)dueUs;
+    (void)due;
   }
   // Drops every message given to SendAt that has not left yet (stop, jump, tempo change).
   virtual void Withdraw() {}
-  // Drops the messages given to SendAt that are due at or after fromUs; those due earlier still
+  // Drops the messages given to SendAt that are due at or after `from`; those due earlier still
   // leave (a track muted while its next notes wait in the port).
-  virtual void WithdrawFrom(int64_t fromUs) {
-    (void)fromUs;
+  virtual void WithdrawFrom(Microseconds from) {
+    (void)from;
     Withdraw();
   }
-  // How long before their due time this port wants SendAt messages, in microseconds (its own
-  // delivery period); 0 when it does not schedule, so the engine hands each message over only
-  // when it falls due.
-  virtual int64_t SchedulingLeadUs() const { return 0; }
+  // How long before their due time this port wants SendAt messages (its own delivery period);
+  // 0 when it does not schedule, so the engine hands each message over only when it falls due.
+  virtual Microseconds SchedulingLeadUs() const { return Microseconds(0); }
   // 1 once the device went away for good (its server shut down): sends are dropped from then on.
   virtual int IsLost() const { return 0; }
   // 1 when the port it was connected to went away while the device itself stays (that client

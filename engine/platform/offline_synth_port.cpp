@@ -101,14 +101,14 @@ OfflineSynthPort::~OfflineSynthPort() {
 
 int OfflineSynthPort::WaitUntilReady() { return synth && synth->HasSoundFont() ? 1 : 0; }
 
-int64_t OfflineSynthPort::FrameAt(int64_t clockUs) const {
-  const int64_t us = std::max<int64_t>(0, clockUs - origin);
-  return (us * sampleRate + 500000) / 1000000;
+FrameIndex OfflineSynthPort::FrameAt(Microseconds clockTime) const {
+  const int64_t us = std::max<int64_t>(0, clockTime.count() - origin);
+  return FrameIndex((us * sampleRate + 500000) / 1000000);
 }
 
 void OfflineSynthPort::Enqueue(uint32_t message, int64_t timeUs) {
   if (released || !synth) return;
-  queue.push_back(Queued{FrameAt(timeUs), timeUs, nextOrder++, message});
+  queue.push_back(Queued{FrameAt(Microseconds(timeUs)).value(), timeUs, nextOrder++, message});
   std::push_heap(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
     return Earlier(b.timeUs, b.order, a.timeUs, a.order);
   });
@@ -116,27 +116,27 @@ void OfflineSynthPort::Enqueue(uint32_t message, int64_t timeUs) {
 
 void OfflineSynthPort::Send(uint32_t message) {
   std::lock_guard<std::mutex> lock(mutex);
-  Enqueue(message, clock ? clock->NowUs() : origin);
+  Enqueue(message, clock ? clock->NowUs().count() : origin);
 }
 
-void OfflineSynthPort::SendAt(uint32_t message, int64_t dueUs) {
+void OfflineSynthPort::SendAt(uint32_t message, Microseconds due) {
   std::lock_guard<std::mutex> lock(mutex);
-  Enqueue(message, dueUs);
+  Enqueue(message, due.count());
 }
 
-void OfflineSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) {
+void OfflineSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) {
   const uint32_t marker = synth ? synth->StoreSysEx(bytes, size) : 0;
-  if (marker) SendAt(marker, dueUs);
+  if (marker) SendAt(marker, due);
 }
 
 void OfflineSynthPort::Reset() {
   std::lock_guard<std::mutex> lock(mutex);
-  Enqueue(StaggeredSynth::kReset, clock ? clock->NowUs() : origin);
+  Enqueue(StaggeredSynth::kReset, clock ? clock->NowUs().count() : origin);
 }
 
 void OfflineSynthPort::Withdraw() {
   std::lock_guard<std::mutex> lock(mutex);
-  const int64_t now = clock ? clock->NowUs() : origin;
+  const int64_t now = clock ? clock->NowUs().count() : origin;
   auto later = [now](const Queued& q) { return q.timeUs > now && q.message != StaggeredSynth::kReset; };
   queue.erase(std::remove_if(queue.begin(), queue.end(), later), queue.end());
   std::make_heap(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
@@ -144,9 +144,10 @@ void OfflineSynthPort::Withdraw() {
   });
 }
 
-void OfflineSynthPort::ReleaseAt(int64_t endUs) {
+void OfflineSynthPort::ReleaseAt(Microseconds end) {
   std::lock_guard<std::mutex> lock(mutex);
   if (released) return;
+  const int64_t endUs = end.count();
   queue.erase(std::remove_if(queue.begin(), queue.end(), [endUs](const Queued& q) { return q.timeUs >= endUs; }),
               queue.end());
   std::make_heap(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
@@ -156,8 +157,9 @@ void OfflineSynthPort::ReleaseAt(int64_t endUs) {
   released = true;
 }
 
-int OfflineSynthPort::RenderTo(int64_t frame, const FrameSink& sink) {
+int OfflineSynthPort::RenderTo(FrameIndex until, const FrameSink& sink) {
   if (!synth) return 0;
+  const int64_t frame = until.value();
   auto later = [](const Queued& a, const Queued& b) { return Earlier(b.timeUs, b.order, a.timeUs, a.order); };
   while (emitted < frame) {
     const int64_t end = std::min(frame, emitted + kChunkFrames);
@@ -167,7 +169,7 @@ int OfflineSynthPort::RenderTo(int64_t frame, const FrameSink& sink) {
       std::lock_guard<std::mutex> lock(mutex);
       while (!queue.empty() && queue.front().frame < end + kHalfBlock) {
         std::pop_heap(queue.begin(), queue.end(), later);
-        synth->Route(queue.back().frame, queue.back().message);
+        synth->Route(FrameIndex(queue.back().frame), queue.back().message);
         queue.pop_back();
       }
     }

@@ -42,8 +42,8 @@ public:
   OfflineSynthPort& operator=(const OfflineSynthPort&) = delete;
 
   void Send(uint32_t message) override;
-  void SendAt(uint32_t message, int64_t dueUs) override;
-  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override;
+  void SendAt(uint32_t message, Microseconds due) override;
+  void SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) override;
   // Drops the messages due after the clock's present time: those before it have left.
   void Withdraw() override;
   // Ends the notes sounding at the clock's present time and silences every channel there.
@@ -56,17 +56,17 @@ public:
   const char* SoundFontLoadProblem() const { return soundFontProblem; }
 
   // The clock time of frame 0.
-  void SetOrigin(int64_t originUs) { origin = originUs; }
+  void SetOrigin(Microseconds originTime) { origin = originTime.count(); }
   // The frame a clock time falls on (rounded to the nearest).
-  int64_t FrameAt(int64_t clockUs) const;
+  FrameIndex FrameAt(Microseconds clockTime) const;
   // Renders and hands to the sink every frame before `frame`. 0 when the sink stopped it.
-  int RenderTo(int64_t frame, const FrameSink& sink);
-  // Frames rendered so far.
-  int64_t Rendered() const { return emitted; }
-  // The song ends at the clock time endUs: what was queued for that time or later is dropped,
+  int RenderTo(FrameIndex frame, const FrameSink& sink);
+  // Frames rendered so far: the index of the next one.
+  FrameIndex Rendered() const { return FrameIndex(emitted); }
+  // The song ends at the clock time `end`: what was queued for that time or later is dropped,
   // every note sounding then is released (note-off, sustain off) so its release rings on, and
   // the port takes no more messages (the engine's stop must not cut the tail).
-  void ReleaseAt(int64_t endUs);
+  void ReleaseAt(Microseconds end);
 
 private:
   struct Worker;

@@ -27,7 +27,7 @@ struct RecordingMidiPorts::State {
     bool started;
   };
   std::vector<std::shared_ptr<Input>> inputs;
-  uint32_t Now() { return clock ? clock->NowMs() : 0; }
+  uint32_t Now() { return clock ? clock->NowMs().count() : 0; }
 };
 
 namespace {
@@ -44,21 +44,22 @@ public:
     --state->openOutputs;
   }
   void Send(uint32_t message) override { Log(message, -1); }
-  void SendAt(uint32_t message, int64_t dueUs) override { Log(message, dueUs); }
-  void SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) override {
+  void SendAt(uint32_t message, Microseconds due) override { Log(message, due.count()); }
+  void SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) override {
     std::lock_guard<std::mutex> lock(state->mutex);
-    state->sent.push_back(SentMessage{state->Now(), kStatusSysEx, device, false, false, dueUs, {bytes, bytes + size}});
+    state->sent.push_back(
+        SentMessage{state->Now(), kStatusSysEx, device, false, false, due.count(), {bytes, bytes + size}});
   }
   void Withdraw() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     ++state->withdrawals;
   }
-  void WithdrawFrom(int64_t fromUs) override {
+  void WithdrawFrom(Microseconds from) override {
     std::lock_guard<std::mutex> lock(state->mutex);
     ++state->withdrawals;
-    state->partialWithdrawals.push_back(fromUs);
+    state->partialWithdrawals.push_back(from.count());
   }
-  int64_t SchedulingLeadUs() const override { return lead; }
+  Microseconds SchedulingLeadUs() const override { return Microseconds(lead); }
   int IsLost() const override { return state->lost.load() || ownLoss->load(); }
   void Reset() override {
     std::lock_guard<std::mutex> lock(state->mutex);

@@ -268,10 +268,11 @@ int StaggeredSynth::LoadSoundFont(const std::string& path) {
   return all ? 1 : 0;
 }
 
-int64_t StaggeredSynth::Rendered() const { return instances.empty() ? 0 : instances[0]->position; }
+FrameIndex StaggeredSynth::Rendered() const { return FrameIndex(instances.empty() ? 0 : instances[0]->position); }
 
-void StaggeredSynth::Route(int64_t frame, uint32_t message) {
+void StaggeredSynth::Route(FrameIndex at, uint32_t message) {
   if (!made) return;
+  const int64_t frame = at.value();
   auto give = [&](Instance& instance, uint32_t m) {
     instance.pending.push_back(Instance::Pending{NearestBlockStart(frame, instance.delay), m});
   };

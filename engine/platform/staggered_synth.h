@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/platform/sysex_store.h"
+#include "model/time_units.h"
 
 // Why the file at `path` cannot be loaded as a soundfont, told before FluidSynth opens it (a pipe
 // would block the loader for good, and a file of another kind makes the library print warnings
@@ -71,7 +72,7 @@ public:
   // A message (or a marker) that takes effect at `frame`, counted from the first frame rendered.
   // Messages come in frame order; one for a frame already rendered takes effect at the next
   // block boundary.
-  void Route(int64_t frame, uint32_t message);
+  void Route(FrameIndex frame, uint32_t message);
   // A message applied at once, outside rendering: what was routed and not yet rendered is
   // applied first.
   void ApplyNow(uint32_t message);
@@ -82,7 +83,7 @@ public:
   // silence are written without rendering them.
   void RenderMixed(int frames, float* left, float* right, float* scratch);
   // Frames rendered so far (by every instance).
-  int64_t Rendered() const;
+  FrameIndex Rendered() const;
   // True while this thread drives an instance other than the first, or the probe: what FluidSynth
   // logs then the first instance has logged already.
   static bool Echoing();

@@ -21,15 +21,15 @@ ThreadTimerService::~ThreadTimerService() {
   thread.join();
 }
 
-uint32_t ThreadTimerService::NowMs() {
+WrappingMilliseconds ThreadTimerService::NowMs() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
-  return static_cast<uint32_t>(ms.count());
+  return WrappingMilliseconds(static_cast<uint32_t>(ms.count()));
 }
 
 // steady_clock is CLOCK_MONOTONIC on Linux, the clock jack_get_time() and ALSA's monotonic
 // stamps count in, so ports can turn a due time into a frame or queue time directly.
-int64_t ThreadTimerService::NowUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+Microseconds ThreadTimerService::NowUs() {
+  return std::chrono::duration_cast<Microseconds>(Clock::now().time_since_epoch());
 }
 
 void ThreadTimerService::GetCaps(uint32_t& minPeriod, uint32_t& maxPeriod) {
@@ -41,11 +41,12 @@ void ThreadTimerService::GetCaps(uint32_t& minPeriod, uint32_t& maxPeriod) {
 int ThreadTimerService::BeginPeriod(uint32_t) { return 1; }
 void ThreadTimerService::EndPeriod(uint32_t) {}
 
-TimerId ThreadTimerService::StartOneShot(uint32_t delayMs, uint32_t, TimerCallback callback) {
-  return Add(delayMs, false, std::move(callback));
+TimerId ThreadTimerService::StartOneShot(Milliseconds delay, uint32_t, TimerCallback callback) {
+  return Add(static_cast<uint32_t>(delay.count()), false, std::move(callback));
 }
 
-TimerId ThreadTimerService::StartPeriodic(uint32_t periodMs, uint32_t, TimerCallback callback) {
+TimerId ThreadTimerService::StartPeriodic(Milliseconds period, uint32_t, TimerCallback callback) {
+  const uint32_t periodMs = static_cast<uint32_t>(period.count());
   return Add(periodMs == 0 ? 1 : periodMs, true, std::move(callback));
 }
 

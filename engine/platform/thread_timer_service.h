@@ -18,13 +18,13 @@ public:
   explicit ThreadTimerService(Priority priority = Priority::RealTime);
   ~ThreadTimerService() override;
 
-  uint32_t NowMs() override;
-  int64_t NowUs() override;
+  WrappingMilliseconds NowMs() override;
+  Microseconds NowUs() override;
   void GetCaps(uint32_t& minPeriod, uint32_t& maxPeriod) override;
   int BeginPeriod(uint32_t period) override;
   void EndPeriod(uint32_t period) override;
-  TimerId StartOneShot(uint32_t delayMs, uint32_t resolution, TimerCallback callback) override;
-  TimerId StartPeriodic(uint32_t periodMs, uint32_t resolution, TimerCallback callback) override;
+  TimerId StartOneShot(Milliseconds delay, uint32_t resolution, TimerCallback callback) override;
+  TimerId StartPeriodic(Milliseconds period, uint32_t resolution, TimerCallback callback) override;
   void Kill(TimerId id) override;
 
   // 1 once the timer thread runs with real-time priority, 0 when it was refused or not asked.

@@ -108,7 +108,7 @@ protected:
   std::string Path(const std::string& name) const { return (folder / name).string(); }
   double IdealMs(int32_t tick) const {
     const TempoMap map = song->BuildTempoMap();
-    return map.TickToUs(tick) / 1000.0;
+    return map.TickToUs(TickPosition(tick)).count() / 1000.0;
   }
 
   std::filesystem::path folder;

@@ -99,7 +99,7 @@ protected:
   }
   // Plays on until the position reaches the song end.
   void PlayToTheEnd() {
-    for (int i = 0; i < 300 && engine->positionTick.load() < 1920u; ++i) clock->Advance(10);
+    for (int i = 0; i < 300 && engine->positionTick.load() < 1920u; ++i) clock->Advance(Milliseconds(10));
     ASSERT_GE(engine->positionTick.load(), 1920u);
   }
 
@@ -143,7 +143,7 @@ TEST_F(WaveConverterTest, CapturesToTheSongEndAndWritesEveryBufferWithConsistent
   EXPECT_EQ(converter->Total(), 2u * 44100u);
   EXPECT_EQ(audio.input.queued.size(), 4u);
 
-  clock->Advance(100);
+  clock->Advance(Milliseconds(100));
   converter->OnTimer();
   EXPECT_EQ(view.progress, static_cast<int32_t>(engine->positionTick.load()));
   EXPECT_EQ(view.timerStopped, 0) << "the song end is not reached yet";
@@ -246,7 +246,7 @@ TEST_F(WaveConverterTest, LostInputEndsWithAFailureAndTheKeepQuestion) {
       StartCapture();
       ASSERT_EQ(audio.Record(44100 + 500, 0x22), 1);  // a buffer and a bit
       converter->ProcessNotices();
-      clock->Advance(100);
+      clock->Advance(Milliseconds(100));
       ASSERT_EQ(audio.Fail(), 1);
       if (endFirst) {
         PlayToTheEnd();

@@ -149,7 +149,7 @@ private slots:
     QTRY_COMPARE(audio.input.started, 1);
     QCOMPARE(engine->playing.load(), 1);
     QVERIFY(audio.Record(11025 + 10, 0x90));
-    clock->Advance(500);
+    clock->Advance(Milliseconds(500));
     QTRY_COMPARE(converter.Total(), 11025u);
     QTRY_VERIFY(dialog.Progress()->value() > 0);
 
@@ -181,7 +181,7 @@ private slots:
     QTest::mouseClick(dialog.StartButton(), Qt::LeftButton);
     QTRY_COMPARE(audio.input.started, 1);
     QVERIFY(audio.Record(44100 * 2 + 4, 0x01));
-    for (int i = 0; i < 200 && engine->positionTick.load() < 3840u; ++i) clock->Advance(10);
+    for (int i = 0; i < 200 && engine->positionTick.load() < 3840u; ++i) clock->Advance(Milliseconds(10));
     // The release is recorded until a buffer is quiet.
     QTRY_VERIFY(converter.RecordingTail());
     QVERIFY(dialog.isVisible());

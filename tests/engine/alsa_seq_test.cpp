@@ -45,11 +45,11 @@ TEST(AlsaSequencer, TimedMessagesArriveInOrderOnTime) {
   ASSERT_FALSE(name.empty()) << "the receiver is listed";
   auto out = OpenAlsaMidiOutput("Quorla", "out", name);
   ASSERT_TRUE(out);
-  EXPECT_GT(out->SchedulingLeadUs(), 0);
+  EXPECT_GT(out->SchedulingLeadUs().count(), 0);
   const int64_t start = NowUs() + 50000;
-  for (int i = 0; i < 3; ++i) out->SendAt(PackMessage(0x90, 60 + i, 100), start + i * 50000);
-  out->SendAt(PackMessage(0x90, 70, 100), start + 100000);
-  out->WithdrawFrom(start + 100000);  // takes back note 62 and 70
+  for (int i = 0; i < 3; ++i) out->SendAt(PackMessage(0x90, 60 + i, 100), Microseconds(start + i * 50000));
+  out->SendAt(PackMessage(0x90, 70, 100), Microseconds(start + 100000));
+  out->WithdrawFrom(Microseconds(start + 100000));  // takes back note 62 and 70
   std::vector<std::pair<int64_t, int>> arrived;
   const int count = snd_seq_poll_descriptors_count(receiver, POLLIN);
   std::vector<pollfd> fds(static_cast<size_t>(count));

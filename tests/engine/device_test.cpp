@@ -136,7 +136,7 @@ TEST(EngineWithoutDevices, EverythingRunsAndNothingIsSent) {
   engine.PreviewNoteOn(0, 60);
   engine.PreviewNoteOff();
   ASSERT_EQ(engine.Play(0), 1);
-  clock->Advance(1000);
+  clock->Advance(Milliseconds(1000));
   EXPECT_GT(engine.positionTick.load(), 900u);
   engine.Stop();
   engine.Shutdown();

@@ -71,7 +71,7 @@ protected:
   }
 
   // Moves the manual clock in 1 ms steps' worth of timer runs.
-  void Run(uint32_t ms) { clock->Advance(ms); }
+  void Run(uint32_t ms) { clock->Advance(Milliseconds(ms)); }
 
   std::vector<SentMessage> Sent() const { return ports->Sent(); }
   // Messages the engine sent that match the status byte and, when given, the first data byte.

@@ -137,7 +137,7 @@ TEST(JackIntegration, PlaysEveryMessageInOrderOnItsFrame) {
   auto offsets = [&](const std::vector<JackFrameProbe::Arrival>& notes, int64_t songStart) {
     std::vector<double> out;
     for (int i = 0; i < 60 && 2 * i < static_cast<int>(notes.size()); ++i)
-      out.push_back((notes[2 * i].timeUs - songStart - map.TickToUs((i + 1) * 120)) / 1000.0);
+      out.push_back((notes[2 * i].timeUs - songStart - map.TickToUs(TickPosition((i + 1) * 120)).count()) / 1000.0);
     return out;
   };
   auto whole = [&](const std::vector<JackFrameProbe::Arrival>& notes, int64_t songStart) {
@@ -267,7 +267,7 @@ TEST(JackIntegration, FirstEventsOfPlaybackAreOnTheSongsOwnTime) {
   for (int i = 1; i < 4; ++i) {
     const int next = index(run, PackMessage(0x90, 60 + i, 90));
     const double us = static_cast<double>(run.arrivals[next].timeUs - run.arrivals[chordLow].timeUs);
-    const double expected = static_cast<double>(map.TickToUs(i * 240));
+    const double expected = static_cast<double>(map.TickToUs(TickPosition(i * 240)).count());
     EXPECT_NEAR(us, expected, 2.0 * usPerFrame + expected / 1000.0) << "note " << i << " after the chord";
   }
   // And the chord is on the song's start itself, within the output's period.
@@ -823,11 +823,11 @@ TEST(JackIntegration, SystemExclusiveLeavesWholeInOrderWithTheRest) {
   auto port = OpenJackMidiOutput("quorla-sysex-test", "out", receiver.Name());
   ASSERT_TRUE(port);
   ThreadTimerService clock(ThreadTimerService::Priority::Normal);  // the ports' clock
-  const int64_t now = clock.NowUs();
+  const int64_t now = clock.NowUs().count();
   const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-  port->SendAt(PackMessage(0x90, 60, 100), now + 30000);
-  port->SendSysExAt(gmOn, sizeof gmOn, now + 20000);  // due first: leaves first
-  port->SendAt(PackMessage(0x80, 60, 0), now + 40000);
+  port->SendAt(PackMessage(0x90, 60, 100), Microseconds(now + 30000));
+  port->SendSysExAt(gmOn, sizeof gmOn, Microseconds(now + 20000));  // due first: leaves first
+  port->SendAt(PackMessage(0x80, 60, 0), Microseconds(now + 40000));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto events = receiver.Events();
   ASSERT_EQ(events.size(), 3u);

@@ -36,7 +36,7 @@ struct Rendered {
 
 Rendered RenderTo(OfflineSynthPort& port, double ms) {
   Rendered out;
-  port.RenderTo(static_cast<int64_t>(ms * kRate / 1000), [&out](const float* l, const float* r, int n) {
+  port.RenderTo(FrameIndex(static_cast<int64_t>(ms * kRate / 1000)), [&out](const float* l, const float* r, int n) {
     out.left.insert(out.left.end(), l, l + n);
     out.right.insert(out.right.end(), r, r + n);
     return 1;
@@ -58,23 +58,23 @@ TEST(OfflineSynthPortTest, EachMessageSoundsAtItsOwnTimeWhateverTheOrderItArrive
   ManualTimerService clock;
   OfflineSynthPort port(Options(), &clock);
   ASSERT_EQ(port.WaitUntilReady(), 1);
-  const int64_t origin = clock.NowUs();
-  port.SetOrigin(origin);
+  const int64_t origin = clock.NowUs().count();
+  port.SetOrigin(Microseconds(origin));
   // A dry wood block, so each note is a short burst after silence.
   port.Send(PackMessage(0xC0, 115));
   port.Send(PackMessage(0xB0, 91, 0));
   port.Send(PackMessage(0xB0, 93, 0));
   auto note = [&](int64_t ms) {
-    port.SendAt(PackMessage(0x90, 76, 120), origin + ms * 1000 + 333);
-    port.SendAt(PackMessage(0x80, 76, 0), origin + ms * 1000 + 40333);
+    port.SendAt(PackMessage(0x90, 76, 120), Microseconds(origin + ms * 1000 + 333));
+    port.SendAt(PackMessage(0x80, 76, 0), Microseconds(origin + ms * 1000 + 40333));
   };
   note(1350);  // ahead of the clock, given first
   note(550);   // ahead too, given after a later one
-  clock.Advance(700);
+  clock.Advance(Milliseconds(700));
   note(150);   // already past on the clock, not rendered yet
   note(1750);  // withdrawn below: still ahead of the clock then
   note(950);
-  clock.Advance(700);
+  clock.Advance(Milliseconds(700));
   port.Withdraw();
 
   const Rendered audio = RenderTo(port, 2100);
@@ -93,8 +93,8 @@ TEST(OfflineSynthPortTest, AClosedHiHatCutsAnOpenOneAsInASingleSynthesizer) {
     EXPECT_EQ(port.WaitUntilReady(), 1);
     port.SetOrigin(clock.NowUs());
     port.Send(PackMessage(0xB9, 91, 0));
-    port.SendAt(PackMessage(0x99, 46, 127), clock.NowUs() + 100000);
-    if (closed) port.SendAt(PackMessage(0x99, 42, 1), clock.NowUs() + 300000);
+    port.SendAt(PackMessage(0x99, 46, 127), clock.NowUs() + Microseconds(100000));
+    if (closed) port.SendAt(PackMessage(0x99, 42, 1), clock.NowUs() + Microseconds(300000));
     return RenderTo(port, 1500);
   };
   const double ringing = render(4, false).Energy(400, 1500);
@@ -112,13 +112,13 @@ TEST(OfflineSynthPortTest, SystemExclusiveReachesTheSynthesizerAtItsTime) {
     ManualTimerService clock;
     OfflineSynthPort port(Options(), &clock);
     EXPECT_EQ(port.WaitUntilReady(), 1);
-    const int64_t origin = clock.NowUs();
-    port.SetOrigin(origin);
+    const int64_t origin = clock.NowUs().count();
+    port.SetOrigin(Microseconds(origin));
     port.Send(PackMessage(0xC0, program));
     const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-    if (reset) port.SendSysExAt(gmOn, sizeof gmOn, origin + 100000);
-    port.SendAt(PackMessage(0x90, 60, 100), origin + 200000);
-    port.SendAt(PackMessage(0x80, 60, 0), origin + 700000);
+    if (reset) port.SendSysExAt(gmOn, sizeof gmOn, Microseconds(origin + 100000));
+    port.SendAt(PackMessage(0x90, 60, 100), Microseconds(origin + 200000));
+    port.SendAt(PackMessage(0x80, 60, 0), Microseconds(origin + 700000));
     return RenderTo(port, 1200).Energy(200, 1200);
   };
   const double block = render(115, false);

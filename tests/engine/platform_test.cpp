@@ -61,9 +61,9 @@ TEST(ThreadTimerService, CallbacksRunOneAtATimeOnAbsoluteDeadlines) {
     inside.fetch_sub(1);
   };
   auto start = std::chrono::steady_clock::now();
-  TimerId a = timers.StartPeriodic(5, 1, [&] { guard(periodic); });
-  TimerId b = timers.StartPeriodic(5, 1, [&] { guard(periodic); });
-  TimerId c = timers.StartOneShot(20, 1, [&] { guard(oneShot); });
+  TimerId a = timers.StartPeriodic(5ms, 1, [&] { guard(periodic); });
+  TimerId b = timers.StartPeriodic(5ms, 1, [&] { guard(periodic); });
+  TimerId c = timers.StartOneShot(20ms, 1, [&] { guard(oneShot); });
   ASSERT_TRUE(a && b && c);
   std::this_thread::sleep_for(500ms);
   timers.Kill(a);
@@ -84,7 +84,7 @@ TEST(ThreadTimerService, CallbacksRunOneAtATimeOnAbsoluteDeadlines) {
 TEST(ThreadTimerService, KillWaitsForTheRunningCallbackAndReArmKeepsTheGrid) {
   ThreadTimerService timers(ThreadTimerService::Priority::Normal);
   std::atomic<bool> entered{false}, finished{false};
-  TimerId id = timers.StartOneShot(1, 1, [&] {
+  TimerId id = timers.StartOneShot(1ms, 1, [&] {
     entered = true;
     std::this_thread::sleep_for(40ms);
     finished = true;
@@ -99,9 +99,9 @@ TEST(ThreadTimerService, KillWaitsForTheRunningCallbackAndReArmKeepsTheGrid) {
   std::function<void()> tick = [&] {
     runs.push_back(std::chrono::steady_clock::now());
     std::this_thread::sleep_for(3ms);
-    if (++count < 30) timers.StartOneShot(10, 1, tick);
+    if (++count < 30) timers.StartOneShot(10ms, 1, tick);
   };
-  timers.StartOneShot(10, 1, tick);
+  timers.StartOneShot(10ms, 1, tick);
   while (count.load() < 30) std::this_thread::sleep_for(5ms);
   // On the grid a late run makes one step longer and the next shorter, so the median step stays
   // 10 ms however loaded the machine is; relative re-arming would make every step 13 ms.
@@ -183,14 +183,14 @@ TEST(BuiltinSynth, TimedMessagesStartOnTheirSampleNotAtTheBlockStart) {
   synth->WaitUntilReady();
   ASSERT_EQ(synth->HasSoundFont(), 1);
   synth->BeginTimedRendering();
-  EXPECT_GT(synth->SchedulingLeadUs(), 0);
+  EXPECT_GT(synth->SchedulingLeadUs().count(), 0);
   // Short clicks (woodblock) at times that fall anywhere inside 256-frame blocks.
   const int64_t t0 = 5'000'000;
   const double due[] = {100'000.0, 201'370.0, 302'910.0, 404'450.0, 505'020.0, 606'660.0, 707'111.0, 808'880.0};
-  synth->SendAt(PackMessage(0xC9, 0), t0);
+  synth->SendAt(PackMessage(0xC9, 0), Microseconds(t0));
   for (double d : due) {
-    synth->SendAt(PackMessage(0x99, 76, 120), t0 + static_cast<int64_t>(d));
-    synth->SendAt(PackMessage(0x89, 76, 0), t0 + static_cast<int64_t>(d) + 30'000);
+    synth->SendAt(PackMessage(0x99, 76, 120), Microseconds(t0 + static_cast<int64_t>(d)));
+    synth->SendAt(PackMessage(0x89, 76, 0), Microseconds(t0 + static_cast<int64_t>(d) + 30'000));
   }
   const int rate = BuiltinSynthPort::kSampleRate, block = BuiltinSynthPort::kPeriodFrames;
   std::vector<float> left(rate), right(rate);
@@ -225,9 +225,9 @@ TEST(ThreadTimerService, TimersAddedWhileTheThreadSleepsAllRunInDeadlineOrder) {
     std::lock_guard<std::mutex> lock(mutex);
     order.push_back(n);
   };
-  timers.StartOneShot(150, 1, [&] { record(1000); });  // the thread now sleeps towards 150 ms
+  timers.StartOneShot(150ms, 1, [&] { record(1000); });  // the thread now sleeps towards 150 ms
   std::this_thread::sleep_for(5ms);
-  for (int i = 0; i < 64; ++i) timers.StartOneShot(static_cast<uint32_t>(10 + i), 1, [&, i] { record(i); });
+  for (int i = 0; i < 64; ++i) timers.StartOneShot(Milliseconds(10 + i), 1, [&, i] { record(i); });
   std::this_thread::sleep_for(250ms);
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_EQ(order.size(), 65u);

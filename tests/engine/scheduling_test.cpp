@@ -51,7 +51,7 @@ TEST_F(SchedulingTest, MutingLetsWhatWaitsPlayOutThenSilencesTheTrackWhereTheWin
   ASSERT_EQ(engine->Play(0), 1);
   Run(40);
   song->ToggleTrackMute(0);  // muted
-  const int64_t mutedAt = static_cast<int64_t>(clock->NowMs()) * 1000;
+  const int64_t mutedAt = static_cast<int64_t>(clock->NowMs().count()) * 1000;
   Run(10);
   auto silence = SentWith(0xB0, 123);
   ASSERT_EQ(silence.size(), 1u);

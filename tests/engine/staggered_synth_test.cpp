@@ -52,8 +52,8 @@ TEST(StaggeredSynthTest, NotesStartWithinAQuarterBlockOfTheirFrameAlsoAfterSkipp
   size_t next = 0;
   for (int64_t at = 0; at < total; at += kPeriod) {
     while (next < due.size() && due[next] < at + kPeriod) {
-      synth.Route(due[next], PackMessage(0x90, 76, 120));
-      synth.Route(due[next] + 1764, PackMessage(0x80, 76, 0));
+      synth.Route(FrameIndex(due[next]), PackMessage(0x90, 76, 120));
+      synth.Route(FrameIndex(due[next] + 1764), PackMessage(0x80, 76, 0));
       ++next;
     }
     synth.RenderMixed(kPeriod, left.data() + at, right.data() + at, scratch.data());
@@ -99,8 +99,8 @@ TEST(StaggeredSynthTest, ASharedSoundFontRendersTheSameFrames) {
     if (!synth.Made() || synth.LoadSoundFont(QUORLA_TEST_SOUNDFONT) != 1) return left;
     synth.ApplyNow(PackMessage(0xC0, 0));
     for (int i = 0; i < 8; ++i) {
-      synth.Route(1000 + i * 2205 + i * 5, PackMessage(0x90, 60 + i, 100));
-      synth.Route(1000 + i * 2205 + 3, PackMessage(0x99, i % 2 ? 42 : 46, 110));  // closed and open hi-hat
+      synth.Route(FrameIndex(1000 + i * 2205 + i * 5), PackMessage(0x90, 60 + i, 100));
+      synth.Route(FrameIndex(1000 + i * 2205 + 3), PackMessage(0x99, i % 2 ? 42 : 46, 110));  // closed and open hi-hat
     }
     for (int at = 0; at + kPeriod <= kRate; at += kPeriod)
       synth.RenderMixed(kPeriod, left.data() + at, right.data() + at, scratch.data());

@@ -96,7 +96,7 @@ TEST(JackTrackOutputs, TwoTracksPlayOnTwoClientsEachOnItsFrames) {
     std::vector<double> late;
     for (int i = 0; i < 40; ++i) {
       EXPECT_EQ(notes[size_t(i)].message, PackMessage(0x90 + track, 40 + i, 80 + track)) << track << " " << i;
-      late.push_back((notes[size_t(i)].timeUs - songStart - map.TickToUs(240 + i * 240 + track * 120)) / 1000.0);
+      late.push_back((notes[size_t(i)].timeUs - songStart - map.TickToUs(TickPosition(240 + i * 240 + track * 120)).count()) / 1000.0);
     }
     std::vector<double> sorted = late;
     std::sort(sorted.begin(), sorted.end());

@@ -8,6 +8,19 @@
 
 namespace {
 
+// The map takes ticks and times only as their own types: a bare integer or the wrong unit does
+// not compile, and a time converts only where nothing is lost (milliseconds to microseconds).
+template <class T>
+concept TakesTickAsTime = requires(const TempoMap& map, T t) { map.TickToUs(t); };
+template <class T>
+concept TakesAsMilliseconds = requires(const TempoMap& map, T t) { map.MsToTick(t); };
+template <class T>
+concept TakesAsMicroseconds = requires(const TempoMap& map, T t) { map.UsToNearestTick(t); };
+static_assert(TakesTickAsTime<TickPosition> && !TakesTickAsTime<int32_t> && !TakesTickAsTime<TickLength>);
+static_assert(TakesAsMilliseconds<Milliseconds> && !TakesAsMilliseconds<Microseconds>);
+static_assert(!TakesAsMilliseconds<int64_t> && !TakesAsMilliseconds<TickPosition>);
+static_assert(TakesAsMicroseconds<Microseconds> && TakesAsMicroseconds<Milliseconds> && !TakesAsMicroseconds<int64_t>);
+
 // A song with many tempo changes at uneven ticks, some out of the 30-250 range, two on one tick.
 void FillTempoMap(CSong& song) {
   int tick = 0;
@@ -32,14 +45,14 @@ TEST(TempoMap, BisectionAnswersWhatTheSongsWalkAnswers) {
     const CObjectMetaEventTempo* first = song.GetLists()->tempoHead;
     ASSERT_NE(first, nullptr);
     for (int tick = -5; tick < 50000; tick += 1 + (tick < 0 ? 0 : tick % 97)) {
-      ASSERT_EQ(map.TickToMs(tick), static_cast<uint32_t>(song.TickToMs(tick))) << quarter << " tick " << tick;
-      ASSERT_EQ(map.TempoAt(tick), song.GetTempoAt(tick)) << quarter << " tick " << tick;
-      const int64_t us = map.TickToUs(tick);
-      ASSERT_LE(us / 1000, static_cast<int64_t>(map.TickToMs(tick)));
-      ASSERT_GE(us / 1000 + 1, static_cast<int64_t>(map.TickToMs(tick)));
+      ASSERT_EQ(map.TickToMs(TickPosition(tick)).count(), static_cast<uint32_t>(song.TickToMs(tick))) << quarter << " tick " << tick;
+      ASSERT_EQ(map.TempoAt(TickPosition(tick)), song.GetTempoAt(tick)) << quarter << " tick " << tick;
+      const int64_t us = map.TickToUs(TickPosition(tick)).count();
+      ASSERT_LE(us / 1000, static_cast<int64_t>(map.TickToMs(TickPosition(tick)).count()));
+      ASSERT_GE(us / 1000 + 1, static_cast<int64_t>(map.TickToMs(TickPosition(tick)).count()));
     }
     for (int ms = 0; ms < 200000; ms += 1 + ms % 89)
-      ASSERT_EQ(map.MsToTick(static_cast<uint32_t>(ms)), song.MsToTick(ms)) << quarter << " ms " << ms;
+      ASSERT_EQ(map.MsToTick(Milliseconds(static_cast<uint32_t>(ms))).value(), song.MsToTick(ms)) << quarter << " ms " << ms;
   }
 }
 
@@ -49,13 +62,13 @@ TEST(TempoMap, EmptyAndNullMapsFollowTheDefaultTempoOrAnswerZero) {
   CSong song(&settings);
   song.Reset();
   TempoMap map = song.BuildTempoMap();
-  EXPECT_EQ(map.TickToMs(480), static_cast<uint32_t>(song.TickToMs(480)));
-  EXPECT_EQ(map.MsToTick(1000), song.MsToTick(1000));
+  EXPECT_EQ(map.TickToMs(TickPosition(480)).count(), static_cast<uint32_t>(song.TickToMs(480)));
+  EXPECT_EQ(map.MsToTick(Milliseconds(1000)).value(), song.MsToTick(1000));
   map = TempoMap();
-  EXPECT_EQ(map.TickToMs(480), 0u);
-  EXPECT_EQ(map.TickToUs(480), 0);
-  EXPECT_EQ(map.MsToTick(1000), 0);
-  EXPECT_EQ(map.TempoAt(0), 120);
+  EXPECT_EQ(map.TickToMs(TickPosition(480)).count(), 0u);
+  EXPECT_EQ(map.TickToUs(TickPosition(480)).count(), 0);
+  EXPECT_EQ(map.MsToTick(Milliseconds(1000)).value(), 0);
+  EXPECT_EQ(map.TempoAt(TickPosition(0)), 120);
 }
 
 TEST(TempoMap, FractionalTicksAndTimesAreInverseAcrossChanges) {
@@ -66,11 +79,11 @@ TEST(TempoMap, FractionalTicksAndTimesAreInverseAcrossChanges) {
   FillTempoMap(song);
   TempoMap map = song.BuildTempoMap();
   for (double tick = 0.0; tick < 40000.0; tick += 13.37) {
-    const int64_t us = map.FractionalTickToUs(tick);
+    const Microseconds us = map.FractionalTickToUs(tick);
     ASSERT_NEAR(map.UsToFractionalTick(us), tick, 0.01) << tick;
   }
   // Whole ticks agree with the integer conversion.
-  for (int tick : {0, 1, 479, 480, 12345}) EXPECT_EQ(map.FractionalTickToUs(tick), map.TickToUs(tick));
+  for (int tick : {0, 1, 479, 480, 12345}) EXPECT_EQ(map.FractionalTickToUs(tick), map.TickToUs(TickPosition(tick)));
 }
 
 TEST(TempoMap, AnExactTempoTimesByItsMicrosecondsAndShowsTheNearestWholeBpm) {
@@ -100,17 +113,17 @@ TEST(TempoMap, AnExactTempoTimesByItsMicrosecondsAndShowsTheNearestWholeBpm) {
     EXPECT_EQ(tempo->bpm, c.shownBpm) << c.us;
     EXPECT_EQ(tempo->ExactMicroseconds(), c.exactUs) << c.us;
     const TempoMap map = song.BuildTempoMap();
-    EXPECT_EQ(map.TempoAt(0), c.shownBpm);
+    EXPECT_EQ(map.TempoAt(TickPosition(0)), c.shownBpm);
     if (c.exactUs) {
       // Ten quarters last ten times the tempo, to the microsecond.
-      EXPECT_EQ(map.TickToUs(4800), 10LL * c.us) << c.us;
-      EXPECT_EQ(map.TickToMs(4800), 10LL * c.us / 1000) << c.us;
-      EXPECT_EQ(map.MsToTick(10LL * c.us / 1000 + 1), 4800) << c.us;
-      EXPECT_EQ(map.UsToNearestTick(10LL * c.us), 4800) << c.us;
-      EXPECT_DOUBLE_EQ(map.MicrosecondsPerQuarterAt(0), c.us);
+      EXPECT_EQ(map.TickToUs(TickPosition(4800)).count(), 10LL * c.us) << c.us;
+      EXPECT_EQ(map.TickToMs(TickPosition(4800)).count(), 10LL * c.us / 1000) << c.us;
+      EXPECT_EQ(map.MsToTick(Milliseconds(10LL * c.us / 1000 + 1)).value(), 4800) << c.us;
+      EXPECT_EQ(map.UsToNearestTick(Microseconds(10LL * c.us)).value(), 4800) << c.us;
+      EXPECT_DOUBLE_EQ(map.MicrosecondsPerQuarterAt(TickPosition(0)).count(), c.us);
       EXPECT_EQ(song.TickToMs(4800), 10LL * c.us / 1000);
     } else {
-      EXPECT_DOUBLE_EQ(map.MicrosecondsPerQuarterAt(0), 60000000.0 / c.shownBpm);
+      EXPECT_DOUBLE_EQ(map.MicrosecondsPerQuarterAt(TickPosition(0)).count(), 60000000.0 / c.shownBpm);
     }
     // A whole BPM set afterwards (typed, dragged) is whole again.
     tempo->SetBpm(100);

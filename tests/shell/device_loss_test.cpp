@@ -38,7 +38,7 @@ private slots:
     QCOMPARE(scripted.messages[0].text,
              QStringLiteral("Le périphérique MIDI a été perdu : son serveur s'est arrêté. La lecture est arrêtée."));
     QCOMPARE(scripted.messages[0].icon, MessageIcon::Warning);
-    clock->Advance(50);
+    clock->Advance(Milliseconds(50));
     QCOMPARE(ReportLostMidiDevices(nullptr, engine, seen), 0);
     QCOMPARE(scripted.messages.size(), size_t{1});
 
@@ -47,7 +47,7 @@ private slots:
     QCOMPARE(engine.OpenOutput(0), 1);
     QCOMPARE(engine.Play(0), 1);
     ports->LoseOutputs(true);
-    clock->Advance(20);
+    clock->Advance(Milliseconds(20));
     QCOMPARE(engine.playing.load(), 0);
     QCOMPARE(ReportLostMidiDevices(nullptr, engine, seen), 1);
     QCOMPARE(scripted.messages.size(), size_t{2});

@@ -246,7 +246,7 @@ private slots:
     QCOMPARE(Block().playLit, 1);
     const QImage shot = window->grab().toImage();
     QVERIFY(SameImage(shot.copy(130, 56, 39, 32), Block().litPicture.copy(124, 1, 39, 32)));
-    clock->Advance(1000);  // 960 ticks at 120 BPM
+    clock->Advance(Milliseconds(1000));  // 960 ticks at 120 BPM
     // The window's own 40 ms timer brings the new position in.
     QCOMPARE(window->findChild<QTimer*>()->interval(), 40);
     QTRY_VERIFY_WITH_TIMEOUT(Text(Block().playPositionText) != QStringLiteral("0001.01.000"), 1000);
@@ -360,7 +360,7 @@ private slots:
     engine->SetPosition(5000);
     BlocCmdClass* window = Window();
     Click(window, kPlay);
-    clock->Advance(200);
+    clock->Advance(Milliseconds(200));
     window->Poll();
     QCOMPARE(Block().playLit, 1);
 
@@ -577,12 +577,12 @@ private slots:
     DoubleClick(window, kNumerator);
     DoubleClick(window, kDenominator);
     for (int field = 0; field < kFieldCount; ++field) QVERIFY(!window->FieldEdit(field)->isVisible());
-    clock->Advance(1000);  // two quarter notes at 120
+    clock->Advance(Milliseconds(1000));  // two quarter notes at 120
     const int32_t tick = static_cast<int32_t>(engine->positionTick.load());
     DoubleClick(window, kTempo);
     TypeInto(window->FieldEdit(kFieldTempo), QStringLiteral("60"), true);
     QCOMPARE(TheSong().GetTempoAt(tick), 60);
-    clock->Advance(1000);  // one quarter note at 60
+    clock->Advance(Milliseconds(1000));  // one quarter note at 60
     QVERIFY(std::abs(static_cast<int32_t>(engine->positionTick.load()) - (tick + 480)) <= 12);
     engine->Stop();
     // Beside the fields nothing opens either.

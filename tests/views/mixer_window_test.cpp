@@ -590,7 +590,7 @@ private slots:
   void playbackSendsTheSendsOfTracksThatHaveThem() {
     Harness h;
     QCOMPARE(h.engine.Play(0), 1);
-    h.clock->Advance(50);
+    h.clock->Advance(Milliseconds(50));
     for (int channel = 0; channel < 16; ++channel) {
       QVERIFY(h.SentOn(0xB0, channel, 91).empty());
       QVERIFY(h.SentOn(0xB0, channel, 93).empty());
@@ -599,7 +599,7 @@ private slots:
     QCOMPARE(ChangeTrackSend(h.song, 4, 91, 70), 1);  // turned while stopped: sent once, at Play
     h.ports->ClearSent();
     QCOMPARE(h.engine.Play(0), 1);
-    h.clock->Advance(50);
+    h.clock->Advance(Milliseconds(50));
     QCOMPARE(h.SentOn(0xB0, 4, 91).size(), size_t{1});
     QCOMPARE(MessageData2(h.SentOn(0xB0, 4, 91)[0]), 70u);
     QVERIFY(h.SentOn(0xB0, 4, 93).empty());
@@ -607,7 +607,7 @@ private slots:
     Press(h.w(), QPoint(h.X0(4) + 40, 124));
     Drag(h.w(), QPoint(h.X0(4) + 40, 124 - 12));
     Release(h.w(), QPoint(h.X0(4) + 40, 124 - 12));
-    h.clock->Advance(20);
+    h.clock->Advance(Milliseconds(20));
     const auto chorus = h.SentOn(0xB0, 4, 93);
     QCOMPARE(chorus.size(), size_t{1});
     QCOMPARE(MessageData2(chorus[0]), 12u);
@@ -642,7 +642,7 @@ private slots:
     QCOMPARE(h.song.GetTrackMute(2), 1);
 
     QCOMPARE(h.engine.Play(0), 1);
-    h.clock->Advance(50);
+    h.clock->Advance(Milliseconds(50));
     const auto volume0 = h.SentOn(0xB0, 0, 7);
     QVERIFY(!volume0.empty());
     QCOMPARE(MessageData2(volume0.back()), 50u);  // the song's 100 scaled by 50 %
@@ -665,7 +665,7 @@ private slots:
     Release(h.w(), h.Cap(0));
     Click(h.w(), QPoint(h.X0(1) + 30, 180));
     h.ports->ClearSent();
-    h.clock->Advance(20);
+    h.clock->Advance(Milliseconds(20));
     const auto louder = h.SentOn(0xB0, 0, 7);
     QCOMPARE(louder.size(), size_t{1});
     QCOMPARE(MessageData2(louder[0]), 127u);  // min(127, 100 x 127 / 100)
