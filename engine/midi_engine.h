@@ -22,6 +22,9 @@ class CSequence;
 struct Settings;
 struct BuiltinSynthOptions;
 
+// Whether Play records a take from the input beside playing the song.
+enum class RecordMode { kPlayOnly, kRecord };
+
 // Program numbers sent by SendDefaultPrograms, one per channel 0-15.
 extern const uint8_t DefaultPrograms[16];
 
@@ -147,13 +150,13 @@ public:
   uint32_t FilterInput(uint32_t message) const;
 
   // ---- playback ---------------------------------------------------------------------------
-  // Starts playback (record 0) or playback with recording (record 1) at positionTick. Each
+  // Starts playback (kPlayOnly) or playback with recording (kRecord) at positionTick. Each
   // channel first gets the program, bank, controllers and pitch bend in force at that tick, and
   // the notes that sound across it are struck. With a count-in, a take begins after that many
   // bars of clicks (the song stays at its start meanwhile). With the loop switch on and the
   // locators in order, playback that reaches the end locator goes on at the start locator.
   // 1 when started, 0 when already playing or a timer could not be created.
-  int Play(int record);
+  int Play(RecordMode mode);
   // Ends playback: timers killed, all channels silenced, output reset, a take converted into
   // sequences. Safe from the interface thread and from the timer callbacks.
   void Stop();

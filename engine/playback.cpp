@@ -168,7 +168,8 @@ void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
   for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAt(us);
 }
 
-int CMidiEngine::Play(int record) {
+int CMidiEngine::Play(RecordMode mode) {
+  const bool record = mode == RecordMode::kRecord;
   std::lock_guard<std::mutex> lock(transportMutex);
   if (playing.load()) return 0;
   StopLocked(false);
