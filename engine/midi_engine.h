@@ -10,6 +10,8 @@
 #include "engine/chase_index.h"
 #include "engine/play_list.h"
 #include "engine/input_clock.h"
+#include "engine/midi_clock_out.h"
+#include "engine/output_sink.h"
 #include "engine/record_buffer.h"
 #include "engine/track_outputs.h"
 #include "model/tempo_map.h"
@@ -38,7 +40,7 @@ struct RecordSpan {
 // to the output, plays the song from time-sorted play lists on the timer thread, records the
 // input into a take and sounds the metronome. The shell makes the one instance; views read the
 // published atomic fields below on their own timers, the engine never calls them.
-class CMidiEngine {
+class CMidiEngine : private OutputSink {
 public:
   // The program's engine: system MIDI ports with the built-in synthesizer as output -1, and the
   // real timer thread. The settings record stays linked for the engine's whole life.
@@ -301,13 +303,9 @@ private:
   // Sends the count-in clicks due by now (playback tick).
   void CountInStep(int64_t songToClock);
 
-  // ---- MIDI clock (midi_clock.cpp) ----
-  void PrepareClock(int32_t startTick, int64_t startUs);
-  // Start or continue, then the pulses due by untilUs.
-  void ClockStep(int64_t untilUs, int64_t songToClock);
-  // After a jump to `tick` at dueUs: stop, song position, continue.
-  void ClockJump(int32_t tick, int64_t dueUs);
-  void StopClock();
+  // The engine's own output as the parts' sink (SendOut, SendOutAt).
+  void Send(uint32_t message) override { SendOut(message); }
+  void SendAt(uint32_t message, int64_t dueUs) override { SendOutAt(message, dueUs); }
   void ClickStep(int64_t songToClock);
   // How far ahead of their time the open output takes messages (0: it does not schedule).
   int64_t OutputLeadUs() const;
@@ -370,14 +368,7 @@ private:
   int32_t countInBeatsPerBar = 0;
   int32_t countInNext = 0;
   int32_t countInStartTick = 0;
-  // MIDI clock: the next pulse (24 per quarter note from tick 0) and the start still to send.
-  int32_t clockOn = 0;
-  int32_t clockStartPending = 0;
-  int32_t clockStarted = 0;
-  int32_t clockStartTick = 0;
-  int32_t clockResumes = 0;  // 1: song position and continue rather than start
-  int64_t clockStartUs = 0;
-  int64_t clockNextPulse = 0;
+  MidiClockOut clockOut;
   std::atomic<TimerId> playbackTimer{0};
   std::atomic<TimerId> positionTimer{0};
   // The playback clock in microseconds and the timer clock it was last brought up to; written

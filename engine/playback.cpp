@@ -227,7 +227,7 @@ int CMidiEngine::Play(RecordMode mode) {
   lookAheadUs = 0;
   clickDueUs = clickOffDueUs = INT64_MIN;
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
-  PrepareClock(start, positionUs);
+  clockOut.Prepare(transportOptions.midiClockOut != 0, tempoMap, start, positionUs);
   countingIn = 0;
   if (record) PrepareCountIn(start, positionUs);
   // The song's clock starts where its first events can be on time. The first tick runs at once
@@ -315,7 +315,7 @@ void CMidiEngine::StopLocked(bool fromCallback) {
     }
     periodHeld = 0;
     SilenceAll();
-    StopClock();
+    clockOut.Stop(*this);
     playing = 0;
     if (recording.load()) {
       recording = 0;
@@ -402,7 +402,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
   for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(kStatusControlChange + i, 121, 0), clock);
   ChaseAt(tick, clock);
-  ClockJump(tick, clock);
+  clockOut.Jump(*this, *liveMap, tick, clock);
 }
 
 void CMidiEngine::OnPlaybackTick() {
@@ -490,7 +490,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     }
     muteSilenced[t] = muted ? 1 : 0;
   }
-  ClockStep(until, songToClock);
+  clockOut.Step(*this, *liveMap, until, songToClock);
 }
 
 // A callback's stop that found the transport taken (the interface still in Play, the first tick

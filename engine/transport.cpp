@@ -45,7 +45,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   // start's own state is set.
   for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(kStatusControlChange + i, 121, 0), jumpDue);
   ChaseAt(loop.startTick, jumpDue);
-  ClockJump(loop.startTick, jumpDue);
+  clockOut.Jump(*this, *liveMap, loop.startTick, jumpDue);
   // The beat detector remembers the loop's last bar, which is later than its first, and would
   // take the loop start for no beat at all: its click is asked for here.
   const int32_t quarter = song->GetTicksPerQuarter();
@@ -141,7 +141,7 @@ void CMidiEngine::TakeTempoMap() {
     positionUs = pendingMap->FractionalTickToUs(horizonTick) - lookAheadUs;
     changeUs = lastTimeUs + lookAheadUs;
   }
-  clockStartUs = pendingMap->FractionalTickToUs(clockStartTick);
+  clockOut.Retime(*pendingMap);
   retiredMap = std::move(swappedMap);
   swappedMap = std::move(pendingMap);
   liveMap = swappedMap.get();
