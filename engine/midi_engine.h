@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/chase_index.h"
+#include "engine/count_in.h"
 #include "engine/play_list.h"
 #include "engine/input_clock.h"
 #include "engine/midi_clock_out.h"
@@ -361,13 +362,7 @@ private:
   std::unique_ptr<TempoMap> retiredMap;
   // Notes struck per channel and not yet ended (timer thread; Play before the timers exist).
   uint8_t soundingNotes[16][128] = {};
-  // Count-in: clicks at countInEndUs - (countInBeats - k) * countInBeatUs, song clock.
-  int64_t countInEndUs = 0;
-  int64_t countInBeatUs = 0;
-  int32_t countInBeats = 0;
-  int32_t countInBeatsPerBar = 0;
-  int32_t countInNext = 0;
-  int32_t countInStartTick = 0;
+  CountIn countIn;
   MidiClockOut clockOut;
   std::atomic<TimerId> playbackTimer{0};
   std::atomic<TimerId> positionTimer{0};
