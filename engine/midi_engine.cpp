@@ -214,8 +214,8 @@ SoundProblem CMidiEngine::OutputSoundProblem() const {
 void CMidiEngine::Shutdown() {
   Stop();  // also converts a take that ended on the timer thread
   FreePlayLists();
-  recordBuffer.Close();
-  recordBuffer.Free();
+  take.Close(nullptr);
+  take.Free();
   CloseTrackOutputs();
   CloseOutput();
   CloseInput();
@@ -492,13 +492,13 @@ void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs) {
   // A take keeps channel messages only: a system message would make no event anyway.
   if (recording.load() && !IsSystemMessage(message)) {
     uint32_t c = MessageChannel(message);
-    int32_t tick = static_cast<int32_t>(positionTick.load());
-    // The input's own time places the message on the song's clock, finer than the position
-    // tick, through the loop pass and the tempo in force at that time.
-    if (timeUs != kUnknownTime) {
-      const int32_t at = inputClock.TickAt(timeUs);
-      if (at >= 0) tick = at;
-    }
-    if (recordBuffer.Append(tick, message)) recordSpan[c].lastTick = tick;
+    const int32_t tick = take.TickOf(timeUs, static_cast<int32_t>(positionTick.load()));
+    if (take.Append(tick, message)) recordSpan[c].lastTick = tick;
   }
+}
+
+int32_t CMidiEngine::QuantizeTick(int32_t tick, int division) const { return ::QuantizeTick(song, tick, division); }
+
+int CMidiEngine::ConvertRecording(int division) {
+  return song ? take.Convert(*song, division, InTimerCallback() != 0) : 0;
 }

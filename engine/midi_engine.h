@@ -10,10 +10,9 @@
 #include "engine/chase_index.h"
 #include "engine/count_in.h"
 #include "engine/play_list.h"
-#include "engine/input_clock.h"
+#include "engine/take_recorder.h"
 #include "engine/midi_clock_out.h"
 #include "engine/output_sink.h"
-#include "engine/record_buffer.h"
 #include "engine/track_outputs.h"
 #include "model/tempo_map.h"
 #include "engine/platform/midi_port.h"
@@ -313,8 +312,6 @@ private:
   void SilenceAll();
   // 1 when called from one of this engine's timer callbacks.
   int InTimerCallback() const;
-  // A take added sequences: the song is modified (the observer is told only off the timer thread).
-  void MarkTakeModified();
 
   Settings* settings;
   CSong* song = nullptr;
@@ -386,9 +383,7 @@ private:
   int32_t pendingCursor[16] = {};
   uint32_t pendingTick = 0;
 
-  RecordBuffer recordBuffer;
-  InputClock inputClock;  // the tick of an input message's own time, for the take
-  int32_t savedMetronomeOn = 0;
+  TakeRecorder take;
 
   std::atomic<int32_t> clickOffPending{0};
   std::atomic<uint32_t> clickOffMessage{0};

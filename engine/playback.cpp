@@ -241,14 +241,12 @@ int CMidiEngine::Play(RecordMode mode) {
   lookAheadUs = preRollUs;  // nothing before the first position is left to hand over
   preRollEndUs = lastTimeUs + preRollUs;
   songStartUs = lastTimeUs - positionUs;
-  inputClock.Start(lastTimeUs - positionUs, liveMap);  // after the count-in moved the position back
+  take.Clock().Start(lastTimeUs - positionUs, liveMap);  // after the count-in moved the position back
   ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
 
   // The state the callbacks read is complete before the first timer exists.
   if (record) {
-    recordBuffer.Open();
-    savedMetronomeOn = song->GetMetronomeOn();
-    song->SetMetronomeOn(settings ? settings->metronomeWhileRecording : 0);
+    take.Open(*song, settings ? settings->metronomeWhileRecording : 0);
     recording = 1;
   }
   playing = 1;
@@ -275,9 +273,8 @@ int CMidiEngine::Play(RecordMode mode) {
     playing = 0;
     if (record) {
       recording = 0;
-      recordBuffer.Close();
-      recordBuffer.Free();
-      song->SetMetronomeOn(savedMetronomeOn);
+      take.Close(song);
+      take.Free();
     }
     return 0;
   }
@@ -319,8 +316,7 @@ void CMidiEngine::StopLocked(bool fromCallback) {
     playing = 0;
     if (recording.load()) {
       recording = 0;
-      recordBuffer.Close();
-      if (song) song->SetMetronomeOn(savedMetronomeOn);
+      take.Close(song);
       takePending = 1;
     }
   }
@@ -340,7 +336,7 @@ int CMidiEngine::FinishPendingTakeLocked() {
     int quantize = settings && settings->quantizeOn ? settings->quantizeDivision : -1;
     ConvertRecording(quantize);
   }
-  recordBuffer.Free();
+  take.Free();
   return 1;
 }
 
@@ -394,7 +390,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   positionMs = static_cast<uint32_t>(positionUs / 1000);
   lastTimeUs = clock;
   songStartUs = lastTimeUs - positionUs;
-  inputClock.ChangeAt(clock, songStartUs, liveMap);
+  take.Clock().ChangeAt(clock, songStartUs, liveMap);
   countingIn = 0;
   // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
   WithdrawAndResetEvery(true);

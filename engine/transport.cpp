@@ -35,7 +35,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   EndSoundingNotes(jumpDue);
   const int64_t length = loop.endUs - loop.startUs;
   songToClock += length;
-  inputClock.ChangeAt(jumpDue, songToClock, liveMap);
+  take.Clock().ChangeAt(jumpDue, songToClock, liveMap);
   positionUs -= length;
   untilUs -= length;
   const int trackCount = std::clamp(song->GetTrackCount(), 0, 16);
@@ -115,7 +115,7 @@ void CMidiEngine::FollowTempoChange() {
     pendingMap = std::move(map);
     tempoSwapPending = 1;
   }
-  if (retired) inputClock.Forget(retired.get());
+  if (retired) take.Clock().Forget(retired.get());
   // Both are freed here, outside the lock and off the timer thread.
 }
 
@@ -142,7 +142,7 @@ void CMidiEngine::TakeTempoMap() {
   retiredMap = std::move(swappedMap);
   swappedMap = std::move(pendingMap);
   liveMap = swappedMap.get();
-  inputClock.ChangeAt(changeUs, lastTimeUs - positionUs, liveMap);
+  take.Clock().ChangeAt(changeUs, lastTimeUs - positionUs, liveMap);
 }
 
 // ---- count-in ----------------------------------------------------------------------------
