@@ -49,38 +49,21 @@ void CMidiEngine::SetSynthOptions(const BuiltinSynthOptions& options) {
 BuiltinSynthOptions CMidiEngine::GetSynthOptions() const { return {synthSoundFont, synthAudioDriver}; }
 
 void CMidiEngine::SetChosenPortNames(const std::string& outputName, const std::string& inputName) {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  chosenOutput = outputName;
-  chosenInput = inputName;
+  portChoice.SetChosen(outputName, inputName);
 }
 
-std::string CMidiEngine::ChosenOutputName() const {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  return chosenOutput;
-}
+std::string CMidiEngine::ChosenOutputName() const { return portChoice.Chosen(PortDirection::kOutput); }
 
-std::string CMidiEngine::ChosenInputName() const {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  return chosenInput;
-}
+std::string CMidiEngine::ChosenInputName() const { return portChoice.Chosen(PortDirection::kInput); }
 
-std::string CMidiEngine::MissingOutputName() const {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  return missingOutput;
-}
+std::string CMidiEngine::MissingOutputName() const { return portChoice.Missing(PortDirection::kOutput); }
 
-std::string CMidiEngine::MissingInputName() const {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  return missingInput;
-}
+std::string CMidiEngine::MissingInputName() const { return portChoice.Missing(PortDirection::kInput); }
 
-void CMidiEngine::NoteMissing(std::string& missing, const std::string& name) {
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    missing = name;
-  }
+void CMidiEngine::NoteMissing(PortDirection direction, const std::string& name) {
+  portChoice.SetMissing(direction, name);
   portsMissing.fetch_add(1);
-  if (&missing == &missingOutput)
+  if (direction == PortDirection::kOutput)
     qlog::Printf(qlog::Level::Warning, "périphériques", "sortie MIDI « %s » absente : le synthétiseur intégré la remplace",
                  name.c_str());
   else
@@ -89,37 +72,34 @@ void CMidiEngine::NoteMissing(std::string& missing, const std::string& name) {
 }
 
 void CMidiEngine::OpenChosenPorts() {
-  std::string wantInput, wantOutput;
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    wantInput = chosenInput;
-    wantOutput = chosenOutput;
-  }
+  PortChoice::Names outputNames, inputNames;
+  portChoice.Get(outputNames, inputNames);
+  const std::string& wantInput = inputNames.chosen;
+  const std::string& wantOutput = outputNames.chosen;
   const std::vector<MidiDeviceInfo> inputs = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
   if (wantInput.empty()) {
     OpenInputPort(settings->inputDevice, inputs);
-    std::lock_guard<std::mutex> lock(namesMutex);
-    chosenInput = openInput;  // a record of numbers only: its port's name is the choice from now on
+    // A record of numbers only: its port's name is the choice from now on.
+    portChoice.ChooseOpen(PortDirection::kInput);
   } else if (const int device = FindPortNamed(inputs, wantInput); device != kNoSuchPort) {
     settings->inputDevice = device;
     OpenInputPort(device, inputs);
   } else {
     CloseInput();
     settings->inputDevice = -1;
-    NoteMissing(missingInput, wantInput);
+    NoteMissing(PortDirection::kInput, wantInput);
   }
   const std::vector<MidiDeviceInfo> outputs = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
   if (wantOutput.empty()) {
     OpenOutputPort(settings->outputDevice, outputs);
-    std::lock_guard<std::mutex> lock(namesMutex);
-    chosenOutput = openOutput;
+    portChoice.ChooseOpen(PortDirection::kOutput);
   } else if (const int device = FindPortNamed(outputs, wantOutput); device != kNoSuchPort) {
     settings->outputDevice = device;
     OpenOutputPort(device, outputs);
   } else {
     settings->outputDevice = -1;
     OpenOutputPort(-1, outputs);
-    NoteMissing(missingOutput, wantOutput);
+    NoteMissing(PortDirection::kOutput, wantOutput);
   }
 }
 
@@ -148,42 +128,30 @@ int CMidiEngine::ReconnectPorts() {
   // The port we were connected to left while our own stays: it is missing like one absent at
   // start-up, until it comes back.
   if (outputGone) {
-    std::string name;
-    {
-      std::lock_guard<std::mutex> lock(namesMutex);
-      name = openOutput;
-    }
+    const std::string name = portChoice.Open(PortDirection::kOutput);
     settings->outputDevice = -1;
     OpenOutputPort(-1, ports->ListOutputs());
-    NoteMissing(missingOutput, name);
+    NoteMissing(PortDirection::kOutput, name);
   }
   if (inputGone) {
-    std::string name;
-    {
-      std::lock_guard<std::mutex> lock(namesMutex);
-      name = openInput;
-    }
+    const std::string name = portChoice.Open(PortDirection::kInput);
     settings->inputDevice = -1;
     CloseInput();
-    NoteMissing(missingInput, name);
+    NoteMissing(PortDirection::kInput, name);
   }
-  std::string wantOutput, wantInput;
-  bool outputAway = false, inputAway = false;
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    wantOutput = chosenOutput;
-    wantInput = chosenInput;
-    outputAway = !missingOutput.empty() || outputLost;
-    inputAway = !missingInput.empty() || inputLost;
-  }
+  PortChoice::Names outputNames, inputNames;
+  portChoice.Get(outputNames, inputNames);
+  const std::string& wantOutput = outputNames.chosen;
+  const std::string& wantInput = inputNames.chosen;
+  const bool outputAway = !outputNames.missing.empty() || outputLost;
+  const bool inputAway = !inputNames.missing.empty() || inputLost;
   int reopened = 0;
   if (!wantOutput.empty() && outputAway) {
     const std::vector<MidiDeviceInfo> outputs = ports->ListOutputs();
     const int device = FindPortNamed(outputs, wantOutput);
     if (device != kNoSuchPort && OpenOutputPort(device, outputs)) {
       settings->outputDevice = device;
-      std::lock_guard<std::mutex> lock(namesMutex);
-      missingOutput.clear();
+      portChoice.ClearMissing(PortDirection::kOutput);
       reopened = 1;
     }
   }
@@ -193,8 +161,7 @@ int CMidiEngine::ReconnectPorts() {
     if (device != kNoSuchPort && OpenInputPort(device, inputs)) {
       settings->inputDevice = device;
       if (inputStarted.load()) StartInput();
-      std::lock_guard<std::mutex> lock(namesMutex);
-      missingInput.clear();
+      portChoice.ClearMissing(PortDirection::kInput);
       reopened = 1;
     }
   }
@@ -224,18 +191,14 @@ void CMidiEngine::Shutdown() {
 int CMidiEngine::OpenInput(int device) {
   const std::vector<MidiDeviceInfo> inputs = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
   const int opened = OpenInputPort(device, inputs);
-  std::lock_guard<std::mutex> lock(namesMutex);
-  chosenInput = NameOfPort(inputs, device);
-  missingInput.clear();
+  portChoice.Choose(PortDirection::kInput, NameOfPort(inputs, device));
   return opened;
 }
 
 int CMidiEngine::OpenOutput(int device) {
   const std::vector<MidiDeviceInfo> outputs = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
   const int opened = OpenOutputPort(device, outputs);
-  std::lock_guard<std::mutex> lock(namesMutex);
-  chosenOutput = NameOfPort(outputs, device);
-  missingOutput.clear();
+  portChoice.Choose(PortDirection::kOutput, NameOfPort(outputs, device));
   return opened;
 }
 
@@ -247,8 +210,7 @@ int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& li
   std::lock_guard<std::mutex> lock(inputMutex);
   input = std::move(opened);
   inputLostSeen = 0;
-  std::lock_guard<std::mutex> names(namesMutex);
-  openInput = input ? NameOfPort(list, device) : std::string();
+  portChoice.SetOpen(PortDirection::kInput, input ? NameOfPort(list, device) : std::string());
   return input ? 1 : 0;
 }
 
@@ -261,8 +223,7 @@ int CMidiEngine::OpenOutputPort(int device, const std::vector<MidiDeviceInfo>& l
     std::lock_guard<std::mutex> lock(outputMutex);
     output = std::move(opened);
     outputLostSeen = 0;
-    std::lock_guard<std::mutex> names(namesMutex);
-    openOutput = output ? NameOfPort(list, device) : std::string();
+    portChoice.SetOpen(PortDirection::kOutput, output ? NameOfPort(list, device) : std::string());
     result = output ? 1 : 0;
   }
   // A track naming the new output plays through it; one naming the former output gets a port
@@ -277,10 +238,7 @@ void CMidiEngine::CloseInput() {
     std::lock_guard<std::mutex> lock(inputMutex);
     closing = std::move(input);
   }
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    openInput.clear();
-  }
+  portChoice.SetOpen(PortDirection::kInput, std::string());
   // Closed outside the lock: the port waits for a running callback, which may send thru.
   const bool closed = closing != nullptr;
   closing.reset();
@@ -298,10 +256,7 @@ void CMidiEngine::CloseOutput() {
     std::lock_guard<std::mutex> lock(outputMutex);
     closing = std::move(output);
   }
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    openOutput.clear();
-  }
+  portChoice.SetOpen(PortDirection::kOutput, std::string());
   // A port given up must not leave notes sounding on its instrument (a held thru note, a
   // previewed key): they get their note-offs before it closes.
   if (closing) closing->Reset();
@@ -340,18 +295,14 @@ void CMidiEngine::ResetInput() {
 std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
   std::vector<MidiDeviceInfo> list = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
   if (!settings || playing.load()) return list;
-  std::string open;
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    open = openOutput;
-  }
+  const std::string open = portChoice.Open(PortDirection::kOutput);
   if (open.empty()) return list;
   if (const int device = FindPortNamed(list, open); device != kNoSuchPort) {
     settings->outputDevice = device;
   } else {
     settings->outputDevice = -1;
     OpenOutputPort(-1, list);
-    NoteMissing(missingOutput, open);
+    NoteMissing(PortDirection::kOutput, open);
   }
   return list;
 }
@@ -359,18 +310,14 @@ std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
 std::vector<MidiDeviceInfo> CMidiEngine::GetInputDevices() {
   std::vector<MidiDeviceInfo> list = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
   if (!settings || playing.load()) return list;
-  std::string open;
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    open = openInput;
-  }
+  const std::string open = portChoice.Open(PortDirection::kInput);
   if (open.empty()) return list;
   if (const int device = FindPortNamed(list, open); device != kNoSuchPort) {
     settings->inputDevice = device;
   } else {
     settings->inputDevice = -1;
     CloseInput();
-    NoteMissing(missingInput, open);
+    NoteMissing(PortDirection::kInput, open);
   }
   return list;
 }

@@ -10,6 +10,7 @@
 #include "engine/chase_index.h"
 #include "engine/count_in.h"
 #include "engine/play_list.h"
+#include "engine/port_choice.h"
 #include "engine/take_recorder.h"
 #include "engine/midi_clock_out.h"
 #include "engine/output_sink.h"
@@ -253,8 +254,8 @@ private:
   int OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list);
   // Opens the chosen input and output by name, or falls back (Init, and a list read by name).
   void OpenChosenPorts();
-  // Records `name` as missing (missingOutput or missingInput), counts it and logs it.
-  void NoteMissing(std::string& missing, const std::string& name);
+  // Records `name` as the missing port of that direction, counts it and logs it.
+  void NoteMissing(PortDirection direction, const std::string& name);
   // A play-list message due at `dueUs` on the timer service's microsecond clock.
   void SendOutAt(uint32_t message, int64_t dueUs);
   // A system-exclusive message of the play lists, due at `dueUs`.
@@ -339,9 +340,7 @@ private:
   std::unique_ptr<MidiPortFactory> ports;
   bool systemPorts = false;  // ports are the system's, made by the engine itself
   std::string synthSoundFont, synthAudioDriver;  // as SetSynthOptions gave them
-  // Names of the ports chosen, open and missing; guarded by namesMutex.
-  mutable std::mutex namesMutex;
-  std::string chosenOutput, chosenInput, openOutput, openInput, missingOutput, missingInput;
+  PortChoice portChoice;  // names of the ports chosen, open and missing
   std::atomic<int32_t> inputStarted{0};
   std::unique_ptr<TimerService> timers;
 
