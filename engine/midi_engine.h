@@ -9,11 +9,11 @@
 
 #include "engine/chase_index.h"
 #include "engine/count_in.h"
+#include "engine/midi_clock_out.h"
+#include "engine/output_sink.h"
 #include "engine/play_list.h"
 #include "engine/port_choice.h"
 #include "engine/take_recorder.h"
-#include "engine/midi_clock_out.h"
-#include "engine/output_sink.h"
 #include "engine/track_outputs.h"
 #include "model/tempo_map.h"
 #include "engine/platform/midi_port.h"
@@ -261,7 +261,11 @@ private:
   // A system-exclusive message of the play lists, due at `dueUs`.
   void SendSysExOutAt(const std::vector<uint8_t>& bytes, int64_t dueUs);
   void StopLocked(bool fromCallback);
-  // The steps of Play, in order (the transport held, no timer running).
+  // Kills both timers and gives the timer period back. With waitForRunningTick (never from a
+  // callback), also waits out a tick that was running and kills what it re-armed.
+  void KillTimers(bool waitForRunningTick);
+
+  // ---- the steps of Play, in order (the transport held, no timer running) ----
   // Drops the maps of the last run; the new run times with tempoMap.
   void UseFreshTempoMap();
   void HoldTimerPeriod();
@@ -270,18 +274,17 @@ private:
   void ResetRecordSpans(int32_t start);
   // Resets every channel's controllers and sends each track's program at the start tick.
   void SendStartPrograms(int32_t start);
-  // What the last run left behind (mute silences, sounding notes, beats, seeks, look-ahead);
-  // reads the clock the new run starts from.
+  // Clears what the last run left behind (mute silences, mixer sends, sounding notes, beats,
+  // seeks, look-ahead) and reads the clock the new run starts from.
   void ResetRunState();
   // The song's clock with its pre-roll, the take's input clock, and the chase at the start.
   void StartSongClock(int32_t start);
   // The playback and position timers; false when either could not be created.
   bool StartTimers();
-  // A start whose timers failed: everything Play began is undone, a take without converting it.
+  // A start whose timers failed: the timers and the period are given back, playing ends, and a
+  // take that was opened is dropped without a conversion.
   void AbandonStart(bool record);
-  // Kills both timers and gives the timer period back. With waitForRunningTick (never from a
-  // callback), also waits out a tick that was running and kills what it re-armed.
-  void KillTimers(bool waitForRunningTick);
+
   // The tempo map as it was when the play lists were built. The timer thread turns its clock
   // into ticks over this copy, never over the song's tempo list, which the tempo editor may
   // change (and free events of) while the song plays; the play lists were timed with it.

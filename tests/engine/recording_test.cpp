@@ -94,6 +94,41 @@ TEST_F(RecordingTest, DemixedTakeMakesOneNewSequencePerChannelBesideExistingOnes
   EXPECT_EQ(song->GetModified(), 1);
 }
 
+TEST_F(RecordingTest, EachChannelMessageKindBecomesItsEventAtItsTick) {
+  const uint32_t messages[] = {PackMessage(0xA1, 60, 9), PackMessage(0xB1, 7, 99), PackMessage(0xC1, 5),
+                               PackMessage(0xD1, 44), PackMessage(0xE1, 3, 70)};
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
+  std::vector<int32_t> ticks;
+  for (uint32_t m : messages) {
+    Run(100);
+    ticks.push_back(Position());
+    ports->Inject(m);
+  }
+  engine->Stop();
+  CSequence* two = Named(*song, "MIDI 2");
+  ASSERT_TRUE(two);
+  std::vector<CObjectEvent*> events;
+  for (CObjectEvent* e = two->firstEvent; e; e = e->next) events.push_back(e);
+  ASSERT_EQ(events.size(), std::size(messages));
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(static_cast<uint32_t>(events[i]->GetStatus()), MessageKind(messages[i])) << i;
+    EXPECT_EQ(events[i]->tick, ticks[i]) << i;
+  }
+  EXPECT_LT(ticks.front(), ticks.back());
+  EXPECT_EQ(two->endTick, ticks.back()) << "the sequence reaches its last event";
+  const auto* key = static_cast<CObjectEventKeyAfterTouch*>(events[0]);
+  EXPECT_EQ(key->note, 60);
+  EXPECT_EQ(key->pressure, 9);
+  const auto* controller = static_cast<CObjectEventControlChange*>(events[1]);
+  EXPECT_EQ(controller->controller, 7);
+  EXPECT_EQ(controller->value, 99);
+  EXPECT_EQ(static_cast<CObjectEventProgramChange*>(events[2])->program, 5);
+  EXPECT_EQ(static_cast<CObjectEventChannelPressure*>(events[3])->pressure, 44);
+  const auto* bend = static_cast<CObjectEventPitchBend*>(events[4]);
+  EXPECT_EQ(bend->lsb, 3);
+  EXPECT_EQ(bend->msb, 70);
+}
+
 TEST_F(RecordingTest, SingleTrackModeMovesInputOntoTheSelectedTrackOrDropsIt) {
   settings.keepInputChannels = 0;
   ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
