@@ -19,11 +19,11 @@ int64_t FirstPulseAt(int32_t tick, int32_t quarter) {
 }  // namespace
 
 void MidiClockOut::Prepare(bool wanted, const TempoMap& map, int32_t tick, int64_t us) {
-  on = wanted && map.TicksPerQuarter() > 0 ? 1 : 0;
-  started = 0;
+  on = wanted && map.TicksPerQuarter() > 0;
+  started = false;
   startPending = on;
   startTick = tick;
-  resumes = tick > 0 ? 1 : 0;
+  resumes = tick > 0;
   startUs = us;
   nextPulse = FirstPulseAt(tick, map.TicksPerQuarter());
 }
@@ -43,8 +43,8 @@ void MidiClockOut::Step(OutputSink& out, const TempoMap& map, int64_t untilUs, i
                  due);
       out.SendAt(PackMessage(kStatusContinue, 0), due);
     }
-    startPending = 0;
-    started = 1;
+    startPending = false;
+    started = true;
   }
   const double ticksPerPulse = static_cast<double>(map.TicksPerQuarter()) / kPulsesPerQuarter;
   // Bounded, so a clock that jumped far ahead cannot hold the timer thread.
@@ -61,17 +61,17 @@ void MidiClockOut::Jump(OutputSink& out, const TempoMap& map, int32_t tick, int6
   if (started) out.SendAt(PackMessage(kStatusStop, 0), dueUs);
   nextPulse = FirstPulseAt(tick, map.TicksPerQuarter());
   startTick = tick;
-  resumes = 1;  // after a jump always a song position and continue
+  resumes = true;  // after a jump always a song position and continue
   startUs = map.TickToUs(tick);
-  startPending = 1;
-  started = 0;
+  startPending = true;
+  started = false;
 }
 
 void MidiClockOut::Retime(const TempoMap& map) { startUs = map.FractionalTickToUs(startTick); }
 
 void MidiClockOut::Stop(OutputSink& out) {
   if (on && started) out.Send(PackMessage(kStatusStop, 0));
-  on = 0;
-  started = 0;
-  startPending = 0;
+  on = false;
+  started = false;
+  startPending = false;
 }

@@ -22,12 +22,13 @@ public:
   void Stop(OutputSink& out);
 
 private:
-  // The next pulse (24 per quarter note from tick 0) and the start still to send.
-  int32_t on = 0;
-  int32_t startPending = 0;
-  int32_t started = 0;
+  bool on = false;       // this run sends the clock
+  bool started = false;  // a start or continue went out since the last stop
+  // The start still to send, at startUs for startTick: song position and continue rather than
+  // start when resuming. Then the next pulse, 24 per quarter note from tick 0.
+  bool startPending = false;
+  bool resumes = false;
   int32_t startTick = 0;
-  int32_t resumes = 0;  // 1: song position and continue rather than start
   int64_t startUs = 0;
   int64_t nextPulse = 0;
 };
