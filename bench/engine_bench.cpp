@@ -159,7 +159,7 @@ void PlayTimed(CMidiEngine& engine, Timing& timing, benchmark::State& state, CSo
                const ThreadTimerService& service) {
   engine.SetPosition(0);
   timing.start = Clock::now();
-  engine.Play(0);
+  engine.Play(RecordMode::kPlayOnly);
   WaitForEnd(engine);
   engine.Shutdown();
   timing.Report(state, song, kTimingSpacing, TimingNotes());

@@ -469,7 +469,7 @@ int main(int argc, char** argv) {
     CMidiEngine& engine = TheEngine();
     engine.SetPosition(0);
     timer.restart();
-    if (engine.Play(0) != 1) return 1;
+    if (engine.Play(RecordMode::kPlayOnly) != 1) return 1;
     std::printf("Play returned after %.0f ms\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
     RunEventLoop(1000);
     std::printf("CPU while playing to device %d: %.1f %% of a core (5 s)\n", outputDevice, LoopCpuPercent(5000));

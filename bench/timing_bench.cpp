@@ -73,7 +73,7 @@ struct Engine {
   }
   void PlayToEnd(int record = 0) {
     engine->SetPosition(0);
-    engine->Play(record);
+    engine->Play(record ? RecordMode::kRecord : RecordMode::kPlayOnly);
     while (engine->playing.load()) std::this_thread::sleep_for(20ms);
     std::this_thread::sleep_for(100ms);
   }
@@ -385,7 +385,7 @@ void BM_JackRecordingByFrame(benchmark::State& state) {
     }
     e.engine->StartInput();
     e.engine->SetPosition(0);
-    e.engine->Play(1);
+    e.engine->Play(RecordMode::kRecord);
     const int64_t start = e.engine->songStartUs.load();
     std::mt19937 random(11);
     std::vector<int64_t> sent;

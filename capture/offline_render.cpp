@@ -162,7 +162,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     return !writeFailed;
   };
 
-  if (!engine.Play(0)) {
+  if (!engine.Play(RecordMode::kPlayOnly)) {
     engine.Shutdown();
     return RenderResult::kWriteFailed;
   }

@@ -181,7 +181,7 @@ void CWaveConverter::OnInputOpened() {
   active = 1;
   stopping = 0;
   input->Start();
-  engine.Play(0);
+  engine.Play(RecordMode::kPlayOnly);
 }
 
 void CWaveConverter::OnBufferFilled(AudioBufferHeader* header, uint32_t bytes) {

@@ -196,7 +196,7 @@ int RunPlayCommand(int argc, char** argv) {
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
   engine.SetPosition(start);
-  if (!engine.Play(0)) {
+  if (!engine.Play(RecordMode::kPlayOnly)) {
     std::fprintf(stderr, "quorla-cli : la lecture ne démarre pas\n");
     engine.Shutdown();
     return kExitFileError;

@@ -48,164 +48,6 @@ void CMidiEngine::SetSynthOptions(const BuiltinSynthOptions& options) {
 
 BuiltinSynthOptions CMidiEngine::GetSynthOptions() const { return {synthSoundFont, synthAudioDriver}; }
 
-void CMidiEngine::SetChosenPortNames(const std::string& outputName, const std::string& inputName) {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  chosenOutput = outputName;
-  chosenInput = inputName;
-}
-
-std::string CMidiEngine::ChosenOutputName() const {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  return chosenOutput;
-}
-
-std::string CMidiEngine::ChosenInputName() const {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  return chosenInput;
-}
-
-std::string CMidiEngine::MissingOutputName() const {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  return missingOutput;
-}
-
-std::string CMidiEngine::MissingInputName() const {
-  std::lock_guard<std::mutex> lock(namesMutex);
-  return missingInput;
-}
-
-void CMidiEngine::NoteMissing(std::string& missing, const std::string& name) {
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    missing = name;
-  }
-  portsMissing.fetch_add(1);
-  if (&missing == &missingOutput)
-    qlog::Printf(qlog::Level::Warning, "périphériques", "sortie MIDI « %s » absente : le synthétiseur intégré la remplace",
-                 name.c_str());
-  else
-    qlog::Printf(qlog::Level::Warning, "périphériques", "entrée MIDI « %s » absente : aucune entrée n'est ouverte",
-                 name.c_str());
-}
-
-void CMidiEngine::OpenChosenPorts() {
-  std::string wantInput, wantOutput;
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    wantInput = chosenInput;
-    wantOutput = chosenOutput;
-  }
-  const std::vector<MidiDeviceInfo> inputs = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
-  if (wantInput.empty()) {
-    OpenInputPort(settings->inputDevice, inputs);
-    std::lock_guard<std::mutex> lock(namesMutex);
-    chosenInput = openInput;  // a record of numbers only: its port's name is the choice from now on
-  } else if (const int device = FindPortNamed(inputs, wantInput); device != kNoSuchPort) {
-    settings->inputDevice = device;
-    OpenInputPort(device, inputs);
-  } else {
-    CloseInput();
-    settings->inputDevice = -1;
-    NoteMissing(missingInput, wantInput);
-  }
-  const std::vector<MidiDeviceInfo> outputs = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
-  if (wantOutput.empty()) {
-    OpenOutputPort(settings->outputDevice, outputs);
-    std::lock_guard<std::mutex> lock(namesMutex);
-    chosenOutput = openOutput;
-  } else if (const int device = FindPortNamed(outputs, wantOutput); device != kNoSuchPort) {
-    settings->outputDevice = device;
-    OpenOutputPort(device, outputs);
-  } else {
-    settings->outputDevice = -1;
-    OpenOutputPort(-1, outputs);
-    NoteMissing(missingOutput, wantOutput);
-  }
-}
-
-int CMidiEngine::ReconnectPorts() {
-  if (!ports || !settings) return 0;
-  // The built-in synthesizer's audio stream comes back also while playing (the audio server was
-  // restarted): the song sounds again where it is. Ports are reopened only when stopped.
-  {
-    std::lock_guard<std::mutex> lock(outputMutex);
-    if (output) output->RetrySound();
-  }
-  if (playing.load()) return 0;
-  int outputLost = 0, inputLost = 0, outputGone = 0, inputGone = 0;
-  {
-    std::lock_guard<std::mutex> lock(outputMutex);
-    if (output) {
-      outputLost = output->IsLost();
-      outputGone = !outputLost && output->IsDisconnected();
-    }
-  }
-  {
-    std::lock_guard<std::mutex> lock(inputMutex);
-    inputLost = input && input->IsLost();
-    inputGone = input && !inputLost && input->IsDisconnected();
-  }
-  // The port we were connected to left while our own stays: it is missing like one absent at
-  // start-up, until it comes back.
-  if (outputGone) {
-    std::string name;
-    {
-      std::lock_guard<std::mutex> lock(namesMutex);
-      name = openOutput;
-    }
-    settings->outputDevice = -1;
-    OpenOutputPort(-1, ports->ListOutputs());
-    NoteMissing(missingOutput, name);
-  }
-  if (inputGone) {
-    std::string name;
-    {
-      std::lock_guard<std::mutex> lock(namesMutex);
-      name = openInput;
-    }
-    settings->inputDevice = -1;
-    CloseInput();
-    NoteMissing(missingInput, name);
-  }
-  std::string wantOutput, wantInput;
-  bool outputAway = false, inputAway = false;
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    wantOutput = chosenOutput;
-    wantInput = chosenInput;
-    outputAway = !missingOutput.empty() || outputLost;
-    inputAway = !missingInput.empty() || inputLost;
-  }
-  int reopened = 0;
-  if (!wantOutput.empty() && outputAway) {
-    const std::vector<MidiDeviceInfo> outputs = ports->ListOutputs();
-    const int device = FindPortNamed(outputs, wantOutput);
-    if (device != kNoSuchPort && OpenOutputPort(device, outputs)) {
-      settings->outputDevice = device;
-      std::lock_guard<std::mutex> lock(namesMutex);
-      missingOutput.clear();
-      reopened = 1;
-    }
-  }
-  if (!wantInput.empty() && inputAway) {
-    const std::vector<MidiDeviceInfo> inputs = ports->ListInputs();
-    const int device = FindPortNamed(inputs, wantInput);
-    if (device != kNoSuchPort && OpenInputPort(device, inputs)) {
-      settings->inputDevice = device;
-      if (inputStarted.load()) StartInput();
-      std::lock_guard<std::mutex> lock(namesMutex);
-      missingInput.clear();
-      reopened = 1;
-    }
-  }
-  if (ReconnectTrackOutputs()) reopened = 1;
-  if (reopened) {
-    portsRestored.fetch_add(1);
-    qlog::Write(qlog::Level::Warning, "périphériques", "port MIDI revenu : il est rouvert");
-  }
-  return reopened;
-}
-
 SoundProblem CMidiEngine::OutputSoundProblem() const {
   std::lock_guard<std::mutex> lock(outputMutex);
   return output ? output->CannotSound() : SoundProblem::None;
@@ -214,29 +56,11 @@ SoundProblem CMidiEngine::OutputSoundProblem() const {
 void CMidiEngine::Shutdown() {
   Stop();  // also converts a take that ended on the timer thread
   FreePlayLists();
-  recordBuffer.Close();
-  recordBuffer.Free();
+  take.Close(nullptr);
+  take.Free();
   CloseTrackOutputs();
   CloseOutput();
   CloseInput();
-}
-
-int CMidiEngine::OpenInput(int device) {
-  const std::vector<MidiDeviceInfo> inputs = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
-  const int opened = OpenInputPort(device, inputs);
-  std::lock_guard<std::mutex> lock(namesMutex);
-  chosenInput = NameOfPort(inputs, device);
-  missingInput.clear();
-  return opened;
-}
-
-int CMidiEngine::OpenOutput(int device) {
-  const std::vector<MidiDeviceInfo> outputs = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
-  const int opened = OpenOutputPort(device, outputs);
-  std::lock_guard<std::mutex> lock(namesMutex);
-  chosenOutput = NameOfPort(outputs, device);
-  missingOutput.clear();
-  return opened;
 }
 
 int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list) {
@@ -247,8 +71,7 @@ int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& li
   std::lock_guard<std::mutex> lock(inputMutex);
   input = std::move(opened);
   inputLostSeen = 0;
-  std::lock_guard<std::mutex> names(namesMutex);
-  openInput = input ? NameOfPort(list, device) : std::string();
+  portChoice.SetOpen(PortDirection::kInput, input ? NameOfPort(list, device) : std::string());
   return input ? 1 : 0;
 }
 
@@ -261,8 +84,7 @@ int CMidiEngine::OpenOutputPort(int device, const std::vector<MidiDeviceInfo>& l
     std::lock_guard<std::mutex> lock(outputMutex);
     output = std::move(opened);
     outputLostSeen = 0;
-    std::lock_guard<std::mutex> names(namesMutex);
-    openOutput = output ? NameOfPort(list, device) : std::string();
+    portChoice.SetOpen(PortDirection::kOutput, output ? NameOfPort(list, device) : std::string());
     result = output ? 1 : 0;
   }
   // A track naming the new output plays through it; one naming the former output gets a port
@@ -277,10 +99,7 @@ void CMidiEngine::CloseInput() {
     std::lock_guard<std::mutex> lock(inputMutex);
     closing = std::move(input);
   }
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    openInput.clear();
-  }
+  portChoice.SetOpen(PortDirection::kInput, std::string());
   // Closed outside the lock: the port waits for a running callback, which may send thru.
   const bool closed = closing != nullptr;
   closing.reset();
@@ -298,10 +117,7 @@ void CMidiEngine::CloseOutput() {
     std::lock_guard<std::mutex> lock(outputMutex);
     closing = std::move(output);
   }
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    openOutput.clear();
-  }
+  portChoice.SetOpen(PortDirection::kOutput, std::string());
   // A port given up must not leave notes sounding on its instrument (a held thru note, a
   // previewed key): they get their note-offs before it closes.
   if (closing) closing->Reset();
@@ -333,46 +149,6 @@ void CMidiEngine::ResetInput() {
   inputStarted = 0;
   std::lock_guard<std::mutex> lock(inputMutex);
   if (input) input->Reset();
-}
-
-// The list read, the open ports are found by name: their numbers in the settings record follow
-// the list, and one that is no longer listed gives way as at start-up.
-std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
-  std::vector<MidiDeviceInfo> list = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
-  if (!settings || playing.load()) return list;
-  std::string open;
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    open = openOutput;
-  }
-  if (open.empty()) return list;
-  if (const int device = FindPortNamed(list, open); device != kNoSuchPort) {
-    settings->outputDevice = device;
-  } else {
-    settings->outputDevice = -1;
-    OpenOutputPort(-1, list);
-    NoteMissing(missingOutput, open);
-  }
-  return list;
-}
-
-std::vector<MidiDeviceInfo> CMidiEngine::GetInputDevices() {
-  std::vector<MidiDeviceInfo> list = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
-  if (!settings || playing.load()) return list;
-  std::string open;
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    open = openInput;
-  }
-  if (open.empty()) return list;
-  if (const int device = FindPortNamed(list, open); device != kNoSuchPort) {
-    settings->inputDevice = device;
-  } else {
-    settings->inputDevice = -1;
-    CloseInput();
-    NoteMissing(missingInput, open);
-  }
-  return list;
 }
 
 void CMidiEngine::SendOut(uint32_t message) {
@@ -492,13 +268,13 @@ void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs) {
   // A take keeps channel messages only: a system message would make no event anyway.
   if (recording.load() && !IsSystemMessage(message)) {
     uint32_t c = MessageChannel(message);
-    int32_t tick = static_cast<int32_t>(positionTick.load());
-    // The input's own time places the message on the song's clock, finer than the position
-    // tick, through the loop pass and the tempo in force at that time.
-    if (timeUs != kUnknownTime) {
-      const int32_t at = inputClock.TickAt(timeUs);
-      if (at >= 0) tick = at;
-    }
-    if (recordBuffer.Append(tick, message)) recordSpan[c].lastTick = tick;
+    const int32_t tick = take.TickOf(timeUs, static_cast<int32_t>(positionTick.load()));
+    if (take.Append(tick, message)) recordSpan[c].lastTick = tick;
   }
+}
+
+int32_t CMidiEngine::QuantizeTick(int32_t tick, int division) const { return ::QuantizeTick(song, tick, division); }
+
+int CMidiEngine::ConvertRecording(int division) {
+  return song ? take.Convert(*song, division, InTimerCallback() != 0) : 0;
 }

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "engine/chase_index.h"
+#include "engine/count_in.h"
+#include "engine/midi_clock_out.h"
+#include "engine/output_sink.h"
 #include "engine/play_list.h"
-#include "engine/input_clock.h"
-#include "engine/record_buffer.h"
+#include "engine/port_choice.h"
+#include "engine/take_recorder.h"
 #include "engine/track_outputs.h"
 #include "model/tempo_map.h"
 #include "engine/platform/midi_port.h"
@@ -21,6 +24,9 @@ class CSong;
 class CSequence;
 struct Settings;
 struct BuiltinSynthOptions;
+
+// Whether Play records a take from the input beside playing the song.
+enum class RecordMode { kPlayOnly, kRecord };
 
 // Program numbers sent by SendDefaultPrograms, one per channel 0-15.
 extern const uint8_t DefaultPrograms[16];
@@ -35,7 +41,7 @@ struct RecordSpan {
 // to the output, plays the song from time-sorted play lists on the timer thread, records the
 // input into a take and sounds the metronome. The shell makes the one instance; views read the
 // published atomic fields below on their own timers, the engine never calls them.
-class CMidiEngine {
+class CMidiEngine : private OutputSink {
 public:
   // The program's engine: system MIDI ports with the built-in synthesizer as output -1, and the
   // real timer thread. The settings record stays linked for the engine's whole life.
@@ -147,13 +153,13 @@ public:
   uint32_t FilterInput(uint32_t message) const;
 
   // ---- playback ---------------------------------------------------------------------------
-  // Starts playback (record 0) or playback with recording (record 1) at positionTick. Each
+  // Starts playback (kPlayOnly) or playback with recording (kRecord) at positionTick. Each
   // channel first gets the program, bank, controllers and pitch bend in force at that tick, and
   // the notes that sound across it are struck. With a count-in, a take begins after that many
   // bars of clicks (the song stays at its start meanwhile). With the loop switch on and the
   // locators in order, playback that reaches the end locator goes on at the start locator.
   // 1 when started, 0 when already playing or a timer could not be created.
-  int Play(int record);
+  int Play(RecordMode mode);
   // Ends playback: timers killed, all channels silenced, output reset, a take converted into
   // sequences. Safe from the interface thread and from the timer callbacks.
   void Stop();
@@ -248,13 +254,37 @@ private:
   int OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list);
   // Opens the chosen input and output by name, or falls back (Init, and a list read by name).
   void OpenChosenPorts();
-  // Records `name` as missing (missingOutput or missingInput), counts it and logs it.
-  void NoteMissing(std::string& missing, const std::string& name);
+  // Records `name` as the missing port of that direction, counts it and logs it.
+  void NoteMissing(PortDirection direction, const std::string& name);
   // A play-list message due at `dueUs` on the timer service's microsecond clock.
   void SendOutAt(uint32_t message, int64_t dueUs);
   // A system-exclusive message of the play lists, due at `dueUs`.
   void SendSysExOutAt(const std::vector<uint8_t>& bytes, int64_t dueUs);
   void StopLocked(bool fromCallback);
+  // Kills both timers and gives the timer period back. With waitForRunningTick (never from a
+  // callback), also waits out a tick that was running and kills what it re-armed.
+  void KillTimers(bool waitForRunningTick);
+
+  // ---- the steps of Play, in order (the transport held, no timer running) ----
+  // Drops the maps of the last run; the new run times with tempoMap.
+  void UseFreshTempoMap();
+  void HoldTimerPeriod();
+  // The published position, tempo and signature and the list cursors at the start tick.
+  void PlaceAt(int32_t start);
+  void ResetRecordSpans(int32_t start);
+  // Resets every channel's controllers and sends each track's program at the start tick.
+  void SendStartPrograms(int32_t start);
+  // Clears what the last run left behind (mute silences, mixer sends, sounding notes, beats,
+  // seeks, look-ahead) and reads the clock the new run starts from.
+  void ResetRunState();
+  // The song's clock with its pre-roll, the take's input clock, and the chase at the start.
+  void StartSongClock(int32_t start);
+  // The playback and position timers; false when either could not be created.
+  bool StartTimers();
+  // A start whose timers failed: the timers and the period are given back, playing ends, and a
+  // take that was opened is dropped without a conversion.
+  void AbandonStart(bool record);
+
   // The tempo map as it was when the play lists were built. The timer thread turns its clock
   // into ticks over this copy, never over the song's tempo list, which the tempo editor may
   // change (and free events of) while the song plays; the play lists were timed with it.
@@ -298,30 +328,22 @@ private:
   // Sends the count-in clicks due by now (playback tick).
   void CountInStep(int64_t songToClock);
 
-  // ---- MIDI clock (midi_clock.cpp) ----
-  void PrepareClock(int32_t startTick, int64_t startUs);
-  // Start or continue, then the pulses due by untilUs.
-  void ClockStep(int64_t untilUs, int64_t songToClock);
-  // After a jump to `tick` at dueUs: stop, song position, continue.
-  void ClockJump(int32_t tick, int64_t dueUs);
-  void StopClock();
+  // The engine's own output as the parts' sink (SendOut, SendOutAt).
+  void Send(uint32_t message) override { SendOut(message); }
+  void SendAt(uint32_t message, int64_t dueUs) override { SendOutAt(message, dueUs); }
   void ClickStep(int64_t songToClock);
   // How far ahead of their time the open output takes messages (0: it does not schedule).
   int64_t OutputLeadUs() const;
   void SilenceAll();
   // 1 when called from one of this engine's timer callbacks.
   int InTimerCallback() const;
-  // A take added sequences: the song is modified (the observer is told only off the timer thread).
-  void MarkTakeModified();
 
   Settings* settings;
   CSong* song = nullptr;
   std::unique_ptr<MidiPortFactory> ports;
   bool systemPorts = false;  // ports are the system's, made by the engine itself
   std::string synthSoundFont, synthAudioDriver;  // as SetSynthOptions gave them
-  // Names of the ports chosen, open and missing; guarded by namesMutex.
-  mutable std::mutex namesMutex;
-  std::string chosenOutput, chosenInput, openOutput, openInput, missingOutput, missingInput;
+  PortChoice portChoice;  // names of the ports chosen, open and missing
   std::atomic<int32_t> inputStarted{0};
   std::unique_ptr<TimerService> timers;
 
@@ -360,21 +382,8 @@ private:
   std::unique_ptr<TempoMap> retiredMap;
   // Notes struck per channel and not yet ended (timer thread; Play before the timers exist).
   uint8_t soundingNotes[16][128] = {};
-  // Count-in: clicks at countInEndUs - (countInBeats - k) * countInBeatUs, song clock.
-  int64_t countInEndUs = 0;
-  int64_t countInBeatUs = 0;
-  int32_t countInBeats = 0;
-  int32_t countInBeatsPerBar = 0;
-  int32_t countInNext = 0;
-  int32_t countInStartTick = 0;
-  // MIDI clock: the next pulse (24 per quarter note from tick 0) and the start still to send.
-  int32_t clockOn = 0;
-  int32_t clockStartPending = 0;
-  int32_t clockStarted = 0;
-  int32_t clockStartTick = 0;
-  int32_t clockResumes = 0;  // 1: song position and continue rather than start
-  int64_t clockStartUs = 0;
-  int64_t clockNextPulse = 0;
+  CountIn countIn;
+  MidiClockOut clockOut;
   std::atomic<TimerId> playbackTimer{0};
   std::atomic<TimerId> positionTimer{0};
   // The playback clock in microseconds and the timer clock it was last brought up to; written
@@ -397,9 +406,7 @@ private:
   int32_t pendingCursor[16] = {};
   uint32_t pendingTick = 0;
 
-  RecordBuffer recordBuffer;
-  InputClock inputClock;  // the tick of an input message's own time, for the take
-  int32_t savedMetronomeOn = 0;
+  TakeRecorder take;
 
   std::atomic<int32_t> clickOffPending{0};
   std::atomic<uint32_t> clickOffMessage{0};

@@ -168,7 +168,8 @@ void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
   for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAt(us);
 }
 
-int CMidiEngine::Play(int record) {
+int CMidiEngine::Play(RecordMode mode) {
+  const bool record = mode == RecordMode::kRecord;
   std::lock_guard<std::mutex> lock(transportMutex);
   if (playing.load()) return 0;
   StopLocked(false);
@@ -178,6 +179,30 @@ int CMidiEngine::Play(int record) {
   { std::lock_guard<std::mutex> barrier(callbackMutex); }
   TakeTrackOutputsFromSong();
   BuildPlayLists();
+  UseFreshTempoMap();
+  HoldTimerPeriod();
+  const int32_t start = static_cast<int32_t>(positionTick.load());
+  PlaceAt(start);
+  if (record) ResetRecordSpans(start);
+  SendStartPrograms(start);
+  ResetRunState();
+  clockOut.Prepare(transportOptions.midiClockOut != 0, tempoMap, start, positionUs);
+  countingIn = 0;
+  if (record) PrepareCountIn(start, positionUs);
+  StartSongClock(start);
+  // The state the callbacks read is complete before the first timer exists.
+  if (record) {
+    take.Open(*song, settings ? settings->metronomeWhileRecording : 0);
+    recording = 1;
+  }
+  playing = 1;
+  stopped = 0;
+  if (StartTimers()) return 1;
+  AbandonStart(record);
+  return 0;
+}
+
+void CMidiEngine::UseFreshTempoMap() {
   {
     // No timer runs: the maps of the last run can go, and the new run times with the fresh one.
     std::lock_guard<std::mutex> lock(tempoSwapMutex);
@@ -187,15 +212,18 @@ int CMidiEngine::Play(int record) {
   }
   swappedMap.reset();
   liveMap = &tempoMap;
+}
 
+void CMidiEngine::HoldTimerPeriod() {
   uint32_t minPeriod = 1, maxPeriod = 1;
   timers->GetCaps(minPeriod, maxPeriod);
   uint32_t p = std::max<uint32_t>(minPeriod, 1);
   timerPeriod = p < maxPeriod ? p : maxPeriod;
   timers->BeginPeriod(timerPeriod);
   periodHeld = 1;
+}
 
-  int32_t start = static_cast<int32_t>(positionTick.load());
+void CMidiEngine::PlaceAt(int32_t start) {
   SeekPlayLists(song->GetTrackCount(), start);
   tempo = song->GetTempoAt(start);
   uint8_t sig[4];
@@ -203,16 +231,24 @@ int CMidiEngine::Play(int record) {
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   positionUs = tempoMap.TickToUs(TickPosition(start)).count();
   positionMs = static_cast<uint32_t>(tempoMap.TickToMs(TickPosition(start)).count());
+}
 
+void CMidiEngine::ResetRecordSpans(int32_t start) {
+  for (RecordSpan& span : recordSpan) {
+    span.startTick = start;
+    span.lastTick = start;
+  }
+}
+
+void CMidiEngine::SendStartPrograms(int32_t start) {
   for (int i = 0; i < 16; ++i) {
-    if (record) {
-      recordSpan[i].startTick = start;
-      recordSpan[i].lastTick = start;
-    }
     SendEveryOut(PackMessage(kStatusControlChange + i, 121, 0));
     int c = song->GetTrackChannel(i);
     if (ValidChannel(c)) SendTrackOut(i, PackMessage(kStatusProgramChange + c, song->GetProgramAt(i, start)));
   }
+}
+
+void CMidiEngine::ResetRunState() {
   for (int32_t& silenced : muteSilenced) silenced = 0;
   // The play list carries the sends from the song: what the mixer turned before is in it.
   for (int i = 0; i < 16; ++i) {
@@ -226,13 +262,14 @@ int CMidiEngine::Play(int record) {
   lookAheadUs = 0;
   clickDueUs = clickOffDueUs = INT64_MIN;
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
-  PrepareClock(start, positionUs);
-  countingIn = 0;
-  if (record) PrepareCountIn(start, positionUs);
+}
+
+void CMidiEngine::StartSongClock(int32_t start) {
   // The song's clock starts where its first events can be on time. The first tick runs at once
   // and hands them over; a port that schedules gets them its own lead and a tick to spare ahead
   // (so a late first tick is still in time), one that does not sends them there and then. The
-  // start's resets and programs (above) and its chased state (below) go out now, before them.
+  // start's resets and programs (SendStartPrograms) and its chased state (below) go out now,
+  // before them.
   const int64_t tickUs = static_cast<int64_t>(std::max<uint32_t>(timerPeriod, tickInterval.load())) * 1000;
   const int64_t lead = OutputLeadUs();
   const int64_t preRollUs = lead > 0 ? lead + tickUs : 0;
@@ -240,19 +277,11 @@ int CMidiEngine::Play(int record) {
   lookAheadUs = preRollUs;  // nothing before the first position is left to hand over
   preRollEndUs = lastTimeUs + preRollUs;
   songStartUs = lastTimeUs - positionUs;
-  inputClock.Start(lastTimeUs - positionUs, liveMap);  // after the count-in moved the position back
+  take.Clock().Start(lastTimeUs - positionUs, liveMap);  // after the count-in moved the position back
   ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
+}
 
-  // The state the callbacks read is complete before the first timer exists.
-  if (record) {
-    recordBuffer.Open();
-    savedMetronomeOn = song->GetMetronomeOn();
-    song->SetMetronomeOn(settings ? settings->metronomeWhileRecording : 0);
-    recording = 1;
-  }
-  playing = 1;
-  stopped = 0;
-
+bool CMidiEngine::StartTimers() {
   uint32_t delay = std::max<uint32_t>(timerPeriod, tickInterval.load());
   TimerId playbackId = 0, positionId = 0;
   {
@@ -263,24 +292,18 @@ int CMidiEngine::Play(int record) {
     playbackTimer = playbackId;
     positionTimer = positionId;
   }
-  if (playbackId == 0 || positionId == 0) {
-    stopped = 1;
-    timers->Kill(playbackTimer.exchange(0));
-    { std::lock_guard<std::mutex> barrier(callbackMutex); }
-    timers->Kill(playbackTimer.exchange(0));
-    timers->Kill(positionTimer.exchange(0));
-    timers->EndPeriod(timerPeriod);
-    periodHeld = 0;
-    playing = 0;
-    if (record) {
-      recording = 0;
-      recordBuffer.Close();
-      recordBuffer.Free();
-      song->SetMetronomeOn(savedMetronomeOn);
-    }
-    return 0;
+  return playbackId != 0 && positionId != 0;
+}
+
+void CMidiEngine::AbandonStart(bool record) {
+  stopped = 1;
+  KillTimers(true);
+  playing = 0;
+  if (record) {
+    recording = 0;
+    take.Close(song);
+    take.Free();
   }
-  return 1;
 }
 
 void CMidiEngine::Stop() {
@@ -298,28 +321,31 @@ void CMidiEngine::Stop() {
   StopLocked(fromCallback);
 }
 
+void CMidiEngine::KillTimers(bool waitForRunningTick) {
+  if (timers) {
+    timers->Kill(playbackTimer.exchange(0));
+    timers->Kill(positionTimer.exchange(0));
+    if (waitForRunningTick) {
+      // A tick that was running has ended once the callback lock is free; kill what it re-armed.
+      { std::lock_guard<std::mutex> barrier(callbackMutex); }
+      timers->Kill(playbackTimer.exchange(0));
+      timers->Kill(positionTimer.exchange(0));
+    }
+    if (periodHeld) timers->EndPeriod(timerPeriod);
+  }
+  periodHeld = 0;
+}
+
 void CMidiEngine::StopLocked(bool fromCallback) {
   if (playing.load()) {
     stopped = 1;
-    if (timers) {
-      timers->Kill(playbackTimer.exchange(0));
-      timers->Kill(positionTimer.exchange(0));
-      if (!fromCallback) {
-        // A tick that was running has ended once the callback lock is free; kill what it re-armed.
-        { std::lock_guard<std::mutex> barrier(callbackMutex); }
-        timers->Kill(playbackTimer.exchange(0));
-        timers->Kill(positionTimer.exchange(0));
-      }
-      if (periodHeld) timers->EndPeriod(timerPeriod);
-    }
-    periodHeld = 0;
+    KillTimers(!fromCallback);
     SilenceAll();
-    StopClock();
+    clockOut.Stop(*this);
     playing = 0;
     if (recording.load()) {
       recording = 0;
-      recordBuffer.Close();
-      if (song) song->SetMetronomeOn(savedMetronomeOn);
+      take.Close(song);
       takePending = 1;
     }
   }
@@ -339,7 +365,7 @@ int CMidiEngine::FinishPendingTakeLocked() {
     int quantize = settings && settings->quantizeOn ? settings->quantizeDivision : -1;
     ConvertRecording(quantize);
   }
-  recordBuffer.Free();
+  take.Free();
   return 1;
 }
 
@@ -393,7 +419,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   positionMs = static_cast<uint32_t>(positionUs / 1000);
   lastTimeUs = clock;
   songStartUs = lastTimeUs - positionUs;
-  inputClock.ChangeAt(clock, songStartUs, liveMap);
+  take.Clock().ChangeAt(clock, songStartUs, liveMap);
   countingIn = 0;
   // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
   WithdrawAndResetEvery(true);
@@ -401,7 +427,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
   for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(kStatusControlChange + i, 121, 0), clock);
   ChaseAt(tick, clock);
-  ClockJump(tick, clock);
+  clockOut.Jump(*this, *liveMap, tick, clock);
 }
 
 void CMidiEngine::OnPlaybackTick() {
@@ -489,7 +515,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     }
     muteSilenced[t] = muted ? 1 : 0;
   }
-  ClockStep(until, songToClock);
+  clockOut.Step(*this, *liveMap, until, songToClock);
 }
 
 // A callback's stop that found the transport taken (the interface still in Play, the first tick

@@ -74,11 +74,7 @@ void CMidiEngine::ResolveTrackOutputs(bool reopenLost) {
     for (const TrackOutputSet::Port& p : trackOutputs.open)
       if (!reopenLost || !(p.port->IsLost() || p.port->IsDisconnected())) usable.push_back(p.name);
   }
-  std::string own;
-  {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    own = openOutput;
-  }
+  const std::string own = portChoice.Open(PortDirection::kOutput);
   std::vector<std::string> wanted;  // every port a track needs beside the engine's own
   for (const std::string& name : chosen)
     if (!name.empty() && name != own && !Has(wanted, name)) wanted.push_back(name);

@@ -1,7 +1,6 @@
 // The transport around playback: the loop between the locators, the chase of each channel's
 // state on a start or a jump, tempo changes while playing, and the count-in before a take.
 #include <algorithm>
-#include <cmath>
 
 #include "engine/midi_engine.h"
 #include "engine/midi_message.h"
@@ -36,7 +35,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   EndSoundingNotes(jumpDue);
   const int64_t length = loop.endUs - loop.startUs;
   songToClock += length;
-  inputClock.ChangeAt(jumpDue, songToClock, liveMap);
+  take.Clock().ChangeAt(jumpDue, songToClock, liveMap);
   positionUs -= length;
   untilUs -= length;
   const int trackCount = std::clamp(song->GetTrackCount(), 0, 16);
@@ -45,7 +44,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   // start's own state is set.
   for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(kStatusControlChange + i, 121, 0), jumpDue);
   ChaseAt(loop.startTick, jumpDue);
-  ClockJump(loop.startTick, jumpDue);
+  clockOut.Jump(*this, *liveMap, loop.startTick, jumpDue);
   // The beat detector remembers the loop's last bar, which is later than its first, and would
   // take the loop start for no beat at all: its click is asked for here.
   const int32_t quarter = song->GetTicksPerQuarter();
@@ -116,7 +115,7 @@ void CMidiEngine::FollowTempoChange() {
     pendingMap = std::move(map);
     tempoSwapPending = 1;
   }
-  if (retired) inputClock.Forget(retired.get());
+  if (retired) take.Clock().Forget(retired.get());
   // Both are freed here, outside the lock and off the timer thread.
 }
 
@@ -130,9 +129,7 @@ void CMidiEngine::TakeTempoMap() {
   // a take's start the count-in keeps the time it has left.
   int64_t changeUs = lastTimeUs;  // the clock time the new map takes over at
   if (countingIn.load()) {
-    const int64_t remaining = countInEndUs - positionUs;
-    countInEndUs = pendingMap->TickToUs(TickPosition(countInStartTick)).count();
-    positionUs = countInEndUs - remaining;
+    positionUs = countIn.Retime(*pendingMap, positionUs);
   } else {
     // What lies within the window already handed over stays on the old map; the new one takes
     // over at the window's end, so nothing queued has to be taken back and nothing sent later can
@@ -141,41 +138,26 @@ void CMidiEngine::TakeTempoMap() {
     positionUs = pendingMap->FractionalTickToUs(horizonTick).count() - lookAheadUs;
     changeUs = lastTimeUs + lookAheadUs;
   }
-  clockStartUs = pendingMap->FractionalTickToUs(clockStartTick).count();
+  clockOut.Retime(*pendingMap);
   retiredMap = std::move(swappedMap);
   swappedMap = std::move(pendingMap);
   liveMap = swappedMap.get();
-  inputClock.ChangeAt(changeUs, lastTimeUs - positionUs, liveMap);
+  take.Clock().ChangeAt(changeUs, lastTimeUs - positionUs, liveMap);
 }
 
 // ---- count-in ----------------------------------------------------------------------------
 
 void CMidiEngine::PrepareCountIn(int32_t startTick, int64_t startUs) {
-  const int bars = std::clamp(transportOptions.countInBars, 0, 2);
-  if (bars == 0 || tempoMap.TicksPerQuarter() <= 0) return;
-  uint8_t sig[4] = {4, 2, 24, 8};
-  song->GetTimeSignatureAt(startTick, sig);
-  const int perBar = std::max<int>(sig[0], 1);
-  // One beat is a note of the signature's denominator at the tempo in force at the start.
-  const double quarterUs = tempoMap.MicrosecondsPerQuarterAt(TickPosition(startTick)).count();
-  countInBeatUs = static_cast<int64_t>(std::llround(quarterUs * 4.0 / (1 << (sig[1] & 7))));
-  countInBeatsPerBar = perBar;
-  countInBeats = bars * perBar;
-  countInNext = 0;
-  countInEndUs = startUs;
-  countInStartTick = startTick;
-  positionUs = startUs - countInBeats * countInBeatUs;
+  if (!countIn.Prepare(transportOptions.countInBars, *song, tempoMap, startTick, startUs)) return;
+  positionUs = countIn.FirstBeatUs();
   countingIn = 1;
 }
 
 void CMidiEngine::CountInStep(int64_t songToClock) {
   if (!countingIn.load()) return;
   const MetronomeSettings m = song->GetMetronome();
-  while (countInNext < countInBeats) {
-    const int64_t beatUs = countInEndUs - (countInBeats - countInNext) * countInBeatUs;
-    if (beatUs > positionUs) break;
-    const bool bar = countInNext % countInBeatsPerBar == 0;
-    ++countInNext;
+  for (CountIn::Beat beat; countIn.NextBeatBy(positionUs, beat);) {
+    const bool bar = beat.bar;
     if (bar ? !m.barClickOn : !m.beatClickOn) continue;
     if (clickOffPending.load()) {
       SendOut(clickOffMessage.load());
@@ -183,12 +165,12 @@ void CMidiEngine::CountInStep(int64_t songToClock) {
     }
     const uint32_t status = kStatusNote + (static_cast<uint32_t>(bar ? m.barChannel : m.beatChannel) & 0x0F);
     const int note = bar ? m.barNote : m.beatNote;
-    SendOutAt(PackMessage(status, note, bar ? m.barVelocity : m.beatVelocity), beatUs + songToClock);
+    SendOutAt(PackMessage(status, note, bar ? m.barVelocity : m.beatVelocity), beat.us + songToClock);
     clickOffMessage = PackMessage(status, note, 0);
     clickOffPending = 1;
   }
-  if (positionUs < countInEndUs) return;
+  if (positionUs < countIn.EndUs()) return;
   countingIn = 0;
   // The notes held across the start sound with the take, not through the clicks.
-  ChaseAt(countInStartTick, countInEndUs + songToClock, ChasePart::kHeldNotesOnly);
+  ChaseAt(countIn.StartTick(), countIn.EndUs() + songToClock, ChasePart::kHeldNotesOnly);
 }

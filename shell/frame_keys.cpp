@@ -64,7 +64,7 @@ void PlayOrStop() {
   if (engine.playing.load()) {
     engine.Stop();
   } else {
-    engine.Play(0);
+    engine.Play(RecordMode::kPlayOnly);
   }
 }
 
@@ -80,7 +80,7 @@ void GoToStart() {
 void StartRecording() {
   if (!ProjectOpen()) return;
   CMidiEngine& engine = TheCommandBlock().Engine();
-  if (!engine.playing.load()) engine.Play(1);
+  if (!engine.playing.load()) engine.Play(RecordMode::kRecord);
 }
 
 void InstallFrameKeys(MainFrame& frame, QMdiArea* client, QMenuBar* bar) {

@@ -255,7 +255,7 @@ private slots:
   void okIsRefusedWhilePlayingOrRecording() {
     for (int record : {0, 1}) {
       Rig rig;
-      QCOMPARE(rig.engine->Play(record), 1);
+      QCOMPARE(rig.engine->Play(record ? RecordMode::kRecord : RecordMode::kPlayOnly), 1);
       QCOMPARE(rig.engine->recording.load(), record);
       const Settings before = rig.settings;
       MidiDevicesDialog dialog(nullptr, *rig.engine);

@@ -95,7 +95,7 @@ TEST_F(EngineTest, PanicSilencesThruPreviewAndPlaybackOnEveryChannel) {
   AddNote(5, 0, 20000, 72);
   ASSERT_EQ(ports->Inject(PackMessage(0x92, 64, 90)), 1);
   engine->PreviewNoteOn(1, 50);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(100);
   ports->ClearSent();
   const int withdrawn = ports->Withdrawals();
@@ -135,7 +135,7 @@ TEST(EngineWithoutDevices, EverythingRunsAndNothingIsSent) {
   engine.SendDefaultPrograms(16);
   engine.PreviewNoteOn(0, 60);
   engine.PreviewNoteOff();
-  ASSERT_EQ(engine.Play(0), 1);
+  ASSERT_EQ(engine.Play(RecordMode::kPlayOnly), 1);
   clock->Advance(Milliseconds(1000));
   EXPECT_GT(engine.positionTick.load(), 900u);
   engine.Stop();

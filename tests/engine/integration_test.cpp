@@ -85,7 +85,7 @@ std::vector<JackFrameProbe::Arrival> PlayIntoProbe(RealEngine& real, JackFramePr
   probe.Clear();
   real.engine->SetPosition(0);
   auto start = Clock::now();
-  if (real.engine->Play(0) != 1) return {};
+  if (real.engine->Play(RecordMode::kPlayOnly) != 1) return {};
   songStart = real.engine->songStartUs.load();
   while (real.engine->playing.load() && Clock::now() - start < 10s) std::this_thread::sleep_for(20ms);
   std::this_thread::sleep_for(100ms);
@@ -218,7 +218,7 @@ TEST(JackIntegration, FirstEventsOfPlaybackAreOnTheSongsOwnTime) {
     const int xrunsBefore = probe.Xruns();
     const JackOutputCounts before = JackOutputTotals();
     real.engine->SetPosition(0);
-    if (real.engine->Play(0) != 1) return run;
+    if (real.engine->Play(RecordMode::kPlayOnly) != 1) return run;
     run.songStart = real.engine->songStartUs.load();
     for (auto until = Clock::now() + 5s; real.engine->playing.load() && Clock::now() < until;)
       std::this_thread::sleep_for(20ms);
@@ -297,7 +297,7 @@ TEST(JackIntegration, ClickLandsWithTheNotesOfItsBeat) {
   real.song.SetMetronomeOn(1);
   probe.Clear();
   real.engine->SetPosition(0);
-  ASSERT_EQ(real.engine->Play(0), 1);
+  ASSERT_EQ(real.engine->Play(RecordMode::kPlayOnly), 1);
   while (real.engine->playing.load()) std::this_thread::sleep_for(20ms);
   std::vector<int64_t> clicks, notes;
   for (const auto& a : probe.Arrivals()) {
@@ -382,7 +382,7 @@ TEST(JackIntegration, InputIsEchoedAtOnceAndRecordedAtItsOwnTimes) {
     probe.Clear();
     const int xrunsBefore = probe.Xruns();
     const size_t gapsBefore = probe.Gaps().size();
-    if (real.engine->Play(1) != 1) return take;
+    if (real.engine->Play(RecordMode::kRecord) != 1) return take;
     take.songStart = real.engine->songStartUs.load();
     for (int64_t t : on) {
       probe.SendAt(PackMessage(0x92, 72, 99), take.songStart + t);
@@ -461,7 +461,7 @@ TEST(JackIntegration, LoopJumpAddsNoGapBeyondTheSongsOwnTiming) {
   real.song.ChangeLocatorEnd(kPerPass * kNoteTicks - real.song.GetLocatorEnd());
   real.song.SetTransportOption(1);
   real.engine->SetPosition(0);
-  ASSERT_EQ(real.engine->Play(0), 1);
+  ASSERT_EQ(real.engine->Play(RecordMode::kPlayOnly), 1);
   // The song's own clock, which runs on through the jumps, started here (engine clock, µs).
   const int64_t start = real.engine->songStartUs.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kPasses * kPassMs) - 20));
@@ -601,7 +601,7 @@ TEST(JackIntegration, ServerThatGoesAwayWhilePlayingStopsPlaybackAndIsReported) 
     n->note = 40 + i % 40;
     n->velocity = 90;
   }
-  ASSERT_EQ(real.engine->Play(1), 1);
+  ASSERT_EQ(real.engine->Play(RecordMode::kRecord), 1);
   std::this_thread::sleep_for(300ms);
   ASSERT_EQ(real.engine->playing.load(), 1);
 
@@ -616,7 +616,7 @@ TEST(JackIntegration, ServerThatGoesAwayWhilePlayingStopsPlaybackAndIsReported) 
   real.engine->PreviewNoteOn(0, 60);
   real.engine->PreviewNoteOff();
   real.engine->Stop();
-  EXPECT_EQ(real.engine->Play(0), 1);
+  EXPECT_EQ(real.engine->Play(RecordMode::kPlayOnly), 1);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(real.engine->playing.load(), 0) << "playing again on the lost port stops at once";
   real.engine->Stop();
@@ -691,7 +691,7 @@ TEST(JackIntegration, PortChosenByNameIsFoundAgainAndReconnected) {
   n->velocity = 90;
   song.SetSongEnd(480);
   engine.SetPosition(0);
-  ASSERT_EQ(engine.Play(0), 1);
+  ASSERT_EQ(engine.Play(RecordMode::kPlayOnly), 1);
   EXPECT_TRUE(heard(*target, PackMessage(0x90, 62, 90))) << "playback reaches the port again";
   engine.Stop();
   engine.Shutdown();

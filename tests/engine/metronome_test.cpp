@@ -38,7 +38,7 @@ protected:
 
 TEST_F(MetronomeTest, FourFourClicksEachBeatAndTheBarStartButNotTheFirstTick) {
   song->SetMetronomeOn(1);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(2100);
   ExpectOnsets({{500, 37}, {1000, 37}, {1500, 37}, {2000, 40}});
   auto onsets = Onsets();
@@ -57,7 +57,7 @@ TEST_F(MetronomeTest, SixEightClicksOnQuarterBoundariesAndTheBarStart) {
   const uint8_t sixEight[4] = {6, 3, 24, 8};
   song->SetTimeSignature(0, sixEight);
   song->SetMetronomeOn(1);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(1600);
   ExpectOnsets({{500, 37}, {1000, 37}, {1500, 40}});
   EXPECT_EQ(engine->signature[0].load(), 6);
@@ -67,14 +67,14 @@ TEST_F(MetronomeTest, SixEightClicksOnQuarterBoundariesAndTheBarStart) {
 TEST_F(MetronomeTest, BarClickOffLeavesTheBarStartSilent) {
   song->metronome.barClickOn = 0;
   song->SetMetronomeOn(1);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(2100);
   ExpectOnsets({{500, 37}, {1000, 37}, {1500, 37}});
 }
 
 TEST_F(MetronomeTest, SwitchingOffStopsNewClicksButStillEndsTheLastOne) {
   song->SetMetronomeOn(1);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(515);  // the first beat click went out at the last tick
   ASSERT_EQ(Onsets().size(), 1u);
   song->SetMetronomeOn(0);

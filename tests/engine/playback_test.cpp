@@ -51,7 +51,7 @@ TEST(PlayListSeek, BisectionFindsTheFirstOfEqualTimesLikeTheLinearScan) {
 TEST_F(EngineTest, StartResetsControllersAndProgramsOnAllChannelsThenPlaysTheFirstNote) {
   AddNote(0, 0, 240, 60);
   ports->ClearSent();
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   auto sent = Sent();
   ASSERT_EQ(sent.size(), 32u) << "nothing but the start sequence before the first tick";
   for (uint32_t i = 0; i < 16; ++i) {
@@ -80,7 +80,7 @@ TEST_F(EngineTest, SameTimeOrderingOnOneTrack) {
   AddNote(0, 480, 960, 64);
   AddController(0, 960, 1, 99);
   AddProgram(0, 960, 17);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(1100);
   auto sent = Sent();
   int firstOff = IndexOf(sent, PackMessage(0x80, 64, 0));
@@ -101,7 +101,7 @@ TEST_F(EngineTest, StartingInsideAChordSendsEveryNoteAtTheStartAndStrikesTheNote
   AddNote(1, 0, 960, 40);  // ends right at the start: not struck
   for (int key : {60, 64, 67}) AddNote(1, 960, 1440, key);
   engine->SetPosition(960);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   auto held = SentWith(0x91, 50);
   ASSERT_EQ(held.size(), 1u) << "struck at the start, before the first tick";
   EXPECT_EQ(MessageData2(held[0].message), 77u) << "with its own velocity";
@@ -117,7 +117,7 @@ TEST_F(EngineTest, MutedTrackSendsVolumeAndPanButNoNotesAndAllNotesOffOncePerMut
   AddNote(2, 0, 100, 60);
   AddNote(3, 0, 2000, 61);
   song->ToggleTrackMute(2);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(50);  // five ticks
   EXPECT_TRUE(SentWith(0x92, 60).empty());
   EXPECT_TRUE(SentWith(0x82, 60).empty());
@@ -141,7 +141,7 @@ TEST_F(EngineTest, SoloPlaysTheSoloedTracksAndSilencesTheOthersAtOnceLikeMute) {
   AddNote(2, 0, 4000, 62);
   AddNote(3, 0, 4000, 63);
   song->ToggleTrackSolo(1);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(50);
   EXPECT_EQ(SentWith(0x91, 61).size(), 1u) << "the soloed track plays";
   EXPECT_TRUE(SentWith(0x92, 62).empty());
@@ -180,7 +180,7 @@ TEST_F(EngineTest, MixerScalesVolumeAndReplacesPanWhenItsBalanceIsOn) {
   song->ChangeTrackBalance(7, 30);  // 93
   song->GetChannelOutput(7)->balanceChanged = 0;
   song->SetTrackController(10, 8, 0, 20);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(10);
   for (int t = 0; t < track; ++t) {
     auto volume = SentWith(0xB0 + t, 7);
@@ -203,7 +203,7 @@ TEST_F(EngineTest, MixerScalesVolumeAndReplacesPanWhenItsBalanceIsOn) {
 TEST_F(EngineTest, PassingTheSongEndStopsAndSilencesEveryChannel) {
   AddNote(0, 0, 5000, 60);  // still sounding at the end
   song->SetSongEnd(480);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(600);
   EXPECT_EQ(engine->playing.load(), 0);
   EXPECT_EQ(engine->stopped.load(), 1);
@@ -224,11 +224,11 @@ TEST_F(EngineTest, PassingTheSongEndStopsAndSilencesEveryChannel) {
 
 TEST_F(EngineTest, PlayWhilePlayingIsRefusedAndChangesNothing) {
   AddNote(0, 0, 100, 60);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(30);
   size_t before = Sent().size();
   uint32_t position = engine->positionMs.load();
-  EXPECT_EQ(engine->Play(1), 0);
+  EXPECT_EQ(engine->Play(RecordMode::kRecord), 0);
   EXPECT_EQ(Sent().size(), before);
   EXPECT_EQ(engine->recording.load(), 0);
   EXPECT_EQ(engine->positionMs.load(), position);
@@ -238,7 +238,7 @@ TEST_F(EngineTest, PlayWhilePlayingIsRefusedAndChangesNothing) {
 TEST_F(EngineTest, PlayFromBeyondTheEndStartsThenStopsAtTheFirstPositionTick) {
   song->SetSongEnd(480);
   engine->SetPosition(960);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   EXPECT_EQ(engine->playing.load(), 1);
   Run(10);
   EXPECT_EQ(engine->playing.load(), 0);
@@ -250,7 +250,7 @@ TEST_F(EngineTest, TimerFailuresAbandonTheStartOrStopPlayback) {
   settings.metronomeWhileRecording = 0;
   for (int failing : {1, 2}) {  // the playback timer, then the position timer
     clock->FailStartNumber(failing);
-    EXPECT_EQ(engine->Play(1), 0) << failing;
+    EXPECT_EQ(engine->Play(RecordMode::kRecord), 0) << failing;
     EXPECT_EQ(engine->playing.load(), 0);
     EXPECT_EQ(engine->recording.load(), 0);
     EXPECT_EQ(engine->stopped.load(), 1);
@@ -259,7 +259,7 @@ TEST_F(EngineTest, TimerFailuresAbandonTheStartOrStopPlayback) {
     EXPECT_EQ(song->GetMetronomeOn(), 1) << "the switch is given back";
   }
   // A failed re-arm stops playback as the user would.
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(10);
   clock->FailStartNumber(1);
   Run(10);
@@ -275,7 +275,7 @@ TEST_F(EngineTest, TempoChangesTakeEffectAtTheirTicks) {
   AddNote(0, 2400, 2410, 63); // 3000 ms
   AddNote(0, 7, 20, 64);      // 7.291 ms
   AddNote(0, 2401, 2420, 65); // 3002.083 ms
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(3100);
   const struct { int key; uint32_t ms; int64_t us; } due[] = {
       {61, 500, 500000}, {62, 2000, 2000000}, {63, 3000, 3000000}, {64, 7, 7291}, {65, 3002, 3002083}};
@@ -293,7 +293,7 @@ TEST_F(EngineTest, TempoChangesTakeEffectAtTheirTicks) {
 
 TEST_F(EngineTest, TempoEditsWhilePlayingLeaveTheRunningClockOnTheMapItStartedWith) {
   song->SetTempo(1920, 60);  // 120 BPM until 2000 ms, then 60 BPM
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(1000);
   // The tempo editor deletes the change while the song plays: its event is freed at once.
   song->SetTempo(1920, 60);  // selects it as the only one
@@ -302,14 +302,14 @@ TEST_F(EngineTest, TempoEditsWhilePlayingLeaveTheRunningClockOnTheMapItStartedWi
   EXPECT_NEAR(static_cast<int>(engine->positionTick.load()), 2400, 12);
   EXPECT_EQ(engine->tempo.load(), 60);
   engine->Stop();
-  ASSERT_EQ(engine->Play(0), 1);  // a new start takes the edited map
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);  // a new start takes the edited map
   Run(1000);
   EXPECT_EQ(engine->tempo.load(), song->GetTempoAt(static_cast<int>(engine->positionTick.load())));
 }
 
 TEST_F(EngineTest, PositionJumpWhilePlayingReseeksAndSilencesInsteadOfBurstingOrFallingSilent) {
   for (int i = 0; i < 20; ++i) AddNote(0, i * 480, i * 480 + 400, 40 + i);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(100);  // note 40 sounds
   ports->ClearSent();
   engine->SetPosition(4800);  // note 50
@@ -337,7 +337,7 @@ TEST_F(EngineTest, PositionJumpWhilePlayingReseeksAndSilencesInsteadOfBurstingOr
 
 TEST_F(EngineTest, StopEndsAHeldNoteAndLeavesThePosition) {
   AddNote(3, 0, 20000, 70);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(1000);
   engine->Stop();
   EXPECT_EQ(SentWith(0x93, 70).size(), 1u);
@@ -375,7 +375,7 @@ TEST(EngineOnTimerThread, StopDuringARunningTickEndsPlaybackForGood) {
   });
   CMidiEngine engine(&settings, std::move(factory), std::make_unique<ThreadTimerService>(ThreadTimerService::Priority::Normal));
   engine.Init(&song);
-  ASSERT_EQ(engine.Play(0), 1);
+  ASSERT_EQ(engine.Play(RecordMode::kPlayOnly), 1);
   for (int i = 0; i < 2000 && !inTick.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(inTick.load());
   engine.Stop();
@@ -449,7 +449,7 @@ TEST_F(EngineTest, SystemExclusivePlaysAtItsTimeOnItsTrackFirstAtItsTickAndNotWh
   AddNote(1, 480, 600, 62);
   AddNote(2, 480, 600, 63);
   song->ToggleTrackMute(2);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(700);
   const auto sent = Sent();
   std::vector<SentMessage> longMessages;

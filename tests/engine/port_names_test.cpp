@@ -167,7 +167,7 @@ TEST_F(PortNamesTest, WhilePlayingOnlyTheSynthesizerLooksForItsAudioServer) {
   song.Reset();
   engine->Init(&song);
   system->opened.clear();
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   EXPECT_EQ(engine->ReconnectPorts(), 0);
   EXPECT_EQ(system->synthRetries, 1);
   EXPECT_TRUE(system->opened.empty());

@@ -50,7 +50,7 @@ TEST_F(RecordingTest, DemixedTakeMakesOneNewSequencePerChannelBesideExistingOnes
   AddNote(0, 0, 480, 30);  // track 0 already holds a sequence
   size_t before = Sequences(*song).size();
   song->SetMetronomeOn(1);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   EXPECT_EQ(engine->recording.load(), 1);
   EXPECT_EQ(song->GetMetronomeOn(), 0) << "the recording metronome setting applies during the take";
   Run(500);
@@ -94,9 +94,44 @@ TEST_F(RecordingTest, DemixedTakeMakesOneNewSequencePerChannelBesideExistingOnes
   EXPECT_EQ(song->GetModified(), 1);
 }
 
+TEST_F(RecordingTest, EachChannelMessageKindBecomesItsEventAtItsTick) {
+  const uint32_t messages[] = {PackMessage(0xA1, 60, 9), PackMessage(0xB1, 7, 99), PackMessage(0xC1, 5),
+                               PackMessage(0xD1, 44), PackMessage(0xE1, 3, 70)};
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
+  std::vector<int32_t> ticks;
+  for (uint32_t m : messages) {
+    Run(100);
+    ticks.push_back(Position());
+    ports->Inject(m);
+  }
+  engine->Stop();
+  CSequence* two = Named(*song, "MIDI 2");
+  ASSERT_TRUE(two);
+  std::vector<CObjectEvent*> events;
+  for (CObjectEvent* e = two->firstEvent; e; e = e->next) events.push_back(e);
+  ASSERT_EQ(events.size(), std::size(messages));
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(static_cast<uint32_t>(events[i]->GetStatus()), MessageKind(messages[i])) << i;
+    EXPECT_EQ(events[i]->tick, ticks[i]) << i;
+  }
+  EXPECT_LT(ticks.front(), ticks.back());
+  EXPECT_EQ(two->endTick, ticks.back()) << "the sequence reaches its last event";
+  const auto* key = static_cast<CObjectEventKeyAfterTouch*>(events[0]);
+  EXPECT_EQ(key->note, 60);
+  EXPECT_EQ(key->pressure, 9);
+  const auto* controller = static_cast<CObjectEventControlChange*>(events[1]);
+  EXPECT_EQ(controller->controller, 7);
+  EXPECT_EQ(controller->value, 99);
+  EXPECT_EQ(static_cast<CObjectEventProgramChange*>(events[2])->program, 5);
+  EXPECT_EQ(static_cast<CObjectEventChannelPressure*>(events[3])->pressure, 44);
+  const auto* bend = static_cast<CObjectEventPitchBend*>(events[4]);
+  EXPECT_EQ(bend->lsb, 3);
+  EXPECT_EQ(bend->msb, 70);
+}
+
 TEST_F(RecordingTest, SingleTrackModeMovesInputOntoTheSelectedTrackOrDropsIt) {
   settings.keepInputChannels = 0;
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(100);
   ports->Inject(PackMessage(0x95, 60, 90));  // no track selected: neither echoed nor recorded
   EXPECT_TRUE(SentWith(0x95).empty());
@@ -141,7 +176,7 @@ TEST_F(RecordingTest, FilterDecidesWhatIsEchoedAndRecorded) {
   }
   // Recording with every filter bit cleared: nothing enters the take, not even system messages.
   settings.inputFilter = 0;
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   ports->Inject(PackMessage(0x90, 60, 90));
   ports->Inject(PackMessage(0xF8, 0));
   ports->Inject(PackMessage(0xFE, 0));
@@ -153,7 +188,7 @@ TEST_F(RecordingTest, QuantisedTakeShiftsNoteStartsOnly) {
   settings.quantizeOn = 1;
   settings.quantizeDivision = 2;  // quarter notes
   engine->SetPosition(1000);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   ports->Inject(PackMessage(0x90, 60, 90));  // at 1000: starts at 960
   ports->Inject(PackMessage(0xB0, 64, 127)); // stays at 1000
   Run(250);
@@ -174,7 +209,7 @@ TEST_F(RecordingTest, QuantisedTakeShiftsNoteStartsOnly) {
   // With "off" chosen the switch does nothing.
   settings.quantizeDivision = 7;
   engine->SetPosition(1000);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   ports->Inject(PackMessage(0x91, 60, 90));
   engine->Stop();
   CSequence* second = Named(*song, "MIDI 2");
@@ -184,7 +219,7 @@ TEST_F(RecordingTest, QuantisedTakeShiftsNoteStartsOnly) {
 
 TEST_F(RecordingTest, NoteOffInTheSamePositionTickGivesLengthOne) {
   engine->SetPosition(480);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   ports->Inject(PackMessage(0x90, 60, 90));
   ports->Inject(PackMessage(0x80, 60, 0));
   engine->Stop();
@@ -195,20 +230,20 @@ TEST_F(RecordingTest, NoteOffInTheSamePositionTickGivesLengthOne) {
 }
 
 TEST_F(RecordingTest, ATakeOfNothingCreatesNoSequenceAndLateInputStaysOut) {
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(300);
   engine->Stop();
   EXPECT_TRUE(Sequences(*song).empty());
   EXPECT_EQ(engine->ConvertRecording(-1), 0);
   // Input after the stop is echoed but belongs to no take, this one or the next.
   ports->Inject(PackMessage(0x90, 61, 90));
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   engine->Stop();
   EXPECT_TRUE(Sequences(*song).empty());
 }
 
 TEST_F(RecordingTest, ProgramChangeAtTickZeroBecomesTheTrackProgram) {
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   ports->Inject(PackMessage(0xC4, 20));
   Run(100);
   ports->Inject(PackMessage(0xC5, 21));
@@ -220,7 +255,7 @@ TEST_F(RecordingTest, ProgramChangeAtTickZeroBecomesTheTrackProgram) {
 
 TEST_F(RecordingTest, TheWholeTakeIsOneUndoStep) {
   AddNote(0, 0, 480, 30);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   ports->Inject(PackMessage(0xC4, 20));
   ports->Inject(PackMessage(0x90, 60, 90));
   Run(200);
@@ -244,7 +279,7 @@ TEST_F(RecordingTest, TheWholeTakeIsOneUndoStep) {
 }
 
 TEST_F(RecordingTest, InputThreadAppendsWhileTheTimerRunsAndTheTakeEnds) {
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   std::atomic<bool> go{true};
   std::atomic<int> sent{0};
   std::thread input([&] {
@@ -277,7 +312,7 @@ TEST_F(RecordingTest, InputThreadAppendsWhileTheTimerRunsAndTheTakeEnds) {
 TEST_F(RecordingTest, TakeEndingAtTheSongEndWaitsForTheInterfaceThread) {
   song->SetSongEnd(960);  // half a second at 120 BPM
   size_t before = Sequences(*song).size();
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(100);
   ports->Inject(PackMessage(0x90, 60, 90));
   Run(100);

@@ -29,7 +29,7 @@ TEST_F(SchedulingTest, NotesAreHandedOverAheadWithTheirExactTimes) {
   AddNote(0, 1007, 1020, 64);  // 1048.958 ms
   AddNote(0, 480, 490, 61);    // 500 ms
   AddNote(1, 2401, 2420, 65);  // 3002.083 ms
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(3100);
   const struct { int key; uint32_t channel; int64_t us; } due[] = {{64, 0, 1048958}, {61, 0, 500000}, {65, 1, 3002083}};
   for (auto [key, channel, us] : due) {
@@ -48,7 +48,7 @@ TEST_F(SchedulingTest, MutingLetsWhatWaitsPlayOutThenSilencesTheTrackWhereTheWin
     AddNote(0, i * 24, i * 24 + 12, 40 + i);  // every 25 ms
     AddNote(1, i * 24, i * 24 + 12, 60 + i);
   }
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(40);
   song->ToggleTrackMute(0);  // muted
   const int64_t mutedAt = static_cast<int64_t>(clock->NowMs().count()) * 1000;
@@ -78,7 +78,7 @@ TEST_F(SchedulingTest, MutingLetsWhatWaitsPlayOutThenSilencesTheTrackWhereTheWin
 TEST_F(SchedulingTest, ClickIsScheduledOnTheSameInstantAsTheNotesOfItsBeat) {
   song->SetMetronomeOn(1);
   for (int beat = 1; beat <= 4; ++beat) AddNote(0, beat * 480, beat * 480 + 100, 60 + beat);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(2100);
   std::vector<SentMessage> onsets, ends;
   for (const SentMessage& m : SentWith(0x99)) (MessageData2(m.message) > 0 ? onsets : ends).push_back(m);
@@ -95,7 +95,7 @@ TEST_F(SchedulingTest, ClickIsScheduledOnTheSameInstantAsTheNotesOfItsBeat) {
 }
 
 TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(300);
   const int64_t start = engine->songStartUs.load();
   EXPECT_EQ(start, kSongStartUs);
@@ -123,7 +123,7 @@ TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
   settings.quantizeOn = 1;
   settings.quantizeDivision = 4;  // sixteenths: 120 ticks
   engine->SetPosition(0);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(200);
   ports->Inject(PackMessage(0x93, 65, 100), kMidiInputData, engine->songStartUs.load() + 190000);  // tick 182.4
   engine->Stop();
@@ -144,7 +144,7 @@ TEST_F(SchedulingTest, TakeStampsEachNoteThroughTheLoopPassAndTheTempoInForceWhe
   song->ChangeLocatorStart(1920 - song->GetLocatorStart());
   song->ChangeLocatorEnd(3840 - song->GetLocatorEnd());
   song->SetTransportOption(1);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(3990);
   ASSERT_EQ(engine->loopPasses.load(), 1) << "the jump is handed over";
   const int64_t start = kSongStartUs;
@@ -165,7 +165,7 @@ TEST_F(SchedulingTest, TakeStampsEachNoteThroughTheLoopPassAndTheTempoInForceWhe
   // played at 2 s after the edit is at tick 1680, not at the 1920 of the tempo the take began with.
   song->SetTransportOption(0);
   engine->SetPosition(0);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   const int64_t second = engine->songStartUs.load();
   Run(1000);
   song->SetTempo(1440, 60);
@@ -184,7 +184,7 @@ TEST_F(SchedulingTest, TakeStampsEachNoteThroughTheLoopPassAndTheTempoInForceWhe
 
 TEST_F(SchedulingTest, AnOutputThatGoesAwayStopsPlaybackAndIsCountedOnce) {
   AddNote(0, 0, 4800, 60);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(100);
   ports->LoseOutputs(true);
   Run(20);
@@ -193,13 +193,13 @@ TEST_F(SchedulingTest, AnOutputThatGoesAwayStopsPlaybackAndIsCountedOnce) {
   EXPECT_EQ(engine->devicesLost.load(), 1u);
   EXPECT_EQ(engine->CheckDevices(), 0) << "a loss is reported once";
   // Playing again on the lost port stops at the first tick; reopening a device clears the loss.
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(20);
   EXPECT_EQ(engine->playing.load(), 0);
   EXPECT_EQ(engine->devicesLost.load(), 1u);
   ports->LoseOutputs(false);
   ASSERT_EQ(engine->OpenOutput(0), 1);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(20);
   EXPECT_EQ(engine->playing.load(), 1);
 }

@@ -64,7 +64,7 @@ TEST(JackTrackOutputs, TwoTracksPlayOnTwoClientsEachOnItsFrames) {
     first.Clear();
     second.Clear();
     engine.SetPosition(0);
-    if (engine.Play(0) != 1) return false;
+    if (engine.Play(RecordMode::kPlayOnly) != 1) return false;
     songStart = engine.songStartUs.load();
     const auto start = std::chrono::steady_clock::now();
     while (engine.playing.load() && std::chrono::steady_clock::now() - start < 15s) std::this_thread::sleep_for(20ms);

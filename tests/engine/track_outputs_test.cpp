@@ -62,7 +62,7 @@ TEST_F(TrackOutputsTest, EachTracksMessagesReachItsOwnPortOnlyAtTheirDueTime) {
   }
   AddController(2, 960, 7, 90);
   ports->ClearSent();
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(1500);
   const int device[3] = {0, 1, -1};
   for (int t = 0; t < 3; ++t) {
@@ -88,7 +88,7 @@ TEST_F(TrackOutputsTest, ChaseLoopStopAndPanicReachEveryPortInUse) {
   AddNote(0, 0, 1920 * 4, 50, 90);
   engine->positionTick = 960;
   ports->ClearSent();
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(20);
   // The chase strikes each held note and sets each controller on its own track's port.
   EXPECT_EQ(DevicesOf(0x90, 1), (std::set<int>{1}));
@@ -148,7 +148,7 @@ TEST_F(TrackOutputsTest, TheSongsNamesAreTakenAtPlay) {
   song->SetTrackOutputName(2, "Test out 1");
   AddNote(2, 0, 240, 60);
   ports->ClearSent();
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(100);
   EXPECT_EQ(engine->TrackOutput(2), "Test out 1");
   EXPECT_EQ(DevicesOf(0x90, 2), (std::set<int>{1}));
@@ -158,7 +158,7 @@ TEST_F(TrackOutputsTest, ALostPortAmongSeveralStopsPlaybackAndIsReopenedByName) 
   engine->SetTrackOutput(1, "Test out 1");
   AddNote(0, 0, 1920 * 4, 50);
   AddNote(1, 0, 1920 * 4, 64);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(100);
   ports->LoseOutput(1);
   Run(50);
@@ -172,7 +172,7 @@ TEST_F(TrackOutputsTest, ALostPortAmongSeveralStopsPlaybackAndIsReopenedByName) 
   EXPECT_EQ(engine->portsRestored.load(), 1u);
   EXPECT_EQ(ports->OpenOutputs(), 2);
   EXPECT_EQ(engine->TrackOutputMissing(1), 0);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(100);
   EXPECT_EQ(engine->playing.load(), 1);
   EXPECT_EQ(DevicesOf(0x90, 1), (std::set<int>{1}));

@@ -44,7 +44,7 @@ TEST_F(TransportTest, TwoBarLoopPlayedFourTimesRepeatsExactlyItsNotesFromTheLoca
   AddNote(0, 1000, 2400, 90, 66);     // sounds across the loop start
   AddNote(0, 5000, 6500, 91);         // sounds across the loop end
   SetLoop(1920, 5760);                // bars 2 and 3
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(2000 + 4 * 4000 - 10);          // bar 1, then four passes of the loop
   EXPECT_EQ(engine->loopPasses.load(), 3);
 
@@ -80,7 +80,7 @@ TEST_F(TransportTest, TwoBarLoopPlayedFourTimesRepeatsExactlyItsNotesFromTheLoca
 TEST_F(TransportTest, LoopOffRunsOnAndAStartPastTheLoopEndNeverLoops) {
   AddQuarterNotes(16);
   SetLoop(1920, 5760);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(7000);  // one jump
   ASSERT_EQ(engine->loopPasses.load(), 1);
   song->SetTransportOption(0);
@@ -93,7 +93,7 @@ TEST_F(TransportTest, LoopOffRunsOnAndAStartPastTheLoopEndNeverLoops) {
   song->SetTransportOption(1);
   ports->ClearSent();
   engine->SetPosition(6000);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(1500);
   EXPECT_EQ(engine->loopPasses.load(), 0);
   EXPECT_EQ(DueTimes(PackMessage(0x90, 53, 100)).size(), 1u);
@@ -103,7 +103,7 @@ TEST_F(TransportTest, LoopOffRunsOnAndAStartPastTheLoopEndNeverLoops) {
 TEST_F(TransportTest, MetronomeClicksTheLoopStartOnEveryPass) {
   SetLoop(1920, 5760);
   song->SetMetronomeOn(1);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(2000 + 3 * 4000 - 10);
   // Bars 2 and 3 on each of the three passes (bar 1 at the start gets none).
   EXPECT_EQ(DueTimes(PackMessage(0x99, 40, 110)).size(), 6u);
@@ -111,7 +111,7 @@ TEST_F(TransportTest, MetronomeClicksTheLoopStartOnEveryPass) {
 
 TEST_F(TransportTest, RecordingWhileLoopingKeepsEveryPassInTheTake) {
   SetLoop(1920, 5760);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(3000);  // pass 1, at tick 2880
   ports->Inject(PackMessage(0x90, 60, 90));
   Run(100);
@@ -153,7 +153,7 @@ TEST_F(TransportTest, JumpWhilePlayingSendsTheStateInForceThereAfterTheMixerOnly
   AddNote(track, 480, 4000, 50, 77);
   AddController(track, 3000, 10, 30);  // after the target: not sent
   song->ChangeTrackVolume(track, -50);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(100);
   ports->ClearSent();
   engine->SetPosition(2000);
@@ -183,7 +183,7 @@ TEST_F(TransportTest, CountInOfOneBarAtThreeFourThenTheTakeCountsFromItsStart) {
   AddNote(0, 0, 960, 70);  // held across the take's start
   engine->GetTransportOptions().countInBars = 1;
   engine->SetPosition(480);
-  ASSERT_EQ(engine->Play(1), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(1490);
   EXPECT_EQ(engine->countingIn.load(), 1);
   EXPECT_EQ(engine->positionTick.load(), 480u);
@@ -208,7 +208,7 @@ TEST_F(TransportTest, CountInOfOneBarAtThreeFourThenTheTakeCountsFromItsStart) {
 
 TEST_F(TransportTest, TempoChangeWhilePlayingMovesLaterNotesOnlyWithoutSkipOrRepeat) {
   AddQuarterNotes(8);
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(1250);
   const uint32_t tickBefore = engine->positionTick.load();
   song->SetTempo(static_cast<int>(tickBefore), 60);
@@ -230,7 +230,7 @@ TEST_F(TransportTest, TempoChangeWhilePlayingMovesLaterNotesOnlyWithoutSkipOrRep
 
 TEST_F(TransportTest, MidiClockPulses24PerQuarterAcrossATempoChangeAndFollowsJumps) {
   engine->GetTransportOptions().midiClockOut = 1;
-  ASSERT_EQ(engine->Play(0), 1);
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
   Run(500);
   song->SetTempo(960, 60);  // from the third quarter on
   engine->FollowTempoChange();
@@ -283,7 +283,7 @@ TEST(TransportOnTimerThread, TempoEditsJumpsAndLoopsWhilePlayingLeaveNoNoteSound
   CMidiEngine engine(&settings, std::move(factory), std::make_unique<ThreadTimerService>(ThreadTimerService::Priority::Normal));
   engine.Init(&song);
   engine.GetTransportOptions().midiClockOut = 1;
-  ASSERT_EQ(engine.Play(0), 1);
+  ASSERT_EQ(engine.Play(RecordMode::kPlayOnly), 1);
   for (int step = 0; step < 60; ++step) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     song.SetTempo(0, 100 + (step * 37) % 140);

@@ -29,7 +29,7 @@ private slots:
     unsigned seen = 0;
 
     QCOMPARE(ReportLostMidiDevices(nullptr, engine, seen), 0);
-    QCOMPARE(engine.Play(0), 1);
+    QCOMPARE(engine.Play(RecordMode::kPlayOnly), 1);
     ports->LoseOutputs(true);
     // The interface's timer may find the loss before the playback tick does: it stops playback.
     QCOMPARE(ReportLostMidiDevices(nullptr, engine, seen), 1);
@@ -45,7 +45,7 @@ private slots:
     // A loss found by the playback tick is told by the next poll.
     ports->LoseOutputs(false);
     QCOMPARE(engine.OpenOutput(0), 1);
-    QCOMPARE(engine.Play(0), 1);
+    QCOMPARE(engine.Play(RecordMode::kPlayOnly), 1);
     ports->LoseOutputs(true);
     clock->Advance(Milliseconds(20));
     QCOMPARE(engine.playing.load(), 0);

@@ -150,7 +150,7 @@ private slots:
 
     engine->SetPosition(960);
     QCOMPARE(engine->positionTick.load(), 960u);
-    QVERIFY(engine->Play(0));
+    QVERIFY(engine->Play(RecordMode::kPlayOnly));
     QTest::keyClick(&Frame(), Qt::Key_Home);
     QCOMPARE(engine->playing.load(), 0);
     QCOMPARE(engine->positionTick.load(), 0u);

@@ -307,7 +307,7 @@ private slots:
         count += (m.message & 0xF0) == 0xE0 && m.message >> 8 == 0x4000;
       return count;
     };
-    QCOMPARE(engine->Play(0), 1);
+    QCOMPARE(engine->Play(RecordMode::kPlayOnly), 1);
     recordingPorts->ClearSent();
     DoubleClick(window, kStop);
     QCOMPARE(centredBends(), 16);

@@ -589,7 +589,7 @@ private slots:
   // playback; a song whose sends were never turned sends neither controller at all.
   void playbackSendsTheSendsOfTracksThatHaveThem() {
     Harness h;
-    QCOMPARE(h.engine.Play(0), 1);
+    QCOMPARE(h.engine.Play(RecordMode::kPlayOnly), 1);
     h.clock->Advance(Milliseconds(50));
     for (int channel = 0; channel < 16; ++channel) {
       QVERIFY(h.SentOn(0xB0, channel, 91).empty());
@@ -598,7 +598,7 @@ private slots:
     h.engine.Stop();
     QCOMPARE(ChangeTrackSend(h.song, 4, 91, 70), 1);  // turned while stopped: sent once, at Play
     h.ports->ClearSent();
-    QCOMPARE(h.engine.Play(0), 1);
+    QCOMPARE(h.engine.Play(RecordMode::kPlayOnly), 1);
     h.clock->Advance(Milliseconds(50));
     QCOMPARE(h.SentOn(0xB0, 4, 91).size(), size_t{1});
     QCOMPARE(MessageData2(h.SentOn(0xB0, 4, 91)[0]), 70u);
@@ -641,7 +641,7 @@ private slots:
     Click(h.w(), QPoint(h.X0(2) + 20, 440));
     QCOMPARE(h.song.GetTrackMute(2), 1);
 
-    QCOMPARE(h.engine.Play(0), 1);
+    QCOMPARE(h.engine.Play(RecordMode::kPlayOnly), 1);
     h.clock->Advance(Milliseconds(50));
     const auto volume0 = h.SentOn(0xB0, 0, 7);
     QVERIFY(!volume0.empty());

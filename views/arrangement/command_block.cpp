@@ -414,12 +414,12 @@ void BlocCmdClass::Release(const QPoint& point) {
   if (control != kControlNone && Holds(kControlBoxes[control], point)) {
     switch (control) {
       case kControlPlay:
-        engine.Play(0);
+        engine.Play(RecordMode::kPlayOnly);
         block.playLit = 1;
         RepaintControl(kControlPlay);
         break;
       case kControlRecord:
-        engine.Play(1);
+        engine.Play(RecordMode::kRecord);
         block.recordLit = 1;
         RepaintControl(kControlRecord);
         break;
