@@ -16,16 +16,12 @@
 #include <array>
 #include <cstdint>
 
+#include "dialogs/instrument_selection.h"
+
 class CSong;
 class CMidiEngine;
 class ColumnTrackWndClass;
 class QShortcut;
-
-// What the instrument selection dialog works on: the track and its chosen program.
-struct InstrumentSelection {
-  int32_t program = 0;
-  int32_t track = 0;
-};
 
 struct TrackColumn {
   static constexpr int kTracks = 16;
