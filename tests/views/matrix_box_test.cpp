@@ -15,10 +15,10 @@
 #include "model/events.h"
 #include "model/matrix_view.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/scripted_platform_services.h"
-#include "shell/shell_handles.h"
-#include "shell/view_options.h"
+#include "ui/app_objects.h"
+#include "ui/scripted_platform_services.h"
+#include "ui/shell_handles.h"
+#include "ui/view_options.h"
 #include "views/editors/matrix_box.h"
 
 namespace {

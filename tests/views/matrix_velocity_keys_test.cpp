@@ -7,7 +7,7 @@
 #include "model/events.h"
 #include "model/matrix_view.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
+#include "ui/app_objects.h"
 #include "views/editors/matrix_box.h"
 
 class MatrixVelocityKeysTest : public QObject {

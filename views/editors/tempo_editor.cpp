@@ -15,10 +15,10 @@
 #include <new>
 
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
-#include "shell/mdi_client.h"
-#include "shell/shell_handles.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
+#include "ui/mdi_client.h"
+#include "ui/shell_handles.h"
 #include "views/editors/tempo_editor_box.h"
 #include "views/editors/tempo_pos_bar.h"
 

@@ -12,8 +12,8 @@
 #include "model/intrusive_list.h"
 #include "model/note_grid.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/view_pace.h"
+#include "ui/app_objects.h"
+#include "ui/view_pace.h"
 #include "views/editors/value_tip.h"
 #include "views/editors/tempo_keys.h"
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "model/song.h"
-#include "shell/app_objects.h"
+#include "ui/app_objects.h"
 #include "views/editors/tempo_view.h"
 
 namespace {
