@@ -360,12 +360,17 @@ void MatrixEditor::closeEvent(QCloseEvent* event) {
 
 // ---- Opening ---------------------------------------------------------------------------------
 
-MatrixEditor* OpenMatrixEditor(QMdiArea* client) { return OpenMatrixEditor(client, TheSong(), TheEngine()); }
-
 MatrixEditor* OpenMatrixEditor(QMdiArea* client, CSong& song, CMidiEngine& engine) {
+  const WindowContext app = AppWindowContext();
+  return OpenMatrixEditor(client, WindowContext{song, engine, app.settings, app.handles});
+}
+
+MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context) {
+  CSong& song = context.song;
+  CMidiEngine& engine = context.engine;
   CSequence* sequence = song.FirstSelectedSequence();
   if (sequence == nullptr) {
-    ShowProgramMessage(TheShellHandles().frame.data(),
+    ShowProgramMessage(context.handles.frame.data(),
                        QStringLiteral(" Séléctionner une séquence avant d'ouvrir la   \n fenêtre éditeur . "));
     return nullptr;
   }

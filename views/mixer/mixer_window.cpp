@@ -464,14 +464,14 @@ void MixerWindow::closeEvent(QCloseEvent* event) {
 
 MixerWindow* TheMixerWindow() { return qobject_cast<MixerWindow*>(TheShellHandles().mixer.data()); }
 
-MixerWindow* OpenMixerWindow(QMdiArea* client) {
-  if (MixerWindow* open = TheMixerWindow()) {
+MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context) {
+  if (auto* open = qobject_cast<MixerWindow*>(context.handles.mixer.data())) {
     ActivateMdiChild(client, open);
     return open;
   }
   if (!client) return nullptr;
-  auto* window = new MixerWindow(std::make_unique<MixerView>(), TheSong(), TheEngine());
-  TheShellHandles().mixer = window;
+  auto* window = new MixerWindow(std::make_unique<MixerView>(), context.song, context.engine);
+  context.handles.mixer = window;
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;
