@@ -19,7 +19,6 @@
 #include "model/events.h"
 #include "model/name_tables.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/mdi_client.h"
 #include "ui/platform_services.h"
 #include "ui/text_encoding.h"

@@ -41,9 +41,9 @@ TempoEditorWindow::TempoEditorWindow(std::unique_ptr<TempoView> record, QWidget*
   setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
 
-  ruler = new TempoPosBar(*view, this);
+  ruler = new TempoPosBar(*view, this, context);
   ruler->setProperty("childId", kTempoChildRuler);
-  box = new TempoEditorBox(*view, this);
+  box = new TempoEditorBox(*view, this, context);
   box->setProperty("childId", kTempoChildBox);
 
   horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLineStep, kTempoChildHorizontalBar,
