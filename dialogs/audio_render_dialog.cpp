@@ -10,8 +10,8 @@
 #include "dialogs/dialog_units.h"
 #include "files/file_failure.h"
 #include "engine/synth_options.h"
-#include "shell/platform_services.h"
-#include "shell/sound_settings.h"
+#include "ui/platform_services.h"
+#include "ui/sound_settings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "resources/help_texts.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 namespace {
 

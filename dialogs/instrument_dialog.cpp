@@ -10,8 +10,8 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/platform_services.h"
-#include "shell/text_encoding.h"
+#include "ui/platform_services.h"
+#include "ui/text_encoding.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <cstdint>
 
-#include "views/arrangement/track_column.h"
+#include "dialogs/instrument_selection.h"
 
 class CSong;
 class CMidiEngine;

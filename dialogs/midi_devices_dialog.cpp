@@ -16,8 +16,8 @@
 #include "engine/platform/builtin_synth.h"
 #include "engine/platform/soundfont_files.h"
 #include "model/settings.h"
-#include "shell/platform_services.h"
-#include "shell/sound_settings.h"
+#include "ui/platform_services.h"
+#include "ui/sound_settings.h"
 
 const char* const kMidiDevicesBusyText =
     " Avant de réinitier le périphérique MIDI, vous  \n devez d'arreter la lecture ou l'enregistrement. ";

@@ -15,7 +15,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/settings.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "model/events.h"
 #include "model/song.h"
-#include "shell/platform_services.h"
-#include "shell/text_encoding.h"
+#include "ui/platform_services.h"
+#include "ui/text_encoding.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "model/edit_history.h"
 #include "model/signature_changes.h"
 #include "model/song.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 namespace {
 

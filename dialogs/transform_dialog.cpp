@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "model/song.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "dialogs/dialog_units.h"
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 namespace {
 

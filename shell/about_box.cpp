@@ -1,6 +1,6 @@
 #include "shell/about_box.h"
 
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 void ShowAbout(QWidget* owner) {
   Platform().ShowMessage(owner,

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "engine/midi_engine.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 const char* const kMidiDeviceLostText =
     "Le périphérique MIDI a été perdu : son serveur s'est arrêté. La lecture est arrêtée.";

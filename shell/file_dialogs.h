@@ -3,7 +3,7 @@
 // the user cancelled, and starts in DialogStartFolder(). They run through Platform(), so tests script the answer.
 #include <QString>
 
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 class QWidget;
 

@@ -17,17 +17,17 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/about_box.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
 #include "shell/edit_menu.h"
 #include "shell/file_dialogs.h"
 #include "shell/file_failure_messages.h"
 #include "shell/main_frame.h"
 #include "shell/midi_format_dialog.h"
 #include "shell/path_text.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 #include "shell/project.h"
-#include "shell/shell_handles.h"
+#include "ui/shell_handles.h"
 #include "shell/song_files.h"
 #include "shell/view_commands.h"
 #include "views/arrangement/arrangement_window.h"
@@ -62,7 +62,7 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandTransform: TransformSelection(client); break;
     case kCommandSplitAtPointer: SplitAtPointer(); break;
     case kCommandTempoEditor:
-      OpenTempoEditor(client);
+      OpenTempoEditor(client, context);
       break;
     case kCommandMetronome:
       RunMetronomeDialog(this, TheSong(), TheSettings());
@@ -85,19 +85,19 @@ void MainFrame::OnCommand(int commandId) {
     case kCommandFollowPlayback: ToggleFollowPlayback(menu); break;
     case kCommandZoomToFit: ZoomArrangementToFit(); break;
     case kCommandOpenArrangement:
-      OpenArrangementWindow(client);
+      OpenArrangementWindow(client, context);
       break;
     case kCommandOpenCommandBlock:
-      OpenCommandBlock(this);
+      OpenCommandBlock(this, context);
       break;
     case kCommandOpenEventList:
-      OpenEventList(client);
+      OpenEventList(client, context);
       break;
     case kCommandOpenMatrix:
-      OpenMatrixEditor(client);
+      OpenMatrixEditor(client, context);
       break;
     case kCommandOpenMixer:
-      OpenMixerWindow(client);
+      OpenMixerWindow(client, context);
       break;
     case kCommandHelp:
       RunHelpDialog(this);
@@ -112,8 +112,8 @@ void MainFrame::OpenProjectWindows(QWidget* commandBlockOwner) {
   ActivateProject();
   // A song just read or made names its tracks' outputs: they open now, not at the first play.
   TheEngine().TakeTrackOutputsFromSong();
-  OpenCommandBlock(commandBlockOwner);
-  OpenArrangementWindow(client);
+  OpenCommandBlock(commandBlockOwner, context);
+  OpenArrangementWindow(client, context);
 }
 
 void MainFrame::ShowCannotOpen() {

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "shell/menu_letter_keys.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "model/song_observer.h"
 #include "shell/frame_menu.h"
 #include "shell/sound_report.h"
+#include "ui/window_context.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -83,6 +84,8 @@ private:
   void UpdateRecentFilesMenu();
   void OpenRecentFile(const QString& path);
 
+  // What the frame gives every window it opens: the process-wide song, engine, settings, handles.
+  const WindowContext context = AppWindowContext();
   QMdiArea* client;
   FrameMenu menu;
   // Converts, on this thread, a take that ended at the song end on the timer thread, and tells

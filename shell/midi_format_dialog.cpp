@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 MidiFormatDialog::MidiFormatDialog(QWidget* owner) : QDialog(owner), formats(new QComboBox(this)) {
   setObjectName(QStringLiteral("MidiFormatDialog"));

@@ -6,13 +6,13 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
-#include "shell/mdi_client.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
+#include "ui/mdi_client.h"
 #include "shell/path_text.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 #include "shell/recovery_writer.h"
-#include "shell/shell_handles.h"
+#include "ui/shell_handles.h"
 #include "shell/song_files.h"
 
 void ActivateProject() {

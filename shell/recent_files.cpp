@@ -9,7 +9,7 @@
 
 #include "files/file_bytes.h"
 #include "files/profile_text.h"
-#include "shell/settings_file.h"
+#include "ui/settings_file.h"
 
 namespace {
 constexpr const char* kSection = "Recent";

@@ -8,10 +8,10 @@
 #include "files/qrl_file.h"
 #include "files/recovery_file.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
+#include "ui/app_objects.h"
 #include "shell/main_frame.h"
 #include "shell/path_text.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 #include "shell/recovery_writer.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/platform_services.h"
+#include "ui/app_objects.h"
+#include "ui/platform_services.h"
 
 QString SoundProblemText(SoundProblem problem, OptionsMenu options) {
   switch (problem) {

@@ -2,9 +2,9 @@
 
 #include <QAction>
 
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "shell/frame_menu.h"
-#include "shell/view_options.h"
+#include "ui/view_options.h"
 #include "views/arrangement/arrangement_window.h"
 
 void ToggleFollowPlayback(const FrameMenu& menu) {

@@ -11,10 +11,10 @@
 #include "dialogs/dialog_units.h"
 #include "dialogs/help_dialog.h"
 #include "resources/help_texts.h"
-#include "shell/commands.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/commands.h"
+#include "ui/scripted_platform_services.h"
 #include "tests/shell/shell_test_support.h"
-#include "shell/text_encoding.h"
+#include "ui/text_encoding.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/scripted_platform_services.h"
 #include "tests/views/text_ink.h"
 
 namespace {

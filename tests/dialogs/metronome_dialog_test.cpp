@@ -10,7 +10,7 @@
 #include "dialogs/metronome_dialog.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/scripted_platform_services.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "engine/platform/system_midi_ports.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
 #include "shell/main_frame.h"
-#include "shell/scripted_platform_services.h"
-#include "shell/settings_file.h"
-#include "shell/sound_settings.h"
+#include "ui/scripted_platform_services.h"
+#include "ui/settings_file.h"
+#include "ui/sound_settings.h"
 
 namespace {
 

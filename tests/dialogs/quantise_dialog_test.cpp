@@ -9,7 +9,7 @@
 #include "dialogs/quantise_dialog.h"
 #include "files/qrl_file.h"
 #include "model/song.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/scripted_platform_services.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "engine/platform/recording_ports.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
 #include "shell/main_frame.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/scripted_platform_services.h"
 
 namespace {
 

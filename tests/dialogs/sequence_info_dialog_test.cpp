@@ -15,10 +15,10 @@
 #include "model/events.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "shell/commands.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/commands.h"
+#include "ui/scripted_platform_services.h"
 #include "tests/shell/shell_test_support.h"
-#include "shell/text_encoding.h"
+#include "ui/text_encoding.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "dialogs/signature_dialog.h"
 #include "model/signature_changes.h"
 #include "model/song.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/scripted_platform_services.h"
 
 namespace {
 

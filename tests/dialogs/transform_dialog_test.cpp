@@ -9,7 +9,7 @@
 
 #include "dialogs/transform_dialog.h"
 #include "model/song.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/scripted_platform_services.h"
 
 class TransformDialogTest : public QObject {
   Q_OBJECT

@@ -21,7 +21,7 @@
 #include "engine/platform/recording_ports.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/scripted_platform_services.h"
 
 class WaveConversionDialogTest : public QObject {
   Q_OBJECT

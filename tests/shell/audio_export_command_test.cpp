@@ -10,7 +10,7 @@
 #include "dialogs/audio_render_dialog.h"
 #include "files/qrl_file.h"
 #include "model/song.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "shell_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "model/settings.h"
 #include "model/song.h"
 #include "shell/device_loss.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/scripted_platform_services.h"
 
 class DeviceLossTest : public QObject {
   Q_OBJECT

@@ -8,8 +8,8 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/commands.h"
-#include "shell/shell_handles.h"
+#include "ui/commands.h"
+#include "ui/shell_handles.h"
 #include "shell/song_files.h"
 #include "shell_test_support.h"
 #include "views/arrangement/arrangement_window.h"

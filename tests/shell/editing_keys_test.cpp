@@ -8,8 +8,8 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/commands.h"
-#include "shell/shell_handles.h"
+#include "ui/commands.h"
+#include "ui/shell_handles.h"
 #include "shell_test_support.h"
 #include "views/arrangement/command_block.h"
 #include "views/editors/matrix_editor.h"

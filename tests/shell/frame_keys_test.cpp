@@ -15,10 +15,10 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "shell/frame_keys.h"
-#include "shell/mdi_client.h"
-#include "shell/shell_handles.h"
+#include "ui/mdi_client.h"
+#include "ui/shell_handles.h"
 #include "shell_test_support.h"
 #include "views/arrangement/command_block.h"
 

@@ -8,9 +8,9 @@
 #include <QtTest>
 
 #include "model/song.h"
-#include "shell/commands.h"
-#include "shell/mdi_client.h"
-#include "shell/shell_handles.h"
+#include "ui/commands.h"
+#include "ui/mdi_client.h"
+#include "ui/shell_handles.h"
 #include "shell_test_support.h"
 
 namespace {

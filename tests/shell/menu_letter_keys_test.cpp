@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "model/song.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "shell/menu_letter_keys.h"
 #include "shell_test_support.h"
 

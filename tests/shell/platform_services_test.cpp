@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "shell/file_dialogs.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 namespace {
 // Runs `act` on the modal window once it is up. Polls until a visible modal window is one `act`

@@ -10,10 +10,10 @@
 #include <csignal>
 
 #include "model/song.h"
-#include "shell/commands.h"
-#include "shell/mdi_client.h"
+#include "ui/commands.h"
+#include "ui/mdi_client.h"
 #include "shell/quit_signals.h"
-#include "shell/shell_handles.h"
+#include "ui/shell_handles.h"
 #include "shell/midi_format_dialog.h"
 #include "shell/song_files.h"
 #include "shell/start_up.h"

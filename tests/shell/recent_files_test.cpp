@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 
 #include "model/song.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "shell/recent_files.h"
-#include "shell/settings_file.h"
+#include "ui/settings_file.h"
 #include "shell/song_files.h"
 #include "shell_test_support.h"
 

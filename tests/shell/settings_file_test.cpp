@@ -12,7 +12,7 @@
 #include "model/settings.h"
 #include "model/transport_options.h"
 #include "files/profile_text.h"
-#include "shell/settings_file.h"
+#include "ui/settings_file.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "model/song.h"
-#include "shell/app_objects.h"
+#include "ui/app_objects.h"
 #include "shell/main_frame.h"
 #include "shell/project.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/scripted_platform_services.h"
 
 // A Standard MIDI File of format 0: one note C4 of a quarter on channel 1.
 inline QByteArray OneNoteMidiFile() {

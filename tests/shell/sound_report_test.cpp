@@ -8,11 +8,11 @@
 #include "engine/platform/manual_timer_service.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/scripted_platform_services.h"
-#include "shell/settings_file.h"
+#include "ui/app_objects.h"
+#include "ui/scripted_platform_services.h"
+#include "ui/settings_file.h"
 #include "shell/sound_report.h"
-#include "shell/sound_settings.h"
+#include "ui/sound_settings.h"
 #include "tests/engine/named_ports.h"
 
 class SoundReportTest : public QObject {

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "shell/path_text.h"
-#include "shell/text_encoding.h"
+#include "ui/text_encoding.h"
 
 class TextAndPathsTest : public QObject {
   Q_OBJECT

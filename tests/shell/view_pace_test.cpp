@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "engine/midi_engine.h"
-#include "shell/app_objects.h"
-#include "shell/view_pace.h"
+#include "ui/app_objects.h"
+#include "ui/view_pace.h"
 
 class ViewPaceTest : public QObject {
   Q_OBJECT

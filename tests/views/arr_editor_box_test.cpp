@@ -13,9 +13,9 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
-#include "shell/shell_handles.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
+#include "ui/shell_handles.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/track_column.h"

@@ -9,8 +9,8 @@
 #include "engine/midi_engine.h"
 #include "model/event_edits.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/app_objects.h"
+#include "ui/scripted_platform_services.h"
 #include "views/editors/event_list.h"
 #include "views/editors/event_list_model.h"
 

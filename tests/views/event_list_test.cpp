@@ -9,13 +9,13 @@
 
 #include "model/name_tables.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
 #include "shell/main_frame.h"
-#include "shell/mdi_client.h"
-#include "shell/scripted_platform_services.h"
-#include "shell/shell_handles.h"
-#include "shell/text_encoding.h"
+#include "ui/mdi_client.h"
+#include "ui/scripted_platform_services.h"
+#include "ui/shell_handles.h"
+#include "ui/text_encoding.h"
 #include "views/editors/event_list.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "resources/level_meter_picture.h"
 #include "resources/mute_button_picture.h"
 #include "resources/solo_button_picture.h"
-#include "shell/commands.h"
-#include "shell/scripted_platform_services.h"
+#include "ui/commands.h"
+#include "ui/scripted_platform_services.h"
 #include "views/arrangement/track_column.h"
 #include "tests/views/text_ink.h"
 

@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
 #include "shell/main_frame.h"
 #include "shell/project.h"
-#include "shell/scripted_platform_services.h"
-#include "shell/shell_handles.h"
+#include "ui/scripted_platform_services.h"
+#include "ui/shell_handles.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/sequence_drag.h"
 #include "views/editors/event_list.h"

@@ -3,8 +3,8 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/text_encoding.h"
+#include "ui/app_objects.h"
+#include "ui/text_encoding.h"
 #include "views/accessibility/accessible_parts.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/arrangement_cursor.h"

@@ -4,7 +4,7 @@
 
 #include "model/edit_history.h"
 #include "model/song.h"
-#include "shell/text_encoding.h"
+#include "ui/text_encoding.h"
 #include "views/mixer/mixer_keyboard.h"
 #include "views/mixer/mixer_window.h"
 

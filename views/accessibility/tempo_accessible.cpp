@@ -5,7 +5,7 @@
 
 #include "model/events.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
+#include "ui/app_objects.h"
 #include "views/accessibility/accessible_parts.h"
 #include "views/editors/tempo_editor_box.h"
 

@@ -4,7 +4,7 @@
 
 #include "model/song.h"
 #include "resources/mute_button_picture.h"
-#include "shell/text_encoding.h"
+#include "ui/text_encoding.h"
 #include "views/arrangement/track_column.h"
 
 namespace {

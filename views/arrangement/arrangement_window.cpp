@@ -17,10 +17,10 @@
 #include "model/sequence.h"
 #include "model/song.h"
 #include "resources/tool_palette_picture.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
-#include "shell/mdi_client.h"
-#include "shell/shell_handles.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
+#include "ui/mdi_client.h"
+#include "ui/shell_handles.h"
 #include "views/arrangement/arrangement_cursor.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/marker_ruler.h"
@@ -38,8 +38,8 @@ constexpr int kZoomStep = 1;
 constexpr int kTrackHeightStep = 5;
 
 // The palette picture: the one the frame loaded, else our own drawing.
-QPixmap ToolPalettePixmap() {
-  const QPixmap& loaded = TheShellHandles().Bitmap(107);
+QPixmap ToolPalettePixmap(const ShellHandles& handles) {
+  const QPixmap& loaded = handles.Bitmap(107);
   if (!loaded.isNull()) return loaded;
   static const QPixmap own = QPixmap::fromImage(MakeToolPalettePicture());
   return own;
@@ -58,8 +58,9 @@ int ContentHeight(const CSong& song) { return song.GetTrackHeight() * song.GetTr
 ArrangementView::ArrangementView() = default;
 ArrangementView::~ArrangementView() = default;
 
-ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QWidget* parent)
-    : QWidget(parent), view(std::move(record)) {
+ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QWidget* parent,
+                                     const WindowContext& context)
+    : QWidget(parent), context(context), view(std::move(record)) {
   setObjectName(QStringLiteral("ArrangementWndClass"));
   setWindowTitle(QStringLiteral("Arrangement"));
   QPalette colours = palette();
@@ -72,9 +73,9 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   editorBox = new ArrEditorBox(*view, this);
   editorBox->setProperty("childId", kChildEditorBox);
   new ArrangementCursor(editorBox);
-  positionBar = new PosBarBoxClass32(this);
+  positionBar = new PosBarBoxClass32(this, context.song, context.engine);
   positionBar->setProperty("childId", kChildPositionBar);
-  markerRuler = new MarkerRulerClass(this, this);
+  markerRuler = new MarkerRulerClass(this, this, context.song, context.engine);
   markerRuler->setProperty("childId", kChildMarkerRuler);
 
   horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLineStep, kChildHorizontalBar,
@@ -92,13 +93,13 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   }
 
   if (view->column) view->column->Create(this);
-  TheEngine().SendDefaultPrograms(16);
+  context.engine.SendDefaultPrograms(16);
 }
 
 ArrangementWindow::~ArrangementWindow() {
   // A window destroyed without a close request has no number: nothing to renumber then.
-  if (view->childId >= kFirstMdiChildId) TheSong().OnEditorClosed(view->childId);
-  if (TheShellHandles().arrangementWindow == this) TheShellHandles().arrangementWindow = nullptr;
+  if (view->childId >= kFirstMdiChildId) context.song.OnEditorClosed(view->childId);
+  if (context.handles.arrangementWindow == this) context.handles.arrangementWindow = nullptr;
   // The column window is a child of this window: let the record free it before Qt does.
   view->column.reset();
 }
@@ -185,7 +186,7 @@ void ArrangementWindow::RepaintTrackColumn() {
 }
 
 void ArrangementWindow::UpdateScrollBars() {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   const int w = editorBox->width();
   const int h = editorBox->height();
   const int cw = ContentWidth(song);
@@ -210,7 +211,7 @@ void ArrangementWindow::UpdateScrollBars() {
 }
 
 void ArrangementWindow::Scroll(Qt::Orientation orientation, ScrollCode code) {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   const bool horizontal = orientation == Qt::Horizontal;
   QScrollBar* bar = horizontal ? horizontalBar : verticalBar;
   const int line = horizontal ? kHorizontalLineStep : kVerticalLineStep;
@@ -236,7 +237,7 @@ void ArrangementWindow::wheelEvent(QWheelEvent* event) {
 }
 
 void ArrangementWindow::ChangeZoom(int delta) {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   editorBox->setFocus(Qt::OtherFocusReason);
   const int oldZoom = song.GetZoom();
   song.ChangeZoom(delta);
@@ -256,7 +257,7 @@ int ArrangementWindow::ZoomToFitWidth(int64_t lastTick, int ticksPerQuarter, int
 }
 
 void ArrangementWindow::ZoomToFit() {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   int64_t last = 0;
   for (const CSequence* sequence = song.GetLists()->sequenceHead; sequence != nullptr; sequence = sequence->next)
     last = std::max<int64_t>(last, sequence->endTick);
@@ -271,7 +272,7 @@ void ArrangementWindow::ZoomToFit() {
 }
 
 void ArrangementWindow::ChangeTrackHeight(int delta) {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   editorBox->setFocus(Qt::OtherFocusReason);
   const int oldHeight = song.GetTrackHeight();
   song.ChangeTrackHeight(delta);
@@ -311,7 +312,7 @@ void ArrangementWindow::paintEvent(QPaintEvent*) {
   // Tool palette: the frame, the normal pictures, the selected tool's picture on green.
   painter.setPen(kPaletteFrameColour);
   painter.drawRect(kPaletteFrame.adjusted(0, 0, -1, -1));
-  const QPixmap palette = ToolPalettePixmap();
+  const QPixmap palette = ToolPalettePixmap(context.handles);
   painter.drawPixmap(QPoint(kToolButtonLeft, kToolButtonTop), palette, QRect(0, 0, 28, 136));
   const int tool = view->currentTool;
   if (tool >= 0 && tool < kArrangementToolCount) {
@@ -345,8 +346,8 @@ ArrangementWindow* TheArrangementWindow() {
   return qobject_cast<ArrangementWindow*>(TheShellHandles().arrangementWindow.data());
 }
 
-ArrangementWindow* OpenArrangementWindow(QMdiArea* client) {
-  if (ArrangementWindow* open = TheArrangementWindow()) {
+ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& context) {
+  if (auto* open = qobject_cast<ArrangementWindow*>(context.handles.arrangementWindow.data())) {
     ActivateMdiChild(client, open);
     // Opened again after an import or a reset: the song under it may hold other sequences.
     open->Refresh();
@@ -355,9 +356,9 @@ ArrangementWindow* OpenArrangementWindow(QMdiArea* client) {
   }
   if (!client) return nullptr;
   auto record = std::make_unique<ArrangementView>();
-  record->column = std::make_unique<TrackColumn>();
-  auto* window = new ArrangementWindow(std::move(record));
-  TheShellHandles().arrangementWindow = window;
+  record->column = std::make_unique<TrackColumn>(context.song, context.engine);
+  auto* window = new ArrangementWindow(std::move(record), nullptr, context);
+  context.handles.arrangementWindow = window;
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;

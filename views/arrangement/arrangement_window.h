@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/window_context.h"
 #include "views/scroll_steps.h"
 #include "views/wheel_steps.h"
 
@@ -62,7 +63,8 @@ public:
   static constexpr int kToolButtonTop = 27;
   static constexpr int kToolButtonSize = 27;
 
-  explicit ArrangementWindow(std::unique_ptr<ArrangementView> view, QWidget* parent = nullptr);
+  explicit ArrangementWindow(std::unique_ptr<ArrangementView> view, QWidget* parent = nullptr,
+                             const WindowContext& context = AppWindowContext());
   ~ArrangementWindow() override;
 
   ArrangementView& View() { return *view; }
@@ -110,8 +112,9 @@ private:
   void RepaintPositionBar();
   void RepaintTrackColumn();
 
-  friend ArrangementWindow* OpenArrangementWindow(QMdiArea* client);
+  friend ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& context);
 
+  WindowContext context;
   std::unique_ptr<ArrangementView> view;
   ArrEditorBox* editorBox = nullptr;
   QWidget* positionBar = nullptr;
@@ -124,7 +127,7 @@ private:
 
 // Opens the arrangement window in client, or activates it when it is already open. Returns the
 // window (the widget inside its child window), or null when it could not be made.
-ArrangementWindow* OpenArrangementWindow(QMdiArea* client);
+ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& context = AppWindowContext());
 // The open arrangement window, or null.
 ArrangementWindow* TheArrangementWindow();
 // Sends the refresh request to the open arrangement window (nothing when none is open).

@@ -17,11 +17,11 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "resources/command_block_pictures.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
-#include "shell/mdi_client.h"
-#include "shell/shell_handles.h"
-#include "shell/view_pace.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
+#include "ui/mdi_client.h"
+#include "ui/shell_handles.h"
+#include "ui/view_pace.h"
 #include "views/accessibility/command_block_accessible.h"
 #include "views/arrangement/arrangement_window.h"
 
@@ -184,10 +184,10 @@ CCommandBlock& TheCommandBlock() {
   return block;
 }
 
-BlocCmdClass::BlocCmdClass(CCommandBlock& commandBlock, QWidget* ownerWindow)
+BlocCmdClass::BlocCmdClass(CCommandBlock& commandBlock, QWidget* ownerWindow, const WindowContext& context)
     : QWidget(ownerWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      block(commandBlock), owner(ownerWindow) {
+      block(commandBlock), handles(context.handles), owner(ownerWindow) {
   setObjectName(QStringLiteral("BlocCmdClass"));
   setWindowTitle(QStringLiteral("Bloc de Commande"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -239,7 +239,7 @@ BlocCmdClass::BlocCmdClass(CCommandBlock& commandBlock, QWidget* ownerWindow)
 
 BlocCmdClass::~BlocCmdClass() {
   timer->stop();
-  if (TheShellHandles().commandBlock == this) TheShellHandles().commandBlock = nullptr;
+  if (handles.commandBlock == this) handles.commandBlock = nullptr;
   block.panelPicture = QImage();
   block.litPicture = QImage();
 }
@@ -268,8 +268,8 @@ void BlocCmdClass::GiveFocusToOwner() {
 
 void BlocCmdClass::RefreshTimeViews() {
   RefreshArrangementWindow();
-  SendRefresh(TheShellHandles().tempoEditor);  // its ruler numbers bars
-  QMdiArea* client = TheShellHandles().mdiClient;
+  SendRefresh(handles.tempoEditor);  // its ruler numbers bars
+  QMdiArea* client = handles.mdiClient;
   if (client == nullptr) return;
   for (CSequence* sequence = block.Song().GetLists()->sequenceHead; sequence != nullptr; sequence = sequence->next) {
     if (sequence->matrixWindowId != 0) SendRefresh(FindMdiChildWidget(client, sequence->matrixWindowId));
@@ -540,7 +540,7 @@ void BlocCmdClass::CommitField(int field) {
     // The display follows what the song keeps: its tempo events stop at 250 BPM.
     engine.tempo = song.GetTempoAt(tick);
     GiveFocusToOwner();
-    SendRefresh(TheShellHandles().tempoEditor);
+    SendRefresh(handles.tempoEditor);
     return;
   }
   uint8_t signature[4] = {4, 2, 24, 8};
@@ -566,10 +566,10 @@ void BlocCmdClass::CommitField(int field) {
   RefreshTimeViews();
 }
 
-int OpenCommandBlock(QWidget* owner) {
-  ShellHandles& handles = TheShellHandles();
+int OpenCommandBlock(QWidget* owner, const WindowContext& context) {
+  ShellHandles& handles = context.handles;
   if (handles.commandBlock != nullptr || owner == nullptr) return 0;
-  auto* window = new BlocCmdClass(TheCommandBlock(), owner);
+  auto* window = new BlocCmdClass(TheCommandBlock(), owner, context);
   const QRect ownerRect = owner->isWindow() ? owner->frameGeometry()
                                             : QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
   window->move(ownerRect.left() + 300, ownerRect.bottom() + 1 - 250);

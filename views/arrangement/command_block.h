@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "ui/window_context.h"
+
 class CMidiEngine;
 class CSong;
 class QLineEdit;
@@ -109,7 +111,9 @@ CCommandBlock& TheCommandBlock();
 class BlocCmdClass final : public QWidget {
   Q_OBJECT
 public:
-  BlocCmdClass(CCommandBlock& block, QWidget* owner);
+  // The window reaches the frame's client and the other windows through context's handles; the
+  // song and engine are the block's.
+  BlocCmdClass(CCommandBlock& block, QWidget* owner, const WindowContext& context = AppWindowContext());
   ~BlocCmdClass() override;
 
   CCommandBlock& Block() { return block; }
@@ -140,6 +144,7 @@ private:
   void RefreshTimeViews();
 
   CCommandBlock& block;
+  ShellHandles& handles;
   QPointer<QWidget> owner;
   QTimer* timer = nullptr;
   QLineEdit* edits[kFieldCount] = {nullptr, nullptr, nullptr};
@@ -150,4 +155,4 @@ private:
 // Opens the command block owned by owner (the frame, or the multiple-document client after an
 // import), at owner's left + 300 and owner's bottom - 250 in screen coordinates. 1 when created,
 // 0 when it is already open (it is then left as it is) or owner is null.
-int OpenCommandBlock(QWidget* owner);
+int OpenCommandBlock(QWidget* owner, const WindowContext& context = AppWindowContext());

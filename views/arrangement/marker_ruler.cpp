@@ -15,9 +15,9 @@
 #include "model/edit_history.h"
 #include "model/marker_list.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/platform_services.h"
-#include "shell/text_encoding.h"
+#include "ui/app_objects.h"
+#include "ui/platform_services.h"
+#include "ui/text_encoding.h"
 #include "views/arrangement/arrangement_geometry.h"
 #include "views/arrangement/position_bar.h"
 

@@ -7,8 +7,8 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/shell_handles.h"
+#include "ui/app_objects.h"
+#include "ui/shell_handles.h"
 #include "views/arrangement/arrangement_geometry.h"
 
 namespace {

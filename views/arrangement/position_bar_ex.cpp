@@ -5,8 +5,8 @@
 
 #include "model/sequence.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/shell_handles.h"
+#include "ui/app_objects.h"
+#include "ui/shell_handles.h"
 #include "views/arrangement/position_bar.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include "resources/level_meter_picture.h"
 #include "resources/mute_button_picture.h"
 #include "resources/solo_button_picture.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
-#include "shell/shell_handles.h"
-#include "shell/text_encoding.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
+#include "ui/shell_handles.h"
+#include "ui/text_encoding.h"
 #include "views/arrangement/track_output_menu.h"
-#include "shell/view_pace.h"
+#include "ui/view_pace.h"
 #include "views/arrangement/track_rename.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // itself as parent; the column window (child 230) is then column.window, laid out by the
 // arrangement at (40, 25, 240, H - 25). After vertical scrolling or a lane height change the
 // arrangement repaints it with column.window->update(). A click that selects a track sends the
-// refresh request (SendRefresh, shell/commands.h) to the parent window.
+// refresh request (SendRefresh, ui/commands.h) to the parent window.
 //
 // A lane shows the track's own name when it has one, else the instrument in effect; the
 // context menu's "Renommer la piste..." and F2 on the selected track rename it (track_rename.h).
@@ -16,16 +16,12 @@
 #include <array>
 #include <cstdint>
 
+#include "dialogs/instrument_selection.h"
+
 class CSong;
 class CMidiEngine;
 class ColumnTrackWndClass;
 class QShortcut;
-
-// What the instrument selection dialog works on: the track and its chosen program.
-struct InstrumentSelection {
-  int32_t program = 0;
-  int32_t track = 0;
-};
 
 struct TrackColumn {
   static constexpr int kTracks = 16;

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "model/track_names.h"
-#include "shell/platform_services.h"
-#include "shell/text_encoding.h"
+#include "ui/platform_services.h"
+#include "ui/text_encoding.h"
 #include "views/arrangement/track_column.h"
 
 const char kRenameTrackItemText[] = "Renommer la piste...";

@@ -7,7 +7,7 @@
 
 #include "model/name_tables.h"
 #include "model/song.h"
-#include "shell/text_encoding.h"
+#include "ui/text_encoding.h"
 #include "views/editors/controller_lane.h"
 
 namespace {

@@ -19,10 +19,9 @@
 #include "model/events.h"
 #include "model/name_tables.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/mdi_client.h"
-#include "shell/platform_services.h"
-#include "shell/text_encoding.h"
+#include "ui/mdi_client.h"
+#include "ui/platform_services.h"
+#include "ui/text_encoding.h"
 #include "views/editors/event_list_model.h"
 #include "views/wheel_steps.h"
 
@@ -158,8 +157,8 @@ QString EventListCellText(const CSong& song, const EventListRow& row, int column
   }
 }
 
-MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* parent)
-    : QWidget(parent), view(std::move(record)) {
+MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* parent, const WindowContext& context)
+    : QWidget(parent), context(context), view(std::move(record)) {
   setObjectName(QStringLiteral("MdiListClass"));
   const char* name = view->sequence ? view->sequence->name : "";
   setWindowTitle(QStringLiteral("Liste d'évenement: %1").arg(FromWindows1252(name)));
@@ -169,7 +168,7 @@ MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* paren
   setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
 
-  model = new EventListModel(TheSong(), view->sequence, Fill(), this);
+  model = new EventListModel(context.song, view->sequence, Fill(), this);
   list = new QTableView(this);
   list->setObjectName(QStringLiteral("SysListView32"));
   ListWheel::Install(list);
@@ -206,7 +205,7 @@ MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* paren
 const std::vector<EventListRow>& MdiListClass::Rows() const { return model->Rows(); }
 
 MdiListClass::~MdiListClass() {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   // A window destroyed without a close request has no number: nothing to renumber then.
   if (view->childId >= kFirstMdiChildId) song.OnEditorClosed(view->childId);
   if (view->sequence && SongHolds(song, view->sequence)) view->sequence->listWindowId = 0;
@@ -265,13 +264,13 @@ const EventKindChoice kEventKindChoices[6] = {
     {kStatusProgramChange, "Program"}, {kStatusChannelPressure, "Channel Pressure"}, {kStatusPitchBend, "Pitch Bend"},
 };
 
-std::vector<EventListRow> MdiListClass::Fill() const { return FillEventListRows(TheSong(), view->sequence); }
+std::vector<EventListRow> MdiListClass::Fill() const { return FillEventListRows(context.song, view->sequence); }
 
 int MdiListClass::InsertEvent(int kind) {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   CSequence* sequence = view->sequence;
   if (!sequence || !SongHolds(song, sequence)) return 0;
-  const int tick = static_cast<int>(TheEngine().positionTick.load());
+  const int tick = static_cast<int>(context.engine.positionTick.load());
   const CObjectEvent* made = nullptr;
   {
     EditStepScope step(song, "Insérer");
@@ -290,7 +289,7 @@ int MdiListClass::InsertEvent(int kind) {
 }
 
 int MdiListClass::DeleteSelectedRows() {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   CSequence* sequence = view->sequence;
   if (!sequence || !SongHolds(song, sequence)) return 0;
   // Rows copied before an edit elsewhere may name events that are gone.
@@ -346,8 +345,8 @@ void MdiListClass::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-MdiListClass* OpenEventList(QMdiArea* client) {
-  CSong& song = TheSong();
+MdiListClass* OpenEventList(QMdiArea* client, const WindowContext& context) {
+  CSong& song = context.song;
   CSequence* sequence = song.FirstSelectedSequence();
   if (!sequence) {
     ShowProgramMessage(client, QStringLiteral(" Séléctionner une séquence avant d'ouvrir la   \n"
@@ -364,7 +363,7 @@ MdiListClass* OpenEventList(QMdiArea* client) {
   auto record = std::unique_ptr<EventListView>(new (std::nothrow) EventListView);
   if (!record) return nullptr;
   record->sequence = sequence;
-  auto* window = new MdiListClass(std::move(record));
+  auto* window = new MdiListClass(std::move(record), nullptr, context);
   if (!AddMdiChild(client, window)) {
     delete window;
     return nullptr;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui/window_context.h"
+
 class CObjectEvent;
 class CSequence;
 class CSong;
@@ -74,7 +76,8 @@ extern const EventKindChoice kEventKindChoices[6];
 class MdiListClass final : public QWidget {
   Q_OBJECT
 public:
-  explicit MdiListClass(std::unique_ptr<EventListView> view, QWidget* parent = nullptr);
+  explicit MdiListClass(std::unique_ptr<EventListView> view, QWidget* parent = nullptr,
+                        const WindowContext& context = AppWindowContext());
   ~MdiListClass() override;
 
   EventListView& View() { return *view; }
@@ -100,6 +103,7 @@ protected:
 private:
   std::vector<EventListRow> Fill() const;
 
+  WindowContext context;
   std::unique_ptr<EventListView> view;
   EventListModel* model = nullptr;
   QTableView* list = nullptr;
@@ -108,4 +112,4 @@ private:
 
 // Opens the event list of the song's first selected sequence in client, or activates the one
 // already open for it. Without a selected sequence it says so in a message box and answers null.
-MdiListClass* OpenEventList(QMdiArea* client);
+MdiListClass* OpenEventList(QMdiArea* client, const WindowContext& context = AppWindowContext());

@@ -6,7 +6,7 @@
 #include "model/event_edits.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "model/sequence.h"
 #include "model/song.h"
 #include "resources/piano_keyboard_picture.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
-#include "shell/mdi_client.h"
-#include "shell/platform_services.h"
-#include "shell/shell_handles.h"
-#include "shell/text_encoding.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
+#include "ui/mdi_client.h"
+#include "ui/platform_services.h"
+#include "ui/shell_handles.h"
+#include "ui/text_encoding.h"
 #include "views/arrangement/position_bar_ex.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/controller_lane_panel.h"
@@ -360,12 +360,17 @@ void MatrixEditor::closeEvent(QCloseEvent* event) {
 
 // ---- Opening ---------------------------------------------------------------------------------
 
-MatrixEditor* OpenMatrixEditor(QMdiArea* client) { return OpenMatrixEditor(client, TheSong(), TheEngine()); }
-
 MatrixEditor* OpenMatrixEditor(QMdiArea* client, CSong& song, CMidiEngine& engine) {
+  const WindowContext app = AppWindowContext();
+  return OpenMatrixEditor(client, WindowContext{song, engine, app.settings, app.handles});
+}
+
+MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context) {
+  CSong& song = context.song;
+  CMidiEngine& engine = context.engine;
   CSequence* sequence = song.FirstSelectedSequence();
   if (sequence == nullptr) {
-    ShowProgramMessage(TheShellHandles().frame.data(),
+    ShowProgramMessage(context.handles.frame.data(),
                        QStringLiteral(" Séléctionner une séquence avant d'ouvrir la   \n fenêtre éditeur . "));
     return nullptr;
   }

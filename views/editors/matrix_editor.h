@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "ui/window_context.h"
 #include "views/editors/matrix_view.h"
 #include "views/scroll_steps.h"
 #include "views/wheel_steps.h"
@@ -132,6 +133,6 @@ private:
 // Command 40043: opens the matrix editor of the song's first selected sequence in client, or
 // activates the one already open for it. Without a selected sequence it says so and opens
 // nothing. Returns the editor, or null.
-MatrixEditor* OpenMatrixEditor(QMdiArea* client);
+MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context = AppWindowContext());
 // The same on another song and engine (tests).
 MatrixEditor* OpenMatrixEditor(QMdiArea* client, CSong& song, CMidiEngine& engine);

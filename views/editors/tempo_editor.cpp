@@ -15,10 +15,10 @@
 #include <new>
 
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/commands.h"
-#include "shell/mdi_client.h"
-#include "shell/shell_handles.h"
+#include "ui/app_objects.h"
+#include "ui/commands.h"
+#include "ui/mdi_client.h"
+#include "ui/shell_handles.h"
 #include "views/editors/tempo_editor_box.h"
 #include "views/editors/tempo_pos_bar.h"
 
@@ -30,8 +30,9 @@ constexpr int kVerticalLineStep = 20;
 
 }  // namespace
 
-TempoEditorWindow::TempoEditorWindow(std::unique_ptr<TempoView> record, QWidget* parent)
-    : QWidget(parent), view(std::move(record)) {
+TempoEditorWindow::TempoEditorWindow(std::unique_ptr<TempoView> record, QWidget* parent,
+                                     const WindowContext& context)
+    : QWidget(parent), context(context), view(std::move(record)) {
   setObjectName(QStringLiteral("MdiTempoWndClass"));
   setWindowTitle(QStringLiteral("Editeur de tempo"));
   QPalette colours = palette();
@@ -40,9 +41,9 @@ TempoEditorWindow::TempoEditorWindow(std::unique_ptr<TempoView> record, QWidget*
   setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
 
-  ruler = new TempoPosBar(*view, this);
+  ruler = new TempoPosBar(*view, this, context);
   ruler->setProperty("childId", kTempoChildRuler);
-  box = new TempoEditorBox(*view, this);
+  box = new TempoEditorBox(*view, this, context);
   box->setProperty("childId", kTempoChildBox);
 
   horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLineStep, kTempoChildHorizontalBar,
@@ -59,8 +60,8 @@ TempoEditorWindow::TempoEditorWindow(std::unique_ptr<TempoView> record, QWidget*
 
 TempoEditorWindow::~TempoEditorWindow() {
   // A window destroyed without a close request has no number: nothing to renumber then.
-  if (view->childId >= kFirstMdiChildId) TheSong().OnEditorClosed(view->childId);
-  if (TheShellHandles().tempoEditor == this) TheShellHandles().tempoEditor = nullptr;
+  if (view->childId >= kFirstMdiChildId) context.song.OnEditorClosed(view->childId);
+  if (context.handles.tempoEditor == this) context.handles.tempoEditor = nullptr;
 }
 
 QPushButton* TempoEditorWindow::MakeButton(int id, const char* text) {
@@ -121,7 +122,7 @@ void TempoEditorWindow::paintEvent(QPaintEvent*) {
 }
 
 int TempoEditorWindow::ContentWidth() const {
-  const CSong& song = TheSong();
+  const CSong& song = context.song;
   // Wide arithmetic: an end read from a file times the zoom may not fit 32 bits.
   const int64_t content =
       int64_t{song.GetSongEnd()} * view->pixelsPerQuarter / std::max(1, song.GetTicksPerQuarter()) + 50;
@@ -197,16 +198,16 @@ TempoEditorWindow* TheTempoEditor() {
   return qobject_cast<TempoEditorWindow*>(TheShellHandles().tempoEditor.data());
 }
 
-TempoEditorWindow* OpenTempoEditor(QMdiArea* client) {
-  if (TempoEditorWindow* open = TheTempoEditor()) {
+TempoEditorWindow* OpenTempoEditor(QMdiArea* client, const WindowContext& context) {
+  if (auto* open = qobject_cast<TempoEditorWindow*>(context.handles.tempoEditor.data())) {
     ActivateMdiChild(client, open);
     return open;
   }
   if (!client) return nullptr;
   auto record = std::unique_ptr<TempoView>(new (std::nothrow) TempoView);
   if (!record) return nullptr;
-  auto* window = new TempoEditorWindow(std::move(record));
-  TheShellHandles().tempoEditor = window;
+  auto* window = new TempoEditorWindow(std::move(record), nullptr, context);
+  context.handles.tempoEditor = window;
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "ui/window_context.h"
 #include "views/editors/tempo_view.h"
 #include "views/scroll_steps.h"
 #include "views/wheel_steps.h"
@@ -29,7 +30,8 @@ enum TempoEditorChild : int {
 class TempoEditorWindow final : public QWidget {
   Q_OBJECT
 public:
-  explicit TempoEditorWindow(std::unique_ptr<TempoView> view, QWidget* parent = nullptr);
+  explicit TempoEditorWindow(std::unique_ptr<TempoView> view, QWidget* parent = nullptr,
+                             const WindowContext& context = AppWindowContext());
   ~TempoEditorWindow() override;
 
   TempoView& View() { return *view; }
@@ -62,6 +64,7 @@ private:
   QPushButton* MakeButton(int id, const char* text);
   int ContentWidth() const;
 
+  WindowContext context;
   std::unique_ptr<TempoView> view;
   TempoPosBar* ruler = nullptr;
   TempoEditorBox* box = nullptr;
@@ -74,6 +77,6 @@ private:
 
 // Opens the tempo editor in client, or activates it when it is already open. Returns the
 // window (the widget inside its child window), or null when it could not be made.
-TempoEditorWindow* OpenTempoEditor(QMdiArea* client);
+TempoEditorWindow* OpenTempoEditor(QMdiArea* client, const WindowContext& context = AppWindowContext());
 // The open tempo editor, or null.
 TempoEditorWindow* TheTempoEditor();

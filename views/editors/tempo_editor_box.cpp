@@ -12,8 +12,7 @@
 #include "model/intrusive_list.h"
 #include "model/note_grid.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
-#include "shell/view_pace.h"
+#include "ui/view_pace.h"
 #include "views/editors/value_tip.h"
 #include "views/editors/tempo_keys.h"
 
@@ -34,7 +33,8 @@ CObjectMetaEventTempo* NextTempo(const CObjectMetaEventTempo* tempo) {
 
 }  // namespace
 
-TempoEditorBox::TempoEditorBox(TempoView& record, QWidget* parent) : QWidget(parent), view(record) {
+TempoEditorBox::TempoEditorBox(TempoView& record, QWidget* parent, const WindowContext& context)
+    : QWidget(parent), view(record), context(context) {
   setObjectName(QStringLiteral("TempoEditorBoxClass32"));
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);
@@ -45,8 +45,8 @@ TempoEditorBox::TempoEditorBox(TempoView& record, QWidget* parent) : QWidget(par
   new TempoKeys(this);
   // Moves without a button end a drag whose release went elsewhere.
   setMouseTracking(true);
-  const CSong& song = TheSong();
-  const int position = static_cast<int>(int64_t{TheEngine().positionTick.load()} * view.pixelsPerQuarter /
+  const CSong& song = context.song;
+  const int position = static_cast<int>(int64_t{context.engine.positionTick.load()} * view.pixelsPerQuarter /
                                         std::max(1, song.GetTicksPerQuarter()));
   view.cursorStrip = QRect(view.offsetX + position + 8, 0, 4, height());
   pollTimer.setInterval(kCursorTimerMs);
@@ -57,8 +57,8 @@ TempoEditorBox::TempoEditorBox(TempoView& record, QWidget* parent) : QWidget(par
 TempoEditorBox::~TempoEditorBox() = default;
 
 void TempoEditorBox::StepCursor() {
-  const int ppq = std::max(1, TheSong().GetTicksPerQuarter());
-  const int left = static_cast<int>(view.offsetX + int64_t{TheEngine().positionTick.load()} *
+  const int ppq = std::max(1, context.song.GetTicksPerQuarter());
+  const int left = static_cast<int>(view.offsetX + int64_t{context.engine.positionTick.load()} *
                                                        view.pixelsPerQuarter / ppq + 9);
   const QRect strip(left, 0, 3, height());
   if (strip == view.cursorStrip) return;
@@ -67,7 +67,7 @@ void TempoEditorBox::StepCursor() {
 }
 
 void TempoEditorBox::paintEvent(QPaintEvent* event) {
-  const CSong& song = TheSong();
+  const CSong& song = context.song;
   const int ppq = song.GetTicksPerQuarter();
   const int zoom = view.pixelsPerQuarter;
   const int w = width();
@@ -112,12 +112,12 @@ void TempoEditorBox::paintEvent(QPaintEvent* event) {
     painter.drawText(QPoint(2, view.offsetY + 50 * k - 12 + ascent), QString::asprintf("%i", 300 - 50 * k));
   }
 
-  const int cursorX = view.TickToX(TheEngine().positionTick.load(), ppq);
+  const int cursorX = view.TickToX(context.engine.positionTick.load(), ppq);
   painter.fillRect(QRect(cursorX - 1, 0, 3, h), kPlayCursor);
 }
 
 TempoHit TempoEditorBox::HitTest(int x, int y, CObjectMetaEventTempo** hit) {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   if (hit) *hit = nullptr;
   TempoHit result = TempoHit::Nothing;
   const int ppq = song.GetTicksPerQuarter();
@@ -146,7 +146,7 @@ TempoHit TempoEditorBox::HitTest(int x, int y, CObjectMetaEventTempo** hit) {
 }
 
 CObjectMetaEventTempo* TempoEditorBox::FirstSelectedTempo() const {
-  for (CObjectMetaEventTempo* tempo = TheSong().GetLists()->tempoHead; tempo; tempo = NextTempo(tempo)) {
+  for (CObjectMetaEventTempo* tempo = context.song.GetLists()->tempoHead; tempo; tempo = NextTempo(tempo)) {
     if (tempo->selected) return tempo;
   }
   return nullptr;
@@ -154,7 +154,7 @@ CObjectMetaEventTempo* TempoEditorBox::FirstSelectedTempo() const {
 
 QString TempoEditorBox::PositionText(int tick) const {
   char text[32] = {};
-  TheSong().FormatPosition(tick, text);
+  context.song.FormatPosition(tick, text);
   return QString::fromLatin1(text);
 }
 
@@ -206,9 +206,9 @@ void TempoEditorBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void TempoEditorBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
-    EditStepScope step(TheSong(), "Supprimer tempo");
-    TheSong().DeleteSelectedTempos();
-    TheEngine().FollowTempoChange();
+    EditStepScope step(context.song, "Supprimer tempo");
+    context.song.DeleteSelectedTempos();
+    context.engine.FollowTempoChange();
     drag = TempoDragState{};
     update();
     return;
@@ -227,7 +227,7 @@ void TempoEditorBox::LeftButtonDown(QPoint point) {
   view.lastY = point.y();
   if (result == TempoHit::Value || result == TempoHit::Move) {
     // The whole drag is one step; it ends with the release.
-    CSong& song = TheSong();
+    CSong& song = context.song;
     song.history.EndOpenSteps(song);
     song.history.BeginStep(song, "Tempo");
   }
@@ -248,7 +248,7 @@ void TempoEditorBox::EndDrag() {
   setCursor(Qt::ArrowCursor);
   drag.valueDrag = 0;
   drag.moveDrag = 0;
-  TheSong().history.EndOpenSteps(TheSong());
+  context.song.history.EndOpenSteps(context.song);
 }
 
 void TempoEditorBox::LeftButtonUp() {
@@ -259,7 +259,7 @@ void TempoEditorBox::LeftButtonUp() {
 void TempoEditorBox::RightButtonUp(QPoint point) {
   setFocus(Qt::MouseFocusReason);
   if (point.y() > view.Baseline()) return;
-  CSong& song = TheSong();
+  CSong& song = context.song;
   const int ppq = song.GetTicksPerQuarter();
   const int tick = view.XToTick(point.x(), ppq);
   const int span = view.BarTicks(ppq);
@@ -273,7 +273,7 @@ void TempoEditorBox::RightButtonUp(QPoint point) {
   } else {
     EditStepScope step(song, "Tempo");
     song.SetTempo(tick, 120);
-    TheEngine().FollowTempoChange();
+    context.engine.FollowTempoChange();
   }
   update();
 }
@@ -285,21 +285,21 @@ void TempoEditorBox::ValueDragStep(QPoint point) {
   view.lastX = point.x();
   view.lastY = point.y();
   if (value == tempo->bpm) return;
-  const int x = view.TickToX(tempo->tick, TheSong().GetTicksPerQuarter());
+  const int x = view.TickToX(tempo->tick, context.song.GetTicksPerQuarter());
   const int top = view.Baseline() - std::max(value, static_cast<int>(tempo->bpm));
   update(QRect(QPoint(x, top), QPoint(x + TempoView::kBarWidth, view.Baseline())));
   const int before = tempo->bpm;
   tempo->SetBpm(value);
   // The tempo map is content of the song: a changed value must be saved.
   if (tempo->bpm == before) return;
-  TheSong().SetModified();
-  TheEngine().FollowTempoChange();
+  context.song.SetModified();
+  context.engine.FollowTempoChange();
 }
 
 void TempoEditorBox::MoveDragStep(QPoint point, Qt::KeyboardModifiers modifiers) {
   CObjectMetaEventTempo* tempo = FirstSelectedTempo();
   if (!tempo) return;
-  CSong& song = TheSong();
+  CSong& song = context.song;
   const int ppq = song.GetTicksPerQuarter();
   const int64_t moved = drag.pressTick + int64_t{point.x() - drag.pressX} * ppq / view.pixelsPerQuarter;
   // The tempo lands on the nearest point of the note grid, as the note tools snap; Shift (or
@@ -319,5 +319,5 @@ void TempoEditorBox::MoveDragStep(QPoint point, Qt::KeyboardModifiers modifiers)
   ListUnlink(lists.tempoHead, lists.tempoTail, tempo);
   ListInsertByTick(lists.tempoHead, lists.tempoTail, tempo);
   song.SetModified();
-  TheEngine().FollowTempoChange();
+  context.engine.FollowTempoChange();
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ui/window_context.h"
 #include "views/editors/tempo_view.h"
 
 class CObjectMetaEventTempo;
@@ -29,7 +30,7 @@ class TempoEditorBox final : public QWidget {
 public:
   static constexpr int kCursorTimerMs = 30;
 
-  explicit TempoEditorBox(TempoView& view, QWidget* parent = nullptr);
+  explicit TempoEditorBox(TempoView& view, QWidget* parent = nullptr, const WindowContext& context = AppWindowContext());
   ~TempoEditorBox() override;
 
   // Deselects every tempo, then finds the first (in list order) whose bar is under (x, y): its
@@ -38,6 +39,7 @@ public:
   TempoHit HitTest(int x, int y, CObjectMetaEventTempo** hit);
   const TempoDragState& DragState() const { return drag; }
   const TempoView& View() const { return view; }
+  const WindowContext& Context() const { return context; }
   // One step of the play-cursor timer.
   void StepCursor();
 
@@ -61,6 +63,7 @@ private:
   QString PositionText(int tick) const;
 
   TempoView& view;
+  WindowContext context;
   TempoDragState drag;
   bool confined = false;  // the pointer is kept inside the box from press to release
   QTimer pollTimer;  // paced by ViewPace

@@ -6,7 +6,6 @@
 #include "model/edit_history.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
 #include "views/editors/tempo_editor_box.h"
 
 namespace {
@@ -31,7 +30,7 @@ void StepSelection(CSong& song, bool forward) {
   for (CObjectMetaEventTempo* t = head; t != nullptr; t = NextTempo(t)) t->selected = t == chosen ? 1 : 0;
 }
 
-void ChangeSelected(CSong& song, int delta) {
+void ChangeSelected(CSong& song, CMidiEngine& engine, int delta) {
   CObjectMetaEventTempo* tempo = nullptr;
   for (CObjectMetaEventTempo* t = song.GetLists()->tempoHead; t != nullptr && tempo == nullptr; t = NextTempo(t)) {
     if (t->selected) tempo = t;
@@ -42,7 +41,7 @@ void ChangeSelected(CSong& song, int delta) {
   tempo->SetBpm(before + delta);
   if (tempo->bpm == before) return;
   song.SetModified();
-  TheEngine().FollowTempoChange();
+  engine.FollowTempoChange();
 }
 
 }  // namespace
@@ -53,14 +52,15 @@ bool TempoKeys::eventFilter(QObject* watched, QEvent* event) {
   if (watched != box || event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-  CSong& song = TheSong();
+  CSong& song = box->Context().song;
+  CMidiEngine& engine = box->Context().engine;
   switch (key->key()) {
     case Qt::Key_Left: StepSelection(song, false); break;
     case Qt::Key_Right: StepSelection(song, true); break;
-    case Qt::Key_Up: ChangeSelected(song, 1); break;
-    case Qt::Key_Down: ChangeSelected(song, -1); break;
-    case Qt::Key_PageUp: ChangeSelected(song, 10); break;
-    case Qt::Key_PageDown: ChangeSelected(song, -10); break;
+    case Qt::Key_Up: ChangeSelected(song, engine, 1); break;
+    case Qt::Key_Down: ChangeSelected(song, engine, -1); break;
+    case Qt::Key_PageUp: ChangeSelected(song, engine, 10); break;
+    case Qt::Key_PageDown: ChangeSelected(song, engine, -10); break;
     default: return false;
   }
   box->update();

@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "model/song.h"
-#include "shell/app_objects.h"
 #include "views/editors/tempo_view.h"
 
 namespace {
@@ -12,7 +11,8 @@ const QColor kRulerBackground(240, 100, 0);
 constexpr int kBeatMarkTop = 18;
 }  // namespace
 
-TempoPosBar::TempoPosBar(const TempoView& record, QWidget* parent) : QWidget(parent), view(record) {
+TempoPosBar::TempoPosBar(const TempoView& record, QWidget* parent, const WindowContext& context)
+    : QWidget(parent), view(record), song(context.song) {
   setObjectName(QStringLiteral("TempoPosBarBoxClass32"));
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);
@@ -35,7 +35,7 @@ void TempoPosBar::paintEvent(QPaintEvent*) {
   const int ascent = painter.fontMetrics().ascent();
   const int bottom = height() - 1;
   const int zoom = view.pixelsPerQuarter;
-  WalkTempoBeats(TheSong(), view, width(), [&](int x, bool barStart, int bar) {
+  WalkTempoBeats(song, view, width(), [&](int x, bool barStart, int bar) {
     if (x < 0) return;
     if (!barStart) {
       if (zoom > 12) painter.drawLine(x, kBeatMarkTop, x, bottom);

@@ -3,12 +3,14 @@
 // and, when zoomed in, beat marks, over the same columns as the tempo box. It only paints.
 #include <QWidget>
 
+#include "ui/window_context.h"
+
 struct TempoView;
 
 class TempoPosBar final : public QWidget {
   Q_OBJECT
 public:
-  explicit TempoPosBar(const TempoView& view, QWidget* parent = nullptr);
+  explicit TempoPosBar(const TempoView& view, QWidget* parent = nullptr, const WindowContext& context = AppWindowContext());
 
   // Whether bar number bar carries its number at zoom: every 16th bar at zoom 1, every 4th
   // from 2 to 6, every bar from 7 on.
@@ -19,4 +21,5 @@ protected:
 
 private:
   const TempoView& view;
+  const CSong& song;
 };

@@ -18,11 +18,11 @@
 #include "resources/mixer_pictures.h"
 #include "resources/mute_button_picture.h"
 #include "resources/solo_button_picture.h"
-#include "shell/app_objects.h"
-#include "shell/mdi_client.h"
-#include "shell/shell_handles.h"
-#include "shell/text_encoding.h"
-#include "shell/view_pace.h"
+#include "ui/app_objects.h"
+#include "ui/mdi_client.h"
+#include "ui/shell_handles.h"
+#include "ui/text_encoding.h"
+#include "ui/view_pace.h"
 #include "views/editors/value_tip.h"
 #include "views/mixer/mixer_output_lists.h"
 #include "views/mixer/mixer_keyboard.h"
@@ -464,14 +464,14 @@ void MixerWindow::closeEvent(QCloseEvent* event) {
 
 MixerWindow* TheMixerWindow() { return qobject_cast<MixerWindow*>(TheShellHandles().mixer.data()); }
 
-MixerWindow* OpenMixerWindow(QMdiArea* client) {
-  if (MixerWindow* open = TheMixerWindow()) {
+MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context) {
+  if (auto* open = qobject_cast<MixerWindow*>(context.handles.mixer.data())) {
     ActivateMdiChild(client, open);
     return open;
   }
   if (!client) return nullptr;
-  auto* window = new MixerWindow(std::make_unique<MixerView>(), TheSong(), TheEngine());
-  TheShellHandles().mixer = window;
+  auto* window = new MixerWindow(std::make_unique<MixerView>(), context.song, context.engine);
+  context.handles.mixer = window;
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;

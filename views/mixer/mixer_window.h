@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 
+#include "ui/window_context.h"
 #include "views/scroll_steps.h"
 #include "views/wheel_steps.h"
 
@@ -109,6 +110,6 @@ private:
 
 // Opens the mixer in client, or activates it when it is already open. Returns the window (the
 // widget inside its child window), or null when it could not be made.
-MixerWindow* OpenMixerWindow(QMdiArea* client);
+MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context = AppWindowContext());
 // The open mixer, or null.
 MixerWindow* TheMixerWindow();

@@ -1,4 +1,4 @@
-#include "shell/sound_settings.h"
+#include "ui/sound_settings.h"
 
 #include <QFile>
 #include <vector>

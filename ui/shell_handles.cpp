@@ -1,4 +1,4 @@
-#include "shell/shell_handles.h"
+#include "ui/shell_handles.h"
 
 #include "resources/level_meter_picture.h"
 #include "resources/mixer_pictures.h"

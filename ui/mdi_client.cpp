@@ -1,4 +1,4 @@
-#include "shell/mdi_client.h"
+#include "ui/mdi_client.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/song.h"
-#include "shell/app_objects.h"
+#include "ui/app_objects.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <string>
 
-#include "shell/settings_file.h"
+#include "ui/settings_file.h"
 
 struct SoundSettings {
   std::string outputPort;

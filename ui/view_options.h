@@ -5,7 +5,7 @@
 //   FollowPlayback=1|0    the arrangement and the matrix editor turn the page during playback
 #include <QString>
 
-#include "shell/settings_file.h"
+#include "ui/settings_file.h"
 
 struct ViewOptions {
   int followPlayback = 1;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 class ScriptedPlatformServices final : public PlatformServices {
 public:

@@ -1,4 +1,4 @@
-#include "shell/platform_services.h"
+#include "ui/platform_services.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "shell/app_objects.h"
+#include "ui/app_objects.h"
 
 #include "engine/midi_engine.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "shell/shell_handles.h"
+#include "ui/shell_handles.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Handles shared by every window module: the frame, its multiple-document client, the singleton
 // child windows, the program's cursors and pictures and the light blue brush. One instance,
-// reachable through TheShellHandles() (shell/app_objects.h).
+// reachable through TheShellHandles() (ui/app_objects.h).
 #include <QBrush>
 #include <QCursor>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "shell/view_options.h"
+#include "ui/view_options.h"
 
 #include <QFile>
 #include <string_view>

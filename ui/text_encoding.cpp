@@ -1,4 +1,4 @@
-#include "shell/text_encoding.h"
+#include "ui/text_encoding.h"
 
 #include <cstring>
 

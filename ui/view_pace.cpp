@@ -1,4 +1,4 @@
-#include "shell/view_pace.h"
+#include "ui/view_pace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -7,7 +7,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "shell/app_objects.h"
+#include "ui/app_objects.h"
 
 ViewPace& ViewPace::Instance() {
   static ViewPace* pace = new ViewPace();  // lives as long as the application's event loop

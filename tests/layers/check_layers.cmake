@@ -1,0 +1,23 @@
+# Builds each probe (name:pass or name:fail) and fails when one does not end as expected; a probe
+# expected to fail must fail on its include, not on something else.
+set(wrong)
+foreach(probe ${PROBES})
+  string(REPLACE ":" ";" parts ${probe})
+  list(GET parts 0 target)
+  list(GET parts 1 expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(expected STREQUAL "pass" AND NOT result EQUAL 0)
+    list(APPEND wrong "${target} does not build:\n${output}")
+  elseif(expected STREQUAL "fail")
+    if(result EQUAL 0)
+      list(APPEND wrong "${target} builds, so its library sees a higher layer")
+    elseif(NOT output MATCHES "No such file or directory")
+      list(APPEND wrong "${target} fails for another reason than its include:\n${output}")
+    endif()
+  endif()
+endforeach()
+if(wrong)
+  string(JOIN "\n" message ${wrong})
+  message(FATAL_ERROR "${message}")
+endif()
