@@ -26,6 +26,19 @@ bool TransportKeyActs(int key) {
   return true;
 }
 
+// X reports a held key as a release and a press of the same time, over and over; Qt marks them as
+// repeats only when it finds both already queued, so on a busy machine some arrive as new strokes
+// and a held (or slowly typed) Space would start and stop in turn. A transport key pressed at the
+// time of its last release is such a repeat. Key events without a time (0) are always strokes.
+struct TransportKeyTimes {
+  int releasedKey = 0;
+  unsigned long releasedAt = 0;
+  bool repeat = false;  // the transport key being pressed now
+};
+TransportKeyTimes keyTimes;
+
+bool IsTransportKey(int code) { return code == Qt::Key_Space || code == Qt::Key_Home || code == Qt::Key_R; }
+
 // Qt asks the widget with the focus first whether it wants a key before any shortcut takes it
 // (the shortcut override); a transport key that would do nothing is claimed for that widget, so
 // Home still goes to the first entry of an open list and a blank still picks one.
@@ -35,10 +48,21 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (IsTransportKey(key->key())) {
+        keyTimes.releasedKey = key->key();
+        keyTimes.releasedAt = key->timestamp();
+      }
+    }
     if (event->type() == QEvent::ShortcutOverride) {
       auto* key = static_cast<QKeyEvent*>(event);
       const int code = key->key();
-      const bool transport = code == Qt::Key_Space || code == Qt::Key_Home || code == Qt::Key_R;
+      const bool transport = IsTransportKey(code);
+      if (transport) {
+        keyTimes.repeat = key->isAutoRepeat() ||
+                          (key->timestamp() != 0 && code == keyTimes.releasedKey && key->timestamp() == keyTimes.releasedAt);
+      }
       if (transport && key->modifiers() == Qt::NoModifier && !TransportKeyActs(code)) {
         event->accept();
         return true;
@@ -86,10 +110,10 @@ void StartRecording() {
 void InstallFrameKeys(MainFrame& frame, QMdiArea* client, QMenuBar* bar) {
   // Text fields accept these keys before any shortcut (Qt's shortcut override), so typing a
   // blank or an R in a field never starts the transport.
-  // An open menu keeps its keys too.
+  // An open menu keeps its keys too, and a held key acts once.
   const auto unlessMenuOpen = [](void (*transport)()) {
     return [transport] {
-      if (!QApplication::activePopupWidget()) transport();
+      if (!QApplication::activePopupWidget() && !keyTimes.repeat) transport();
     };
   };
   QCoreApplication::instance()->installEventFilter(new TransportKeyGate(&frame));

@@ -28,6 +28,9 @@ constexpr int kVoiceListSize = 1024;
 // Messages routed to an instance ahead of its rendering without allocating (more still fit).
 constexpr size_t kPendingRoom = 4096;
 constexpr size_t kKnownClasses = 4096;
+// Voices kept free ahead of the notes while an instance has only its first voices: far more than
+// one note of a soundfont starts.
+constexpr int kSpareVoices = 32;
 // A peak below this (-120 dB) is silence.
 constexpr float kSilence = 1e-6f;
 
@@ -155,8 +158,17 @@ struct StaggeredSynth::Instance {
       });
       return;
     }
+    if (voices < fullVoices && (message & 0xF0) == kStatusNote && ((message >> 16) & 0x7F) > 0) MakeVoicesAhead();
     notes.Track(message);
     Deliver(message);
+  }
+
+  // The rest of the polyphony is made before the voices in use come near the voices made, so a
+  // note never takes the voice of another that a whole polyphony would have let sound on. Once
+  // per instance, on the rendering thread, when a passage first gets dense.
+  void MakeVoicesAhead() {
+    if (fluid_synth_get_active_voice_count(synth) + kSpareVoices < voices) return;
+    if (fluid_synth_set_polyphony(synth, fullVoices) == FLUID_OK) voices = fullVoices;
   }
 
   void ApplyPending() {
@@ -195,6 +207,8 @@ struct StaggeredSynth::Instance {
 
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
+  int voices = 0;        // voices made
+  int fullVoices = 0;    // FluidSynth's polyphony
   int64_t delay = 0;     // frames the synthesizer's blocks run ahead of the output
   int64_t position = 0;  // frames rendered
   bool started = false;  // rendered ahead by its delay
@@ -214,10 +228,18 @@ StaggeredSynth::StaggeredSynth(const StaggeredSynthOptions& options)
       shareSoundFont(options.shareSoundFont),
       known(kKnownClasses) {
   const int count = std::clamp(options.instances, 1, 16);
+  int full = 256;
+  if (fluid_settings_t* defaults = new_fluid_settings()) {
+    fluid_settings_getint_default(defaults, "synth.polyphony", &full);
+    delete_fluid_settings(defaults);
+  }
+  const int first = options.firstVoices > 0 ? std::min(options.firstVoices, full) : full;
   for (int i = 0; i < count; ++i) {
     auto instance = std::make_unique<Instance>();
-    instance->synth = MakeSynth(instance->settings, sampleRate, options.threadSafe);
+    instance->synth = MakeSynth(instance->settings, sampleRate, options.threadSafe, first);
     if (!instance->synth) return;
+    instance->voices = fluid_synth_get_polyphony(instance->synth);
+    instance->fullVoices = std::max(full, instance->voices);
     instance->delay = kBlockFrames * i / count;
     instance->sysEx = &sysEx;
     instances.push_back(std::move(instance));
@@ -267,6 +289,8 @@ int StaggeredSynth::LoadSoundFont(const std::string& path) {
   soundFontLoaded = all;
   return all ? 1 : 0;
 }
+
+int StaggeredSynth::Voices(size_t index) const { return index < instances.size() ? instances[index]->voices : 0; }
 
 FrameIndex StaggeredSynth::Rendered() const { return FrameIndex(instances.empty() ? 0 : instances[0]->position); }
 

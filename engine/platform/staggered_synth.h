@@ -28,6 +28,9 @@ struct StaggeredSynthOptions {
   // less each for the General MIDI soundfont). Only for instances rendered one after the
   // other: FluidSynth counts the voices on a sample without atomics.
   bool shareSoundFont = false;
+  // Voices each instance is made with (about 10 kB each); the rest of FluidSynth's polyphony is
+  // made before the voices in use come near them. 0: the whole polyphony at once.
+  int firstVoices = 64;
 };
 
 // A General MIDI synthesizer that starts each note within a few frames of its own frame.
@@ -59,6 +62,8 @@ public:
   bool Made() const { return made; }
   size_t Instances() const { return instances.size(); }
   int SampleRate() const { return sampleRate; }
+  // Voices made so far by one instance.
+  int Voices(size_t index) const;
   // Loads the soundfont into every instance, resetting their programs (which re-applies the
   // program changes they were given). 1 when every instance has it; 0 without opening what
   // SoundFontProblem refuses.

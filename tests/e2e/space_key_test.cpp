@@ -1,8 +1,9 @@
 // The whole program under X without any MIDI server: quorla imports a .mid from its command
 // line, Space typed with xdotool into the frame starts playback (the command block's Play lamp
-// lights and the play position moves) and Space again stops it (the lamp goes dark). The
-// output is the built-in synthesizer on the test PulseAudio server (without one the program
-// would rightly open with a box saying nothing can sound); only the transport is watched.
+// lights and the play position moves) and Space again stops it (the lamp goes dark), each held
+// long enough to repeat. The output is the built-in synthesizer on the test PulseAudio server
+// (without one the program would rightly open with a box saying nothing can sound); only the
+// transport is watched.
 // Screenshots of the command block are kept.
 //
 // Arguments: the quorla executable, a folder for the screenshots.
@@ -116,8 +117,11 @@ int main(int argc, char** argv) {
     const std::string stopped = (outputFolder / "space_stopped.png").string();
     Check(LitPlayPixels(block, before) == 0, "the Play lamp is dark before Space");
 
-    // Space into the frame, which has the keyboard focus (there is no window manager).
-    Check(std::system(("xdotool windowfocus --sync " + frame + " key space").c_str()) == 0, "xdotool types Space");
+    // Space into the frame, which has the keyboard focus (there is no window manager). Each
+    // Space is held past the X server's repeat delay, as a slow hand or a loaded machine holds
+    // it: its repeats must not stop or start playback again.
+    const std::string holdSpace = " keydown space sleep 1.2 keyup space";
+    Check(std::system(("xdotool windowfocus --sync " + frame + holdSpace).c_str()) == 0, "xdotool types Space");
     int lit = 0;
     WaitFor([&] { return (lit = LitPlayPixels(block, playing)) > 20; }, std::chrono::seconds(5));
     Check(lit > 20, "the Play lamp lights after Space (" + std::to_string(lit) + " green pixels)");
@@ -128,7 +132,7 @@ int main(int argc, char** argv) {
     LitPlayPixels(block, playing);
     Check(Output(position) != first, "the play position moves while playing");
 
-    Check(std::system(("xdotool windowfocus --sync " + frame + " key space").c_str()) == 0, "xdotool types Space again");
+    Check(std::system(("xdotool windowfocus --sync " + frame + holdSpace).c_str()) == 0, "xdotool types Space again");
     WaitFor([&] { return (lit = LitPlayPixels(block, stopped)) == 0; }, std::chrono::seconds(5));
     Check(lit == 0, "the Play lamp goes dark after the second Space (" + std::to_string(lit) + " green pixels)");
     Check(ProcessAlive(pid), "the program is still running");

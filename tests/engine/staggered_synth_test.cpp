@@ -113,3 +113,46 @@ TEST(StaggeredSynthTest, ASharedSoundFontRendersTheSameFrames) {
   EXPECT_GT(peak, 0.01f) << "the notes sound";
   EXPECT_EQ(own, shared);
 }
+
+// Instances start with a few voices and make the rest before a dense passage could want them:
+// chords that hold more voices than the first ones render exactly as with every voice made at
+// once, and a sparse passage keeps the first voices.
+TEST(StaggeredSynthTest, VoicesMadeOnDemandRenderTheSameFramesAsAWholePolyphony) {
+  struct Rendered {
+    std::vector<float> frames;
+    int voicesAfterOneNote = 0;
+    int voicesAtEnd = 0;
+  };
+  auto render = [](int firstVoices) {
+    StaggeredSynthOptions options;
+    options.sampleRate = kRate;
+    options.shareSoundFont = true;
+    options.firstVoices = firstVoices;
+    StaggeredSynth synth(options);
+    Rendered out;
+    std::vector<float> left(kRate), right(kRate), scratch(2 * kPeriod);
+    if (!synth.Made() || synth.LoadSoundFont(QUORLA_TEST_SOUNDFONT) != 1) return out;
+    synth.ApplyNow(PackMessage(0xC0, 0));
+    synth.ApplyNow(PackMessage(0xB0, 64, 127));  // sustain: every voice rings on
+    synth.Route(FrameIndex(100), PackMessage(0x90, 60, 100));
+    // Three chords of 40 keys, each on one frame, so they all go to one instance.
+    for (int chord = 0; chord < 3; ++chord)
+      for (int key = 0; key < 40; ++key) synth.Route(FrameIndex(4096 + chord * 8192), PackMessage(0x90, 30 + key + chord, 90));
+    for (int at = 0; at + kPeriod <= kRate; at += kPeriod) {
+      synth.RenderMixed(kPeriod, left.data() + at, right.data() + at, scratch.data());
+      if (at == 2048) out.voicesAfterOneNote = synth.Voices(0) + synth.Voices(1) + synth.Voices(2) + synth.Voices(3);
+    }
+    for (size_t i = 0; i < synth.Instances(); ++i) out.voicesAtEnd = std::max(out.voicesAtEnd, synth.Voices(i));
+    out.frames = left;
+    out.frames.insert(out.frames.end(), right.begin(), right.end());
+    return out;
+  };
+  const Rendered whole = render(0), onDemand = render(64);
+  float peak = 0.0f;
+  for (float s : whole.frames) peak = std::max(peak, std::fabs(s));
+  EXPECT_GT(peak, 0.01f) << "the chords sound";
+  EXPECT_EQ(whole.voicesAfterOneNote, 4 * 256);
+  EXPECT_EQ(onDemand.voicesAfterOneNote, 4 * 64) << "one note leaves the first voices";
+  EXPECT_EQ(onDemand.voicesAtEnd, 256) << "the chords made the rest";
+  EXPECT_EQ(whole.frames, onDemand.frames);
+}

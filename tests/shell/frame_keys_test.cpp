@@ -182,6 +182,38 @@ private slots:
     QCOMPARE(engine->playing.load(), 1);
   }
 
+  // A held key comes from X as releases and presses of the same time, which Qt does not always
+  // mark as repeats: a held Space starts once and the next stroke stops.
+  void aHeldSpaceStartsOnce() {
+    ShowFrame();
+    QTest::keySequence(&Frame(), QKeySequence("Ctrl+N"));
+    const auto press = [&](unsigned long at) {
+      if (!qt_sendShortcutOverrideEvent(&Frame(), at, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "))) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        key.setTimestamp(at);
+        QApplication::sendEvent(&Frame(), &key);
+      }
+    };
+    const auto release = [&](unsigned long at) {
+      QKeyEvent key(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+      key.setTimestamp(at);
+      QApplication::sendEvent(&Frame(), &key);
+    };
+    press(10000);
+    QCOMPARE(engine->playing.load(), 1);
+    for (unsigned long at = 10660; at < 11000; at += 40) {
+      release(at);
+      press(at);
+      QCOMPARE(engine->playing.load(), 1);
+    }
+    release(11000);
+    press(12000);
+    QCOMPARE(engine->playing.load(), 0);
+    release(12010);
+    press(12020);  // a quick new stroke still counts
+    QCOMPARE(engine->playing.load(), 1);
+  }
+
   // A transport key that would do nothing stays with the widget that has the focus: Home and
   // Space in an open drop-down list, any of them in a list while no song is open.
   void keysThatDoNotActStayWithTheFocusedWidget() {
