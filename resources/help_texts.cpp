@@ -37,6 +37,7 @@ const HelpString kHelpStrings[] = {
      "'ENTR' l'ouvre dans la fenêtre matricielle, 'SUPPR' supprime. Dans celle-ci, '+' et "
      "'-' changent la vélocité, 'ALT' et les flèches vont de note en note, 'SHIFT' et "
      "gauche ou droite changent la longueur.\n"
+     "** Colonne des pistes ('TAB') : haut et bas choisissent la piste, 'M' muet, 'S' solo.\n"
      "** Dans le mixeur, 'TAB' passe d'une tranche à l'autre ; haut et bas règlent le "
      "volume, gauche et droite la balance, 'M' coupe le son, 'B' active la balance."},
     {30011,

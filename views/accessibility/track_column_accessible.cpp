@@ -18,7 +18,9 @@ int KindOf(quintptr key) { return static_cast<int>(key) % kPartsPerTrack; }
 class TrackColumnAccessible final : public PartsAccessible {
 public:
   explicit TrackColumnAccessible(ColumnTrackWndClass* window)
-      : PartsAccessible(window, QAccessible::List, QStringLiteral("Pistes")) {}
+      : PartsAccessible(window, QAccessible::List, QStringLiteral("Pistes")) {
+    listsChildWidgets = false;  // the only child is the keyboard's mark
+  }
 
   ColumnTrackWndClass* Window() const { return static_cast<ColumnTrackWndClass*>(widget()); }
   TrackColumn& Column() const { return Window()->Column(); }
