@@ -12,6 +12,7 @@
 #include "views/accessibility/arrangement_window_accessible.h"
 #include "views/accessibility/command_block_accessible.h"
 #include "views/accessibility/dialog_labels.h"
+#include "views/accessibility/dialog_letters.h"
 #include "views/accessibility/matrix_accessible.h"
 #include "views/accessibility/mixer_accessible.h"
 #include "views/accessibility/tempo_accessible.h"
@@ -82,6 +83,12 @@ protected:
     }
     if (auto* dialog = qobject_cast<QDialog*>(watched)) {
       TieDialogLabels(dialog);
+      // Qt's own file, colour and font dialogs carry their own letters.
+      if (!dialog->inherits("QFileDialog") && !dialog->inherits("QColorDialog") && !dialog->inherits("QFontDialog") &&
+          !dialog->inherits("QInputDialog") && !dialog->inherits("QProgressDialog")) {
+        GiveDialogLetters(dialog);
+        KeepDialogLetters(dialog);
+      }
     } else if (auto* arrangement = qobject_cast<ArrangementWindow*>(watched)) {
       NameArrangementControls(arrangement);  // after its children, whose Show came first
     } else if (auto* bar = qobject_cast<QScrollBar*>(watched); bar != nullptr && bar->accessibleName().isEmpty()) {
