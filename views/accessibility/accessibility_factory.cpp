@@ -13,6 +13,7 @@
 #include "views/accessibility/command_block_accessible.h"
 #include "views/accessibility/dialog_labels.h"
 #include "views/accessibility/dialog_letters.h"
+#include "views/accessibility/keyboard_velocity_accessible.h"
 #include "views/accessibility/matrix_accessible.h"
 #include "views/accessibility/mixer_accessible.h"
 #include "views/accessibility/tempo_accessible.h"
@@ -22,6 +23,8 @@
 #include "views/arrangement/command_block.h"
 #include "views/arrangement/track_column.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/matrix_editor.h"
+#include "views/editors/velocity_lane.h"
 #include "views/editors/tempo_editor_box.h"
 #include "views/mixer/mixer_window.h"
 
@@ -34,6 +37,8 @@ QAccessibleInterface* ViewInterface(const QString&, QObject* object) {
   if (auto* box = qobject_cast<ArrEditorBox*>(object)) return MakeArrangementAccessible(box);
   if (auto* box = qobject_cast<MatrixBoxClass32*>(object)) return MakeMatrixAccessible(box);
   if (auto* box = qobject_cast<TempoEditorBox*>(object)) return MakeTempoAccessible(box);
+  if (auto* keyboard = qobject_cast<KeyboardBoxClass32*>(object)) return MakeKeyboardAccessible(keyboard);
+  if (auto* lane = qobject_cast<VelocityLane*>(object)) return MakeVelocityLaneAccessible(lane);
   if (auto* window = qobject_cast<ArrangementWindow*>(object)) return MakeArrangementWindowAccessible(window);
   return nullptr;
 }
