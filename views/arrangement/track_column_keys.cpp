@@ -33,8 +33,8 @@ protected:
   }
 };
 
-// The column's accessible parts come three a track: the lane, the mute switch, the light.
-constexpr int kPartsPerTrack = 3;
+// The column's accessible parts come four a track: the lane, the mute switch, the light, the solo switch.
+constexpr int kPartsPerTrack = 4;
 
 }  // namespace
 
@@ -104,16 +104,11 @@ bool TrackColumnKeys::eventFilter(QObject* watched, QEvent* event) {
           break;
         }
         case Qt::Key_M:
+          // The click is announced as the mouse's are.
           ClickWidgetAt(column, QPoint(ColumnTrackWndClass::kMuteX + kMuteButtonSize / 2, y0 + kMuteButtonSize / 2) + origin);
-          if (PartsAccessible* parts = PartsOf(column)) {
-            QAccessible::State changed;
-            changed.checked = true;
-            parts->AnnounceState(static_cast<quintptr>(track * kPartsPerTrack + 1), changed);
-          }
           break;
         case Qt::Key_S:
           ClickWidgetAt(column, QPoint(ColumnTrackWndClass::kSoloX + kSoloButtonSize / 2, y0 + kSoloButtonSize / 2) + origin);
-          if (PartsAccessible* parts = PartsOf(column)) parts->AnnounceName(static_cast<quintptr>(track * kPartsPerTrack));
           break;
         default: {
           // As a double click on the lane: the instrument dialog after the column's pause.

@@ -14,7 +14,7 @@
 namespace {
 
 // Parts of a strip as the mixer's accessible interface numbers them: the fader is the second.
-constexpr int kPartsPerStrip = 6;
+constexpr int kPartsPerStrip = 7;
 constexpr int kFaderPart = 1;
 
 class StripFrame final : public QWidget {
