@@ -24,6 +24,8 @@
 #include "dialogs/sequence_info_dialog.h"
 #include "dialogs/signature_dialog.h"
 #include "dialogs/transform_dialog.h"
+#include "dialogs/wave_conversion_dialog.h"
+#include "capture/scripted_audio_system.h"
 #include "engine/midi_engine.h"
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
@@ -178,6 +180,17 @@ private slots:
     QTest::newRow("MIDI file format") << std::function<QDialog*()>([] { return new MidiFormatDialog(nullptr); });
     QTest::newRow("signature") << std::function<QDialog*()>([&song] { return new SignatureDialog(nullptr, song, 0); });
     QTest::newRow("help") << std::function<QDialog*()>([] { return new HelpDialog(nullptr); });
+    QTest::newRow("wave conversion") << std::function<QDialog*()>([e] {
+      // The converter outlives the dialog that holds it, and goes with it.
+      auto* audio = new ScriptedAudioSystem();
+      auto* converter = new CWaveConverter(*e, "/nonexistent/quorla-letters.wav", *audio);
+      auto* dialog = new WaveConversionDialog(nullptr, *converter, *e);
+      QObject::connect(dialog, &QObject::destroyed, [audio, converter] {
+        delete converter;
+        delete audio;
+      });
+      return dialog;
+    });
   }
   void everyControlHasALetterOfItsOwn() {
     QFETCH(std::function<QDialog*()>, make);
