@@ -39,7 +39,7 @@ const HelpString kHelpStrings[] = {
      "gauche ou droite changent la longueur.\n"
      "** Colonne des pistes ('TAB') : haut et bas choisissent la piste, 'M' muet, 'S' solo.\n"
      "** Dans le mixeur, 'TAB' passe d'une tranche à l'autre ; haut et bas règlent le "
-     "volume, gauche et droite la balance, 'M' coupe le son, 'B' active la balance."},
+     "volume, gauche et droite la balance, 'M' coupe le son, 'S' solo, 'B' active la balance."},
     {30011,
      "n\tCREER UNE SEQUENCE.\n\n"
      "** En enregistrant depuis un clavier MIDI : chaque piste jouée pendant "
