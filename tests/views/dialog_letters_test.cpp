@@ -201,8 +201,10 @@ private slots:
   // Each transformation names its values with other labels: they get their letters again.
   void lettersFollowTheTransformationsLabels() {
     std::unique_ptr<TransformDialog> dialog(new TransformDialog(nullptr, TheSong(), nullptr, [] {}));
-    for (int kind = 0; kind < dialog->KindList()->count(); ++kind) {
-      dialog->KindList()->setCurrentIndex(kind);
+    // Forth and back: a label shown again keeps a letter no other took meanwhile.
+    const int kinds = dialog->KindList()->count();
+    for (int step = 0; step < 2 * kinds; ++step) {
+      dialog->KindList()->setCurrentIndex(step < kinds ? step : 2 * kinds - 1 - step);
       QCoreApplication::processEvents();
       Check(dialog.get());
     }

@@ -46,20 +46,21 @@ int Choose(const QString& text, const QSet<QChar>& taken) {
 struct Carrier {
   QWidget* widget;
   QString text;
+  bool shown;  // a hidden one keeps its letter for when it shows again, and gets none
 };
 
 QList<Carrier> CarriersOf(QWidget* dialog) {
   QList<Carrier> carriers;
   auto add = [&](QWidget* w) {
-    if (w->window() != dialog || !w->isVisibleTo(dialog)) return;
+    if (w->window() != dialog) return;
     for (const Carrier& c : carriers) {
       if (c.widget == w) return;
     }
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      if (!button->text().trimmed().isEmpty()) carriers.append({w, button->text()});
+      if (!button->text().trimmed().isEmpty()) carriers.append({w, button->text(), w->isVisibleTo(dialog)});
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
       if (label->buddy() != nullptr && label->textFormat() != Qt::RichText && !label->text().trimmed().isEmpty()) {
-        carriers.append({w, label->text()});
+        carriers.append({w, label->text(), w->isVisibleTo(dialog)});
       }
     }
   };
@@ -130,7 +131,7 @@ void GiveDialogLetters(QWidget* dialog) {
   // The texts with the fewest letters choose first, so "OK" keeps a letter of its own.
   QList<Carrier> waiting;
   for (const Carrier& c : carriers) {
-    if (GivenLetter(c.text).isNull()) waiting.append(c);
+    if (c.shown && GivenLetter(c.text).isNull()) waiting.append(c);
   }
   auto letterCount = [](const QString& text) {
     QSet<QChar> letters;
