@@ -32,12 +32,14 @@ const HelpString kHelpStrings[] = {
      "** Un clic dans un espace vide annule la sélection et place le curseur de lecture "
      "à cet endroit.\n\n"
      "\tAU CLAVIER.\n\n"
-     "** Les flèches gauche et droite vont à la séquence précédente ou suivante de la "
-     "piste, haut et bas à la piste voisine ; avec 'SHIFT' la séquence s'ajoute à la "
-     "sélection. 'INSER' crée une séquence au pointeur, 'ENTR' l'ouvre dans la fenêtre "
-     "matricielle, 'SUPPR' supprime. Dans celle-ci, '+' et '-' changent la vélocité.\n"
+     "** Les flèches vont d'une séquence à l'autre de la piste, haut et bas à la piste "
+     "voisine ; 'SHIFT' ajoute à la sélection. 'INSER' crée une séquence au pointeur, "
+     "'ENTR' l'ouvre dans la fenêtre matricielle, 'SUPPR' supprime. Dans celle-ci, '+' et "
+     "'-' changent la vélocité, 'ALT' et les flèches vont de note en note, 'SHIFT' et "
+     "gauche ou droite changent la longueur.\n"
+     "** Colonne des pistes ('TAB') : haut et bas choisissent la piste, 'M' muet, 'S' solo.\n"
      "** Dans le mixeur, 'TAB' passe d'une tranche à l'autre ; haut et bas règlent le "
-     "volume, gauche et droite la balance, 'M' coupe le son, 'B' active la balance."},
+     "volume, gauche et droite la balance, 'M' coupe le son, 'S' solo, 'B' active la balance."},
     {30011,
      "n\tCREER UNE SEQUENCE.\n\n"
      "** En enregistrant depuis un clavier MIDI : chaque piste jouée pendant "

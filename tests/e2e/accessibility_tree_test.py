@@ -218,6 +218,21 @@ def run_checks(pyatspi, program):
         names = [notes.getChildAtIndex(i).name for i in range(notes.childCount)]
         check(any(name.startswith("C3, 0001.01.000, longueur 96, vélocité 100") for name in names),
               "the first note is listed by pitch, start, length and velocity: %s" % names[:4])
+    keys = find(application, "list", "Clavier")
+    if check(keys is not None, "the matrix editor's keyboard column is a list of keys"):
+        do3 = find(keys, "list item", "Do 3")
+        if check(do3 is not None, "the key Do 3 (pitch 60) is listed"):
+            check(do3.description.endswith("note") or do3.description.endswith("notes"),
+                  "the key says how many notes lie on it: %r" % do3.description)
+    stalks = find(application, "list", "Vélocités")
+    if check(stalks is not None, "the matrix editor's velocity lane is a list of stalks"):
+        stalk = find(stalks, "slider", "Vélocité Do 3, 0001.01.000")
+        if check(stalk is not None, "the first note's stalk is a slider named by its note and start"):
+            check(stalk.queryValue().currentValue == 100, "the stalk reads the velocity 100 (%r)" % stalk.queryValue().currentValue)
+            stalk.queryValue().currentValue = 90
+            check(wait_for(lambda: any(notes.getChildAtIndex(i).name.startswith("C3, 0001.01.000, longueur 96, vélocité 90")
+                                       for i in range(notes.childCount)), 5),
+                  "a velocity set on the stalk over the bus reaches the note")
     tempos = find(application, "list", "Tempos")
     if check(tempos is not None, "the tempo editor's tempos are a list"):
         names = [tempos.getChildAtIndex(i).name for i in range(tempos.childCount)]

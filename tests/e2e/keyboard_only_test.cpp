@@ -1,9 +1,10 @@
 // The whole program from the keyboard alone (xdotool key and type, no pointer event): a new
 // song (Ctrl+N), a sequence made on the arrangement's cursor track (Insert), opened in the
 // matrix editor (Return), four notes added there (Insert), their velocity raised by three
-// (Ctrl+A, +++), played and stopped (Space), and saved under a name typed into the save
-// dialog (Ctrl+S). The saved file is read back; the command block's play position is watched
-// on screen to see that playback ran.
+// (Ctrl+A, +++), the first taken by the note cursor and lengthened (Alt+Left, Shift+Right),
+// played and stopped (Space), and saved under a name typed into the save dialog (Ctrl+S). The
+// saved file is read back; the command block's play position is watched on screen to see that
+// playback ran.
 //
 // Arguments: the quorla executable, a folder for the screenshots.
 // Exit code 77 (skipped) without DISPLAY, xdotool or ImageMagick.
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the matrix editor opens inside the frame
     Check(Keys(frame, "Insert Insert Insert Insert"), "xdotool types Insert four times in the matrix editor");
     Check(Keys(frame, "ctrl+a plus plus plus"), "xdotool selects the notes and raises their velocity");
+    Check(Keys(frame, "alt+Left shift+Right"), "xdotool takes the first note with the note cursor and lengthens it");
     const std::string before = PositionShot(block, (outputFolder / "keyboard_before_play.png").string());
     Check(Keys(frame, "space"), "xdotool types Space");
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
@@ -110,19 +112,24 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CSong song;
     if (std::filesystem::exists(saved) && Load(song, saved.c_str())) {
-      int sequences = 0, notes = 0, raised = 0;
+      int sequences = 0, notes = 0, raised = 0, lengthened = 0;
       for (const CSequence* s = song.lists.sequenceHead; s != nullptr; s = s->next) {
         ++sequences;
         Check(s->track == 0 && s->startTick == 0, "the sequence lies on track 1 at the start");
         for (const CObjectEvent* e = s->firstEvent; e != nullptr; e = e->next) {
           if (e->GetStatus() != kStatusNote) continue;
           ++notes;
-          raised += static_cast<const CObjectEventNote*>(e)->velocity == CSong().newNoteVelocity + 3;
+          const auto* note = static_cast<const CObjectEventNote*>(e);
+          raised += note->velocity == CSong().newNoteVelocity + 3;
+          // Inserted a sixteenth long; the first one a sixteenth longer.
+          const int sixteenth = song.GetTicksPerQuarter() / 4;
+          lengthened += note->endTick - note->tick == (note->tick == 0 ? 2 : 1) * sixteenth;
         }
       }
       Check(sequences == 1, "one sequence was made (" + std::to_string(sequences) + ")");
       Check(notes == 4, "it holds four notes (" + std::to_string(notes) + ")");
       Check(raised == 4, "each note's velocity was raised by three (" + std::to_string(raised) + " of them)");
+      Check(lengthened == 4, "only the first note was lengthened, by a sixteenth (" + std::to_string(lengthened) + " right)");
     } else {
       Check(false, "the saved song loads");
     }

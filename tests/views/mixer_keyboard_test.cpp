@@ -47,12 +47,18 @@ private slots:
     const int balanceOn = TheSong().GetTrackBalanceOn(2);
     QTest::keyClick(mixer.get(), Qt::Key_B);
     QCOMPARE(TheSong().GetTrackBalanceOn(2), balanceOn ? 0 : 1);
+    QTest::keyClick(mixer.get(), Qt::Key_S);
+    QCOMPARE(TheSong().GetTrackSolo(2), 1);
     // Each change is its own step: five undos give the strip back as it was.
     for (int i = 0; i < 5; ++i) TheSong().history.Undo(TheSong());
     QCOMPARE(TheSong().GetTrackVolume(2), volume);
     QCOMPARE(TheSong().GetTrackBalance(2), balance);
     QCOMPARE(TheSong().GetTrackMute(2), 0);
     QCOMPARE(TheSong().GetTrackBalanceOn(2), balanceOn);
+    // Solo is no edit: the undos leave it, S again puts it out.
+    QCOMPARE(TheSong().GetTrackSolo(2), 1);
+    QTest::keyClick(mixer.get(), Qt::Key_S);
+    QCOMPARE(TheSong().GetTrackSolo(2), 0);
     // Other strips were not touched; Shift+Tab from the first goes round to the last.
     QCOMPARE(TheSong().GetTrackVolume(1), volume);
     for (int i = 0; i < 3; ++i) QTest::keyClick(mixer.get(), Qt::Key_Backtab, Qt::ShiftModifier);

@@ -12,6 +12,8 @@
 #include "views/accessibility/arrangement_window_accessible.h"
 #include "views/accessibility/command_block_accessible.h"
 #include "views/accessibility/dialog_labels.h"
+#include "views/accessibility/dialog_letters.h"
+#include "views/accessibility/keyboard_velocity_accessible.h"
 #include "views/accessibility/matrix_accessible.h"
 #include "views/accessibility/mixer_accessible.h"
 #include "views/accessibility/tempo_accessible.h"
@@ -21,6 +23,8 @@
 #include "views/arrangement/command_block.h"
 #include "views/arrangement/track_column.h"
 #include "views/editors/matrix_box.h"
+#include "views/editors/matrix_editor.h"
+#include "views/editors/velocity_lane.h"
 #include "views/editors/tempo_editor_box.h"
 #include "views/mixer/mixer_window.h"
 
@@ -33,6 +37,8 @@ QAccessibleInterface* ViewInterface(const QString&, QObject* object) {
   if (auto* box = qobject_cast<ArrEditorBox*>(object)) return MakeArrangementAccessible(box);
   if (auto* box = qobject_cast<MatrixBoxClass32*>(object)) return MakeMatrixAccessible(box);
   if (auto* box = qobject_cast<TempoEditorBox*>(object)) return MakeTempoAccessible(box);
+  if (auto* keyboard = qobject_cast<KeyboardBoxClass32*>(object)) return MakeKeyboardAccessible(keyboard);
+  if (auto* lane = qobject_cast<VelocityLane*>(object)) return MakeVelocityLaneAccessible(lane);
   if (auto* window = qobject_cast<ArrangementWindow*>(object)) return MakeArrangementWindowAccessible(window);
   return nullptr;
 }
@@ -82,6 +88,12 @@ protected:
     }
     if (auto* dialog = qobject_cast<QDialog*>(watched)) {
       TieDialogLabels(dialog);
+      // Qt's own file, colour and font dialogs carry their own letters.
+      if (!dialog->inherits("QFileDialog") && !dialog->inherits("QColorDialog") && !dialog->inherits("QFontDialog") &&
+          !dialog->inherits("QInputDialog") && !dialog->inherits("QProgressDialog")) {
+        GiveDialogLetters(dialog);
+        KeepDialogLetters(dialog);
+      }
     } else if (auto* arrangement = qobject_cast<ArrangementWindow*>(watched)) {
       NameArrangementControls(arrangement);  // after its children, whose Show came first
     } else if (auto* bar = qobject_cast<QScrollBar*>(watched); bar != nullptr && bar->accessibleName().isEmpty()) {

@@ -22,7 +22,9 @@ QRect NoteRect(const MatrixBoxClass32* box, const CObjectEventNote& note) {
 
 class MatrixAccessible final : public PartsAccessible {
 public:
-  explicit MatrixAccessible(MatrixBoxClass32* box) : PartsAccessible(box, QAccessible::List, QStringLiteral("Notes")) {}
+  explicit MatrixAccessible(MatrixBoxClass32* box) : PartsAccessible(box, QAccessible::List, QStringLiteral("Notes")) {
+    listsChildWidgets = false;  // the only child is the cursor's mark
+  }
 
   MatrixBoxClass32* Box() const { return static_cast<MatrixBoxClass32*>(widget()); }
 

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 
 #include "model/edit_history.h"
+#include "views/accessibility/change_announcer.h"
 #include "model/song.h"
 #include "ui/text_encoding.h"
 #include "views/mixer/mixer_keyboard.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-enum StripPart : int { kLabel = 0, kVolume, kBalance, kBalanceSwitch, kMute, kActivity, kPartsPerStrip };
+enum StripPart : int { kLabel = 0, kVolume, kBalance, kBalanceSwitch, kMute, kActivity, kSolo, kPartsPerStrip };
 
 int TrackOf(quintptr key) { return static_cast<int>(key) / kPartsPerStrip; }
 int KindOf(quintptr key) { return static_cast<int>(key) % kPartsPerStrip; }
@@ -36,7 +37,8 @@ public:
       case kVolume:
       case kBalance: return QAccessible::Slider;
       case kBalanceSwitch:
-      case kMute: return QAccessible::CheckBox;
+      case kMute:
+      case kSolo: return QAccessible::CheckBox;
       default: return QAccessible::ProgressBar;
     }
   }
@@ -51,6 +53,7 @@ public:
         case kBalance: return QStringLiteral("Balance piste %1").arg(number);
         case kBalanceSwitch: return QStringLiteral("Balance active piste %1").arg(number);
         case kMute: return QStringLiteral("Muet piste %1").arg(number);
+        case kSolo: return QStringLiteral("Solo piste %1").arg(number);
         default: return QStringLiteral("Activité piste %1").arg(number);
       }
     }
@@ -79,6 +82,10 @@ public:
         state.checkable = true;
         state.checked = Song().GetTrackMute(track) != 0;
         break;
+      case kSolo:
+        state.checkable = true;
+        state.checked = Song().GetTrackSolo(track) != 0;
+        break;
       case kVolume: {
         state.focusable = true;
         const MixerKeyboard* keyboard = KeyboardOf(Window());
@@ -101,6 +108,7 @@ public:
       case kBalance: rect = Window()->BalanceKnobRect(track); break;
       case kBalanceSwitch: rect = Window()->BalanceSwitchRect(track); break;
       case kMute: rect = Window()->MuteButtonRect(track); break;
+      case kSolo: rect = Window()->SoloButtonRect(track); break;
       default: rect = QRect(Window()->StripX(track) + 40, Window()->View().offsetY + 435, 15, 15); break;
     }
     return rect;
@@ -111,7 +119,8 @@ public:
       case kVolume:
       case kBalance: return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
       case kBalanceSwitch:
-      case kMute: return {QAccessibleActionInterface::toggleAction()};
+      case kMute:
+      case kSolo: return {QAccessibleActionInterface::toggleAction()};
       default: return {};
     }
   }
@@ -127,6 +136,8 @@ public:
     if (kind == kMute) {
       EditStepScope step(song, "Muet");
       song.ToggleTrackMute(track);
+    } else if (kind == kSolo) {
+      song.ToggleTrackSolo(track);  // a listening aid, not an edit: no undo step
     } else {
       EditStepScope step(song, "Balance");
       song.ToggleTrackBalanceOn(track);
@@ -169,4 +180,22 @@ public:
 
 }  // namespace
 
-QAccessibleInterface* MakeMixerAccessible(MixerWindow* window) { return new MixerAccessible(window); }
+QAccessibleInterface* MakeMixerAccessible(MixerWindow* window) {
+  // What the mouse changes is announced too; the interface is made when a reader first asks.
+  if (window->findChild<ChangeAnnouncer*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+    new ChangeAnnouncer(window, [window] {
+      std::vector<WatchedPart> parts;
+      const CSong& song = window->Song();
+      for (int track = 0; track < std::min(song.GetTrackCount(), 16); ++track) {
+        const quintptr strip = static_cast<quintptr>(track * kPartsPerStrip);
+        parts.push_back({strip + kVolume, song.GetTrackVolume(track), false});
+        parts.push_back({strip + kBalance, song.GetTrackBalance(track), false});
+        parts.push_back({strip + kBalanceSwitch, song.GetTrackBalanceOn(track), true});
+        parts.push_back({strip + kMute, song.GetTrackMute(track), true});
+        parts.push_back({strip + kSolo, song.GetTrackSolo(track), true});
+      }
+      return parts;
+    });
+  }
+  return new MixerAccessible(window);
+}

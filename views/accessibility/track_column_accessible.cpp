@@ -4,13 +4,15 @@
 
 #include "model/song.h"
 #include "resources/mute_button_picture.h"
+#include "resources/solo_button_picture.h"
 #include "ui/text_encoding.h"
+#include "views/accessibility/change_announcer.h"
 #include "views/arrangement/track_column.h"
 
 namespace {
 
-// Three parts per track, in this order.
-enum TrackPart : int { kLane = 0, kMute = 1, kActivity = 2, kPartsPerTrack = 3 };
+// Four parts per track, in this order.
+enum TrackPart : int { kLane = 0, kMute = 1, kActivity = 2, kSolo = 3, kPartsPerTrack = 4 };
 
 int TrackOf(quintptr key) { return static_cast<int>(key) / kPartsPerTrack; }
 int KindOf(quintptr key) { return static_cast<int>(key) % kPartsPerTrack; }
@@ -18,7 +20,9 @@ int KindOf(quintptr key) { return static_cast<int>(key) % kPartsPerTrack; }
 class TrackColumnAccessible final : public PartsAccessible {
 public:
   explicit TrackColumnAccessible(ColumnTrackWndClass* window)
-      : PartsAccessible(window, QAccessible::List, QStringLiteral("Pistes")) {}
+      : PartsAccessible(window, QAccessible::List, QStringLiteral("Pistes")) {
+    listsChildWidgets = false;  // the only child is the keyboard's mark
+  }
 
   ColumnTrackWndClass* Window() const { return static_cast<ColumnTrackWndClass*>(widget()); }
   TrackColumn& Column() const { return Window()->Column(); }
@@ -31,7 +35,8 @@ public:
   QAccessible::Role PartRole(quintptr key) const override {
     switch (KindOf(key)) {
       case kLane: return QAccessible::ListItem;
-      case kMute: return QAccessible::CheckBox;
+      case kMute:
+      case kSolo: return QAccessible::CheckBox;
       default: return QAccessible::ProgressBar;
     }
   }
@@ -44,6 +49,7 @@ public:
         case kLane:
           return QStringLiteral("Piste %1 : %2").arg(number, FromWindows1252(Column().names[track].data(), -1));
         case kMute: return QStringLiteral("Muet piste %1").arg(number);
+        case kSolo: return QStringLiteral("Solo piste %1").arg(number);
         default: return QStringLiteral("Activité piste %1").arg(number);
       }
     }
@@ -66,6 +72,10 @@ public:
         state.checkable = true;
         state.checked = Column().Song().GetTrackMute(track) != 0;
         break;
+      case kSolo:
+        state.checkable = true;
+        state.checked = Column().Song().GetTrackSolo(track) != 0;
+        break;
       default:
         state.readOnly = true;
         state.busy = Column().levels[track] > 0;  // notes sound on the track
@@ -82,6 +92,9 @@ public:
       case kMute:
         return QRect(ColumnTrackWndClass::kMuteX, Window()->ButtonTop(track), kMuteButtonSize, kMuteButtonSize)
             .translated(origin);
+      case kSolo:
+        return QRect(ColumnTrackWndClass::kSoloX, Window()->ButtonTop(track), kSoloButtonSize, kSoloButtonSize)
+            .translated(origin);
       default: return QRect(ColumnTrackWndClass::kMeterX, Window()->ButtonTop(track) + 4, 24, 8).translated(origin);
     }
   }
@@ -89,7 +102,8 @@ public:
   QStringList PartActions(quintptr key) const override {
     switch (KindOf(key)) {
       case kLane: return {QAccessibleActionInterface::pressAction()};
-      case kMute: return {QAccessibleActionInterface::toggleAction()};
+      case kMute:
+      case kSolo: return {QAccessibleActionInterface::toggleAction()};
       default: return {};
     }
   }
@@ -105,4 +119,19 @@ public:
 
 }  // namespace
 
-QAccessibleInterface* MakeTrackColumnAccessible(ColumnTrackWndClass* window) { return new TrackColumnAccessible(window); }
+QAccessibleInterface* MakeTrackColumnAccessible(ColumnTrackWndClass* window) {
+  // What the mouse changes is announced too; the interface is made when a reader first asks.
+  if (window->findChild<ChangeAnnouncer*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+    new ChangeAnnouncer(window, [window] {
+      std::vector<WatchedPart> parts;
+      const CSong& song = window->Column().Song();
+      for (int track = 0; track < std::min<int>(song.GetTrackCount(), TrackColumn::kTracks); ++track) {
+        const quintptr lane = static_cast<quintptr>(track * kPartsPerTrack);
+        parts.push_back({lane + kMute, song.GetTrackMute(track), true});
+        parts.push_back({lane + kSolo, song.GetTrackSolo(track), true});
+      }
+      return parts;
+    });
+  }
+  return new TrackColumnAccessible(window);
+}

@@ -22,6 +22,7 @@
 #include "ui/mdi_client.h"
 #include "ui/shell_handles.h"
 #include "views/arrangement/arrangement_cursor.h"
+#include "views/arrangement/track_column_keys.h"
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/marker_ruler.h"
 #include "views/arrangement/position_bar.h"
@@ -93,6 +94,7 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   }
 
   if (view->column) view->column->Create(this);
+  if (view->column && view->column->window) new TrackColumnKeys(view->column->window);
   context.engine.SendDefaultPrograms(16);
 }
 

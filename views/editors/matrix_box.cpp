@@ -18,6 +18,7 @@
 #include "ui/view_pace.h"
 #include "views/editors/note_shade.h"
 #include "views/editors/matrix_velocity_keys.h"
+#include "views/editors/matrix_note_cursor.h"
 #include "views/editors/matrix_view.h"
 #include "views/editors/note_drag.h"
 
@@ -54,6 +55,7 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);  // a drag whose button came up elsewhere ends at the next move
   new MatrixVelocityKeys(this);
+  new MatrixNoteCursor(this);
   setCursor(Qt::ArrowCursor);
   const int left = CursorLeft() + 1;
   view.cursorStrip = MatrixRect{left, 0, left + 3, height()};

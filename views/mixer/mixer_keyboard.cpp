@@ -14,8 +14,12 @@
 namespace {
 
 // Parts of a strip as the mixer's accessible interface numbers them: the fader is the second.
-constexpr int kPartsPerStrip = 6;
+constexpr int kPartsPerStrip = 7;
 constexpr int kFaderPart = 1;
+constexpr int kBalancePart = 2;
+constexpr int kBalanceSwitchPart = 3;
+constexpr int kMutePart = 4;
+constexpr int kSoloPart = 6;
 
 class StripFrame final : public QWidget {
 public:
@@ -64,11 +68,24 @@ int MixerKeyboard::Press(int key, Qt::KeyboardModifiers modifiers) {
   modifiers &= ~Qt::KeypadModifier;
   const bool shift = modifiers == Qt::ShiftModifier;
   if (modifiers != Qt::NoModifier && !shift) return 0;
-  auto change = [&](const char* name, auto edit) {
+  // The reader hears the part that changed: a value, or a switch's checked state.
+  auto announce = [&](int part, bool isSwitch) {
+    PartsAccessible* parts = PartsOf(mixer);
+    if (parts == nullptr) return;
+    const quintptr key = static_cast<quintptr>(strip * kPartsPerStrip + part);
+    if (!isSwitch) {
+      parts->AnnounceValue(key);
+      return;
+    }
+    QAccessible::State changed;
+    changed.checked = true;
+    parts->AnnounceState(key, changed);
+  };
+  auto change = [&](const char* name, int part, bool isSwitch, auto edit) {
     EditStepScope step(song, name);
     edit();
     mixer->update();
-    if (PartsAccessible* parts = PartsOf(mixer)) parts->AnnounceValue(static_cast<quintptr>(strip * kPartsPerStrip + kFaderPart));
+    announce(part, isSwitch);
   };
   switch (key) {
     case Qt::Key_Tab: GoTo(strip + 1); return 1;
@@ -81,7 +98,7 @@ int MixerKeyboard::Press(int key, Qt::KeyboardModifiers modifiers) {
       const int step = key == Qt::Key_Up ? 1 : key == Qt::Key_Down ? -1 : key == Qt::Key_PageUp ? 10 : -10;
       const int now = song.GetTrackVolume(strip);
       const int wanted = std::clamp(now + step, 0, 127);
-      if (wanted != now) change("Volume", [&] { song.ChangeTrackVolume(strip, wanted - now); });
+      if (wanted != now) change("Volume", kFaderPart, false, [&] { song.ChangeTrackVolume(strip, wanted - now); });
       return 1;
     }
     case Qt::Key_Left:
@@ -89,16 +106,23 @@ int MixerKeyboard::Press(int key, Qt::KeyboardModifiers modifiers) {
       if (shift) return 0;
       const int now = song.GetTrackBalance(strip);
       const int wanted = std::clamp(now + (key == Qt::Key_Right ? 1 : -1), 0, 127);
-      if (wanted != now) change("Balance", [&] { song.ChangeTrackBalance(strip, wanted - now); });
+      if (wanted != now) change("Balance", kBalancePart, false, [&] { song.ChangeTrackBalance(strip, wanted - now); });
       return 1;
     }
     case Qt::Key_M:
       if (shift) return 0;
-      change("Muet", [&] { song.ToggleTrackMute(strip); });
+      change("Muet", kMutePart, true, [&] { song.ToggleTrackMute(strip); });
+      return 1;
+    case Qt::Key_S:
+      if (shift) return 0;
+      // A listening aid, not an edit: no undo step, as the solo button.
+      song.ToggleTrackSolo(strip);
+      mixer->update();
+      announce(kSoloPart, true);
       return 1;
     case Qt::Key_B:
       if (shift) return 0;
-      change("Balance", [&] { song.ToggleTrackBalanceOn(strip); });
+      change("Balance", kBalanceSwitchPart, true, [&] { song.ToggleTrackBalanceOn(strip); });
       return 1;
     default:
       return 0;

@@ -1,9 +1,9 @@
 #pragma once
 // The mixer from the keyboard: Tab and Shift+Tab go from strip to strip (round the end), Up and
 // Down move the strip's fader by one (Page Up and Page Down by ten), Left and Right its balance,
-// M its mute and B its balance switch, each change one undo step. While the keyboard works the
-// mixer a dotted frame marks the strip, scrolled into view, and a screen reader is told its
-// fader has the focus.
+// M its mute and B its balance switch, each change one undo step, and S its solo (no step).
+// While the keyboard works the mixer a dotted frame marks the strip, scrolled into view, and a
+// screen reader is told its fader has the focus and which part each key changed.
 #include <QObject>
 
 class MixerWindow;
