@@ -19,19 +19,24 @@ int SaveImportedStartChunk(const CSong& song, QrlChunkOut& out) {
     out.Word(start.program);
     out.Word(start.volume);
     out.Word(start.pan);
+    out.Word(start.played);
   }
   return 1;
 }
 
 int LoadImportedStartChunk(CSong& song, ByteReader& in) {
   int32_t count = 0;
-  if (!ReadChunkCount(in, 16, &count)) return 0;
+  if (!ReadChunkCount(in, 20, &count)) return 0;
   int32_t previous = -1;
   for (int32_t i = 0; i < count; ++i) {
-    int32_t track = 0, program = 0, volume = 0, pan = 0;
-    if (!in.ReadLe32(&track) || !in.ReadLe32(&program) || !in.ReadLe32(&volume) || !in.ReadLe32(&pan)) return 0;
+    int32_t track = 0, program = 0, volume = 0, pan = 0, played = 0;
+    if (!in.ReadLe32(&track) || !in.ReadLe32(&program) || !in.ReadLe32(&volume) || !in.ReadLe32(&pan) ||
+        !in.ReadLe32(&played))
+      return 0;
     if (track <= previous || track >= kTrackCount || !IsValue(program) || !IsValue(volume) || !IsValue(pan)) return 0;
-    song.importedStart[track] = {static_cast<int8_t>(program), static_cast<int8_t>(volume), static_cast<int8_t>(pan)};
+    if (played != 0 && played != 1) return 0;
+    song.importedStart[track] = {static_cast<int8_t>(program), static_cast<int8_t>(volume), static_cast<int8_t>(pan),
+                                 static_cast<int8_t>(played)};
     previous = track;
   }
   return 1;

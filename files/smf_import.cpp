@@ -433,10 +433,12 @@ void ParseChunk(ImportState& state, int index, const uint8_t* body, size_t size)
   }
 }
 
-// What a track the import made starts with at tick 0 (the file's settings there, or what a
-// General MIDI start implies), recorded so that an export leaves it out as the file did.
-void RecordImportedStart(CSong& song, int track) {
+// What a track starts with at tick 0 after an import into a new song (on a track the file
+// played, its settings there or what a General MIDI start implies), recorded so that an export
+// leaves it out as the file did.
+void RecordImportedStart(CSong& song, int track, bool played) {
   CSong::ImportedStart& start = song.importedStart[track];
+  start.played = played ? 1 : 0;
   for (const CObjectEvent* e = song.lists.trackEventHead[track]; e && e->tick == 0; e = e->next) {
     if (e->GetStatus() == kStatusProgramChange) {
       start.program = static_cast<int8_t>(static_cast<const CObjectEventProgramChange*>(e)->program);
@@ -530,8 +532,8 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
     if (!state.newTrack[t]) continue;
     if (!state.programAtStart[t]) state.lists.SetTrackProgram(t, 0, 0);
     if (!state.panAtStart[t]) state.lists.SetTrackController(10, t, 0, 64);
-    if (!intoExistingSong) RecordImportedStart(song, t);
   }
+  for (int t = 0; t < kTrackCount && !intoExistingSong; ++t) RecordImportedStart(song, t, state.newTrack[t]);
   if (madeWithText && !state.replacedText[kMetaText]) song.SetInfoText(kMetaText, nullptr, 0);
   if (ok) {
     const int32_t previousEnd = song.GetSongEnd();

@@ -14,6 +14,7 @@
 #include "files/smf_export.h"
 #include "files/smf_import.h"
 #include "files_test_support.h"
+#include "model/name_tables.h"
 
 using namespace files_test;
 
@@ -90,10 +91,13 @@ TEST(ImportedFileExport, ReleaseVelocitiesAndStartsLiveInTheAdditionOnly) {
   EXPECT_EQ(0, FirstNote(*loaded, 1)->releaseVelocity);
   for (int t = 0; t < kTrackCount; ++t) {
     SCOPED_TRACE(t);
-    const CSong::ImportedStart want = t < 3 ? CSong::ImportedStart{0, 100, 64} : CSong::ImportedStart{};
+    // The file's tracks start as a General MIDI file does, the others as a new song's.
+    const CSong::ImportedStart want = t < 3 ? CSong::ImportedStart{0, 100, 64, 1}
+                                            : CSong::ImportedStart{int8_t(kDefaultTrackPrograms[t]), 100, 63, 0};
     EXPECT_EQ(want.program, loaded->importedStart[t].program);
     EXPECT_EQ(want.volume, loaded->importedStart[t].volume);
     EXPECT_EQ(want.pan, loaded->importedStart[t].pan);
+    EXPECT_EQ(want.played, loaded->importedStart[t].played);
   }
   EXPECT_EQ(with, Saved(*loaded));
 
@@ -128,12 +132,13 @@ TEST(ImportedFileExport, DamagedPayloadsAreRefused) {
       {"release: out of order", LoadReleaseVelocityChunk, {2, 1, 0, 64, 0, 0, 64}, 0},
       {"release: one note twice", LoadReleaseVelocityChunk, {2, 0, 0, 64, 0, 0, 64}, 0},
       {"release: count past the payload", LoadReleaseVelocityChunk, {2, 0, 0, 64}, 0},
-      {"start: two tracks", LoadImportedStartChunk, {2, 0, 0, 100, 64, 15, -1, -1, 3}, 1},
-      {"start: track 16", LoadImportedStartChunk, {1, 16, 0, 100, 64}, 0},
-      {"start: tracks not rising", LoadImportedStartChunk, {2, 4, 0, 100, 64, 4, 0, 100, 64}, 0},
-      {"start: value 128", LoadImportedStartChunk, {1, 0, 128, 100, 64}, 0},
-      {"start: value −2", LoadImportedStartChunk, {1, 0, 0, -2, 64}, 0},
-      {"start: count past the payload", LoadImportedStartChunk, {2, 0, 0, 100, 64}, 0},
+      {"start: two tracks", LoadImportedStartChunk, {2, 0, 0, 100, 64, 1, 15, -1, -1, 3, 0}, 1},
+      {"start: track 16", LoadImportedStartChunk, {1, 16, 0, 100, 64, 1}, 0},
+      {"start: tracks not rising", LoadImportedStartChunk, {2, 4, 0, 100, 64, 1, 4, 0, 100, 64, 1}, 0},
+      {"start: value 128", LoadImportedStartChunk, {1, 0, 128, 100, 64, 1}, 0},
+      {"start: value −2", LoadImportedStartChunk, {1, 0, 0, -2, 64, 1}, 0},
+      {"start: played 2", LoadImportedStartChunk, {1, 0, 0, 100, 64, 2}, 0},
+      {"start: count past the payload", LoadImportedStartChunk, {2, 0, 0, 100, 64, 1}, 0},
   };
   for (const Case& c : cases) {
     auto song = Imported();
@@ -157,11 +162,25 @@ TEST(ImportedFileExport, StartSettingsTheUserChangedAreWrittenAndASongMadeHereWr
     if (e.kind == "channel" && e.tick == 480) offs.push_back(std::to_string(e.status) + " " + std::to_string(e.data2));
   EXPECT_EQ((std::vector<std::string>{"128 64", "144 0", "144 0"}), offs);
 
+  // Format 0 holds every track's settings in one chunk: those of the tracks the file did not play
+  // are left out too, until such a track holds music.
+  ASSERT_EQ(1, ExportMidiFile(*song, out.c_str(), kExportFormat0));
+  EXPECT_EQ(std::vector<std::string>{}, StartSettings(out));
+  SequenceHeader seven;
+  seven.track = 7;
+  seven.endTick = 480;
+  song->AddNote(song->AddSequence(seven))->endTick = 240;
+  ASSERT_EQ(1, ExportMidiFile(*song, out.c_str(), kExportFormat0));
+  EXPECT_EQ((std::vector<std::string>{"176 7 10 63", "176 7 7 100", "192 7 " + std::to_string(kDefaultTrackPrograms[7])}),
+            StartSettings(out));
+
   song->SetTrackProgram(0, 0, 5);   // another instrument
   song->ChangeTrackVolume(1, -20);  // the mixer's fader
   song->ToggleTrackBalanceOn(2);    // the mixer's balance
   ASSERT_EQ(1, ExportMidiFile(*song, out.c_str(), kExportFormat1));
-  EXPECT_EQ((std::vector<std::string>{"176 1 7 80", "176 2 10 63", "192 0 5"}), StartSettings(out));
+  EXPECT_EQ((std::vector<std::string>{"176 1 7 80", "176 2 10 63", "176 7 10 63", "176 7 7 100", "192 0 5",
+                                      "192 7 " + std::to_string(kDefaultTrackPrograms[7])}),
+            StartSettings(out));
 
   // A track played on another track's channel: both tracks' settings are written.
   auto shared = Imported();
