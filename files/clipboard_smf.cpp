@@ -49,6 +49,7 @@ std::unique_ptr<CSong> SongOf(const ClipboardContent& clip) {
             n->endTick = e.endTick;
             n->note = static_cast<uint8_t>(std::clamp(e.data1, 0, 127));
             n->velocity = static_cast<uint8_t>(std::clamp(e.data2, 1, 127));
+            n->releaseVelocity = static_cast<uint8_t>(std::clamp(e.mark, 0, 127));  // a note's mark
             event = n;
           }
           break;

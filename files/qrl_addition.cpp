@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "files/qrl_imported_start_chunk.h"
 #include "files/qrl_info_chunk.h"
 #include "files/qrl_lane_chunk.h"
 #include "files/qrl_own_chunks.h"
+#include "files/qrl_release_velocity_chunk.h"
 #include "files/qrl_track_outputs_chunk.h"
 #include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
@@ -107,6 +109,8 @@ const QrlChunkKind* QrlChunkKinds(size_t* count) {
       {"OUTP", SaveTrackOutputsChunk, LoadTrackOutputsChunk},
       {"ORDR", SaveTrackOrderChunk, LoadTrackOrderChunk},
       {"TNAM", SaveTrackNameChunk, LoadTrackNameChunk},
+      {"RVEL", SaveReleaseVelocityChunk, LoadReleaseVelocityChunk},
+      {"IMST", SaveImportedStartChunk, LoadImportedStartChunk},
   };
   *count = kinds.size();
   return kinds.data();

@@ -92,6 +92,24 @@ int ExtraFor(const CSong& song, const CObjectEvent* event, int track) {
 
 bool IsChannelStatus(int status) { return status >= kStatusNote && status <= kStatusPitchBend; }
 
+// A track's program, volume or pan at tick 0 still as an import into a new song left it, where
+// the file set none (or set it in the track's sequence, which is written): left out, as the file
+// did, while the mixer leaves the value as it is and no other track plays on the track's channel,
+// and on a track the file did not play, while it holds no sequence.
+bool LeftAsImported(const CSong& song, const CObjectEvent* e, int track, const int* tracksOnChannel,
+                    const bool* holdsSequence) {
+  const CSong::ImportedStart& start = song.importedStart[track];
+  if (e->tick != 0 || song.GetTrackChannel(track) != track || tracksOnChannel[track] != 1) return false;
+  if (!start.played && holdsSequence[track]) return false;
+  if (e->GetStatus() == kStatusProgramChange)
+    return start.program >= 0 && static_cast<const CObjectEventProgramChange*>(e)->program == start.program;
+  if (e->GetStatus() != kStatusControlChange) return false;
+  const auto* change = static_cast<const CObjectEventControlChange*>(e);
+  if (change->controller == 7) return start.volume >= 0 && change->value == start.volume && song.GetTrackVolume(track) == 100;
+  if (change->controller == 10) return start.pan >= 0 && change->value == start.pan && !song.GetTrackBalanceOn(track);
+  return false;
+}
+
 bool IsInformationKind(int kind) {
   return kind == kMetaText || kind == kMetaCopyright || kind == kMetaLyric || kind == kMetaMarker ||
          kind == kMetaCuePoint;
@@ -173,9 +191,15 @@ void Collect(const CSong& song, int kind, const OwnChunks& own, Sink& sink) {
   for (size_t i = 0; i < own.sequences.size(); ++i) {
     if (own.names[i]->data) sink.Add(kind == kExportFormat1 ? kFirstOwnList + int(i) : kSharedList, 0, own.names[i].get(), 0, 0, 0);
   }
+  int tracksOnChannel[kTrackCount] = {};
+  for (int t = 0; t < trackCount; ++t) ++tracksOnChannel[song.GetTrackChannel(t) & 0x0F];
+  bool holdsSequence[kTrackCount] = {};
+  for (const CSequence* s = lists.sequenceHead; s; s = s->next)
+    if (s->track >= 0 && s->track < kTrackCount) holdsSequence[s->track] = true;
   for (int t = 0; t < trackCount; ++t) {
     for (const CObjectEvent* e = lists.trackEventHead[t]; e; e = e->next) {
-      if (IsChannelStatus(e->GetStatus())) sink.Add(destination(t), e->tick, e, song.GetTrackChannel(t), extra(e, t), 0);
+      if (!IsChannelStatus(e->GetStatus()) || LeftAsImported(song, e, t, tracksOnChannel, holdsSequence)) continue;
+      sink.Add(destination(t), e->tick, e, song.GetTrackChannel(t), extra(e, t), 0);
     }
   }
   for (const CSequence* s = lists.sequenceHead; s; s = s->next) {

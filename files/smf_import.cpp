@@ -187,6 +187,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       for (const ImportState::OpenNote& ended : open) {
         ended.note->endTick = tick == ended.note->tick ? tick + 1 : tick;
         ended.note->open = 0;
+        ended.note->releaseVelocity = static_cast<uint8_t>(data2);  // 0 for a note-on of velocity 0
         RaiseEnd(state, ended.sequence, tick);
       }
       open.clear();
@@ -432,6 +433,23 @@ void ParseChunk(ImportState& state, int index, const uint8_t* body, size_t size)
   }
 }
 
+// What a track starts with at tick 0 after an import into a new song (on a track the file
+// played, its settings there or what a General MIDI start implies), recorded so that an export
+// leaves it out as the file did.
+void RecordImportedStart(CSong& song, int track, bool played) {
+  CSong::ImportedStart& start = song.importedStart[track];
+  start.played = played ? 1 : 0;
+  for (const CObjectEvent* e = song.lists.trackEventHead[track]; e && e->tick == 0; e = e->next) {
+    if (e->GetStatus() == kStatusProgramChange) {
+      start.program = static_cast<int8_t>(static_cast<const CObjectEventProgramChange*>(e)->program);
+    } else if (e->GetStatus() == kStatusControlChange) {
+      const auto* change = static_cast<const CObjectEventControlChange*>(e);
+      if (change->controller == 7) start.volume = static_cast<int8_t>(change->value);
+      if (change->controller == 10) start.pan = static_cast<int8_t>(change->value);
+    }
+  }
+}
+
 // Notes never closed keep their default length; none stays waiting once the import is over
 // (a later recording pass would otherwise close them).
 void CloseOpenNotes(ImportState& state) {
@@ -469,6 +487,8 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
   // Into a song that already holds sequences the file's ticks are rescaled to the song's
   // division, so that what is there keeps its place in time; otherwise the file's becomes it.
   const bool intoExistingSong = song.lists.sequenceHead != nullptr;
+  // A new song's text says what made it: a file without a text of its own does not get it.
+  const bool madeWithText = !intoExistingSong && song.HasOnlyDefaultInfoTexts();
   if (!intoExistingSong) song.SetTicksPerQuarter(division);
   state.format = format;
   state.fileDivision = division;
@@ -513,6 +533,8 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
     if (!state.programAtStart[t]) state.lists.SetTrackProgram(t, 0, 0);
     if (!state.panAtStart[t]) state.lists.SetTrackController(10, t, 0, 64);
   }
+  for (int t = 0; t < kTrackCount && !intoExistingSong; ++t) RecordImportedStart(song, t, state.newTrack[t]);
+  if (madeWithText && !state.replacedText[kMetaText]) song.SetInfoText(kMetaText, nullptr, 0);
   if (ok) {
     const int32_t previousEnd = song.GetSongEnd();
     const int32_t end = static_cast<int32_t>(state.endTick);

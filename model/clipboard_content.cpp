@@ -24,6 +24,7 @@ ClipEvent FromEvent(const CObjectEvent& e, int64_t origin) {
       out.endTick = static_cast<int32_t>(n.endTick - origin);
       out.data1 = n.note;
       out.data2 = n.velocity;
+      out.mark = n.releaseVelocity;
       break;
     }
     case kStatusKeyPressure: {
@@ -76,6 +77,7 @@ int AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t
         n->endTick = static_cast<int32_t>(origin + clip.endTick);
         n->note = DataByte(clip.data1);
         n->velocity = DataByte(clip.data2);
+        n->releaseVelocity = DataByte(clip.mark);
         n->selected = selectNotes ? 1 : 0;
         made = n;
       }

@@ -17,7 +17,7 @@ struct ClipEvent {
   int32_t endTick = 0;  // notes only
   int32_t data1 = 0;
   int32_t data2 = 0;
-  int32_t mark = 0;     // the stored word that the native file carries; 0 for notes
+  int32_t mark = 0;     // the stored word that the native file carries; a note's release velocity
   uint8_t status = 0;   // kStatusNote … kStatusPitchBend
 };
 

@@ -19,6 +19,7 @@ int SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMarks
       const auto& x = As<CObjectEventNote>(a);
       const auto& y = As<CObjectEventNote>(b);
       return x.note == y.note && x.velocity == y.velocity && x.endTick == y.endTick && x.open == y.open &&
+             x.releaseVelocity == y.releaseVelocity &&
              (!selection || x.selected == y.selected);
     }
     case kStatusKeyPressure: {

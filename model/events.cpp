@@ -74,6 +74,8 @@ int CObjectEventNote::WriteToFile(std::FILE* file) const {
 }
 
 int CObjectEventNote::EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const {
+  if (arg != 0 && releaseVelocity != 0)
+    return EncodeChannel(buffer, kStatusNoteOff, channel, runningStatus, note, releaseVelocity, 2);
   return EncodeChannel(buffer, kStatusNote, channel, runningStatus, note, arg != 0 ? 0 : velocity, 2);
 }
 

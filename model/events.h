@@ -53,7 +53,8 @@ class CObjectEventNote final : public CObjectEvent {
 public:
   int GetStatus() const override { return kStatusNote; }
   int WriteToFile(std::FILE* file) const override;
-  // Non-zero `arg` encodes the note-off as a note-on with velocity 0.
+  // Non-zero `arg` encodes the note-off: a note-off with the release velocity, or a note-on with
+  // velocity 0 when the release velocity is 0.
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
   // Pitch and velocity are MIDI data bytes (0–127) and the flags 0 or 1: one byte each keeps
@@ -63,6 +64,7 @@ public:
   uint8_t velocity = 80;
   uint8_t open = 0;      // 1 while waiting for its note-off (recording, import)
   uint8_t selected = 0;  // selected in the matrix editor
+  uint8_t releaseVelocity = 0;  // its note-off's velocity (0–127); 0 when it had none
 };
 static_assert(sizeof(CObjectEventNote) <= 40, "a note stays within 40 bytes");
 

@@ -174,6 +174,7 @@ void CSong::Clear() {
   ClearTrackSolos();
   controllerLanes.clear();
   for (int t = 0; t < kTrackCount; ++t) exportTrackOrder[t] = static_cast<int8_t>(t);
+  for (ImportedStart& start : importedStart) start = {};
   for (std::string& name : trackNames_) name.clear();
   InvalidateTimeMap();
   InvalidateProgramTables();

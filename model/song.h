@@ -395,6 +395,19 @@ public:
   // order of its chunks, so that what plays at one time is sent in the file's order again.
   // Emptied with the song's content.
   int8_t exportTrackOrder[kTrackCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  // Per track, the values its program, volume and pan at tick 0 had after an import into a new
+  // song. On a track the file played, the file set none there (a General MIDI start) or set it
+  // in the track's sequence, which keeps it; on the others they are the new song's. An export
+  // leaves out a setting still at that value, as the file did (on a track the file did not play,
+  // only while the track holds no sequence). −1: none, written as any other. Emptied with the
+  // song's content.
+  struct ImportedStart {
+    int8_t program = -1;
+    int8_t volume = -1;
+    int8_t pan = -1;
+    int8_t played = 0;  // 1 on a track the file played
+  };
+  ImportedStart importedStart[kTrackCount];
   SongLists lists{};
   // The controller lanes the matrix editors show under their velocity lane, top to bottom.
   std::vector<LaneChoice> controllerLanes;

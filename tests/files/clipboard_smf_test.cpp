@@ -27,7 +27,7 @@ ClipboardContent TwoSequences() {
   a.end = 960;
   a.name = "Basse";
   a.events = {ClipEvent{0, 480, 40, 100, 0, kStatusNote}, ClipEvent{240, 0, 7, 90, 0, kStatusControlChange},
-              ClipEvent{480, 960, 43, 70, 0, kStatusNote}};
+              ClipEvent{480, 960, 43, 70, 64, kStatusNote}};  // a release velocity of 64
   ClipSequence b;
   b.trackOffset = 2;
   b.start = 480;
@@ -45,6 +45,7 @@ std::vector<std::string> Text(const ClipboardContent& clip) {
     for (const ClipEvent& e : s.events) {
       line += " " + std::to_string(e.status) + "@" + std::to_string(e.tick) + "-" + std::to_string(e.endTick) + "/" +
               std::to_string(e.data1) + "/" + std::to_string(e.data2);
+      if (e.status == kStatusNote) line += "/" + std::to_string(e.mark);
     }
     lines.push_back(line);
   }
@@ -83,9 +84,10 @@ TEST(ClipboardSmf, AnotherProgramReadsTheEventsOnTheirChannels) {
     channel.push_back(std::to_string(e.tick) + " " + std::to_string(e.status) + "/" + std::to_string(e.channel) + " " +
                       std::to_string(e.data1) + " " + std::to_string(e.data2));
   }
-  // Notes on (0x90) and off (velocity 0) on channel 3 and 5, the volume as it was copied.
+  // Notes on (0x90) and off (velocity 0, or a note-off with the release velocity) on channel 3
+  // and 5, the volume as it was copied.
   EXPECT_EQ(channel, (std::vector<std::string>{"0 144/3 40 100", "240 176/3 7 90", "480 144/3 40 0", "480 144/3 43 70",
-                                               "960 144/3 43 0", "480 144/5 67 55", "600 224/5 0 66", "1920 144/5 67 0"}));
+                                               "960 128/3 43 64", "480 144/5 67 55", "600 224/5 0 66", "1920 144/5 67 0"}));
 }
 
 TEST(ClipboardSmf, AClipOfNotesIsOneTrack) {

@@ -7,6 +7,8 @@
 // - a second note-off for each of several notes of one key struck on one tick (each note gets
 //   its own end) and the note-off a new strike gives the note it ends;
 // - a second tempo at the time of another: the tempo list holds one point per tick, the later.
+// A note-off lost where one of the same key and time was added is a release velocity changed:
+// never allowed.
 // format0_channels.mid is left out: it holds a tempo of 0 µs per quarter on purpose, which the
 // song takes as 120 BPM, as it always did, so what follows it comes later.
 #include <gtest/gtest.h>
@@ -40,6 +42,9 @@ std::vector<std::string> RealFiles() {
 
 bool IsNoteOff(const std::string& line) { return line.find(" channel note_off ") != std::string::npos; }
 
+// "TIME channel note_off CHANNEL KEY" of a note-off line, without its release velocity.
+std::string NoteOffPlace(const std::string& line) { return line.substr(0, line.rfind(' ')); }
+
 // A tempo line whose time has a tempo in `dump` too.
 bool IsTempoOfATempoTime(const std::string& line, const std::vector<std::string>& dump) {
   const size_t meta = line.find(" meta 81 ");
@@ -62,8 +67,13 @@ TEST(RealFiles, EveryEventSurvivesImportSongFileAndExport) {
     SCOPED_TRACE(path);
     const RoundTripReport report = RoundTrip(path, folder / "song.qrl", folder / "out.mid");
     ASSERT_TRUE(report.ran) << report.failure;
+    std::multiset<std::string> addedNoteOffPlaces;
+    for (const std::string& line : report.added)
+      if (IsNoteOff(line)) addedNoteOffPlaces.insert(NoteOffPlace(line));
     for (const std::string& line : report.lost) {
-      if (IsNoteOff(line)) {
+      if (IsNoteOff(line) && addedNoteOffPlaces.count(NoteOffPlace(line))) {
+        ADD_FAILURE() << "release velocity changed: " << line;
+      } else if (IsNoteOff(line)) {
         ++lostNoteOffs;
       } else if (!IsTempoOfATempoTime(line, report.after)) {
         ADD_FAILURE() << "lost: " << line;

@@ -37,18 +37,14 @@ inline std::vector<std::string> DumpWithMido(const std::string& path, std::strin
   return lines;
 }
 
-// What every song holds and an export writes whatever the file held: the mixer's volume, pan and
-// program at tick 0, the 4/4 signature, 120 BPM, the program's text, and names of tracks.
+// What every song holds and an export writes whatever the file held: the 4/4 signature, 120 BPM,
+// and names of tracks.
 inline bool IsSongDefault(const std::string& line) {
   std::istringstream words(line);
   std::string time, kind, type;
   words >> time >> kind >> type;
-  if (time != "0") return false;
-  if (kind == "meta") return type == "1" || type == "3" || line == "0 meta 88 04021808" || line == "0 meta 81 07a120";
-  if (kind != "channel") return false;
-  std::string channel, first;
-  words >> channel >> first;
-  return type == "program_change" || (type == "control_change" && (first == "7" || first == "10"));
+  if (time != "0" || kind != "meta") return false;
+  return type == "3" || line == "0 meta 88 04021808" || line == "0 meta 81 07a120";
 }
 
 struct RoundTripReport {

@@ -1,8 +1,8 @@
 // What a Standard MIDI File holds survives import, a save and load as a song file, and export:
 // each small file below, made here, is read by an independent reader (mido, through
 // smf_dump.py) before and after, event by event in time order. The export may add only what
-// every song holds (the mixer's track events at tick 0, the 4/4 signature, the program's text
-// and track names), never lose or change anything.
+// every song holds (the 4/4 signature, 120 BPM, and track names), never lose or change anything:
+// neither a program, volume, pan or text that the file did not have, nor a note-off's velocity.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,11 +75,26 @@ std::vector<Case> Cases() {
       // ends it, as the synthesizer heard it.
       {"a key struck again before its note-off",
        File(0, {Track({{0, {0x90, 60, 100}}, {480, {0x90, 60, 90}}, {480, {0x80, 60, 0}}})}),
-       {"500000 channel note_off 0 60"}},
+       {"500000 channel note_off 0 60 0"}},
       // Struck twice on one tick, both sound until the note-off, which ends both: each gets its own.
       {"a key struck twice on one tick",
        File(0, {Track({{0, {0x91, 64, 100}}, {0, {0x91, 64, 90}}, {480, {0x91, 64, 0}}})}),
-       {"500000 channel note_off 1 64"}},
+       {"500000 channel note_off 1 64 0"}},
+      // Release velocities: a note-off's own, none for a note-on of velocity 0, each note of a key
+      // struck twice on one tick ending with the one note-off's; through running status too.
+      {"note-offs with and without a release velocity",
+       File(0, {Track({{0, {0x90, 60, 100}}, {0, {0x90, 64, 100}}, {0, {0x92, 67, 90}}, {0, {0x92, 67, 80}},
+                       {480, {0x80, 60, 64}}, {0, {64, 127}}, {0, {0x90, 72, 90}}, {0, {0x82, 67, 1}},
+                       {240, {0x90, 72, 0}}})}),
+       {"500000 channel note_off 2 67 1"}},
+      // What the file sets at tick 0 comes back once, what it does not set is not added: the
+      // program, volume and pan the import gives its tracks are those of the file or of a
+      // General MIDI start.
+      {"programs, volumes and pans at the start on some tracks only",
+       File(1, {Track({{0, Tempo(500000)}}),
+                Track({{0, {0xC0, 40}}, {0, {0xB0, 7, 90}}, {0, {0xB0, 10, 20}}, {0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}}),
+                Track({{0, {0xB1, 7, 110}}, {0, {0x91, 62, 100}}, {480, {0x81, 62, 0}}, {0, {0xC1, 12}}}),
+                Track({{0, {0x99, 36, 100}}, {480, {0xB9, 10, 100}}, {0, {0x89, 36, 0}}})})},
       {"texts, copyright, .kar words, lyrics, markers and cue points at their ticks",
        File(1, {Track({{0, Meta(2, "(C) 2024 Moi")}, {0, Meta(1, "@KMIDI KARAOKE FILE")}, {0, Meta(6, "Intro")},
                        {480, Meta(7, "Porte")}, {480, Meta(6, "Couplet")}}),

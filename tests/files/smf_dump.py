@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints what a Standard MIDI File holds, as read by mido, in an order that does not depend on
 how the file spreads it over chunks: one line per event, sorted,
-    TIME_US channel KIND CHANNEL DATA...      (note_off and note_on velocity 0 as "note_off CH NOTE")
+    TIME_US channel KIND CHANNEL DATA...      (note_off, and note_on velocity 0, as "note_off CH NOTE VELOCITY",
+                                               the release velocity of a note_on velocity 0 being 0)
     TIME_US sysex HEXBYTES
     TIME_US meta TYPE HEXBYTES
 TIME_US is the event's time in microseconds through the file's tempo map (every chunk's tempo
@@ -45,7 +46,8 @@ def events(path):
         elif msg.type == 'sysex':
             lines.append('%d sysex %s' % (t, bytes(msg.data).hex()))
         elif msg.type == 'note_off' or (msg.type == 'note_on' and msg.velocity == 0):
-            lines.append('%d channel note_off %d %d' % (t, msg.channel, msg.note))
+            release = msg.velocity if msg.type == 'note_off' else 0
+            lines.append('%d channel note_off %d %d %d' % (t, msg.channel, msg.note, release))
         elif hasattr(msg, 'channel'):
             raw = msg.bytes()
             lines.append('%d channel %s %d %s' % (t, msg.type, msg.channel, ' '.join(str(b) for b in raw[1:])))

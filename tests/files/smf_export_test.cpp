@@ -258,24 +258,18 @@ TEST(SmfExport, ImportedFixtureComesBackWithTheSameEvents) {
   const std::string path = folder / "again.mid";
   ASSERT_EQ(1, ExportMidiFile(*song, path.c_str(), kExportFormat1));
 
-  // Every channel event of the fixture, note-offs as note-ons of velocity 0 ...
+  // Every channel event of the fixture, note-offs with their velocity (one of velocity 0 as a
+  // note-on of velocity 0), and nothing more: the volume, pan and program the import gave the two
+  // tracks are those the file set or implied, so they are not added.
   std::vector<std::string> expected;
   for (const ReadEvent& e : ReadWithMido(fixture).events) {
     if (e.kind != "channel") continue;
-    if (e.status == 0x80) {
+    if (e.status == 0x80 && e.data2 == 0) {
       expected.push_back(Channel(e.tick, 0x90, e.channel, e.data1, 0));
     } else {
       expected.push_back(Line(e));
     }
   }
-  // ... and the track events of the two tracks that play: volume, pan (centred, as the file
-  // sets none), program.
-  expected.push_back(Channel(0, 0xB0, 0, 7, 100));
-  expected.push_back(Channel(0, 0xB0, 0, 10, 64));
-  expected.push_back(Channel(0, 0xC0, 0, 0));
-  expected.push_back(Channel(0, 0xB0, 2, 7, 100));
-  expected.push_back(Channel(0, 0xB0, 2, 10, 64));
-  expected.push_back(Channel(0, 0xC0, 2, 33));
 
   const ReadFile file = ReadWithMido(path);
   ASSERT_EQ(4, file.tracks);  // the conductor, both hands of the piano on one channel, the bass
@@ -285,8 +279,7 @@ TEST(SmfExport, ImportedFixtureComesBackWithTheSameEvents) {
   }
   EXPECT_EQ(Sorted(expected), Sorted(channelEvents));
   EXPECT_EQ(Sorted({Meta(0, 0x51, "0927c0"), Meta(2880, 0x51, "061a80"), Meta(0, 0x58, "06032408"),
-                    Meta(2880, 0x58, "02021808"), Meta(0, 1, Hex("R\xE9" "alis\xE9 avec QUORLA 1.0")),
-                    Meta(0, 3, Hex("Conducteur"))}),
+                    Meta(2880, 0x58, "02021808"), Meta(0, 3, Hex("Conducteur"))}),
             ChunkLines(file, 0));
   ExpectWellOrdered(file);
 }

@@ -243,3 +243,30 @@ TEST(Clipboard, RefusesWhatCannotApplyAndChangesNothing) {
 }
 
 }  // namespace
+
+// A note's release velocity goes with it, copied as a note or with its sequence.
+TEST(Clipboard, NotesKeepTheirReleaseVelocity) {
+  SmallSong f;
+  int release = 40;
+  for (CObjectEvent* e = f.a->firstEvent; e != nullptr; e = e->next) {
+    if (e->GetStatus() == kStatusNote) static_cast<CObjectEventNote*>(e)->releaseVelocity = static_cast<uint8_t>(release++);
+  }
+  auto releases = [](const CSequence* s) {
+    std::vector<int> out;
+    for (const CObjectEvent* e = s->firstEvent; e != nullptr; e = e->next) {
+      if (e->GetStatus() == kStatusNote) out.push_back(static_cast<const CObjectEventNote*>(e)->releaseVelocity);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ClipboardContent notes;
+  SelectNotesOfA(f, {1, 2});
+  ASSERT_EQ(CopySelectedNotes(f.song, f.a, notes), 1);
+  ASSERT_EQ(PasteEvents(f.song, f.b, notes, 3000), 1);
+  EXPECT_EQ(releases(f.b), (std::vector<int>{0, 0, 41, 42}));
+
+  ClipboardContent sequences;
+  CopyA(f, sequences);
+  ASSERT_EQ(PasteSequences(f.song, sequences, 3840, -1), 1);
+  EXPECT_EQ(releases(f.song.lists.sequenceTail), (std::vector<int>{40, 41, 42, 43}));
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include "files/qrl_addition.h"
+
+// "RVEL": the release velocities of the notes whose note-off had one (an imported file's
+// note-offs with a velocity). Payload: a count, then per note, in list order, its sequence's
+// index in the sequence list, its index in that sequence's event list and its release velocity
+// (1–127).
+int SaveReleaseVelocityChunk(const CSong& song, QrlChunkOut& out);
+int LoadReleaseVelocityChunk(CSong& song, ByteReader& in);
