@@ -45,7 +45,8 @@ void AppendEvent(PlayList& list, const TempoMap& map, const CObjectEvent* event,
     case kStatusNote: {
       auto* n = static_cast<const CObjectEventNote*>(event);
       list.Append(time, PackMessage(kStatusNote + c, n->note, n->velocity), tick);
-      list.Append(map.TickToUs(TickPosition(n->endTick)).count(), PackMessage(kStatusNoteOff + c, n->note, 0), n->endTick);
+      list.Append(map.TickToUs(TickPosition(n->endTick)).count(), PackMessage(kStatusNoteOff + c, n->note, n->releaseVelocity),
+                  n->endTick);
       break;
     }
     case kStatusPitchBend: {

@@ -78,8 +78,9 @@ bool AppendNoteOn(CSong& song, CSequence& sequence, int32_t start, int key, int 
   return true;
 }
 
-// A note-off (or a note-on of velocity 0) ends the last open note of its key, if any.
-void EndOpenNote(const CSong& song, CSequence& sequence, int32_t tick, int key) {
+// A note-off (or a note-on of velocity 0) ends the last open note of its key, if any; a note-off
+// keeps its release velocity.
+void EndOpenNote(const CSong& song, CSequence& sequence, int32_t tick, int key, int release) {
   CObjectEventNote* note = FindOpenNote(sequence, key);
   if (!note) return;
   note->endTick = tick > note->tick   ? tick
@@ -87,6 +88,7 @@ void EndOpenNote(const CSong& song, CSequence& sequence, int32_t tick, int key) 
                                       : note->tick + 1;
   RaiseEnd(sequence, note->endTick);
   note->open = 0;
+  note->releaseVelocity = static_cast<uint8_t>(release);
 }
 
 bool AppendKeyPressure(CSong& song, CSequence& sequence, int32_t tick, int key, int pressure) {
@@ -141,8 +143,9 @@ bool AppendRecorded(CSong& song, CSequence& sequence, const RecordedMessage& r, 
   switch (MessageKind(m)) {
     case kStatusNote:
       if (d2 > 0) return AppendNoteOn(song, sequence, QuantizeTick(&song, r.tick, division), d1, d2);
-      [[fallthrough]];
-    case kStatusNoteOff: EndOpenNote(song, sequence, r.tick, d1); return true;
+      EndOpenNote(song, sequence, r.tick, d1, 0);
+      return true;
+    case kStatusNoteOff: EndOpenNote(song, sequence, r.tick, d1, d2); return true;
     case kStatusKeyPressure: return AppendKeyPressure(song, sequence, r.tick, d1, d2);
     case kStatusControlChange: return AppendControlChange(song, sequence, r.tick, d1, d2);
     case kStatusProgramChange: return AppendProgramChange(song, sequence, r.tick, d1);

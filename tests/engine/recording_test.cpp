@@ -129,6 +129,36 @@ TEST_F(RecordingTest, EachChannelMessageKindBecomesItsEventAtItsTick) {
   EXPECT_EQ(bend->msb, 70);
 }
 
+// A note-off's release velocity stays with the note it ends, and playback sends it back; a note
+// ended by a note-on of velocity 0 has none.
+TEST_F(RecordingTest, ReleaseVelocityIsKeptAndPlayedBack) {
+  ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
+  ports->Inject(PackMessage(0x90, 60, 90));
+  ports->Inject(PackMessage(0x90, 62, 90));
+  Run(200);
+  ports->Inject(PackMessage(0x80, 60, 70));
+  ports->Inject(PackMessage(0x90, 62, 0));
+  engine->Stop();
+  auto seqs = Sequences(*song);
+  ASSERT_EQ(seqs.size(), 1u);
+  auto notes = Notes(seqs[0]);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]->note, 60);
+  EXPECT_EQ(notes[0]->releaseVelocity, 70);
+  EXPECT_EQ(notes[1]->releaseVelocity, 0);
+
+  engine->SetPosition(0);
+  ports->ClearSent();
+  ASSERT_EQ(engine->Play(RecordMode::kPlayOnly), 1);
+  Run(400);
+  engine->Stop();
+  const auto offs60 = SentWith(0x80, 60), offs62 = SentWith(0x80, 62);
+  ASSERT_FALSE(offs60.empty());
+  EXPECT_EQ(MessageData2(offs60.front().message), 70u);
+  ASSERT_FALSE(offs62.empty());
+  EXPECT_EQ(MessageData2(offs62.front().message), 0u);
+}
+
 TEST_F(RecordingTest, SingleTrackModeMovesInputOntoTheSelectedTrackOrDropsIt) {
   settings.keepInputChannels = 0;
   ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
