@@ -63,7 +63,7 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
     const int polls = static_cast<int>(std::clamp<qint64>((elapsed + kTakePollMs / 2) / kTakePollMs, 1, kPollsPerReconnect));
     soundReport.polls += polls - 1;
     soundReport.age = std::min(kStartUpPolls, soundReport.age + polls - 1);
-    if (TheEngine().FinishPendingTake()) RefreshArrangementWindow();
+    if (TheEngine().FinishPendingTake()) RefreshArrangementWindow(TheShellHandles());
     ReportLostMidiDevices(this, TheEngine(), devicesLostSeen);
     ReportSoundState(this, TheEngine(), soundReport);
     qlog::Flush();

@@ -643,7 +643,7 @@ private slots:
     engine.playing.store(0);
     QCOMPARE(song.GetScrollX(), -702);
     QCOMPARE(window->HorizontalBar()->value(), 702);
-    const int cursorX = ArrEditorBox::TickToX(480 * 70);
+    const int cursorX = box->TickToX(480 * 70);
     QVERIFY(cursorX >= 0 && cursorX < box->width());
   }
 

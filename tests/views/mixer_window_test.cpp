@@ -540,7 +540,7 @@ private slots:
     frame.show();
     QMdiArea* client = frame.Client();
     frame.OnCommand(kCommandOpenMixer);
-    MixerWindow* mixer = TheMixerWindow();
+    MixerWindow* mixer = TheMixerWindow(TheShellHandles());
     QVERIFY(mixer != nullptr);
     QCOMPARE(TheShellHandles().mixer.data(), mixer);
     QCOMPARE(mixer->objectName(), QStringLiteral("MdiMixerWndClass"));
@@ -554,7 +554,7 @@ private slots:
     QVERIFY(OpenEventList(client) != nullptr);
     QCOMPARE(sequence->listWindowId, kFirstMdiChildId + 1);
     frame.OnCommand(kCommandOpenMixer);
-    QCOMPARE(TheMixerWindow(), mixer);
+    QCOMPARE(TheMixerWindow(TheShellHandles()), mixer);
     QCOMPARE(client->activeSubWindow()->widget(), mixer);
     QCOMPARE(client->subWindowList().size(), 2);
     QCOMPARE(CloseMdiChild(mixer), 1);
@@ -562,7 +562,7 @@ private slots:
     QCOMPARE(sequence->listWindowId, kFirstMdiChildId);
 
     frame.OnCommand(kCommandOpenMixer);
-    QVERIFY(TheMixerWindow() != nullptr);
+    QVERIFY(TheMixerWindow(TheShellHandles()) != nullptr);
     // The frame loaded the pictures: the strips are drawn from its table.
     QVERIFY(!TheShellHandles().Bitmap(kFaderKnobPicture).isNull());
     frame.OnCommand(kCommandCloseProjectNow);

@@ -440,7 +440,7 @@ private slots:
     QMdiArea* client = frame.Client();
     ShellHandles& handles = TheShellHandles();
     frame.OnCommand(kCommandTempoEditor);
-    TempoEditorWindow* opened = TheTempoEditor();
+    TempoEditorWindow* opened = TheTempoEditor(TheShellHandles());
     QVERIFY(opened != nullptr);
     QCOMPARE(handles.tempoEditor.data(), opened);
     QCOMPARE(opened->objectName(), QStringLiteral("MdiTempoWndClass"));

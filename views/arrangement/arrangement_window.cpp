@@ -70,7 +70,7 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   setCursor(Qt::ArrowCursor);
 
   // Children at size 0; the first size event lays them out.
-  editorBox = new ArrEditorBox(*view, this);
+  editorBox = new ArrEditorBox(*view, this, context);
   editorBox->setProperty("childId", kChildEditorBox);
   new ArrangementCursor(editorBox);
   positionBar = new PosBarBoxClass32(this, context.song, context.engine);
@@ -342,8 +342,8 @@ void ArrangementWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-ArrangementWindow* TheArrangementWindow() {
-  return qobject_cast<ArrangementWindow*>(TheShellHandles().arrangementWindow.data());
+ArrangementWindow* TheArrangementWindow(const ShellHandles& handles) {
+  return qobject_cast<ArrangementWindow*>(handles.arrangementWindow.data());
 }
 
 ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& context) {
@@ -374,4 +374,4 @@ ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& 
   return window;
 }
 
-void RefreshArrangementWindow() { SendRefresh(TheArrangementWindow()); }
+void RefreshArrangementWindow(const ShellHandles& handles) { SendRefresh(TheArrangementWindow(handles)); }

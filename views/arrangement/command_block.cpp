@@ -267,7 +267,7 @@ void BlocCmdClass::GiveFocusToOwner() {
 }
 
 void BlocCmdClass::RefreshTimeViews() {
-  RefreshArrangementWindow();
+  RefreshArrangementWindow(handles);
   SendRefresh(handles.tempoEditor);  // its ruler numbers bars
   QMdiArea* client = handles.mdiClient;
   if (client == nullptr) return;
@@ -433,7 +433,7 @@ void BlocCmdClass::Release(const QPoint& point) {
         SetLit(kControlPlay, 0);
         engine.SetPosition(0);
         song.SetScrollX(0);
-        RefreshArrangementWindow();
+        RefreshArrangementWindow(handles);
         break;
       case kControlForward:
         if (engine.playing.load() == 0)

@@ -194,8 +194,8 @@ void TempoEditorWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-TempoEditorWindow* TheTempoEditor() {
-  return qobject_cast<TempoEditorWindow*>(TheShellHandles().tempoEditor.data());
+TempoEditorWindow* TheTempoEditor(const ShellHandles& handles) {
+  return qobject_cast<TempoEditorWindow*>(handles.tempoEditor.data());
 }
 
 TempoEditorWindow* OpenTempoEditor(QMdiArea* client, const WindowContext& context) {

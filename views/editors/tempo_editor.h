@@ -1,7 +1,7 @@
 #pragma once
 // The tempo editor (objectName "MdiTempoWndClass", titled "Editeur de tempo"): the song's tempo
 // map over a bar ruler, with scroll bars and two zoom buttons. At most one exists; its handle is
-// TheShellHandles().tempoEditor.
+// the shell handles' tempoEditor.
 #include <QRect>
 #include <QWidget>
 #include <memory>
@@ -79,4 +79,4 @@ private:
 // window (the widget inside its child window), or null when it could not be made.
 TempoEditorWindow* OpenTempoEditor(QMdiArea* client, const WindowContext& context = AppWindowContext());
 // The open tempo editor, or null.
-TempoEditorWindow* TheTempoEditor();
+TempoEditorWindow* TheTempoEditor(const ShellHandles& handles);

@@ -462,7 +462,7 @@ void MixerWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-MixerWindow* TheMixerWindow() { return qobject_cast<MixerWindow*>(TheShellHandles().mixer.data()); }
+MixerWindow* TheMixerWindow(const ShellHandles& handles) { return qobject_cast<MixerWindow*>(handles.mixer.data()); }
 
 MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context) {
   if (auto* open = qobject_cast<MixerWindow*>(context.handles.mixer.data())) {

@@ -3,7 +3,7 @@
 // a volume fader, a balance knob and its switch, a mute and a solo button, an activity light and
 // the strip number. It holds no values of its own: volume, balance, the switch and mute are the song's,
 // and playback turns their changes into controller messages. At most one exists; its handle is
-// TheShellHandles().mixer.
+// the shell handles' mixer.
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -112,4 +112,4 @@ private:
 // widget inside its child window), or null when it could not be made.
 MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context = AppWindowContext());
 // The open mixer, or null.
-MixerWindow* TheMixerWindow();
+MixerWindow* TheMixerWindow(const ShellHandles& handles);
