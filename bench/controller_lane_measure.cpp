@@ -60,7 +60,7 @@ struct Fixture {
     view.pixelsPerQuarter = 10;
     view.offsetX = -10;
     parent = std::make_unique<QWidget>();
-    grid = new MatrixBoxClass32(view, song, *engine, parent.get());
+    grid = new MatrixBoxClass32(view, WindowContext{song, *engine, TheSettings(), TheShellHandles()}, parent.get());
     grid->setGeometry(0, 0, 1700, 300);
     lane = new ControllerLane(view, song, grid, kBrightness, parent.get());
     lane->setGeometry(0, 300, 1700, 58);

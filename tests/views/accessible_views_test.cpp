@@ -224,7 +224,7 @@ private slots:
   // A fader set through its value interface sets the song's volume as one undo step.
   void mixerFadersAreSlidersWithValues() {
     auto view = std::make_unique<MixerView>();
-    auto mixer = std::make_unique<MixerWindow>(std::move(view), TheSong(), *engine);
+    auto mixer = std::make_unique<MixerWindow>(std::move(view), WindowContext{TheSong(), *engine, TheSettings(), TheShellHandles()});
     mixer->resize(600, 560);
     mixer->show();
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(mixer.get());
@@ -328,7 +328,7 @@ private slots:
     view.offsetY = -400;
     QWidget parent;
     parent.resize(800, 600);
-    auto* box = new MatrixBoxClass32(view, song, *engine, &parent);
+    auto* box = new MatrixBoxClass32(view, WindowContext{song, *engine, TheSettings(), TheShellHandles()}, &parent);
     box->setGeometry(0, 0, 800, 600);
     parent.show();
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box);

@@ -58,7 +58,7 @@ class ControllerLaneTest : public QObject {
   void Open() {
     auto view = std::make_unique<MatrixView>();
     view->sequence = sequence;
-    editor = std::make_unique<MatrixEditor>(std::move(view), TheSong(), *engine);
+    editor = std::make_unique<MatrixEditor>(std::move(view), WindowContext{TheSong(), *engine, TheSettings(), TheShellHandles()});
     editor->resize(800, 600);
     editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(editor.get()));

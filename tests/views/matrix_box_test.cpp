@@ -126,7 +126,7 @@ class MatrixBoxTest : public QObject {
     view.pixelsPerQuarter = zoom;
     view.offsetX = offsetX;
     view.offsetY = offsetY;
-    box = new MatrixBoxClass32(view, TheSong(), TheEngine(), parent);
+    box = new MatrixBoxClass32(view, WindowContext{TheSong(), TheEngine(), TheSettings(), TheShellHandles()}, parent);
     box->setGeometry(0, 0, 400, 300);
     box->show();
   }

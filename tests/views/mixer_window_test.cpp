@@ -81,7 +81,7 @@ struct Harness {
   explicit Harness(QSize client = QSize(1000, 530)) {
     song.Reset();
     engine.Init(&song);
-    window = std::make_unique<MixerWindow>(std::make_unique<MixerView>(), song, engine);
+    window = std::make_unique<MixerWindow>(std::make_unique<MixerView>(), WindowContext{song, engine, settings, TheShellHandles()});
     window->resize(client + QSize(MixerWindow::kScrollBarExtent, MixerWindow::kScrollBarExtent));
     window->show();
   }

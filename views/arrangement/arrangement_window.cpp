@@ -73,7 +73,7 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   editorBox = new ArrEditorBox(*view, this, context);
   editorBox->setProperty("childId", kChildEditorBox);
   new ArrangementCursor(editorBox);
-  positionBar = new PosBarBoxClass32(this, context.song, context.engine);
+  positionBar = new PosBarBoxClass32(this, context);
   positionBar->setProperty("childId", kChildPositionBar);
   markerRuler = new MarkerRulerClass(this, this, context.song, context.engine);
   markerRuler->setProperty("childId", kChildMarkerRuler);

@@ -30,9 +30,6 @@ constexpr char kStepName[] = "Marqueur";
 
 }  // namespace
 
-MarkerRulerClass::MarkerRulerClass(QWidget* parent, QWidget* keysOwner)
-    : MarkerRulerClass(parent, keysOwner, TheSong(), TheEngine()) {}
-
 MarkerRulerClass::MarkerRulerClass(QWidget* parent, QWidget* keysOwner, CSong& songModel, CMidiEngine& midi)
     : QFrame(parent), song(songModel), engine(midi) {
   setObjectName(QStringLiteral("MarkerRulerClass"));

@@ -47,7 +47,7 @@ public:
   static constexpr int kDecayRuns = 8;  // a light falls one level after 9 silent runs (90 ms)
   static constexpr int kScrollBarExtent = 16;
 
-  MixerWindow(std::unique_ptr<MixerView> view, CSong& song, CMidiEngine& engine, QWidget* parent = nullptr);
+  MixerWindow(std::unique_ptr<MixerView> view, const WindowContext& context, QWidget* parent = nullptr);
   ~MixerWindow() override;
 
   MixerView& View() { return *view; }
@@ -100,6 +100,7 @@ private:
   std::unique_ptr<MixerView> view;
   CSong& song;
   CMidiEngine& engine;
+  ShellHandles& handles;
   QScrollBar* horizontalBar = nullptr;
   QScrollBar* verticalBar = nullptr;
   WheelStepCounter wheel;
