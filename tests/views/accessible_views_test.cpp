@@ -262,7 +262,7 @@ private slots:
     add(1, quarter, 2 * quarter, "Basse");
     add(2, 100000000, 100000000 + quarter, "Loin");  // far to the right of the window
     auto record = std::make_unique<ArrangementView>();
-    record->column = std::make_unique<TrackColumn>();
+    record->column = std::make_unique<TrackColumn>(AppWindowContext());
     auto window = std::make_unique<ArrangementWindow>(std::move(record));
     window->resize(1000, 500);
     window->show();

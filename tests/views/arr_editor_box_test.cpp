@@ -118,7 +118,7 @@ private slots:
     engine.positionTick.store(kFarTick);
     TheArrangementDragState() = ArrangementDragState{};
     auto record = std::make_unique<ArrangementView>();
-    record->column = std::make_unique<TrackColumn>();
+    record->column = std::make_unique<TrackColumn>(AppWindowContext());
     window = new ArrangementWindow(std::move(record));
     window->resize(1000, 514);  // the editor box 702 x 457 below the marker line
     TheShellHandles().arrangementWindow = window;

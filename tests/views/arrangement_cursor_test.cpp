@@ -61,7 +61,7 @@ private slots:
     b = Add(0, 2, "B");
     far = Add(0, 5000, "Loin");
     auto record = std::make_unique<ArrangementView>();
-    record->column = std::make_unique<TrackColumn>();
+    record->column = std::make_unique<TrackColumn>(AppWindowContext());
     window = std::make_unique<ArrangementWindow>(std::move(record));
     window->resize(1000, 500);
     window->show();

@@ -32,7 +32,7 @@ const QColor kGreen(0, 200, 0);
 
 ArrangementWindow* MakeWindow(QSize size) {
   auto record = std::make_unique<ArrangementView>();
-  record->column = std::make_unique<TrackColumn>();
+  record->column = std::make_unique<TrackColumn>(AppWindowContext());
   auto* window = new ArrangementWindow(std::move(record));
   window->resize(size);
   window->show();

@@ -356,7 +356,7 @@ ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& 
   }
   if (!client) return nullptr;
   auto record = std::make_unique<ArrangementView>();
-  record->column = std::make_unique<TrackColumn>(context.song, context.engine);
+  record->column = std::make_unique<TrackColumn>(context);
   auto* window = new ArrangementWindow(std::move(record), nullptr, context);
   context.handles.arrangementWindow = window;
   QMdiSubWindow* child = AddMdiChild(client, window);
