@@ -31,10 +31,12 @@
 #include "ui/view_options.h"
 #include "ui/view_pace.h"
 #include "views/arrangement/arrangement_window.h"
+#include "views/arrangement/command_block.h"
 
 MainFrame::MainFrame() : client(new MdiClient(this)) {
   setObjectName(QStringLiteral("WindowsAppQuorla"));
   setWindowTitle(QStringLiteral("Quorla 1.0"));
+  LinkCommandBlock(TheCommandBlock(), context);
   resize(800, 600);
   menu = BuildFrameMenu(menuBar(), [this](int id) { OnCommand(id); });
   InstallFrameKeys(*this, client, menuBar());

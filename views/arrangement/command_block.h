@@ -95,13 +95,17 @@ public:
   // The lit flag of a button or switch, or null for the displays.
   int32_t* LitFlag(int control);
 
-  // The engine and the song the block drives: the process-wide ones unless others are linked
-  // here (tests link an engine on a manual clock).
+  // The engine and the song the block drives, linked by LinkCommandBlock (a test may link an
+  // engine on a manual clock first).
   CMidiEngine* engine = nullptr;
   CSong* song = nullptr;
-  CMidiEngine& Engine();
-  CSong& Song();
+  CMidiEngine& Engine() { return *engine; }
+  CSong& Song() { return *song; }
 };
+
+// Links what block has not been linked to yet to context's song and engine; the frame does it
+// when it is made, the block's window when it opens.
+void LinkCommandBlock(CCommandBlock& block, const WindowContext& context);
 
 // The process-wide command block state.
 CCommandBlock& TheCommandBlock();
