@@ -17,7 +17,6 @@
 #include "model/sequence.h"
 #include "model/song.h"
 #include "resources/tool_palette_picture.h"
-#include "ui/app_objects.h"
 #include "ui/commands.h"
 #include "ui/mdi_client.h"
 #include "ui/shell_handles.h"

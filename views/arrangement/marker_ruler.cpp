@@ -15,7 +15,6 @@
 #include "model/edit_history.h"
 #include "model/marker_list.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/platform_services.h"
 #include "ui/text_encoding.h"
 #include "views/arrangement/arrangement_geometry.h"

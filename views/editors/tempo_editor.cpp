@@ -15,7 +15,6 @@
 #include <new>
 
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/commands.h"
 #include "ui/mdi_client.h"
 #include "ui/shell_handles.h"
