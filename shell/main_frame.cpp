@@ -37,6 +37,8 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
   setObjectName(QStringLiteral("WindowsAppQuorla"));
   setWindowTitle(QStringLiteral("Quorla 1.0"));
   LinkCommandBlock(TheCommandBlock(), context);
+  ViewPace::Instance().Watch(context.song, context.engine);
+  LinkMdiSong(client, context.song);
   resize(800, 600);
   menu = BuildFrameMenu(menuBar(), [this](int id) { OnCommand(id); });
   InstallFrameKeys(*this, client, menuBar());

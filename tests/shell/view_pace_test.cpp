@@ -13,6 +13,7 @@ class ViewPaceTest : public QObject {
 private slots:
   void restsUntilSomethingMovesAndPacesItselfWhileItDoes() {
     ViewPace& pace = ViewPace::Instance();
+    pace.Watch(TheSong(), TheEngine());
     QTimer timer;
     timer.setInterval(10);
     int polls = 0;

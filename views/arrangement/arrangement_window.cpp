@@ -358,6 +358,7 @@ ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& 
   record->column = std::make_unique<TrackColumn>(context);
   auto* window = new ArrangementWindow(std::move(record), nullptr, context);
   context.handles.arrangementWindow = window;
+  LinkMdiSong(client, context.song);
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;

@@ -385,6 +385,7 @@ MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context) {
                                           std::max(1, song.GetTicksPerQuarter()));
   record->closing = 0;
   auto* editor = new MatrixEditor(std::move(record), context);
+  LinkMdiSong(client, context.song);
   QMdiSubWindow* child = AddMdiChild(client, editor);
   if (!child) {
     delete editor;

@@ -207,6 +207,7 @@ TempoEditorWindow* OpenTempoEditor(QMdiArea* client, const WindowContext& contex
   if (!record) return nullptr;
   auto* window = new TempoEditorWindow(std::move(record), nullptr, context);
   context.handles.tempoEditor = window;
+  LinkMdiSong(client, context.song);
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;

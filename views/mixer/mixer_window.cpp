@@ -471,6 +471,7 @@ MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context) {
   if (!client) return nullptr;
   auto* window = new MixerWindow(std::make_unique<MixerView>(), context);
   context.handles.mixer = window;
+  LinkMdiSong(client, context.song);
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;
