@@ -24,7 +24,7 @@
 #include "model/controller_lane_edits.h"
 #include "model/edit_history.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "views/editors/controller_lane.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_view.h"

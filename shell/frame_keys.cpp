@@ -11,7 +11,7 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/main_frame.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/mdi_client.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/command_block.h"

@@ -13,7 +13,7 @@
 #include "engine/log.h"
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/device_loss.h"
 #include "ui/commands.h"
 #include "shell/edit_menu.h"

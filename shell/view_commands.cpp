@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/frame_menu.h"
 #include "ui/view_options.h"

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "engine/midi_engine.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/view_pace.h"
 
 class ViewPaceTest : public QObject {

@@ -29,7 +29,7 @@
 #include "engine/platform/recording_ports.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/midi_format_dialog.h"
 #include "ui/shell_handles.h"
 #include "views/accessibility/accessibility_factory.h"
@@ -189,7 +189,7 @@ private slots:
 
   // Lecture and Stop pressed through their actions drive the engine, and the buttons read it back.
   void commandBlockButtonsActAndReadBack() {
-    auto window = std::make_unique<BlocCmdClass>(TheCommandBlock(), nullptr);
+    auto window = std::make_unique<BlocCmdClass>(TheCommandBlock(), nullptr, AppWindowContext());
     window->show();
     QAccessibleInterface* block = QAccessible::queryAccessibleInterface(window.get());
     QCOMPARE(block->role(), QAccessible::ToolBar);
@@ -263,7 +263,7 @@ private slots:
     add(2, 100000000, 100000000 + quarter, "Loin");  // far to the right of the window
     auto record = std::make_unique<ArrangementView>();
     record->column = std::make_unique<TrackColumn>(AppWindowContext());
-    auto window = std::make_unique<ArrangementWindow>(std::move(record));
+    auto window = std::make_unique<ArrangementWindow>(std::move(record), nullptr, AppWindowContext());
     window->resize(1000, 500);
     window->show();
     QCOMPARE(Unnamed(window.get()), QStringList());

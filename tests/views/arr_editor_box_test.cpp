@@ -13,7 +13,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "ui/shell_handles.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -119,7 +119,7 @@ private slots:
     TheArrangementDragState() = ArrangementDragState{};
     auto record = std::make_unique<ArrangementView>();
     record->column = std::make_unique<TrackColumn>(AppWindowContext());
-    window = new ArrangementWindow(std::move(record));
+    window = new ArrangementWindow(std::move(record), nullptr, AppWindowContext());
     window->resize(1000, 514);  // the editor box 702 x 457 below the marker line
     TheShellHandles().arrangementWindow = window;
     window->show();

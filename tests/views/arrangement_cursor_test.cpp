@@ -7,7 +7,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/accessibility/accessibility_factory.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -62,7 +62,7 @@ private slots:
     far = Add(0, 5000, "Loin");
     auto record = std::make_unique<ArrangementView>();
     record->column = std::make_unique<TrackColumn>(AppWindowContext());
-    window = std::make_unique<ArrangementWindow>(std::move(record));
+    window = std::make_unique<ArrangementWindow>(std::move(record), nullptr, AppWindowContext());
     window->resize(1000, 500);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -16,7 +16,7 @@
 #include "model/controller_lane_edits.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/editors/controller_lane.h"
 #include "views/editors/controller_lane_panel.h"

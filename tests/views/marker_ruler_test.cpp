@@ -11,7 +11,7 @@
 #include "engine/platform/recording_ports.h"
 #include "model/marker_list.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/scripted_platform_services.h"
 #include "views/arrangement/marker_ruler.h"
 #include "views/arrangement/position_bar.h"

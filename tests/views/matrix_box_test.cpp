@@ -14,7 +14,7 @@
 #include "engine/midi_engine.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/scripted_platform_services.h"
 #include "ui/shell_handles.h"
 #include "ui/view_options.h"

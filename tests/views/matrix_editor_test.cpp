@@ -22,7 +22,7 @@
 #include "model/song.h"
 #include "model/song_observer.h"
 #include "resources/piano_keyboard_picture.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/main_frame.h"
 #include "ui/mdi_client.h"

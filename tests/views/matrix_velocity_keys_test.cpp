@@ -6,7 +6,7 @@
 #include "engine/midi_engine.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_view.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/mixer/mixer_keyboard.h"
 #include "views/mixer/mixer_window.h"

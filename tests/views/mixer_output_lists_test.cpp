@@ -10,7 +10,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "views/mixer/mixer_output_lists.h"
 #include "views/mixer/mixer_window.h"
 

@@ -19,7 +19,7 @@
 #include "resources/mixer_pictures.h"
 #include "resources/mute_button_picture.h"
 #include "resources/solo_button_picture.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/main_frame.h"
 #include "ui/mdi_client.h"
@@ -551,7 +551,7 @@ private slots:
     header.endTick = 1920;
     header.selected = 1;
     CSequence* sequence = TheSong().AddSequence(header);
-    QVERIFY(OpenEventList(client) != nullptr);
+    QVERIFY(OpenEventList(client, AppWindowContext()) != nullptr);
     QCOMPARE(sequence->listWindowId, kFirstMdiChildId + 1);
     frame.OnCommand(kCommandOpenMixer);
     QCOMPARE(TheMixerWindow(TheShellHandles()), mixer);
@@ -567,7 +567,7 @@ private slots:
     QVERIFY(!TheShellHandles().Bitmap(kFaderKnobPicture).isNull());
     frame.OnCommand(kCommandCloseProjectNow);
     QVERIFY(TheShellHandles().mixer.isNull());
-    QVERIFY(OpenMixerWindow(nullptr) == nullptr);
+    QVERIFY(OpenMixerWindow(nullptr, AppWindowContext()) == nullptr);
   }
 
   // The window takes double clicks and does nothing with them: a quick second click on the mute

@@ -8,7 +8,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "views/arrangement/position_bar.h"
 #include "views/arrangement/position_bar_ex.h"
 

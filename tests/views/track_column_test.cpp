@@ -11,7 +11,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "model/track_names.h"
 #include "resources/level_meter_picture.h"
 #include "resources/mute_button_picture.h"

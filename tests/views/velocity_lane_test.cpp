@@ -16,7 +16,7 @@
 #include "files/smf_import.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_editor.h"

@@ -63,8 +63,8 @@ public:
   static constexpr int kToolButtonTop = 27;
   static constexpr int kToolButtonSize = 27;
 
-  explicit ArrangementWindow(std::unique_ptr<ArrangementView> view, QWidget* parent = nullptr,
-                             const WindowContext& context = AppWindowContext());
+  explicit ArrangementWindow(std::unique_ptr<ArrangementView> view, QWidget* parent,
+                             const WindowContext& context);
   ~ArrangementWindow() override;
 
   ArrangementView& View() { return *view; }
@@ -127,7 +127,7 @@ private:
 
 // Opens the arrangement window in client, or activates it when it is already open. Returns the
 // window (the widget inside its child window), or null when it could not be made.
-ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& context = AppWindowContext());
+ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& context);
 // The open arrangement window, or null.
 ArrangementWindow* TheArrangementWindow(const ShellHandles& handles);
 // Sends the refresh request to the open arrangement window (nothing when none is open).

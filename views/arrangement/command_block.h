@@ -117,7 +117,7 @@ class BlocCmdClass final : public QWidget {
 public:
   // The window reaches the frame's client and the other windows through context's handles; the
   // song and engine are the block's.
-  BlocCmdClass(CCommandBlock& block, QWidget* owner, const WindowContext& context = AppWindowContext());
+  BlocCmdClass(CCommandBlock& block, QWidget* owner, const WindowContext& context);
   ~BlocCmdClass() override;
 
   CCommandBlock& Block() { return block; }
@@ -159,4 +159,4 @@ private:
 // Opens the command block owned by owner (the frame, or the multiple-document client after an
 // import), at owner's left + 300 and owner's bottom - 250 in screen coordinates. 1 when created,
 // 0 when it is already open (it is then left as it is) or owner is null.
-int OpenCommandBlock(QWidget* owner, const WindowContext& context = AppWindowContext());
+int OpenCommandBlock(QWidget* owner, const WindowContext& context);

@@ -135,5 +135,5 @@ private:
 // Command 40043: opens the matrix editor of the song's first selected sequence in client, or
 // activates the one already open for it. Without a selected sequence it says so and opens
 // nothing. Returns the editor, or null.
-MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context = AppWindowContext());
+MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context);
 // The same on another song and engine (tests).

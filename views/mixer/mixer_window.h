@@ -111,6 +111,6 @@ private:
 
 // Opens the mixer in client, or activates it when it is already open. Returns the window (the
 // widget inside its child window), or null when it could not be made.
-MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context = AppWindowContext());
+MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context);
 // The open mixer, or null.
 MixerWindow* TheMixerWindow(const ShellHandles& handles);
