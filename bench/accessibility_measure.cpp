@@ -24,7 +24,7 @@
 #include "files/smf_import.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/main_frame.h"
 #include "ui/mdi_client.h"
 #include "views/accessibility/accessibility_factory.h"
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   MainFrame frame;
   frame.resize(1280, 1000);
   frame.show();
-  ArrangementWindow* arrangement = OpenArrangementWindow(frame.Client());
+  ArrangementWindow* arrangement = OpenArrangementWindow(frame.Client(), AppWindowContext());
   if (arrangement == nullptr) return 1;
   arrangement->showMaximized();
   RunEventLoop(500);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
   song.DeselectAll();
   song.lists.sequenceTail->selected = 1;
-  MatrixEditor* matrix = OpenMatrixEditor(frame.Client());
+  MatrixEditor* matrix = OpenMatrixEditor(frame.Client(), AppWindowContext());
   if (matrix == nullptr) return 1;
   matrix->showMaximized();
   RunEventLoop(300);

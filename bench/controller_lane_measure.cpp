@@ -24,7 +24,7 @@
 #include "model/controller_lane_edits.h"
 #include "model/edit_history.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "views/editors/controller_lane.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_view.h"
@@ -60,7 +60,7 @@ struct Fixture {
     view.pixelsPerQuarter = 10;
     view.offsetX = -10;
     parent = std::make_unique<QWidget>();
-    grid = new MatrixBoxClass32(view, song, *engine, parent.get());
+    grid = new MatrixBoxClass32(view, WindowContext{song, *engine, TheSettings(), TheShellHandles()}, parent.get());
     grid->setGeometry(0, 0, 1700, 300);
     lane = new ControllerLane(view, song, grid, kBrightness, parent.get());
     lane->setGeometry(0, 300, 1700, 58);

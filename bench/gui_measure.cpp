@@ -44,7 +44,7 @@
 #include "files/smf_import.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/main_frame.h"
 #include "ui/mdi_client.h"
 #include "ui/commands.h"
@@ -217,8 +217,8 @@ int MeasureQuiet(MainFrame& frame, CSong& song, const std::string& path) {
   RunEventLoop(1000);
   std::printf("resident at start (synthesizer ready, frame shown): %.1f MB\n", ResidentMegabytes());
   if (!ImportMidiFile(song, path.c_str())) return 1;
-  ArrangementWindow* arrangement = OpenArrangementWindow(frame.Client());
-  MixerWindow* mixer = OpenMixerWindow(frame.Client());
+  ArrangementWindow* arrangement = OpenArrangementWindow(frame.Client(), AppWindowContext());
+  MixerWindow* mixer = OpenMixerWindow(frame.Client(), AppWindowContext());
   if (arrangement == nullptr || mixer == nullptr) return 1;
   arrangement->showMaximized();
   std::printf("resident with the song and its windows: %.1f MB\n", ResidentMegabytes());
@@ -323,8 +323,8 @@ int main(int argc, char** argv) {
   MainFrame frame;
   frame.resize(1280, 1000);
   frame.show();
-  ArrangementWindow* arrangement = OpenArrangementWindow(frame.Client());
-  MixerWindow* mixer = OpenMixerWindow(frame.Client());
+  ArrangementWindow* arrangement = OpenArrangementWindow(frame.Client(), AppWindowContext());
+  MixerWindow* mixer = OpenMixerWindow(frame.Client(), AppWindowContext());
   if (arrangement == nullptr || mixer == nullptr) return 1;
   arrangement->showMaximized();
   RunEventLoop(1000);
@@ -438,7 +438,7 @@ int main(int argc, char** argv) {
   first->selected = 1;
   const double before = ResidentMegabytes();
   MdiListClass* list = nullptr;
-  const double openMs = StepMs([&] { list = OpenEventList(frame.Client()); });
+  const double openMs = StepMs([&] { list = OpenEventList(frame.Client(), AppWindowContext()); });
   if (list == nullptr) return 1;
   std::printf("event list of %ld events: opens in %.1f ms, adds %.1f MB resident\n", events, openMs,
               ResidentMegabytes() - before);
@@ -449,7 +449,7 @@ int main(int argc, char** argv) {
   // step's strip cost with all its notes.
   song.DeselectAll();
   song.lists.sequenceTail->selected = 1;
-  MatrixEditor* matrix = OpenMatrixEditor(frame.Client());
+  MatrixEditor* matrix = OpenMatrixEditor(frame.Client(), AppWindowContext());
   if (matrix == nullptr) return 1;
   matrix->showMaximized();
   RunEventLoop(300);

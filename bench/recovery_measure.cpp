@@ -28,7 +28,7 @@
 #include "files/recovery_file.h"
 #include "files/smf_import.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/recovery_writer.h"
 
 namespace {

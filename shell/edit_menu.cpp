@@ -14,7 +14,7 @@
 #include "model/clipboard_content.h"
 #include "model/sequence_split.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/frame_menu.h"
 #include "ui/platform_services.h"

@@ -11,7 +11,7 @@
 #include "model/song.h"
 #include "model/note_grid.h"
 #include "model/step_input.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/edit_menu.h"
 #include "shell/main_frame.h"

@@ -17,7 +17,7 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/about_box.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/edit_menu.h"
 #include "shell/file_dialogs.h"

@@ -11,6 +11,7 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "shell/main_frame.h"
+#include "shell/app_objects.h"
 #include "ui/mdi_client.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/command_block.h"
@@ -98,7 +99,7 @@ void GoToStart() {
   block.Engine().Stop();
   block.Engine().SetPosition(0);
   block.Song().SetScrollX(0);
-  RefreshArrangementWindow();
+  RefreshArrangementWindow(TheShellHandles());
 }
 
 void StartRecording() {

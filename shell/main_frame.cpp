@@ -13,7 +13,7 @@
 #include "engine/log.h"
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/device_loss.h"
 #include "ui/commands.h"
 #include "shell/edit_menu.h"
@@ -31,10 +31,14 @@
 #include "ui/view_options.h"
 #include "ui/view_pace.h"
 #include "views/arrangement/arrangement_window.h"
+#include "views/arrangement/command_block.h"
 
 MainFrame::MainFrame() : client(new MdiClient(this)) {
   setObjectName(QStringLiteral("WindowsAppQuorla"));
   setWindowTitle(QStringLiteral("Quorla 1.0"));
+  LinkCommandBlock(TheCommandBlock(), context);
+  ViewPace::Instance().Watch(context.song, context.engine);
+  LinkMdiSong(client, context.song);
   resize(800, 600);
   menu = BuildFrameMenu(menuBar(), [this](int id) { OnCommand(id); });
   InstallFrameKeys(*this, client, menuBar());
@@ -63,7 +67,7 @@ MainFrame::MainFrame() : client(new MdiClient(this)) {
     const int polls = static_cast<int>(std::clamp<qint64>((elapsed + kTakePollMs / 2) / kTakePollMs, 1, kPollsPerReconnect));
     soundReport.polls += polls - 1;
     soundReport.age = std::min(kStartUpPolls, soundReport.age + polls - 1);
-    if (TheEngine().FinishPendingTake()) RefreshArrangementWindow();
+    if (TheEngine().FinishPendingTake()) RefreshArrangementWindow(TheShellHandles());
     ReportLostMidiDevices(this, TheEngine(), devicesLostSeen);
     ReportSoundState(this, TheEngine(), soundReport);
     qlog::Flush();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/song_observer.h"
+#include "shell/app_objects.h"
 #include "shell/frame_menu.h"
 #include "shell/sound_report.h"
 #include "ui/window_context.h"

@@ -6,7 +6,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "ui/mdi_client.h"
 #include "shell/path_text.h"

@@ -8,7 +8,7 @@
 #include "files/qrl_file.h"
 #include "files/recovery_file.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/main_frame.h"
 #include "shell/path_text.h"
 #include "ui/platform_services.h"

@@ -6,7 +6,7 @@
 #include "files/smf_export.h"
 #include "files/smf_import.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 
 namespace {
 // The path as the file system's bytes, or empty when it does not fit the song's path fields.

@@ -4,7 +4,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/platform_services.h"
 
 QString SoundProblemText(SoundProblem problem, OptionsMenu options) {

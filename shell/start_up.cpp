@@ -14,7 +14,7 @@
 #include "model/settings.h"
 #include "model/song.h"
 #include "resources/program_icon.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/french_locale.h"
 #include "shell/main_frame.h"
 #include "shell/quit_signals.h"

@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/frame_menu.h"
 #include "ui/view_options.h"
@@ -15,5 +16,5 @@ void ToggleFollowPlayback(const FrameMenu& menu) {
 }
 
 void ZoomArrangementToFit() {
-  if (ArrangementWindow* window = TheArrangementWindow()) window->ZoomToFit();
+  if (ArrangementWindow* window = TheArrangementWindow(TheShellHandles())) window->ZoomToFit();
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "model/song.h"
-#include "ui/app_objects.h"
 
 namespace {
 
@@ -51,6 +50,7 @@ public:
   }
   // The next slot of the cascade of default places (see DefaultPlace).
   int cascade = 0;
+  CSong* song = nullptr;  // see LinkMdiSong
 
   QList<QMdiSubWindow*> All() const {
     QList<QMdiSubWindow*> all;
@@ -77,10 +77,13 @@ protected:
   void changeEvent(QEvent* event) override {
     QMdiSubWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
+    MdiChildList* list = MdiChildList::Of(client, false);
+    CSong* song = list != nullptr ? list->song : nullptr;
+    if (song == nullptr) return;
     if (isMaximized()) {
-      TheSong().SetChildrenMaximized(1);
+      song->SetChildrenMaximized(1);
     } else if (!isMinimized() && !closing) {
-      TheSong().SetChildrenMaximized(0);
+      song->SetChildrenMaximized(0);
     }
   }
 
@@ -133,6 +136,10 @@ QRect DefaultPlace(QMdiArea* client, QMdiSubWindow* child, int& cascade) {
 }
 }  // namespace
 
+void LinkMdiSong(QMdiArea* client, CSong& song) {
+  if (MdiChildList* list = MdiChildList::Of(client, true)) list->song = &song;
+}
+
 QMdiSubWindow* AddMdiChild(QMdiArea* client, QWidget* widget) {
   if (!client || !widget) return nullptr;
   auto* child = new MdiChildWindow(client);
@@ -143,7 +150,7 @@ QMdiSubWindow* AddMdiChild(QMdiArea* client, QWidget* widget) {
   // Placed before it is shown, so the area keeps the place; a maximised child keeps it as
   // its normal geometry.
   child->setGeometry(DefaultPlace(client, child, list->cascade));
-  if (TheSong().GetChildrenMaximized()) {
+  if (list->song != nullptr && list->song->GetChildrenMaximized()) {
     child->showMaximized();
   } else {
     child->show();

@@ -7,6 +7,7 @@
 // Any QMdiArea works (tests may make a bare one); the frame's client is an MdiClient.
 #include <QMdiArea>
 
+class CSong;
 class QMdiSubWindow;
 class QMenu;
 class QWidget;
@@ -19,6 +20,11 @@ class MdiClient : public QMdiArea {
 public:
   explicit MdiClient(QWidget* parent = nullptr);
 };
+
+// The song whose childrenMaximized the children of client follow and report: the frame links
+// its song, and every window opener the song of its context. An unlinked client's children open
+// normal and report nothing.
+void LinkMdiSong(QMdiArea* client, CSong& song);
 
 // Puts widget into a new child window of client with the next number and shows it, maximised
 // while the song's childrenMaximized is 1. The child window follows its widget's title; it

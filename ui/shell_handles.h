@@ -1,7 +1,7 @@
 #pragma once
 // Handles shared by every window module: the frame, its multiple-document client, the singleton
 // child windows, the program's cursors and pictures and the light blue brush. One instance,
-// reachable through TheShellHandles() (ui/app_objects.h).
+// which the shell makes and hands to every window in its context (ui/window_context.h).
 #include <QBrush>
 #include <QCursor>
 #include <QPixmap>

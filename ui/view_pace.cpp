@@ -7,7 +7,6 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 
 ViewPace& ViewPace::Instance() {
   static ViewPace* pace = new ViewPace();  // lives as long as the application's event loop
@@ -32,13 +31,18 @@ void ViewPace::Add(QTimer* timer, std::function<void()> poll, std::function<bool
   }
 }
 
+void ViewPace::Watch(const CSong& watchedSong, const CMidiEngine& watchedEngine) {
+  song = &watchedSong;
+  engine = &watchedEngine;
+}
+
 bool ViewPace::Moving() const {
-  CMidiEngine& engine = TheEngine();
-  if (engine.playing.load() != 0 || engine.recording.load() != 0) return true;
-  const CSong& song = TheSong();
-  const int tracks = std::min(song.GetTrackCount(), 16);
-  for (int t = 0; t < tracks; ++t) {
-    if (song.GetActivityLevel(t) > 0) return true;
+  if (engine != nullptr && (engine->playing.load() != 0 || engine->recording.load() != 0)) return true;
+  if (song != nullptr) {
+    const int tracks = std::min(song->GetTrackCount(), 16);
+    for (int t = 0; t < tracks; ++t) {
+      if (song->GetActivityLevel(t) > 0) return true;
+    }
   }
   for (const Paced& p : paced) {
     if (!p.timer.isNull() && p.moving && p.moving()) return true;

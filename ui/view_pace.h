@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+class CSong;
+class CMidiEngine;
+
 // The pace of the views' polling timers. While the song plays or records, or a view shows
 // something in motion (an activity light lit or fading), each paced timer runs at its own
 // interval. Otherwise the timers rest
@@ -26,6 +29,9 @@ public:
   bool Busy() const { return busy; }
   // Polls at once and follows the transport (what an input event brings).
   void PollNow();
+  // The song and engine whose transport and track activity move the views (the frame's); none
+  // until the frame links them.
+  void Watch(const CSong& watchedSong, const CMidiEngine& watchedEngine);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +49,8 @@ private:
   void Follow();
 
   std::vector<Paced> paced;
+  const CSong* song = nullptr;
+  const CMidiEngine* engine = nullptr;
   QTimer resting;
   bool busy = false;
   bool pollQueued = false;

@@ -14,6 +14,3 @@ struct WindowContext {
   Settings& settings;
   ShellHandles& handles;
 };
-
-// The context of the process-wide objects (ui/app_objects.h), made on first use.
-WindowContext AppWindowContext();

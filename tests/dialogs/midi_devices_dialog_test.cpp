@@ -21,7 +21,7 @@
 #include "engine/platform/system_midi_ports.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/main_frame.h"
 #include "ui/scripted_platform_services.h"

@@ -10,6 +10,7 @@
 #include "model/song.h"
 #include "ui/commands.h"
 #include "ui/shell_handles.h"
+#include "shell/app_objects.h"
 #include "shell/song_files.h"
 #include "shell_test_support.h"
 #include "views/arrangement/arrangement_window.h"
@@ -172,7 +173,7 @@ private slots:
     }
     song.DeselectAll();
     first->selected = 1;
-    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client(), AppWindowContext());
     QVERIFY(editor != nullptr);
     Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
     Keys(Qt::CTRL | Qt::Key_A);
@@ -206,7 +207,7 @@ private slots:
 
     // A note drag in the matrix editor, through many moves, is one step too.
     sequence->selected = 1;
-    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client(), AppWindowContext());
     QVERIFY(editor != nullptr);
     QWidget* box = editor->findChild<QWidget*>(QStringLiteral("MatrixBoxClass32"));
     QVERIFY(box != nullptr);
@@ -245,7 +246,7 @@ private slots:
 
   void anEditorClosesWithItsSequenceAndStaysClosedOnRedo() {
     QTest::mouseClick(EditorBox(), Qt::RightButton, Qt::NoModifier, kInLane1);
-    QPointer<MatrixEditor> editor = OpenMatrixEditor(Frame().Client());
+    QPointer<MatrixEditor> editor = OpenMatrixEditor(Frame().Client(), AppWindowContext());
     QVERIFY(editor);
     const int children = Frame().Client()->subWindowList().size();
     Frame().OnCommand(kCommandUndo);

@@ -92,7 +92,7 @@ private slots:
     CSequence* sequence = song.AddSequence(header);
     Key(Qt::Key_Insert);  // the arrangement: no editor, no note
     QCOMPARE(sequence->firstEvent, nullptr);
-    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client(), AppWindowContext());
     QVERIFY(editor);
     Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
     song.SetNoteGrid(3);  // eighths: 240

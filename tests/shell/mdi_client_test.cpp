@@ -113,6 +113,7 @@ private slots:
 
   void maximisedStateIsRememberedBySong() {
     QMdiArea client;
+    LinkMdiSong(&client, TheSong());
     client.resize(600, 400);
     client.show();
     auto* a = new Child("a");

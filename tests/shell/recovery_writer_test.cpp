@@ -10,7 +10,7 @@
 #include "files/qrl_file.h"
 #include "files/recovery_file.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/recovery_writer.h"
 #include "shell_test_support.h"

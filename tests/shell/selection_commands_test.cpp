@@ -116,7 +116,7 @@ private slots:
     Keys(Qt::CTRL | Qt::Key_C);
     QCOMPARE(OpenMenuState(), QStringLiteral("XCVSQT-"));
     // In the matrix editor the selection is its notes.
-    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client(), AppWindowContext());
     QVERIFY(editor);
     Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
     QCOMPARE(OpenMenuState(), QStringLiteral("--V----"));
@@ -165,7 +165,7 @@ private slots:
     CSong& song = TheSong();
     CSequence* s = MakeSequence(0, 0, 1920, {0, 480});
     s->selected = 1;
-    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client(), AppWindowContext());
     QVERIFY(editor);
     Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
     static_cast<CObjectEventNote*>(s->lastEvent)->selected = 1;
@@ -197,7 +197,7 @@ private slots:
       song.IndexControllerEvent(change, s->track);
     }
     s->selected = 1;
-    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client(), AppWindowContext());
     QVERIFY(editor);
     Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
     QCOMPARE(song.controllerLanes.size(), size_t{1});
@@ -260,7 +260,7 @@ private slots:
     s->selected = 1;
     Keys(Qt::Key_Q);  // the arrangement: Q is no key of its
     QVERIFY(fixture.platform->modalDialogs.empty());
-    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client(), AppWindowContext());
     QVERIFY(editor);
     Frame().Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
     Keys(Qt::Key_Q);  // nothing selected in the editor
@@ -299,7 +299,7 @@ private slots:
     CSong& song = TheSong();
     CSequence* s = MakeSequence(0, 0, 1920, {0});
     s->selected = 1;
-    MatrixEditor* editor = OpenMatrixEditor(Frame().Client());
+    MatrixEditor* editor = OpenMatrixEditor(Frame().Client(), AppWindowContext());
     QVERIFY(editor);
     QComboBox* list = editor->GridList();
     QCOMPARE(list->itemText(7 + 3), QStringLiteral(" 8T"));

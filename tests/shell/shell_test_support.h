@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/main_frame.h"
 #include "shell/project.h"
 #include "ui/scripted_platform_services.h"

@@ -8,7 +8,7 @@
 #include "engine/midi_engine.h"
 #include "model/signature_changes.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell_test_support.h"
 

@@ -8,7 +8,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/scripted_platform_services.h"
 #include "ui/settings_file.h"
 #include "shell/sound_report.h"

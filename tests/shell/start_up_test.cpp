@@ -11,7 +11,7 @@
 #include "model/settings.h"
 #include "model/song.h"
 #include "model/transport_options.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/settings_file.h"
 #include "shell/start_up.h"
 

@@ -72,7 +72,7 @@ private slots:
   }
 
   void followPlaybackIsKeptInTheSettingsFileAndStopsThePageTurn() {
-    ArrangementWindow* window = TheArrangementWindow();
+    ArrangementWindow* window = TheArrangementWindow(TheShellHandles());
     QVERIFY(window);
     QAction* follow = Frame().Menu().Command(kCommandFollowPlayback);
     follow->trigger();  // as a click does: Qt checks the item, the command sets the option to match
@@ -130,7 +130,7 @@ private slots:
   }
 
   void zoomToFitShowsTheWholeSong() {
-    ArrangementWindow* window = TheArrangementWindow();
+    ArrangementWindow* window = TheArrangementWindow(TheShellHandles());
     QVERIFY(window);
     QAction* fit = Frame().Menu().Command(kCommandZoomToFit);
     QVERIFY(QTest::qWaitFor([&] { return fit->isEnabled(); }, 1000));
@@ -145,12 +145,12 @@ private slots:
     QVERIFY(zoom == 1 || int64_t{1920} * 40 * (zoom + 1) / 480 > width - 20);
     QCOMPARE(TheSong().GetScrollX(), 0);
     QCOMPARE(window->HorizontalBar()->value(), 0);
-    const int endX = ArrEditorBox::TickToX(1920 * 40);
+    const int endX = window->EditorBox()->TickToX(1920 * 40);
     QVERIFY(endX > 0 && endX < width);
   }
 
   void theKeyZoomsToFit() {
-    ArrangementWindow* window = TheArrangementWindow();
+    ArrangementWindow* window = TheArrangementWindow(TheShellHandles());
     QVERIFY(window);
     QAction* fit = Frame().Menu().Command(kCommandZoomToFit);
     QVERIFY(QTest::qWaitFor([&] { return fit->isEnabled(); }, 1000));
@@ -181,7 +181,7 @@ private slots:
   }
 
   void zoomToFitIsGrayedWithoutTheArrangement() {
-    ArrangementWindow* window = TheArrangementWindow();
+    ArrangementWindow* window = TheArrangementWindow(TheShellHandles());
     QVERIFY(window);
     QAction* fit = Frame().Menu().Command(kCommandZoomToFit);
     QVERIFY(QTest::qWaitFor([&] { return fit->isEnabled(); }, 1000));

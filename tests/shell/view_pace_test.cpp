@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "engine/midi_engine.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/view_pace.h"
 
 class ViewPaceTest : public QObject {
@@ -13,6 +13,7 @@ class ViewPaceTest : public QObject {
 private slots:
   void restsUntilSomethingMovesAndPacesItselfWhileItDoes() {
     ViewPace& pace = ViewPace::Instance();
+    pace.Watch(TheSong(), TheEngine());
     QTimer timer;
     timer.setInterval(10);
     int polls = 0;

@@ -29,7 +29,7 @@
 #include "engine/platform/recording_ports.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/midi_format_dialog.h"
 #include "ui/shell_handles.h"
 #include "views/accessibility/accessibility_factory.h"
@@ -189,7 +189,7 @@ private slots:
 
   // Lecture and Stop pressed through their actions drive the engine, and the buttons read it back.
   void commandBlockButtonsActAndReadBack() {
-    auto window = std::make_unique<BlocCmdClass>(TheCommandBlock(), nullptr);
+    auto window = std::make_unique<BlocCmdClass>(TheCommandBlock(), nullptr, AppWindowContext());
     window->show();
     QAccessibleInterface* block = QAccessible::queryAccessibleInterface(window.get());
     QCOMPARE(block->role(), QAccessible::ToolBar);
@@ -224,7 +224,7 @@ private slots:
   // A fader set through its value interface sets the song's volume as one undo step.
   void mixerFadersAreSlidersWithValues() {
     auto view = std::make_unique<MixerView>();
-    auto mixer = std::make_unique<MixerWindow>(std::move(view), TheSong(), *engine);
+    auto mixer = std::make_unique<MixerWindow>(std::move(view), WindowContext{TheSong(), *engine, TheSettings(), TheShellHandles()});
     mixer->resize(600, 560);
     mixer->show();
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(mixer.get());
@@ -262,8 +262,8 @@ private slots:
     add(1, quarter, 2 * quarter, "Basse");
     add(2, 100000000, 100000000 + quarter, "Loin");  // far to the right of the window
     auto record = std::make_unique<ArrangementView>();
-    record->column = std::make_unique<TrackColumn>();
-    auto window = std::make_unique<ArrangementWindow>(std::move(record));
+    record->column = std::make_unique<TrackColumn>(AppWindowContext());
+    auto window = std::make_unique<ArrangementWindow>(std::move(record), nullptr, AppWindowContext());
     window->resize(1000, 500);
     window->show();
     QCOMPARE(Unnamed(window.get()), QStringList());
@@ -328,7 +328,7 @@ private slots:
     view.offsetY = -400;
     QWidget parent;
     parent.resize(800, 600);
-    auto* box = new MatrixBoxClass32(view, song, *engine, &parent);
+    auto* box = new MatrixBoxClass32(view, WindowContext{song, *engine, TheSettings(), TheShellHandles()}, &parent);
     box->setGeometry(0, 0, 800, 600);
     parent.show();
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box);

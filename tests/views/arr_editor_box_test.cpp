@@ -13,7 +13,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "ui/shell_handles.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -118,8 +118,8 @@ private slots:
     engine.positionTick.store(kFarTick);
     TheArrangementDragState() = ArrangementDragState{};
     auto record = std::make_unique<ArrangementView>();
-    record->column = std::make_unique<TrackColumn>();
-    window = new ArrangementWindow(std::move(record));
+    record->column = std::make_unique<TrackColumn>(AppWindowContext());
+    window = new ArrangementWindow(std::move(record), nullptr, AppWindowContext());
     window->resize(1000, 514);  // the editor box 702 x 457 below the marker line
     TheShellHandles().arrangementWindow = window;
     window->show();
@@ -643,7 +643,7 @@ private slots:
     engine.playing.store(0);
     QCOMPARE(song.GetScrollX(), -702);
     QCOMPARE(window->HorizontalBar()->value(), 702);
-    const int cursorX = ArrEditorBox::TickToX(480 * 70);
+    const int cursorX = box->TickToX(480 * 70);
     QVERIFY(cursorX >= 0 && cursorX < box->width());
   }
 

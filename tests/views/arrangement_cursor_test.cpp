@@ -7,7 +7,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/accessibility/accessibility_factory.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -61,8 +61,8 @@ private slots:
     b = Add(0, 2, "B");
     far = Add(0, 5000, "Loin");
     auto record = std::make_unique<ArrangementView>();
-    record->column = std::make_unique<TrackColumn>();
-    window = std::make_unique<ArrangementWindow>(std::move(record));
+    record->column = std::make_unique<TrackColumn>(AppWindowContext());
+    window = std::make_unique<ArrangementWindow>(std::move(record), nullptr, AppWindowContext());
     window->resize(1000, 500);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -93,13 +93,13 @@ private slots:
     QCOMPARE(CursorOf(Box())->Track(), 0);
     // The mark frames the sequence under the cursor.
     const QRect mark = Mark()->geometry();
-    QCOMPARE(mark.left(), ArrEditorBox::TickToX(CursorOf(Box())->Sequence()->startTick) - 1);
+    QCOMPARE(mark.left(), Box()->TickToX(CursorOf(Box())->Sequence()->startTick) - 1);
     // A mouse press takes the mark away.
     QTest::mousePress(Box(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
     QTest::mouseRelease(Box(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
     QVERIFY(!Mark()->isVisible());
     // A sequence clicked becomes the cursor's: Right goes on from it.
-    const QPoint onB(ArrEditorBox::TickToX(b->startTick) + 5, TheSong().GetScrollY() + TheSong().GetTrackHeight() / 2);
+    const QPoint onB(Box()->TickToX(b->startTick) + 5, TheSong().GetScrollY() + TheSong().GetTrackHeight() / 2);
     QTest::mouseClick(Box(), Qt::LeftButton, Qt::NoModifier, onB);
     QCOMPARE(CursorOf(Box())->Sequence(), b);
     QTest::keyClick(Box(), Qt::Key_Left);
@@ -113,7 +113,7 @@ private slots:
     QTest::keyClick(Box(), Qt::Key_Right);
     QTest::keyClick(Box(), Qt::Key_Right);
     QCOMPARE(Selected(), QList<CSequence*>{far});
-    const int left = ArrEditorBox::TickToX(far->startTick);
+    const int left = Box()->TickToX(far->startTick);
     QVERIFY2(left >= 0 && left < Box()->width(), qPrintable(QString::number(left)));
     QTest::qWait(1);
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Box());

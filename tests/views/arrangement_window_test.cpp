@@ -14,7 +14,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/frame_menu.h"
 #include "shell/main_frame.h"
@@ -32,8 +32,8 @@ const QColor kGreen(0, 200, 0);
 
 ArrangementWindow* MakeWindow(QSize size) {
   auto record = std::make_unique<ArrangementView>();
-  record->column = std::make_unique<TrackColumn>();
-  auto* window = new ArrangementWindow(std::move(record));
+  record->column = std::make_unique<TrackColumn>(AppWindowContext());
+  auto* window = new ArrangementWindow(std::move(record), nullptr, AppWindowContext());
   window->resize(size);
   window->show();
   return window;
@@ -284,12 +284,12 @@ private slots:
     frame.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
 
-    ArrangementWindow* opened = OpenArrangementWindow(client);
+    ArrangementWindow* opened = OpenArrangementWindow(client, AppWindowContext());
     QVERIFY(opened != nullptr);
     QCOMPARE(handles.arrangementWindow.data(), opened);
     QCOMPARE(opened->objectName(), QStringLiteral("ArrangementWndClass"));
     QCOMPARE(opened->windowTitle(), QStringLiteral("Arrangement"));
-    QCOMPARE(OpenArrangementWindow(client), opened);
+    QCOMPARE(OpenArrangementWindow(client, AppWindowContext()), opened);
     QCOMPARE(client->subWindowList().size(), 1);
     QCOMPARE(MdiChildId(opened), kFirstMdiChildId);
     QVERIFY(QTest::qWaitFor([&] { return menu.Command(kCommandShowGrid)->isEnabled(); }, 1000));
@@ -302,7 +302,7 @@ private slots:
     client->setActiveSubWindow(otherChild);
     QVERIFY(!menu.Command(kCommandShowGrid)->isEnabled());
     QVERIFY(!menu.Command(kCommandWhiteBackground)->isEnabled());
-    QCOMPARE(OpenArrangementWindow(client), opened);  // activates it again
+    QCOMPARE(OpenArrangementWindow(client, AppWindowContext()), opened);  // activates it again
     QVERIFY(menu.Command(kCommandShowGrid)->isEnabled());
     QCOMPARE(client->activeSubWindow()->widget(), opened);
 
@@ -319,7 +319,7 @@ private slots:
 
     // The view settings live in the song: a new window shows the same view.
     TheSong().ChangeZoom(5);
-    ArrangementWindow* again = OpenArrangementWindow(client);
+    ArrangementWindow* again = OpenArrangementWindow(client, AppWindowContext());
     QVERIFY(again != nullptr);
     QCOMPARE(TheSong().GetZoom(), 15);
     QCOMPARE(client->subWindowList().size(), 2);
@@ -334,7 +334,7 @@ private slots:
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     TheSong().SetSongEnd(1920);  // one bar fits
-    ArrangementWindow* opened = OpenArrangementWindow(frame.Client());
+    ArrangementWindow* opened = OpenArrangementWindow(frame.Client(), AppWindowContext());
     QVERIFY(opened != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(opened->EditorBox()));
     QVERIFY(!opened->HorizontalBar()->isEnabled());
@@ -349,7 +349,7 @@ private slots:
     QCoreApplication::processEvents();
     opened->EditorBox()->installEventFilter(&counter);
     TheSong().SetSongEnd(228480);  // what an import of a long file leaves
-    QCOMPARE(OpenArrangementWindow(frame.Client()), opened);
+    QCOMPARE(OpenArrangementWindow(frame.Client(), AppWindowContext()), opened);
     QVERIFY(opened->HorizontalBar()->isEnabled());
     QCOMPARE(opened->HorizontalBar()->maximum(), 4810 - opened->EditorBox()->width());
     QVERIFY(QTest::qWaitFor([&] { return counter.paints > 0; }, 1000));

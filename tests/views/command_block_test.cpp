@@ -15,7 +15,7 @@
 #include "files/smf_import.h"
 #include "model/song.h"
 #include "resources/command_block_pictures.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "ui/mdi_client.h"
 #include "ui/shell_handles.h"
@@ -137,7 +137,7 @@ private slots:
     engine->Stop();
     TheSong().Reset();
     engine->SetPosition(0);
-    if (Window() == nullptr) QCOMPARE(OpenCommandBlock(frame.get()), 1);
+    if (Window() == nullptr) QCOMPARE(OpenCommandBlock(frame.get(), AppWindowContext()), 1);
     QVERIFY(Window() != nullptr);
     Window()->Poll();
   }
@@ -147,10 +147,10 @@ private slots:
   void opensOnceAtItsPlaceWithTheNewSongTexts() {
     delete Window();
     QVERIFY(TheShellHandles().commandBlock == nullptr);
-    QCOMPARE(OpenCommandBlock(frame.get()), 1);
+    QCOMPARE(OpenCommandBlock(frame.get(), AppWindowContext()), 1);
     BlocCmdClass* window = Window();
     QVERIFY(window != nullptr);
-    QCOMPARE(OpenCommandBlock(frame.get()), 0);
+    QCOMPARE(OpenCommandBlock(frame.get(), AppWindowContext()), 0);
     QCOMPARE(Window(), window);
 
     QCOMPARE(window->objectName(), QStringLiteral("BlocCmdClass"));
@@ -163,13 +163,13 @@ private slots:
 
     // After an import the multiple-document client owns it, placed from the client's rectangle.
     delete window;
-    QCOMPARE(OpenCommandBlock(client), 1);
+    QCOMPARE(OpenCommandBlock(client, AppWindowContext()), 1);
     window = Window();
     QCOMPARE(window->parentWidget(), client);
     QVERIFY(window->isWindow());
     const QRect clientRect(client->mapToGlobal(QPoint(0, 0)), client->size());
     QCOMPARE(window->frameGeometry().topLeft(), QPoint(clientRect.left() + 300, clientRect.bottom() + 1 - 250));
-    QCOMPARE(OpenCommandBlock(nullptr), 0);
+    QCOMPARE(OpenCommandBlock(nullptr, AppWindowContext()), 0);
 
     window->Poll();
     QCOMPARE(Text(Block().playPositionText), QStringLiteral("0001.01.000"));
@@ -354,7 +354,7 @@ private slots:
   }
 
   void goToStartStopsRewindsAndScrollsTheArrangementBack() {
-    ArrangementWindow* arrangement = OpenArrangementWindow(client);
+    ArrangementWindow* arrangement = OpenArrangementWindow(client, AppWindowContext());
     QVERIFY(arrangement != nullptr);
     TheSong().SetScrollX(-400);
     engine->SetPosition(5000);
@@ -606,7 +606,7 @@ private slots:
     QVERIFY(TheShellHandles().commandBlock == nullptr);
     QVERIFY(Block().panelPicture.isNull());
 
-    QCOMPARE(OpenCommandBlock(frame.get()), 1);
+    QCOMPARE(OpenCommandBlock(frame.get(), AppWindowContext()), 1);
     // Before any poll the texts are those the closed window showed.
     QCOMPARE(Text(Block().playPositionText), position);
     QCOMPARE(Text(Block().tempoText), QStringLiteral("140"));

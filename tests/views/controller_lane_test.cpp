@@ -16,7 +16,7 @@
 #include "model/controller_lane_edits.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/editors/controller_lane.h"
 #include "views/editors/controller_lane_panel.h"
@@ -58,7 +58,7 @@ class ControllerLaneTest : public QObject {
   void Open() {
     auto view = std::make_unique<MatrixView>();
     view->sequence = sequence;
-    editor = std::make_unique<MatrixEditor>(std::move(view), TheSong(), *engine);
+    editor = std::make_unique<MatrixEditor>(std::move(view), WindowContext{TheSong(), *engine, TheSettings(), TheShellHandles()});
     editor->resize(800, 600);
     editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(editor.get()));

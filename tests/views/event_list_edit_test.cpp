@@ -9,7 +9,7 @@
 #include "engine/midi_engine.h"
 #include "model/event_edits.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/scripted_platform_services.h"
 #include "views/editors/event_list.h"
 #include "views/editors/event_list_model.h"
@@ -55,7 +55,7 @@ private slots:
     control->value = 90;
     song.IndexControllerEvent(control, 3);
     song.SetModified(0);
-    window = std::make_unique<MdiListClass>(std::make_unique<EventListView>(EventListView{sequence, 0, 0}));
+    window = std::make_unique<MdiListClass>(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
     window->resize(700, 300);
     window->show();
   }

@@ -9,7 +9,7 @@
 
 #include "model/name_tables.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/main_frame.h"
 #include "ui/mdi_client.h"
@@ -83,7 +83,7 @@ private slots:
     keyPressure->note = 61;
     keyPressure->pressure = 44;
 
-    MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}));
+    MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
     QTableView* list = window.List();
     QCOMPARE(list->model()->rowCount(), 7);
     const QString piano = FromWindows1252(kInstrumentNames[0]);
@@ -155,7 +155,7 @@ private slots:
 
   void columnsAndEmptySequence() {
     CSequence* sequence = AddSequence(0, "Vide", 1);
-    MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}));
+    MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
     window.resize(700, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -186,7 +186,7 @@ private slots:
     ScriptedPlatformServices platform;
     QMdiArea client;
     AddSequence(0, "Pas choisie", 0);
-    QVERIFY(OpenEventList(&client) == nullptr);
+    QVERIFY(OpenEventList(&client, AppWindowContext()) == nullptr);
     QCOMPARE(client.subWindowList().size(), 0);
     QCOMPARE(platform.messages.size(), size_t{1});
     QCOMPARE(platform.messages[0].text,
@@ -217,7 +217,7 @@ private slots:
 
     first->selected = 0;
     second->selected = 1;
-    MdiListClass* secondList = OpenEventList(client);
+    MdiListClass* secondList = OpenEventList(client, AppWindowContext());
     QVERIFY(secondList != nullptr && secondList != firstList);
     QCOMPARE(secondList->windowTitle(), QStringLiteral("Liste d'évenement: Deuxé"));
     QCOMPARE(secondList->List()->model()->rowCount(), 1);
@@ -225,7 +225,7 @@ private slots:
 
     first->selected = 1;
     second->selected = 0;
-    QCOMPARE(OpenEventList(client), firstList);
+    QCOMPARE(OpenEventList(client, AppWindowContext()), firstList);
     QCOMPARE(client->activeSubWindow()->widget(), firstList);
     QCOMPARE(client->subWindowList().size(), 2);
 
@@ -246,7 +246,7 @@ private slots:
     auto* note = TheSong().AddNote(sequence);
     note->note = 64;
     note->endTick = 960;
-    MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}));
+    MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
     window.resize(720, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -11,6 +11,7 @@
 #include "engine/platform/recording_ports.h"
 #include "model/marker_list.h"
 #include "model/song.h"
+#include "shell/app_objects.h"
 #include "ui/scripted_platform_services.h"
 #include "views/arrangement/marker_ruler.h"
 #include "views/arrangement/position_bar.h"
@@ -44,7 +45,7 @@ struct Harness {
     parent.resize(800, 60);
     ruler = new MarkerRulerClass(&parent, &parent, song, engine);
     ruler->setGeometry(0, 0, 800, MarkerRulerClass::kHeight);
-    bar = new PosBarBoxClass32(&parent, song, engine);
+    bar = new PosBarBoxClass32(&parent, WindowContext{song, engine, settings, TheShellHandles()});
     bar->setGeometry(0, 14, 800, 25);
     parent.show();
   }

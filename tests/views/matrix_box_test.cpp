@@ -14,7 +14,7 @@
 #include "engine/midi_engine.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/scripted_platform_services.h"
 #include "ui/shell_handles.h"
 #include "ui/view_options.h"
@@ -126,7 +126,7 @@ class MatrixBoxTest : public QObject {
     view.pixelsPerQuarter = zoom;
     view.offsetX = offsetX;
     view.offsetY = offsetY;
-    box = new MatrixBoxClass32(view, TheSong(), TheEngine(), parent);
+    box = new MatrixBoxClass32(view, WindowContext{TheSong(), TheEngine(), TheSettings(), TheShellHandles()}, parent);
     box->setGeometry(0, 0, 400, 300);
     box->show();
   }

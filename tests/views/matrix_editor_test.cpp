@@ -22,7 +22,7 @@
 #include "model/song.h"
 #include "model/song_observer.h"
 #include "resources/piano_keyboard_picture.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/main_frame.h"
 #include "ui/mdi_client.h"
@@ -73,7 +73,7 @@ class MatrixEditorTest : public QObject {
   RecordingMidiPorts* ports = nullptr;
   std::unique_ptr<CMidiEngine> engine;
 
-  MatrixEditor* Open() { return OpenMatrixEditor(client, TheSong(), *engine); }
+  MatrixEditor* Open() { return OpenMatrixEditor(client, WindowContext{TheSong(), *engine, TheSettings(), TheShellHandles()}); }
   // Opens the editor of one sequence: it alone is selected.
   MatrixEditor* OpenFor(CSequence* sequence) {
     TheSong().DeselectAll();
@@ -85,7 +85,7 @@ class MatrixEditorTest : public QObject {
     auto record = std::make_unique<MatrixView>();
     record->sequence = sequence;
     record->offsetX = -(sequence->startTick * 100 / TheSong().GetTicksPerQuarter());
-    auto editor = std::make_unique<MatrixEditor>(std::move(record), TheSong(), *engine);
+    auto editor = std::make_unique<MatrixEditor>(std::move(record), WindowContext{TheSong(), *engine, TheSettings(), TheShellHandles()});
     editor->resize(size);
     editor->show();
     return editor;

@@ -6,7 +6,7 @@
 #include "engine/midi_engine.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_view.h"
 
@@ -31,7 +31,7 @@ private slots:
     other->velocity = 50;
     MatrixView view;
     view.sequence = sequence;
-    MatrixBoxClass32 box(view, song, TheEngine(), nullptr);
+    MatrixBoxClass32 box(view, WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()}, nullptr);
     box.resize(400, 300);
     box.show();
     box.setFocus();

@@ -5,7 +5,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/mixer/mixer_keyboard.h"
 #include "views/mixer/mixer_window.h"
@@ -19,7 +19,7 @@ private slots:
   void initTestCase() { LoadShellResources(TheShellHandles()); }
   void init() {
     TheSong().Reset();
-    mixer = std::make_unique<MixerWindow>(std::make_unique<MixerView>(), TheSong(), TheEngine());
+    mixer = std::make_unique<MixerWindow>(std::make_unique<MixerView>(), WindowContext{TheSong(), TheEngine(), TheSettings(), TheShellHandles()});
     mixer->resize(400, 560);
     mixer->show();
     QVERIFY(QTest::qWaitForWindowExposed(mixer.get()));

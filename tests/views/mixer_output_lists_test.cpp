@@ -10,6 +10,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
+#include "shell/app_objects.h"
 #include "views/mixer/mixer_output_lists.h"
 #include "views/mixer/mixer_window.h"
 
@@ -30,7 +31,7 @@ struct Harness {
   explicit Harness(QSize client) {
     song.Reset();
     engine.Init(&song);
-    window = std::make_unique<MixerWindow>(std::make_unique<MixerView>(), song, engine);
+    window = std::make_unique<MixerWindow>(std::make_unique<MixerView>(), WindowContext{song, engine, settings, TheShellHandles()});
     window->resize(client + QSize(MixerWindow::kScrollBarExtent, MixerWindow::kScrollBarExtent));
     window->show();
   }

@@ -19,7 +19,7 @@
 #include "resources/mixer_pictures.h"
 #include "resources/mute_button_picture.h"
 #include "resources/solo_button_picture.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/main_frame.h"
 #include "ui/mdi_client.h"
@@ -81,7 +81,7 @@ struct Harness {
   explicit Harness(QSize client = QSize(1000, 530)) {
     song.Reset();
     engine.Init(&song);
-    window = std::make_unique<MixerWindow>(std::make_unique<MixerView>(), song, engine);
+    window = std::make_unique<MixerWindow>(std::make_unique<MixerView>(), WindowContext{song, engine, settings, TheShellHandles()});
     window->resize(client + QSize(MixerWindow::kScrollBarExtent, MixerWindow::kScrollBarExtent));
     window->show();
   }
@@ -540,7 +540,7 @@ private slots:
     frame.show();
     QMdiArea* client = frame.Client();
     frame.OnCommand(kCommandOpenMixer);
-    MixerWindow* mixer = TheMixerWindow();
+    MixerWindow* mixer = TheMixerWindow(TheShellHandles());
     QVERIFY(mixer != nullptr);
     QCOMPARE(TheShellHandles().mixer.data(), mixer);
     QCOMPARE(mixer->objectName(), QStringLiteral("MdiMixerWndClass"));
@@ -551,10 +551,10 @@ private slots:
     header.endTick = 1920;
     header.selected = 1;
     CSequence* sequence = TheSong().AddSequence(header);
-    QVERIFY(OpenEventList(client) != nullptr);
+    QVERIFY(OpenEventList(client, AppWindowContext()) != nullptr);
     QCOMPARE(sequence->listWindowId, kFirstMdiChildId + 1);
     frame.OnCommand(kCommandOpenMixer);
-    QCOMPARE(TheMixerWindow(), mixer);
+    QCOMPARE(TheMixerWindow(TheShellHandles()), mixer);
     QCOMPARE(client->activeSubWindow()->widget(), mixer);
     QCOMPARE(client->subWindowList().size(), 2);
     QCOMPARE(CloseMdiChild(mixer), 1);
@@ -562,12 +562,12 @@ private slots:
     QCOMPARE(sequence->listWindowId, kFirstMdiChildId);
 
     frame.OnCommand(kCommandOpenMixer);
-    QVERIFY(TheMixerWindow() != nullptr);
+    QVERIFY(TheMixerWindow(TheShellHandles()) != nullptr);
     // The frame loaded the pictures: the strips are drawn from its table.
     QVERIFY(!TheShellHandles().Bitmap(kFaderKnobPicture).isNull());
     frame.OnCommand(kCommandCloseProjectNow);
     QVERIFY(TheShellHandles().mixer.isNull());
-    QVERIFY(OpenMixerWindow(nullptr) == nullptr);
+    QVERIFY(OpenMixerWindow(nullptr, AppWindowContext()) == nullptr);
   }
 
   // The window takes double clicks and does nothing with them: a quick second click on the mute

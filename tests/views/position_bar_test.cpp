@@ -8,6 +8,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
+#include "shell/app_objects.h"
 #include "views/arrangement/position_bar.h"
 #include "views/arrangement/position_bar_ex.h"
 
@@ -58,7 +59,7 @@ struct Harness {
     PosBarBoxClass32::bandDrag = 0;
     PosBarBoxClass32::endLocatorDrag = 0;
     parent.resize(700, 100);
-    bar = new PosBarBoxClass32(&parent, song, engine);
+    bar = new PosBarBoxClass32(&parent, WindowContext{song, engine, settings, TheShellHandles()});
     bar->setGeometry(0, 0, 602, PosBarBoxClass32::kHeight);
     parent.show();
   }
@@ -399,7 +400,7 @@ private slots:
       int32_t offsetY;
       int32_t pixelsPerQuarter;
     } view{h.song.AddSequence(header), 0, -400, 100};
-    auto* bar = new PosBarExBoxClass32(&h.parent, h.song, &view);
+    auto* bar = new PosBarExBoxClass32(&h.parent, WindowContext{h.song, h.engine, h.settings, TheShellHandles()}, &view);
     bar->setGeometry(0, 30, 902, 35);
     auto client = [&] { return bar->grab(bar->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32); };
 

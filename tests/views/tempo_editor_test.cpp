@@ -12,7 +12,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/main_frame.h"
 #include "ui/mdi_client.h"
@@ -33,7 +33,7 @@ const QColor kCursor(127, 127, 0);
 
 // The window at 816 x 441: the tempo box's client area is 798 x 398.
 TempoEditorWindow* MakeWindow() {
-  auto* window = new TempoEditorWindow(std::make_unique<TempoView>());
+  auto* window = new TempoEditorWindow(std::make_unique<TempoView>(), nullptr, AppWindowContext());
   window->resize(816, 441);
   window->show();
   return window;
@@ -440,28 +440,28 @@ private slots:
     QMdiArea* client = frame.Client();
     ShellHandles& handles = TheShellHandles();
     frame.OnCommand(kCommandTempoEditor);
-    TempoEditorWindow* opened = TheTempoEditor();
+    TempoEditorWindow* opened = TheTempoEditor(TheShellHandles());
     QVERIFY(opened != nullptr);
     QCOMPARE(handles.tempoEditor.data(), opened);
     QCOMPARE(opened->objectName(), QStringLiteral("MdiTempoWndClass"));
     QCOMPARE(opened->windowTitle(), QStringLiteral("Editeur de tempo"));
     QCOMPARE(MdiChildId(opened), kFirstMdiChildId);
     QVERIFY(opened->Box()->hasFocus());
-    QCOMPARE(OpenTempoEditor(client), opened);
+    QCOMPARE(OpenTempoEditor(client, AppWindowContext()), opened);
     QCOMPARE(client->subWindowList().size(), 1);
 
     SequenceHeader header;
     header.endTick = 1920;
     header.selected = 1;
     CSequence* sequence = TheSong().AddSequence(header);
-    QVERIFY(OpenEventList(client) != nullptr);
+    QVERIFY(OpenEventList(client, AppWindowContext()) != nullptr);
     QCOMPARE(sequence->listWindowId, kFirstMdiChildId + 1);
-    QCOMPARE(OpenTempoEditor(client), opened);
+    QCOMPARE(OpenTempoEditor(client, AppWindowContext()), opened);
     QCOMPARE(client->activeSubWindow()->widget(), opened);
     QCOMPARE(CloseMdiChild(opened), 1);
     QVERIFY(handles.tempoEditor.isNull());
     QCOMPARE(sequence->listWindowId, kFirstMdiChildId);
-    QVERIFY(OpenTempoEditor(client) != nullptr);
+    QVERIFY(OpenTempoEditor(client, AppWindowContext()) != nullptr);
     QCOMPARE(client->subWindowList().size(), 2);
   }
 

@@ -6,7 +6,7 @@
 #include "engine/midi_engine.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "views/editors/tempo_editor_box.h"
 
 class TempoKeysTest : public QObject {
@@ -30,7 +30,7 @@ private slots:
     song.SetTempo(2 * bar, 140);
     for (CObjectEvent* e = song.GetLists()->tempoHead; e != nullptr; e = e->next) static_cast<CObjectMetaEventTempo*>(e)->selected = 0;
     TempoView view;
-    TempoEditorBox box(view);
+    TempoEditorBox box(view, nullptr, AppWindowContext());
     box.resize(600, 330);
     box.show();
     box.setFocus();

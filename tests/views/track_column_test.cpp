@@ -11,6 +11,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
+#include "shell/app_objects.h"
 #include "model/track_names.h"
 #include "resources/level_meter_picture.h"
 #include "resources/mute_button_picture.h"
@@ -60,7 +61,7 @@ struct Harness {
   RecordingMidiPorts* ports = new RecordingMidiPorts();
   CMidiEngine engine{&settings, std::unique_ptr<MidiPortFactory>(ports), std::make_unique<ManualTimerService>()};
   ParentWindow parent;
-  TrackColumn column{song, engine};
+  TrackColumn column{WindowContext{song, engine, settings, TheShellHandles()}};
 
   explicit Harness(int laneHeight = 25) {
     song.Reset();

@@ -12,6 +12,7 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/recording_ports.h"
 #include "model/song.h"
+#include "shell/app_objects.h"
 #include "views/arrangement/track_column.h"
 #include "views/arrangement/track_output_menu.h"
 
@@ -28,7 +29,7 @@ struct Harness {
   RecordingMidiPorts* ports = new RecordingMidiPorts();
   CMidiEngine engine{&settings, std::unique_ptr<MidiPortFactory>(ports), std::make_unique<ManualTimerService>()};
   QWidget parent;
-  TrackColumn column{song, engine};
+  TrackColumn column{WindowContext{song, engine, settings, TheShellHandles()}};
 
   Harness() {
     song.Reset();

@@ -16,7 +16,7 @@
 #include "files/smf_import.h"
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_editor.h"
@@ -93,7 +93,7 @@ private slots:
     auto view = std::make_unique<MatrixView>();
     view->sequence = sequence;
     view->offsetY = -(119 - 72) * 10;  // C4..E4 in sight
-    editor = std::make_unique<MatrixEditor>(std::move(view), song, *engine);
+    editor = std::make_unique<MatrixEditor>(std::move(view), WindowContext{song, *engine, TheSettings(), TheShellHandles()});
     editor->resize(800, 500);
     editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(editor.get()));

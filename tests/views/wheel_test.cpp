@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/commands.h"
 #include "shell/main_frame.h"
 #include "shell/project.h"
@@ -114,7 +114,7 @@ private slots:
     const int lines = QApplication::wheelScrollLines();
     auto* arrangement = qobject_cast<ArrangementWindow*>(TheShellHandles().arrangementWindow.data());
     QVERIFY(arrangement != nullptr);
-    MatrixEditor* matrix = OpenMatrixEditor(frame->Client());
+    MatrixEditor* matrix = OpenMatrixEditor(frame->Client(), AppWindowContext());
     frame->OnCommand(kCommandTempoEditor);
     frame->OnCommand(kCommandOpenMixer);
     auto* tempo = qobject_cast<TempoEditorWindow*>(TheShellHandles().tempoEditor.data());
@@ -185,7 +185,7 @@ private slots:
 
   // The event list scrolls by itself; Shift+wheel goes sideways instead of a page down.
   void eventListGoesSidewaysWithShift() {
-    MdiListClass* list = OpenEventList(frame->Client());
+    MdiListClass* list = OpenEventList(frame->Client(), AppWindowContext());
     QVERIFY(list != nullptr);
     list->parentWidget()->resize(150, 300);
     QApplication::processEvents();

@@ -3,7 +3,6 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/text_encoding.h"
 #include "views/accessibility/accessible_parts.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -19,17 +18,17 @@ constexpr quintptr kRightLocatorPart = 3;
 constexpr int kMarkerCount = 3;
 constexpr int kLaneInset = 3;  // as the box draws its sequences
 
-QRect SequenceRect(const CSequence& sequence) {
-  const CSong& song = TheSong();
-  const int left = ArrEditorBox::TickToX(sequence.startTick);
-  const int right = ArrEditorBox::TickToX(sequence.endTick);
+QRect SequenceRect(const ArrEditorBox& box, const CSequence& sequence) {
+  const CSong& song = box.Context().song;
+  const int left = box.TickToX(sequence.startTick);
+  const int right = box.TickToX(sequence.endTick);
   const int top = song.GetScrollY() + song.GetTrackHeight() * sequence.track + kLaneInset;
   return QRect(left, top, right - left, song.GetTrackHeight() - kLaneInset);
 }
 
-QString Position(int tick) {
+QString Position(const CSong& song, int tick) {
   char text[32] = {};
-  TheSong().FormatPosition(tick, text);
+  song.FormatPosition(tick, text);
   return QString::fromLatin1(text);
 }
 
@@ -72,8 +71,8 @@ public:
   static const CSequence& SequenceOf(quintptr key) { return *reinterpret_cast<const CSequence*>(key); }
 
   int MarkerTick(quintptr key) const {
-    if (key == kPointerPart) return static_cast<int>(TheEngine().positionTick.load());
-    return key == kLeftLocatorPart ? TheSong().GetLocatorStart() : TheSong().GetLocatorEnd();
+    if (key == kPointerPart) return static_cast<int>(Box()->Context().engine.positionTick.load());
+    return key == kLeftLocatorPart ? Box()->Context().song.GetLocatorStart() : Box()->Context().song.GetLocatorEnd();
   }
 
   QAccessible::Role PartRole(quintptr key) const override {
@@ -86,7 +85,7 @@ public:
         if (key == kPointerPart) return QStringLiteral("Pointeur de position");
         return key == kLeftLocatorPart ? QStringLiteral("Locateur gauche") : QStringLiteral("Locateur droit");
       }
-      return kind == QAccessible::Value ? Position(MarkerTick(key)) : QString();
+      return kind == QAccessible::Value ? Position(Box()->Context().song, MarkerTick(key)) : QString();
     }
     const CSequence& sequence = SequenceOf(key);
     switch (kind) {
@@ -94,7 +93,7 @@ public:
         const QString name = FromWindows1252(sequence.name);
         return QStringLiteral("%1, piste %2, de %3 à %4")
             .arg(name.isEmpty() ? QStringLiteral("Séquence") : name, QString::number(sequence.track + 1),
-                 Position(sequence.startTick), Position(sequence.endTick));
+                 Position(Box()->Context().song, sequence.startTick), Position(Box()->Context().song, sequence.endTick));
       }
       case QAccessible::Description: return sequence.selected ? QStringLiteral("sélectionnée") : QString();
       default: return QString();
@@ -117,8 +116,8 @@ public:
   }
 
   QRect PartRect(quintptr key) const override {
-    if (IsMarker(key)) return QRect(ArrEditorBox::TickToX(MarkerTick(key)) - 1, 0, 3, Box()->height());
-    return SequenceRect(SequenceOf(key));
+    if (IsMarker(key)) return QRect(Box()->TickToX(MarkerTick(key)) - 1, 0, 3, Box()->height());
+    return SequenceRect(*Box(), SequenceOf(key));
   }
 
   QStringList PartActions(quintptr key) const override {
@@ -128,10 +127,10 @@ public:
 
   // Pressing a sequence selects it alone, as a click with the pointer does.
   void DoPartAction(quintptr key, const QString&) override {
-    for (CSequence* sequence = TheSong().GetLists()->sequenceHead; sequence != nullptr; sequence = sequence->next) {
+    for (CSequence* sequence = Box()->Context().song.GetLists()->sequenceHead; sequence != nullptr; sequence = sequence->next) {
       sequence->selected = reinterpret_cast<quintptr>(sequence) == key ? 1 : 0;
     }
-    RefreshArrangementWindow();
+    RefreshArrangementWindow(Box()->Context().handles);
     AnnounceSelection(key);
   }
 
@@ -146,8 +145,8 @@ private:
 std::vector<const CSequence*> VisibleSequences(const ArrEditorBox* box) {
   std::vector<const CSequence*> shown;
   const QRect area = box->rect();
-  for (const CSequence* sequence = TheSong().GetLists()->sequenceHead; sequence != nullptr; sequence = sequence->next) {
-    if (SequenceRect(*sequence).intersects(area)) shown.push_back(sequence);
+  for (const CSequence* sequence = box->Context().song.GetLists()->sequenceHead; sequence != nullptr; sequence = sequence->next) {
+    if (SequenceRect(*box, *sequence).intersects(area)) shown.push_back(sequence);
   }
   return shown;
 }

@@ -5,7 +5,6 @@
 
 #include "model/events.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "views/accessibility/accessible_parts.h"
 #include "views/editors/tempo_editor_box.h"
 
@@ -23,7 +22,7 @@ public:
 
   QRect BarOf(const CObjectMetaEventTempo& tempo) const {
     const TempoView& view = Box()->View();
-    const int ppq = std::max(1, TheSong().GetTicksPerQuarter());
+    const int ppq = std::max(1, Box()->Context().song.GetTicksPerQuarter());
     return QRect(view.TickToX(tempo.tick, ppq), view.Baseline() - tempo.bpm, TempoView::kBarWidth, tempo.bpm);
   }
 
@@ -32,7 +31,7 @@ public:
     if (GatherAgain()) {
       shown.clear();
       const QRect area = Box()->rect();
-      for (const CObjectMetaEventTempo* t = TheSong().GetLists()->tempoHead; t != nullptr; t = NextTempo(t)) {
+      for (const CObjectMetaEventTempo* t = Box()->Context().song.GetLists()->tempoHead; t != nullptr; t = NextTempo(t)) {
         if (BarOf(*t).intersects(area)) shown.push_back(t);
       }
       Gathered();
@@ -57,7 +56,7 @@ public:
     const CObjectMetaEventTempo& tempo = TempoOf(key);
     if (kind == QAccessible::Name) {
       char position[32] = {};
-      TheSong().FormatPosition(tempo.tick, position);
+      Box()->Context().song.FormatPosition(tempo.tick, position);
       return QStringLiteral("Tempo %1, %2").arg(QString::number(tempo.bpm), QString::fromLatin1(position));
     }
     if (kind == QAccessible::Description) return tempo.selected ? QStringLiteral("sélectionné") : QString();
@@ -74,7 +73,7 @@ public:
   QStringList PartActions(quintptr) const override { return {QAccessibleActionInterface::pressAction()}; }
   // Pressing a tempo selects it alone.
   void DoPartAction(quintptr key, const QString&) override {
-    for (const CObjectMetaEventTempo* t = TheSong().GetLists()->tempoHead; t != nullptr; t = NextTempo(t)) {
+    for (const CObjectMetaEventTempo* t = Box()->Context().song.GetLists()->tempoHead; t != nullptr; t = NextTempo(t)) {
       const_cast<CObjectMetaEventTempo*>(t)->selected = reinterpret_cast<quintptr>(t) == key ? 1 : 0;
     }
     Box()->update();

@@ -10,7 +10,6 @@
 #include "engine/midi_engine.h"
 #include "model/sequence.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/text_encoding.h"
 #include "ui/view_options.h"
 #include "ui/view_pace.h"
@@ -53,8 +52,8 @@ std::array<int32_t, 16>& TheLastRecordedTicks() {
   return ticks;
 }
 
-int ArrEditorBox::TickToX(int64_t tick) {
-  const CSong& song = TheSong();
+int ArrEditorBox::TickToX(int64_t tick) const {
+  const CSong& song = context.song;
   // Wide arithmetic: a tick read from a file times the zoom may not fit 32 bits. Far-off
   // results are held well inside the int range so the pixel offsets added to them stay valid.
   const int64_t x = song.GetScrollX() + song.GetZoom() * tick / song.GetTicksPerQuarter() + kMargin;
@@ -62,13 +61,14 @@ int ArrEditorBox::TickToX(int64_t tick) {
   return static_cast<int>(std::clamp(x, -kFar, kFar));
 }
 
-ArrEditorBox::ArrEditorBox(ArrangementView& record, QWidget* parent) : QWidget(parent), view(record) {
+ArrEditorBox::ArrEditorBox(ArrangementView& record, QWidget* parent, const WindowContext& context)
+    : QWidget(parent), context(context), view(record) {
   setObjectName(QStringLiteral("ArrEditorBoxClass32"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills everything: no erase needed
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);  // a drag whose button came up elsewhere ends at the next move
   ApplyToolCursor();
-  const int left = TickToX(TheEngine().positionTick.load()) - 1;
+  const int left = TickToX(context.engine.positionTick.load()) - 1;
   ThePlayCursorStrip() = QRect(left, 0, 3, height());
   pollTimer.setTimerType(Qt::PreciseTimer);
   pollTimer.setInterval(kTimerPeriodMs);
@@ -79,7 +79,7 @@ ArrEditorBox::ArrEditorBox(ArrangementView& record, QWidget* parent) : QWidget(p
 ArrEditorBox::~ArrEditorBox() = default;
 
 void ArrEditorBox::TimerTick() {
-  CMidiEngine& engine = TheEngine();
+  CMidiEngine& engine = context.engine;
   const bool recording = engine.recording.load() != 0;
   if (wasRecording && !recording) {
     // The takes drawn in light gray are sequences now: draw them as such.
@@ -103,7 +103,7 @@ void ArrEditorBox::TimerTick() {
   }
   // The strip starts 2 pixels left of the cursor's line.
   const int x = TickToX(engine.positionTick.load()) - 2;
-  ArrangementWindow* window = TheArrangementWindow();
+  ArrangementWindow* window = TheArrangementWindow(context.handles);
   if (x > width() - 1 && window != nullptr && engine.playing.load() != 0 && FollowsPlayback()) {
     window->Scroll(Qt::Horizontal, ScrollCode::PageForward);
     return;
@@ -117,7 +117,7 @@ void ArrEditorBox::TimerTick() {
 }
 
 void ArrEditorBox::paintEvent(QPaintEvent* event) {
-  const CSong& song = TheSong();
+  const CSong& song = context.song;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(rect(), song.GetWhiteBackground() == 1 ? QColor(Qt::white) : kCreamBackground);
@@ -128,7 +128,7 @@ void ArrEditorBox::paintEvent(QPaintEvent* event) {
 }
 
 void ArrEditorBox::PaintGrid(QPainter& painter) {
-  const CSong& song = TheSong();
+  const CSong& song = context.song;
   const int zoom = song.GetZoom();
   const int bottom = height();
   painter.setPen(QPen(Qt::black, 0));
@@ -155,7 +155,7 @@ void ArrEditorBox::PaintGrid(QPainter& painter) {
 }
 
 void ArrEditorBox::PaintSequences(QPainter& painter, const QRect& damaged) {
-  const CSong& song = TheSong();
+  const CSong& song = context.song;
   const int scrollY = song.GetScrollY();
   const int laneHeight = song.GetTrackHeight();
   painter.setFont(QApplication::font());
@@ -184,9 +184,9 @@ void ArrEditorBox::PaintSequences(QPainter& painter, const QRect& damaged) {
 }
 
 void ArrEditorBox::PaintTakes(QPainter& painter) {
-  const CMidiEngine& engine = TheEngine();
+  const CMidiEngine& engine = context.engine;
   if (engine.recording.load() == 0) return;
-  const CSong& song = TheSong();
+  const CSong& song = context.song;
   const int laneHeight = song.GetTrackHeight();
   for (int i = 0; i < 16; ++i) {
     const int32_t start = engine.recordSpan[i].startTick.load();
@@ -201,7 +201,7 @@ void ArrEditorBox::PaintTakes(QPainter& painter) {
 }
 
 void ArrEditorBox::PaintPlayCursor(QPainter& painter) {
-  const int x = TickToX(TheEngine().positionTick.load());
+  const int x = TickToX(context.engine.positionTick.load());
   // A 3-pixel pen centred on x.
   painter.fillRect(QRect(x - 1, 0, 3, height()), kPlayCursor);
 }

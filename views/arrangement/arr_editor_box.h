@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ui/window_context.h"
 #include "views/arrangement/arrangement_geometry.h"
 #include "views/arrangement/sequence_drag.h"
 
@@ -35,17 +36,19 @@ public:
   static constexpr int kTimerPeriodMs = 30;
   static constexpr int kMargin = ArrangementGeometry::kMargin;
 
-  ArrEditorBox(ArrangementView& view, QWidget* parent);
+  // The box draws and edits context.song and follows context.engine's play position.
+  ArrEditorBox(ArrangementView& view, QWidget* parent, const WindowContext& context);
   ~ArrEditorBox() override;
 
   ArrangementView& View() const { return view; }
+  const WindowContext& Context() const { return context; }
   // One step of the 30 ms timer: follow the take, page right while playing, move the cursor.
   void TimerTick();
   // The cursor shown over the box for the current tool (called when the tool changes).
   void ApplyToolCursor();
 
   // x of tick t in the box with the song's zoom and scroll.
-  static int TickToX(int64_t tick);
+  int TickToX(int64_t tick) const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -68,6 +71,7 @@ private:
   void RightButtonUp(QPoint point);
   QPoint Confine(QPoint point);
 
+  const WindowContext context;
   ArrangementView& view;
   QTimer pollTimer;  // paced by ViewPace
   bool wasRecording = false;  // at the last timer tick: its end repaints the finished takes

@@ -12,7 +12,6 @@
 #include "engine/midi_engine.h"
 #include "model/edit_history.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/commands.h"
 #include "views/accessibility/accessible_parts.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -42,8 +41,8 @@ protected:
   }
 };
 
-bool InSong(const CSequence* wanted) {
-  for (const CSequence* s = TheSong().GetLists()->sequenceHead; s != nullptr; s = s->next) {
+bool InSong(const CSong& song, const CSequence* wanted) {
+  for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
     if (s == wanted) return true;
   }
   return false;
@@ -58,11 +57,11 @@ ArrangementCursor::ArrangementCursor(ArrEditorBox* editorBox) : QObject(editorBo
 }
 
 CSequence* ArrangementCursor::Sequence() const {
-  return InSong(sequence) ? const_cast<CSequence*>(sequence) : nullptr;
+  return InSong(box->Context().song, sequence) ? const_cast<CSequence*>(sequence) : nullptr;
 }
 
 void ArrangementCursor::Land(CSequence* target, int newTrack, bool extend) {
-  CSong& song = TheSong();
+  CSong& song = box->Context().song;
   track = std::clamp(newTrack, 0, std::max(0, song.GetTrackCount() - 1));
   sequence = target;
   if (!extend) song.DeselectAll();
@@ -70,7 +69,7 @@ void ArrangementCursor::Land(CSequence* target, int newTrack, bool extend) {
     target->selected = 1;
     song.SetCurrentSequence(target);
     // Bring it into view: its start a quarter of the box from the left when it lies outside.
-    const int left = ArrEditorBox::TickToX(target->startTick);
+    const int left = box->TickToX(target->startTick);
     if (left < 0 || left >= box->width()) {
       const int64_t pixels = int64_t{song.GetZoom()} * target->startTick / std::max(1, song.GetTicksPerQuarter());
       song.SetScrollX(static_cast<int>(std::clamp<int64_t>(box->width() / 4 - pixels, std::numeric_limits<int>::min() / 2, 0)));
@@ -81,7 +80,7 @@ void ArrangementCursor::Land(CSequence* target, int newTrack, bool extend) {
   if (laneTop < 0 || laneTop + song.GetTrackHeight() > box->height()) {
     song.SetScrollY(std::min(0, box->height() / 2 - song.GetTrackHeight() * track));
   }
-  RefreshArrangementWindow();
+  RefreshArrangementWindow(box->Context().handles);
   ShowFrame();
   if (PartsAccessible* parts = PartsOf(box)) {
     if (target != nullptr) {
@@ -92,7 +91,7 @@ void ArrangementCursor::Land(CSequence* target, int newTrack, bool extend) {
 }
 
 int ArrangementCursor::Move(int key, bool extend) {
-  CSong& song = TheSong();
+  CSong& song = box->Context().song;
   const CSequence* current = Sequence();
   const int32_t here = current != nullptr ? current->startTick : 0;
   CSequence* best = nullptr;
@@ -138,11 +137,11 @@ int ArrangementCursor::Move(int key, bool extend) {
 }
 
 void ArrangementCursor::ShowFrame() {
-  CSong& song = TheSong();
+  CSong& song = box->Context().song;
   QRect place;
   if (const CSequence* current = Sequence()) {
-    const int left = ArrEditorBox::TickToX(current->startTick);
-    const int right = ArrEditorBox::TickToX(current->endTick);
+    const int left = box->TickToX(current->startTick);
+    const int right = box->TickToX(current->endTick);
     const int top = song.GetScrollY() + song.GetTrackHeight() * current->track + kLaneInset;
     place = QRect(left - 1, top - 1, right - left + 2, song.GetTrackHeight() - kLaneInset + 2);
   } else {
@@ -178,7 +177,7 @@ bool ArrangementCursor::eventFilter(QObject* watched, QEvent* event) {
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (CSequence* current = Sequence()) {
           // The editor opens the first selected sequence: make this one the selection.
-          TheSong().DeselectAll();
+          box->Context().song.DeselectAll();
           current->selected = 1;
           SendFrameCommand(kCommandOpenMatrix);
         }
@@ -197,7 +196,7 @@ bool ArrangementCursor::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
       // The sequence the mouse took becomes the cursor's, so the keys go on from there, and the
       // screen reader hears the selection.
-      if (CSequence* taken = TheSong().GetCurrentSequence(); taken != nullptr && InSong(taken) && taken != sequence) {
+      if (CSequence* taken = box->Context().song.GetCurrentSequence(); taken != nullptr && InSong(box->Context().song, taken) && taken != sequence) {
         sequence = taken;
         track = taken->track;
         if (PartsAccessible* parts = PartsOf(box)) parts->AnnounceSelection(reinterpret_cast<quintptr>(taken));
@@ -208,9 +207,9 @@ bool ArrangementCursor::eventFilter(QObject* watched, QEvent* event) {
       if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) keyboardInUse = true;
       // Arriving with nothing under the cursor: the first sequence of the selected track, if any.
       if (Sequence() == nullptr) {
-        const int selected = TheSong().GetSelectedTrack();
+        const int selected = box->Context().song.GetSelectedTrack();
         if (selected >= 0) track = selected;
-        if (CSequence* current = TheSong().GetCurrentSequence(); current != nullptr && InSong(current)) {
+        if (CSequence* current = box->Context().song.GetCurrentSequence(); current != nullptr && InSong(box->Context().song, current)) {
           sequence = current;
           track = current->track;
         }
@@ -233,11 +232,11 @@ bool ArrangementCursor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ArrangementCursor::CreateAtPointer() {
-  CSong& song = TheSong();
+  CSong& song = box->Context().song;
   std::vector<const CSequence*> before;
   for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) before.push_back(s);
   // Where a right-click with the arrow creates one: the pointer's place on the cursor's lane.
-  const int x = ArrEditorBox::TickToX(TheEngine().positionTick.load());
+  const int x = box->TickToX(box->Context().engine.positionTick.load());
   const int y = song.GetScrollY() + song.GetTrackHeight() * track + song.GetTrackHeight() / 2;
   {
     EditStepScope step(song, "Créer séquence");
@@ -249,7 +248,7 @@ void ArrangementCursor::CreateAtPointer() {
       return;
     }
   }
-  RefreshArrangementWindow();
+  RefreshArrangementWindow(box->Context().handles);
 }
 
 ArrangementCursor* CursorOf(const ArrEditorBox* box) {

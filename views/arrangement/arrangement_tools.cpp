@@ -8,7 +8,6 @@
 #include "engine/midi_engine.h"
 #include "model/note_grid.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/commands.h"
 #include "ui/shell_handles.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -18,12 +17,11 @@
 
 namespace {
 
-QCursor OpenHandCursor() { return TheShellHandles().cursors[kCursorOpenHand]; }
+QCursor OpenHandCursor(const ShellHandles& handles) { return handles.cursors[kCursorOpenHand]; }
 
 // Where the scissors cut at x: the nearest point of the note grid, as the note tools snap;
 // Shift (or the grid switched off) frees them.
-int ScissorsTick(int x, Qt::KeyboardModifiers modifiers) {
-  CSong& song = TheSong();
+int ScissorsTick(const CSong& song, int x, Qt::KeyboardModifiers modifiers) {
   const int tick = ArrangementGeometry(song).XToTick(x);
   const int step = (modifiers & Qt::ShiftModifier) ? 1 : song.NoteGridStep();
   return static_cast<int>(std::clamp<int64_t>(NearestGridPoint(tick, step), INT32_MIN, INT32_MAX));
@@ -31,9 +29,9 @@ int ScissorsTick(int x, Qt::KeyboardModifiers modifiers) {
 
 // The position the scissors would cut at, for their tip. Left of tick 0 the text would not be a
 // position of the song, so the tip shows the start instead.
-QString PositionTextAt(int x, Qt::KeyboardModifiers modifiers) {
+QString PositionTextAt(const CSong& song, int x, Qt::KeyboardModifiers modifiers) {
   char text[32] = {};
-  TheSong().FormatPosition(std::max(0, ScissorsTick(x, modifiers)), text);
+  song.FormatPosition(std::max(0, ScissorsTick(song, x, modifiers)), text);
   return QString::fromLatin1(text);
 }
 
@@ -41,9 +39,9 @@ QString PositionTextAt(int x, Qt::KeyboardModifiers modifiers) {
 
 void ArrEditorBox::ApplyToolCursor() {
   switch (view.currentTool) {
-    case kToolScissors: setCursor(TheShellHandles().cursors[kCursorScissors]); break;
-    case kToolGlue: setCursor(TheShellHandles().cursors[kCursorGlue]); break;
-    case kToolEraser: setCursor(TheShellHandles().cursors[kCursorEraser]); break;
+    case kToolScissors: setCursor(context.handles.cursors[kCursorScissors]); break;
+    case kToolGlue: setCursor(context.handles.cursors[kCursorGlue]); break;
+    case kToolEraser: setCursor(context.handles.cursors[kCursorEraser]); break;
     case kToolRename: setCursor(Qt::IBeamCursor); break;
     default: setCursor(Qt::ArrowCursor); break;
   }
@@ -72,7 +70,7 @@ void ArrEditorBox::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   if (event->button() != Qt::LeftButton || view.currentTool != kToolPointer) return;
   const QPoint point = event->position().toPoint();
-  CSong& song = TheSong();
+  CSong& song = context.song;
   CSequence* hit = ArrangementGeometry(song).HitTestSequence(point.x(), point.y(), nullptr);
   if (!hit) return;
   // The editor opens the first selected sequence: make this one the selection.
@@ -103,20 +101,20 @@ void ArrEditorBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void ArrEditorBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
-    CSong& song = TheSong();
+    CSong& song = context.song;
     song.history.DeleteSelectedSequences(song);
     update();
     return;
   }
   if (event->key() == Qt::Key_Escape) {  // the panic key, as in the command block
-    TheEngine().Panic();
+    context.engine.Panic();
     return;
   }
   QWidget::keyPressEvent(event);
 }
 
 void ArrEditorBox::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers) {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   ArrangementDragState& drag = TheArrangementDragState();
   setFocus(Qt::MouseFocusReason);
   // The pointer stays in the box and every move comes here until the release (Qt grabs the
@@ -137,11 +135,11 @@ void ArrEditorBox::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
         setCursor(Qt::PointingHandCursor);
         drag.resizing = 1;
       } else if (hit == kHitBody) {
-        setCursor(OpenHandCursor());
+        setCursor(OpenHandCursor(context.handles));
         drag.moving = 1;
       } else {
         // The margin left of tick 0 belongs to the start of the song, not to a negative tick.
-        TheEngine().SetPosition(std::max(0, ArrangementGeometry(song).XToTick(point.x())));
+        context.engine.SetPosition(std::max(0, ArrangementGeometry(song).XToTick(point.x())));
       }
       break;
     }
@@ -151,7 +149,7 @@ void ArrEditorBox::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
       break;
     case kToolScissors:
       drag.pointer.SelectSequenceAt(song, point.x(), point.y(), mode, nullptr);
-      TheValueTip().ShowTip(this, point.x(), point.y(), PositionTextAt(point.x(), modifiers));
+      TheValueTip().ShowTip(this, point.x(), point.y(), PositionTextAt(context.song, point.x(), modifiers));
       break;
     case kToolRename:
       drag.pointer.SelectSequenceAt(song, point.x(), point.y(), SelectionMode::Replace, nullptr);
@@ -162,17 +160,17 @@ void ArrEditorBox::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
 }
 
 void ArrEditorBox::PointerMove(QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   ArrangementDragState& drag = TheArrangementDragState();
   const bool leftHeld = (buttons & Qt::LeftButton) != 0;
   if (view.currentTool == kToolPointer) {
     if (leftHeld && (modifiers & Qt::ControlModifier) && drag.moving == 1 && drag.duplicated == 0) {
       // The first move of a Ctrl-drag makes the copies; the following moves drag them.
-      setCursor(OpenHandCursor());
+      setCursor(OpenHandCursor(context.handles));
       drag.duplicated = 1;
       if (song.DuplicateSelected() == 1) update();
     } else if (leftHeld && drag.moving == 1) {
-      setCursor(OpenHandCursor());
+      setCursor(OpenHandCursor(context.handles));
       if (drag.pointer.MoveSelected(song, point.x(), point.y()) == 1) update();
     } else if (leftHeld && drag.resizing == 1) {
       setCursor(Qt::PointingHandCursor);
@@ -185,12 +183,12 @@ void ArrEditorBox::PointerMove(QPoint point, Qt::MouseButtons buttons, Qt::Keybo
       ApplyToolCursor();
     }
   } else if (view.currentTool == kToolScissors && leftHeld) {
-    TheValueTip().UpdateTip(PositionTextAt(point.x(), modifiers));
+    TheValueTip().UpdateTip(PositionTextAt(context.song, point.x(), modifiers));
   }
 }
 
 void ArrEditorBox::LeftButtonUp(QPoint point, Qt::KeyboardModifiers modifiers) {
-  CSong& song = TheSong();
+  CSong& song = context.song;
   ArrangementDragState& drag = TheArrangementDragState();
   switch (view.currentTool) {
     case kToolPointer:
@@ -214,7 +212,7 @@ void ArrEditorBox::LeftButtonUp(QPoint point, Qt::KeyboardModifiers modifiers) {
     case kToolScissors: {
       EditStepScope step(song, "Couper");
       step.History().TouchSelectedSequences(song);
-      const int tick = ScissorsTick(point.x(), modifiers);
+      const int tick = ScissorsTick(song, point.x(), modifiers);
       for (CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) song.SplitSequence(s, tick);
       update();
       break;
@@ -228,7 +226,7 @@ void ArrEditorBox::LeftButtonUp(QPoint point, Qt::KeyboardModifiers modifiers) {
 void ArrEditorBox::RightButtonUp(QPoint point) {
   setFocus(Qt::MouseFocusReason);
   if (view.currentTool != kToolPointer) return;
-  CSong& song = TheSong();
+  CSong& song = context.song;
   EditStepScope step(song, "Créer séquence");
   if (SequenceDrag::CreateSequenceAt(song, point.x(), point.y()) == 1) update();
 }

@@ -17,7 +17,6 @@
 #include "model/sequence.h"
 #include "model/song.h"
 #include "resources/tool_palette_picture.h"
-#include "ui/app_objects.h"
 #include "ui/commands.h"
 #include "ui/mdi_client.h"
 #include "ui/shell_handles.h"
@@ -71,10 +70,10 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   setCursor(Qt::ArrowCursor);
 
   // Children at size 0; the first size event lays them out.
-  editorBox = new ArrEditorBox(*view, this);
+  editorBox = new ArrEditorBox(*view, this, context);
   editorBox->setProperty("childId", kChildEditorBox);
   new ArrangementCursor(editorBox);
-  positionBar = new PosBarBoxClass32(this, context.song, context.engine);
+  positionBar = new PosBarBoxClass32(this, context);
   positionBar->setProperty("childId", kChildPositionBar);
   markerRuler = new MarkerRulerClass(this, this, context.song, context.engine);
   markerRuler->setProperty("childId", kChildMarkerRuler);
@@ -344,8 +343,8 @@ void ArrangementWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-ArrangementWindow* TheArrangementWindow() {
-  return qobject_cast<ArrangementWindow*>(TheShellHandles().arrangementWindow.data());
+ArrangementWindow* TheArrangementWindow(const ShellHandles& handles) {
+  return qobject_cast<ArrangementWindow*>(handles.arrangementWindow.data());
 }
 
 ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& context) {
@@ -358,9 +357,10 @@ ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& 
   }
   if (!client) return nullptr;
   auto record = std::make_unique<ArrangementView>();
-  record->column = std::make_unique<TrackColumn>(context.song, context.engine);
+  record->column = std::make_unique<TrackColumn>(context);
   auto* window = new ArrangementWindow(std::move(record), nullptr, context);
   context.handles.arrangementWindow = window;
+  LinkMdiSong(client, context.song);
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;
@@ -376,4 +376,4 @@ ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& 
   return window;
 }
 
-void RefreshArrangementWindow() { SendRefresh(TheArrangementWindow()); }
+void RefreshArrangementWindow(const ShellHandles& handles) { SendRefresh(TheArrangementWindow(handles)); }

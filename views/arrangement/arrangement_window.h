@@ -1,7 +1,7 @@
 #pragma once
 // The arrangement window: the song's 16 tracks as lanes with their sequences, the tool palette,
 // the track column, the position bar above the editor box, zoom and lane-height buttons and
-// two scroll bars. At most one exists; its handle is TheShellHandles().arrangementWindow.
+// two scroll bars. At most one exists; its handle is the shell handles' arrangementWindow.
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -63,8 +63,8 @@ public:
   static constexpr int kToolButtonTop = 27;
   static constexpr int kToolButtonSize = 27;
 
-  explicit ArrangementWindow(std::unique_ptr<ArrangementView> view, QWidget* parent = nullptr,
-                             const WindowContext& context = AppWindowContext());
+  explicit ArrangementWindow(std::unique_ptr<ArrangementView> view, QWidget* parent,
+                             const WindowContext& context);
   ~ArrangementWindow() override;
 
   ArrangementView& View() { return *view; }
@@ -127,8 +127,8 @@ private:
 
 // Opens the arrangement window in client, or activates it when it is already open. Returns the
 // window (the widget inside its child window), or null when it could not be made.
-ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& context = AppWindowContext());
+ArrangementWindow* OpenArrangementWindow(QMdiArea* client, const WindowContext& context);
 // The open arrangement window, or null.
-ArrangementWindow* TheArrangementWindow();
+ArrangementWindow* TheArrangementWindow(const ShellHandles& handles);
 // Sends the refresh request to the open arrangement window (nothing when none is open).
-void RefreshArrangementWindow();
+void RefreshArrangementWindow(const ShellHandles& handles);

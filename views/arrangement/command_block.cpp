@@ -17,7 +17,6 @@
 #include "engine/midi_engine.h"
 #include "model/song.h"
 #include "resources/command_block_pictures.h"
-#include "ui/app_objects.h"
 #include "ui/commands.h"
 #include "ui/mdi_client.h"
 #include "ui/shell_handles.h"
@@ -176,8 +175,10 @@ int32_t* CCommandBlock::LitFlag(int control) {
   }
 }
 
-CMidiEngine& CCommandBlock::Engine() { return engine != nullptr ? *engine : TheEngine(); }
-CSong& CCommandBlock::Song() { return song != nullptr ? *song : TheSong(); }
+void LinkCommandBlock(CCommandBlock& block, const WindowContext& context) {
+  if (block.engine == nullptr) block.engine = &context.engine;
+  if (block.song == nullptr) block.song = &context.song;
+}
 
 CCommandBlock& TheCommandBlock() {
   static CCommandBlock block;
@@ -196,6 +197,7 @@ BlocCmdClass::BlocCmdClass(CCommandBlock& commandBlock, QWidget* ownerWindow, co
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
 
+  LinkCommandBlock(block, context);
   block.panelPicture = CommandBlockPicture(kCommandBlockPanelPicture);
   block.litPicture = CommandBlockPicture(kCommandBlockLitPicture);
 
@@ -267,7 +269,7 @@ void BlocCmdClass::GiveFocusToOwner() {
 }
 
 void BlocCmdClass::RefreshTimeViews() {
-  RefreshArrangementWindow();
+  RefreshArrangementWindow(handles);
   SendRefresh(handles.tempoEditor);  // its ruler numbers bars
   QMdiArea* client = handles.mdiClient;
   if (client == nullptr) return;
@@ -433,7 +435,7 @@ void BlocCmdClass::Release(const QPoint& point) {
         SetLit(kControlPlay, 0);
         engine.SetPosition(0);
         song.SetScrollX(0);
-        RefreshArrangementWindow();
+        RefreshArrangementWindow(handles);
         break;
       case kControlForward:
         if (engine.playing.load() == 0)

@@ -95,13 +95,17 @@ public:
   // The lit flag of a button or switch, or null for the displays.
   int32_t* LitFlag(int control);
 
-  // The engine and the song the block drives: the process-wide ones unless others are linked
-  // here (tests link an engine on a manual clock).
+  // The engine and the song the block drives, linked by LinkCommandBlock (a test may link an
+  // engine on a manual clock first).
   CMidiEngine* engine = nullptr;
   CSong* song = nullptr;
-  CMidiEngine& Engine();
-  CSong& Song();
+  CMidiEngine& Engine() { return *engine; }
+  CSong& Song() { return *song; }
 };
+
+// Links what block has not been linked to yet to context's song and engine; the frame does it
+// when it is made, the block's window when it opens.
+void LinkCommandBlock(CCommandBlock& block, const WindowContext& context);
 
 // The process-wide command block state.
 CCommandBlock& TheCommandBlock();
@@ -113,7 +117,7 @@ class BlocCmdClass final : public QWidget {
 public:
   // The window reaches the frame's client and the other windows through context's handles; the
   // song and engine are the block's.
-  BlocCmdClass(CCommandBlock& block, QWidget* owner, const WindowContext& context = AppWindowContext());
+  BlocCmdClass(CCommandBlock& block, QWidget* owner, const WindowContext& context);
   ~BlocCmdClass() override;
 
   CCommandBlock& Block() { return block; }
@@ -155,4 +159,4 @@ private:
 // Opens the command block owned by owner (the frame, or the multiple-document client after an
 // import), at owner's left + 300 and owner's bottom - 250 in screen coordinates. 1 when created,
 // 0 when it is already open (it is then left as it is) or owner is null.
-int OpenCommandBlock(QWidget* owner, const WindowContext& context = AppWindowContext());
+int OpenCommandBlock(QWidget* owner, const WindowContext& context);

@@ -15,7 +15,6 @@
 #include "model/edit_history.h"
 #include "model/marker_list.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/platform_services.h"
 #include "ui/text_encoding.h"
 #include "views/arrangement/arrangement_geometry.h"
@@ -29,9 +28,6 @@ const QColor kChosenFlag(200, 0, 0);
 constexpr char kStepName[] = "Marqueur";
 
 }  // namespace
-
-MarkerRulerClass::MarkerRulerClass(QWidget* parent, QWidget* keysOwner)
-    : MarkerRulerClass(parent, keysOwner, TheSong(), TheEngine()) {}
 
 MarkerRulerClass::MarkerRulerClass(QWidget* parent, QWidget* keysOwner, CSong& songModel, CMidiEngine& midi)
     : QFrame(parent), song(songModel), engine(midi) {

@@ -20,7 +20,6 @@ public:
   static constexpr int kReach = 4;  // a press this close to a marker's line takes it
 
   // keysOwner receives the M and Ctrl+arrow shortcuts (the arrangement window).
-  MarkerRulerClass(QWidget* parent, QWidget* keysOwner);
   MarkerRulerClass(QWidget* parent, QWidget* keysOwner, CSong& song, CMidiEngine& engine);
 
   // x of a tick in client coordinates, as the position bar places it, and the tick under x.

@@ -7,7 +7,6 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/arrangement/arrangement_geometry.h"
 
@@ -21,8 +20,8 @@ const QColor kDotted(64, 64, 64);
 int32_t LocatorStep(const CSong& song) { return 4 * song.GetTicksPerQuarter(); }
 
 // Cursor 101 while the band is held; the toolkit's open hand until the frame has loaded it.
-QCursor OpenHandCursor() {
-  const QCursor& loaded = TheShellHandles().cursors[kCursorOpenHand];
+QCursor OpenHandCursor(const ShellHandles& handles) {
+  const QCursor& loaded = handles.cursors[kCursorOpenHand];
   return loaded.shape() == Qt::BitmapCursor ? loaded : QCursor(Qt::OpenHandCursor);
 }
 
@@ -96,10 +95,8 @@ void WalkBars(const CSong& song, int origin, int zoom, int right,
 int PosBarBoxClass32::bandDrag = 0;
 int PosBarBoxClass32::endLocatorDrag = 0;
 
-PosBarBoxClass32::PosBarBoxClass32(QWidget* parent) : PosBarBoxClass32(parent, TheSong(), TheEngine()) {}
-
-PosBarBoxClass32::PosBarBoxClass32(QWidget* parent, CSong& song, CMidiEngine& engine)
-    : QFrame(parent), song(song), engine(engine) {
+PosBarBoxClass32::PosBarBoxClass32(QWidget* parent, const WindowContext& context)
+    : QFrame(parent), song(context.song), engine(context.engine), handles(context.handles) {
   setObjectName("PosBarBoxClass32");
   setProperty("childId", kChildId);
   setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -178,7 +175,7 @@ void PosBarBoxClass32::mousePressEvent(QMouseEvent* event) {
   } else if (xStart < point.x() && point.x() < xEnd - 5) {
     song.history.EndOpenSteps(song);
     song.history.BeginStep(song, "Locateurs");
-    setCursor(OpenHandCursor());
+    setCursor(OpenHandCursor(handles));
     bandDrag = 1;
   }
 }
@@ -189,7 +186,7 @@ void PosBarBoxClass32::mouseMoveEvent(QMouseEvent* event) {
   const int zoom = song.GetZoom();
   const int32_t step = LocatorStep(song);
   if (held && bandDrag) {
-    setCursor(OpenHandCursor());
+    setCursor(OpenHandCursor(handles));
     const int xStart = TickToX(song.GetLocatorStart());
     int32_t delta = 0;
     if (point.x() > xStart + 2 * zoom) {

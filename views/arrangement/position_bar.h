@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/window_context.h"
+
 class CSong;
 class CMidiEngine;
 
@@ -36,9 +38,8 @@ public:
   static constexpr int kHeight = 25;
   static constexpr int kBandBottom = 14;  // the band is y 0..13; below it a click sets the position
 
-  // The bar of the process-wide song and engine, or of others (tests).
-  explicit PosBarBoxClass32(QWidget* parent);
-  PosBarBoxClass32(QWidget* parent, CSong& song, CMidiEngine& engine);
+  // The bar of context's song and engine; the band's cursor comes from its handles.
+  PosBarBoxClass32(QWidget* parent, const WindowContext& context);
 
   // x of a tick in client coordinates: scrollX + zoom * tick / ticksPerQuarter + 10.
   int TickToX(int32_t tick) const;
@@ -63,4 +64,5 @@ protected:
 private:
   CSong& song;
   CMidiEngine& engine;
+  const ShellHandles& handles;
 };

@@ -5,7 +5,6 @@
 
 #include "model/sequence.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/arrangement/position_bar.h"
 
@@ -18,14 +17,14 @@ constexpr int kBeatTop = 30;
 
 }  // namespace
 
-PosBarExBoxClass32::PosBarExBoxClass32(QWidget* parent, const CSong& song, PositionBarExView view)
-    : QFrame(parent), song(song), view(view) {
+PosBarExBoxClass32::PosBarExBoxClass32(QWidget* parent, const WindowContext& context, PositionBarExView view)
+    : QFrame(parent), song(context.song), view(view) {
   setObjectName("PosBarExBoxClass32");
   setProperty("childId", kChildId);
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(1);
   QPalette colours = palette();
-  colours.setBrush(QPalette::Window, TheShellHandles().lightBlueBrush);
+  colours.setBrush(QPalette::Window, context.handles.lightBlueBrush);
   colours.setColor(QPalette::WindowText, Qt::black);
   setPalette(colours);
   setAutoFillBackground(true);

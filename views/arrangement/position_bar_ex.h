@@ -1,11 +1,13 @@
 #pragma once
 // The matrix editor's position bar (child 152): bar and beat marks over the note grid and the
 // extent of the edited sequence. It reads the editor's view state live through pointers, so the
-// editor passes its own record: new PosBarExBoxClass32(this, song, matrixView) with any record
+// editor passes its own record: new PosBarExBoxClass32(this, context, matrixView) with any record
 // that has the fields sequence, offsetX and pixelsPerQuarter. It takes no input; the editor
 // repaints it with update() after zooming and scrolling.
 #include <QFrame>
 #include <cstdint>
+
+#include "ui/window_context.h"
 
 class CSong;
 class CSequence;
@@ -22,10 +24,11 @@ class PosBarExBoxClass32 : public QFrame {
 public:
   static constexpr int kChildId = 152;
 
-  PosBarExBoxClass32(QWidget* parent, const CSong& song, PositionBarExView view);
+  // The bar of context's song, coloured with its handles' light blue.
+  PosBarExBoxClass32(QWidget* parent, const WindowContext& context, PositionBarExView view);
   template <class MatrixViewRecord>
-  PosBarExBoxClass32(QWidget* parent, const CSong& song, const MatrixViewRecord* record)
-      : PosBarExBoxClass32(parent, song,
+  PosBarExBoxClass32(QWidget* parent, const WindowContext& context, const MatrixViewRecord* record)
+      : PosBarExBoxClass32(parent, context,
                            PositionBarExView{&record->sequence, &record->offsetX, &record->pixelsPerQuarter}) {}
 
   // x of a tick in client coordinates: offsetX + pixelsPerQuarter * tick / ticksPerQuarter + 10.

@@ -17,7 +17,6 @@
 #include "resources/level_meter_picture.h"
 #include "resources/mute_button_picture.h"
 #include "resources/solo_button_picture.h"
-#include "ui/app_objects.h"
 #include "ui/commands.h"
 #include "ui/shell_handles.h"
 #include "ui/text_encoding.h"
@@ -36,8 +35,8 @@ const QColor kText(250, 220, 200);
 constexpr int kDecayTicks = 8;
 
 // Copies part of a program picture: the one the frame loaded when there is one, else our own drawing.
-void DrawPicture(QPainter& p, QPoint at, int resourceId, const QImage& own, const QRect& source) {
-  const QPixmap& loaded = TheShellHandles().Bitmap(resourceId);
+void DrawPicture(const ShellHandles& handles, QPainter& p, QPoint at, int resourceId, const QImage& own, const QRect& source) {
+  const QPixmap& loaded = handles.Bitmap(resourceId);
   if (!loaded.isNull()) {
     p.drawPixmap(at, loaded, source);
   } else {
@@ -48,9 +47,6 @@ void DrawPicture(QPainter& p, QPoint at, int resourceId, const QImage& own, cons
 }  // namespace
 
 TrackColumn::~TrackColumn() { delete window.data(); }
-
-CSong& TrackColumn::Song() const { return song ? *song : TheSong(); }
-CMidiEngine& TrackColumn::Engine() const { return engine ? *engine : TheEngine(); }
 
 int TrackColumn::Create(QWidget* parent) {
   decayCounters.fill(0);
@@ -191,13 +187,13 @@ void ColumnTrackWndClass::paintEvent(QPaintEvent* event) {
 
     const int y0 = ButtonTop(track);
     const int stateY = song.GetTrackMute(track) ? kMuteButtonMutedY : kMuteButtonPlayingY;
-    DrawPicture(p, QPoint(kMuteX, y0), 106, MuteButtonPicture(),
+    DrawPicture(column.Handles(), p, QPoint(kMuteX, y0), 106, MuteButtonPicture(),
                 QRect(0, stateY, kMuteButtonSize, kMuteButtonSize));
     p.drawImage(QPoint(kSoloX, y0), SoloButtonPicture(),
                 QRect(0, song.GetTrackSolo(track) ? kSoloButtonSoloedY : kSoloButtonOffY, kSoloButtonSize,
                       kSoloButtonSize));
     const int level = std::clamp<int>(column.levels[track], 0, kLevelMeterLevels - 1);
-    DrawPicture(p, QPoint(kMeterX, y0 + 4), 111, LevelMeterPicture(),
+    DrawPicture(column.Handles(), p, QPoint(kMeterX, y0 + 4), 111, LevelMeterPicture(),
                 QRect(kLevelMeterBarColumnX, level * kLevelMeterHeight, kLevelMeterWidth, kLevelMeterHeight));
 
     p.setPen(kText);

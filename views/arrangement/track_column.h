@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "dialogs/instrument_selection.h"
+#include "ui/window_context.h"
 
 class CSong;
 class CMidiEngine;
@@ -27,9 +28,11 @@ struct TrackColumn {
   static constexpr int kTracks = 16;
   static constexpr int kNameLength = 256;  // a track's own name (255 bytes) and its zero
 
+  // The process-wide state only: a column made so is linked to nothing and is never shown.
   TrackColumn() = default;
-  // A column of another song and engine (tests); the default one uses TheSong() and TheEngine().
-  TrackColumn(CSong& song, CMidiEngine& engine) : song(&song), engine(&engine) {}
+  // The column of context's song and engine, drawn with its handles' pictures.
+  explicit TrackColumn(const WindowContext& context)
+      : song(&context.song), engine(&context.engine), handles(&context.handles) {}
   ~TrackColumn();
   TrackColumn(const TrackColumn&) = delete;
   TrackColumn& operator=(const TrackColumn&) = delete;
@@ -44,10 +47,12 @@ struct TrackColumn {
   InstrumentSelection instrumentDialog;
   std::array<std::array<char, kNameLength>, kTracks> names{};  // Windows-1252, zero-terminated
 
-  CSong* song = nullptr;          // null: TheSong()
-  CMidiEngine* engine = nullptr;  // null: TheEngine()
-  CSong& Song() const;
-  CMidiEngine& Engine() const;
+  CSong* song = nullptr;
+  CMidiEngine* engine = nullptr;
+  const ShellHandles* handles = nullptr;
+  CSong& Song() const { return *song; }
+  CMidiEngine& Engine() const { return *engine; }
+  const ShellHandles& Handles() const { return *handles; }
 };
 
 // The process-wide column state that exists from start to exit (it owns no window).

@@ -364,6 +364,7 @@ MdiListClass* OpenEventList(QMdiArea* client, const WindowContext& context) {
   if (!record) return nullptr;
   record->sequence = sequence;
   auto* window = new MdiListClass(std::move(record), nullptr, context);
+  LinkMdiSong(client, context.song);
   if (!AddMdiChild(client, window)) {
     delete window;
     return nullptr;

@@ -76,8 +76,8 @@ extern const EventKindChoice kEventKindChoices[6];
 class MdiListClass final : public QWidget {
   Q_OBJECT
 public:
-  explicit MdiListClass(std::unique_ptr<EventListView> view, QWidget* parent = nullptr,
-                        const WindowContext& context = AppWindowContext());
+  explicit MdiListClass(std::unique_ptr<EventListView> view, QWidget* parent,
+                        const WindowContext& context);
   ~MdiListClass() override;
 
   EventListView& View() { return *view; }
@@ -112,4 +112,4 @@ private:
 
 // Opens the event list of the song's first selected sequence in client, or activates the one
 // already open for it. Without a selected sequence it says so in a message box and answers null.
-MdiListClass* OpenEventList(QMdiArea* client, const WindowContext& context = AppWindowContext());
+MdiListClass* OpenEventList(QMdiArea* client, const WindowContext& context);

@@ -11,7 +11,6 @@
 #include "model/events.h"
 #include "model/sequence.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/platform_services.h"
 #include "ui/shell_handles.h"
 #include "ui/view_options.h"
@@ -47,8 +46,8 @@ MatrixDragState& TheMatrixDragState() {
   return state;
 }
 
-MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, CSong& owner, CMidiEngine& midi, QWidget* parent)
-    : QWidget(parent), view(record), song(owner), engine(midi) {
+MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, const WindowContext& context, QWidget* parent)
+    : QWidget(parent), view(record), song(context.song), engine(context.engine), handles(context.handles) {
   setObjectName(QStringLiteral("MatrixBoxClass32"));
   setProperty("childId", kChildId);
   setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills everything
@@ -259,7 +258,7 @@ void MatrixBoxClass32::mousePressEvent(QMouseEvent* event) {
     setCursor(Qt::PointingHandCursor);
     drag.resizing = 1;
   } else if (part == 2) {
-    setCursor(TheShellHandles().cursors[kCursorOpenHand]);
+    setCursor(handles.cursors[kCursorOpenHand]);
     drag.moving = 1;
   }
   update();
@@ -277,7 +276,7 @@ void MatrixBoxClass32::mouseMoveEvent(QMouseEvent* event) {
   // Shift frees the drag from the grid for as long as it is held.
   song.freeDrag = (event->modifiers() & Qt::ShiftModifier) ? 1 : 0;
   if (held && drag.moving) {
-    setCursor(TheShellHandles().cursors[kCursorOpenHand]);
+    setCursor(handles.cursors[kCursorOpenHand]);
     if (drag.pointer.MoveSelectedNotes(song, &view, at.x(), at.y(), drag.note)) update();
   } else if (held && drag.resizing) {
     setCursor(Qt::PointingHandCursor);

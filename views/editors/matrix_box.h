@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/window_context.h"
 #include "views/editors/matrix_geometry.h"
 #include "views/editors/note_drag.h"
 
@@ -46,7 +47,7 @@ public:
   static constexpr int kBandHeight = 120; // one octave
   static constexpr int kTopPitch = 119;   // the row at offsetY
 
-  MatrixBoxClass32(MatrixView& view, CSong& song, CMidiEngine& engine, QWidget* parent);
+  MatrixBoxClass32(MatrixView& view, const WindowContext& context, QWidget* parent);
   ~MatrixBoxClass32() override;
 
   MatrixView& View() const { return view; }
@@ -81,6 +82,7 @@ private:
   MatrixView& view;
   CSong& song;
   CMidiEngine& engine;
+  const ShellHandles& handles;
   QTimer pollTimer;  // paced by ViewPace
   int spanStart = 0;  // the sequence's startTick and endTick at the last timer step
   int spanEnd = 0;

@@ -21,7 +21,6 @@
 #include "model/sequence.h"
 #include "model/song.h"
 #include "resources/piano_keyboard_picture.h"
-#include "ui/app_objects.h"
 #include "ui/commands.h"
 #include "ui/mdi_client.h"
 #include "ui/platform_services.h"
@@ -46,8 +45,8 @@ constexpr int kInitialOffsetY = -400;
 // Semitone of each 17-pixel white key from the top of a band; the band's last row is C too.
 constexpr int kWhiteKeySemitones[8] = {11, 9, 7, 5, 4, 2, 0, 0};
 
-QPixmap KeyboardPixmap() {
-  const QPixmap& loaded = TheShellHandles().Bitmap(103);
+QPixmap KeyboardPixmap(const ShellHandles& handles) {
+  const QPixmap& loaded = handles.Bitmap(103);
   if (!loaded.isNull()) return loaded;
   static const QPixmap own = QPixmap::fromImage(MakePianoKeyboardPicture());
   return own;
@@ -72,8 +71,8 @@ QRect BorderOf(const QWidget* child) { return child->geometry().adjusted(-1, -1,
 
 // ---- Keyboard column -------------------------------------------------------------------------
 
-KeyboardBoxClass32::KeyboardBoxClass32(MatrixView& record, CSong& owner, CMidiEngine& midi, QWidget* parent)
-    : QWidget(parent), view(record), song(owner), engine(midi) {
+KeyboardBoxClass32::KeyboardBoxClass32(MatrixView& record, const WindowContext& context, QWidget* parent)
+    : QWidget(parent), view(record), song(context.song), engine(context.engine), handles(context.handles) {
   setObjectName(QStringLiteral("KeyboardBoxClass32"));
   setProperty("childId", kMatrixChildKeyboard);
   setCursor(Qt::PointingHandCursor);
@@ -99,7 +98,7 @@ int KeyboardBoxClass32::KeyAt(QPoint point) const {
 
 void KeyboardBoxClass32::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QPixmap picture = KeyboardPixmap();
+  const QPixmap picture = KeyboardPixmap(handles);
   painter.setPen(Qt::black);
   painter.setBackgroundMode(Qt::TransparentMode);
   // From the band above the top one, whose lower rows hold pitches 120–127.
@@ -139,8 +138,8 @@ void KeyboardBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- Editor window ---------------------------------------------------------------------------
 
-MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, CSong& owner, CMidiEngine& midi, QWidget* parent)
-    : QWidget(parent), view(std::move(record)), song(owner), engine(midi) {
+MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, const WindowContext& context, QWidget* parent)
+    : QWidget(parent), view(std::move(record)), song(context.song), engine(context.engine), handles(context.handles) {
   setObjectName(QStringLiteral("MdiEditorClass"));
   const char* name = view->sequence ? view->sequence->name : "";
   setWindowTitle(QStringLiteral("Editeur: ") + FromWindows1252(name));
@@ -150,15 +149,15 @@ MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, CSong& owner, CMi
   setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
 
-  keyboard = new KeyboardBoxClass32(*view, song, engine, this);
-  box = new MatrixBoxClass32(*view, song, engine, this);
+  keyboard = new KeyboardBoxClass32(*view, context, this);
+  box = new MatrixBoxClass32(*view, context, this);
   velocityLane = new VelocityLane(*view, song, box, this);
   velocityLane->setProperty("childId", kMatrixChildVelocityLane);
   controllerLanes = new ControllerLanePanel(*view, song, box, kVelocityLaneHeight, this);
   controllerLanes->stackUnder(velocityLane);
   connect(controllerLanes, &ControllerLanePanel::LanesChanged, this, &MatrixEditor::LayoutChildren);
   connect(controllerLanes, &ControllerLanePanel::SequenceEdited, box, qOverload<>(&QWidget::update));
-  positionBar = new PosBarExBoxClass32(this, song, view.get());
+  positionBar = new PosBarExBoxClass32(this, context, view.get());
 
   gridList = new QComboBox(this);
   gridList->setObjectName(QStringLiteral("Combobox"));
@@ -360,11 +359,6 @@ void MatrixEditor::closeEvent(QCloseEvent* event) {
 
 // ---- Opening ---------------------------------------------------------------------------------
 
-MatrixEditor* OpenMatrixEditor(QMdiArea* client, CSong& song, CMidiEngine& engine) {
-  const WindowContext app = AppWindowContext();
-  return OpenMatrixEditor(client, WindowContext{song, engine, app.settings, app.handles});
-}
-
 MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context) {
   CSong& song = context.song;
   CMidiEngine& engine = context.engine;
@@ -390,7 +384,8 @@ MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context) {
   record->offsetX = -static_cast<int32_t>(int64_t{sequence->startTick} * kInitialZoom /
                                           std::max(1, song.GetTicksPerQuarter()));
   record->closing = 0;
-  auto* editor = new MatrixEditor(std::move(record), song, engine);
+  auto* editor = new MatrixEditor(std::move(record), context);
+  LinkMdiSong(client, context.song);
   QMdiSubWindow* child = AddMdiChild(client, editor);
   if (!child) {
     delete editor;

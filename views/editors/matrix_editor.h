@@ -42,7 +42,7 @@ enum MatrixEditorChild : int {
 class KeyboardBoxClass32 final : public QWidget {
   Q_OBJECT
 public:
-  KeyboardBoxClass32(MatrixView& view, CSong& song, CMidiEngine& engine, QWidget* parent);
+  KeyboardBoxClass32(MatrixView& view, const WindowContext& context, QWidget* parent);
   // The key under a point of the column, or -1.
   int KeyAt(QPoint point) const;
 
@@ -60,6 +60,7 @@ private:
   MatrixView& view;
   CSong& song;
   CMidiEngine& engine;
+  const ShellHandles& handles;
 };
 
 class MatrixEditor final : public QWidget {
@@ -76,7 +77,7 @@ public:
   static constexpr int kVerticalLine = 20;
   static constexpr int kVelocityLaneHeight = 60;  // with its border
 
-  MatrixEditor(std::unique_ptr<MatrixView> view, CSong& song, CMidiEngine& engine, QWidget* parent = nullptr);
+  MatrixEditor(std::unique_ptr<MatrixView> view, const WindowContext& context, QWidget* parent = nullptr);
   ~MatrixEditor() override;
 
   MatrixView& View() { return *view; }
@@ -117,6 +118,7 @@ private:
   std::unique_ptr<MatrixView> view;
   CSong& song;
   CMidiEngine& engine;
+  const ShellHandles& handles;
   int childId = 0;  // multiple-document number, kept when the close is requested
   KeyboardBoxClass32* keyboard = nullptr;
   MatrixBoxClass32* box = nullptr;
@@ -133,6 +135,5 @@ private:
 // Command 40043: opens the matrix editor of the song's first selected sequence in client, or
 // activates the one already open for it. Without a selected sequence it says so and opens
 // nothing. Returns the editor, or null.
-MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context = AppWindowContext());
+MatrixEditor* OpenMatrixEditor(QMdiArea* client, const WindowContext& context);
 // The same on another song and engine (tests).
-MatrixEditor* OpenMatrixEditor(QMdiArea* client, CSong& song, CMidiEngine& engine);

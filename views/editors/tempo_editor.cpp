@@ -15,7 +15,6 @@
 #include <new>
 
 #include "model/song.h"
-#include "ui/app_objects.h"
 #include "ui/commands.h"
 #include "ui/mdi_client.h"
 #include "ui/shell_handles.h"
@@ -194,8 +193,8 @@ void TempoEditorWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-TempoEditorWindow* TheTempoEditor() {
-  return qobject_cast<TempoEditorWindow*>(TheShellHandles().tempoEditor.data());
+TempoEditorWindow* TheTempoEditor(const ShellHandles& handles) {
+  return qobject_cast<TempoEditorWindow*>(handles.tempoEditor.data());
 }
 
 TempoEditorWindow* OpenTempoEditor(QMdiArea* client, const WindowContext& context) {
@@ -208,6 +207,7 @@ TempoEditorWindow* OpenTempoEditor(QMdiArea* client, const WindowContext& contex
   if (!record) return nullptr;
   auto* window = new TempoEditorWindow(std::move(record), nullptr, context);
   context.handles.tempoEditor = window;
+  LinkMdiSong(client, context.song);
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;

@@ -1,7 +1,7 @@
 #pragma once
 // The tempo editor (objectName "MdiTempoWndClass", titled "Editeur de tempo"): the song's tempo
 // map over a bar ruler, with scroll bars and two zoom buttons. At most one exists; its handle is
-// TheShellHandles().tempoEditor.
+// the shell handles' tempoEditor.
 #include <QRect>
 #include <QWidget>
 #include <memory>
@@ -30,8 +30,8 @@ enum TempoEditorChild : int {
 class TempoEditorWindow final : public QWidget {
   Q_OBJECT
 public:
-  explicit TempoEditorWindow(std::unique_ptr<TempoView> view, QWidget* parent = nullptr,
-                             const WindowContext& context = AppWindowContext());
+  explicit TempoEditorWindow(std::unique_ptr<TempoView> view, QWidget* parent,
+                             const WindowContext& context);
   ~TempoEditorWindow() override;
 
   TempoView& View() { return *view; }
@@ -77,6 +77,6 @@ private:
 
 // Opens the tempo editor in client, or activates it when it is already open. Returns the
 // window (the widget inside its child window), or null when it could not be made.
-TempoEditorWindow* OpenTempoEditor(QMdiArea* client, const WindowContext& context = AppWindowContext());
+TempoEditorWindow* OpenTempoEditor(QMdiArea* client, const WindowContext& context);
 // The open tempo editor, or null.
-TempoEditorWindow* TheTempoEditor();
+TempoEditorWindow* TheTempoEditor(const ShellHandles& handles);

@@ -30,7 +30,7 @@ class TempoEditorBox final : public QWidget {
 public:
   static constexpr int kCursorTimerMs = 30;
 
-  explicit TempoEditorBox(TempoView& view, QWidget* parent = nullptr, const WindowContext& context = AppWindowContext());
+  explicit TempoEditorBox(TempoView& view, QWidget* parent, const WindowContext& context);
   ~TempoEditorBox() override;
 
   // Deselects every tempo, then finds the first (in list order) whose bar is under (x, y): its

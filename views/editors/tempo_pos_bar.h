@@ -10,7 +10,7 @@ struct TempoView;
 class TempoPosBar final : public QWidget {
   Q_OBJECT
 public:
-  explicit TempoPosBar(const TempoView& view, QWidget* parent = nullptr, const WindowContext& context = AppWindowContext());
+  explicit TempoPosBar(const TempoView& view, QWidget* parent, const WindowContext& context);
 
   // Whether bar number bar carries its number at zoom: every 16th bar at zoom 1, every 4th
   // from 2 to 6, every bar from 7 on.

@@ -18,7 +18,6 @@
 #include "resources/mixer_pictures.h"
 #include "resources/mute_button_picture.h"
 #include "resources/solo_button_picture.h"
-#include "ui/app_objects.h"
 #include "ui/mdi_client.h"
 #include "ui/shell_handles.h"
 #include "ui/text_encoding.h"
@@ -38,17 +37,17 @@ constexpr int kVerticalLine = 40;
 constexpr int kPointerLength = 11;
 
 // Copies part of a program picture: the one the frame loaded when there is one, else our own.
-void DrawPicture(QPainter& p, QPoint at, int resourceId, const QImage& own, const QRect& source) {
-  const QPixmap& loaded = TheShellHandles().Bitmap(resourceId);
+void DrawPicture(const ShellHandles& handles, QPainter& p, QPoint at, int resourceId, const QImage& own, const QRect& source) {
+  const QPixmap& loaded = handles.Bitmap(resourceId);
   if (!loaded.isNull()) {
     p.drawPixmap(at, loaded, source);
   } else {
     p.drawImage(at, own, source);
   }
 }
-void DrawWhole(QPainter& p, QPoint at, int resourceId) {
+void DrawWhole(const ShellHandles& handles, QPainter& p, QPoint at, int resourceId) {
   const QImage& own = MixerPicture(resourceId);
-  DrawPicture(p, at, resourceId, own, own.rect());
+  DrawPicture(handles, p, at, resourceId, own, own.rect());
 }
 
 // Knob pointer from its centre, 11 pixels long, at a radians; the angle is kept in single
@@ -84,8 +83,8 @@ QRect Span(int left, int top, int right, int bottom) { return QRect(QPoint(left,
 
 }  // namespace
 
-MixerWindow::MixerWindow(std::unique_ptr<MixerView> record, CSong& songRef, CMidiEngine& engineRef, QWidget* parent)
-    : QWidget(parent), view(std::move(record)), song(songRef), engine(engineRef) {
+MixerWindow::MixerWindow(std::unique_ptr<MixerView> record, const WindowContext& context, QWidget* parent)
+    : QWidget(parent), view(std::move(record)), song(context.song), engine(context.engine), handles(context.handles) {
   setObjectName(QStringLiteral("MdiMixerWndClass"));
   setWindowTitle(QStringLiteral("Mixeur"));
   QPalette colours = palette();
@@ -124,7 +123,7 @@ MixerWindow::~MixerWindow() {
   nameTimer.stop();
   // A window destroyed without a close request has no number: nothing to renumber then.
   if (view->childId >= kFirstMdiChildId) song.OnEditorClosed(view->childId);
-  if (TheShellHandles().mixer == this) TheShellHandles().mixer = nullptr;
+  if (handles.mixer == this) handles.mixer = nullptr;
 }
 
 QRect MixerWindow::ClientRect() const {
@@ -303,20 +302,20 @@ void MixerWindow::PaintStrip(QPainter& p, int i) {
   // 3. Number, fader, knobs, switch, mute button and light.
   p.setPen(kDark);
   p.drawText(Span(L, y + 459, x0 + 69, y + 475), Qt::AlignCenter | Qt::TextSingleLine, QString::number(i + 1));
-  DrawWhole(p, QPoint(x0 + 28, y + 260), kFaderScalePicture);
-  DrawWhole(p, QPoint(x0 + 31, y + 385 - song.GetTrackVolume(i)), kFaderKnobPicture);
-  for (int knobTop : {55, 105, 195}) DrawWhole(p, QPoint(x0 + 18, y + knobTop), kBalanceKnobPicture);
+  DrawWhole(handles, p, QPoint(x0 + 28, y + 260), kFaderScalePicture);
+  DrawWhole(handles, p, QPoint(x0 + 31, y + 385 - song.GetTrackVolume(i)), kFaderKnobPicture);
+  for (int knobTop : {55, 105, 195}) DrawWhole(handles, p, QPoint(x0 + 18, y + knobTop), kBalanceKnobPicture);
   const int switchY = song.GetTrackBalanceOn(i) ? kBalanceSwitchOnY : kBalanceSwitchOffY;
-  DrawPicture(p, QPoint(x0 + 25, y + 175), kBalanceSwitchPicture, MixerPicture(kBalanceSwitchPicture),
+  DrawPicture(handles, p, QPoint(x0 + 25, y + 175), kBalanceSwitchPicture, MixerPicture(kBalanceSwitchPicture),
               QRect(0, switchY, kBalanceSwitchWidth, kBalanceSwitchHeight));
   const int muteY = song.GetTrackMute(i) ? kMuteButtonMutedY : kMuteButtonPlayingY;
-  DrawPicture(p, QPoint(x0 + 18, y + 435), 106, MuteButtonPicture(),
+  DrawPicture(handles, p, QPoint(x0 + 18, y + 435), 106, MuteButtonPicture(),
               QRect(0, muteY, kMuteButtonSize, kMuteButtonSize));
   // The solo button is ours alone: no picture of the frame's table stands in for it.
   p.drawImage(SoloButtonRect(i).topLeft(), SoloButtonPicture(),
               QRect(0, song.GetTrackSolo(i) ? kSoloButtonSoloedY : kSoloButtonOffY, kSoloButtonSize, kSoloButtonSize));
   const int level = std::clamp(view->activity[i], 0, kLevelMeterLevels - 1);
-  DrawPicture(p, QPoint(x0 + 40, y + 438), 111, LevelMeterPicture(),
+  DrawPicture(handles, p, QPoint(x0 + 40, y + 438), 111, LevelMeterPicture(),
               QRect(0, level * kLevelMeterHeight, kLevelMeterWidth, kLevelMeterHeight));
 
   // 4. Knob pointers.
@@ -462,7 +461,7 @@ void MixerWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-MixerWindow* TheMixerWindow() { return qobject_cast<MixerWindow*>(TheShellHandles().mixer.data()); }
+MixerWindow* TheMixerWindow(const ShellHandles& handles) { return qobject_cast<MixerWindow*>(handles.mixer.data()); }
 
 MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context) {
   if (auto* open = qobject_cast<MixerWindow*>(context.handles.mixer.data())) {
@@ -470,8 +469,9 @@ MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context) {
     return open;
   }
   if (!client) return nullptr;
-  auto* window = new MixerWindow(std::make_unique<MixerView>(), context.song, context.engine);
+  auto* window = new MixerWindow(std::make_unique<MixerView>(), context);
   context.handles.mixer = window;
+  LinkMdiSong(client, context.song);
   QMdiSubWindow* child = AddMdiChild(client, window);
   if (!child) {
     delete window;

@@ -3,7 +3,7 @@
 // a volume fader, a balance knob and its switch, a mute and a solo button, an activity light and
 // the strip number. It holds no values of its own: volume, balance, the switch and mute are the song's,
 // and playback turns their changes into controller messages. At most one exists; its handle is
-// TheShellHandles().mixer.
+// the shell handles' mixer.
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -47,7 +47,7 @@ public:
   static constexpr int kDecayRuns = 8;  // a light falls one level after 9 silent runs (90 ms)
   static constexpr int kScrollBarExtent = 16;
 
-  MixerWindow(std::unique_ptr<MixerView> view, CSong& song, CMidiEngine& engine, QWidget* parent = nullptr);
+  MixerWindow(std::unique_ptr<MixerView> view, const WindowContext& context, QWidget* parent = nullptr);
   ~MixerWindow() override;
 
   MixerView& View() { return *view; }
@@ -100,6 +100,7 @@ private:
   std::unique_ptr<MixerView> view;
   CSong& song;
   CMidiEngine& engine;
+  ShellHandles& handles;
   QScrollBar* horizontalBar = nullptr;
   QScrollBar* verticalBar = nullptr;
   WheelStepCounter wheel;
@@ -110,6 +111,6 @@ private:
 
 // Opens the mixer in client, or activates it when it is already open. Returns the window (the
 // widget inside its child window), or null when it could not be made.
-MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context = AppWindowContext());
+MixerWindow* OpenMixerWindow(QMdiArea* client, const WindowContext& context);
 // The open mixer, or null.
-MixerWindow* TheMixerWindow();
+MixerWindow* TheMixerWindow(const ShellHandles& handles);

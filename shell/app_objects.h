@@ -13,3 +13,8 @@ Settings& TheSettings();          // the machine-wide settings record
 ShellHandles& TheShellHandles();  // frame, client, singleton windows, cursors, pictures
 CSong& TheSong();                 // the one open song, linked to TheSettings()
 CMidiEngine& TheEngine();         // the one engine, linked to TheSettings()
+
+// The window context of these objects: what the frame gives every window it opens. Only the
+// shell reaches them; a view or a dialog is handed what it needs when it is made.
+struct WindowContext;
+WindowContext AppWindowContext();

@@ -1,9 +1,10 @@
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 
 #include "engine/midi_engine.h"
 #include "model/settings.h"
 #include "model/song.h"
 #include "ui/shell_handles.h"
+#include "ui/window_context.h"
 
 namespace {
 
@@ -31,3 +32,5 @@ Settings& TheSettings() { return Objects().settings; }
 ShellHandles& TheShellHandles() { return Objects().handles; }
 CSong& TheSong() { return Objects().song; }
 CMidiEngine& TheEngine() { return Objects().engine; }
+
+WindowContext AppWindowContext() { return {TheSong(), TheEngine(), TheSettings(), TheShellHandles()}; }
