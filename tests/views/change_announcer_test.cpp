@@ -10,7 +10,7 @@
 
 #include "engine/midi_engine.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/accessibility/accessibility_factory.h"
 #include "views/accessibility/change_announcer.h"
@@ -58,7 +58,7 @@ private slots:
 
   void mixerMouseChangesAreAnnounced() {
     TheSong().Reset();
-    MixerWindow mixer(std::make_unique<MixerView>(), TheSong(), TheEngine());
+    MixerWindow mixer(std::make_unique<MixerView>(), AppWindowContext());
     mixer.resize(400, 560);
     mixer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mixer));
@@ -93,8 +93,8 @@ private slots:
   void trackColumnMouseChangesAreAnnounced() {
     TheSong().Reset();
     auto record = std::make_unique<ArrangementView>();
-    record->column = std::make_unique<TrackColumn>();
-    ArrangementWindow window(std::move(record));
+    record->column = std::make_unique<TrackColumn>(AppWindowContext());
+    ArrangementWindow window(std::move(record), nullptr, AppWindowContext());
     window.resize(1000, 500);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -31,7 +31,7 @@
 #include "engine/platform/recording_ports.h"
 #include "model/settings.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "shell/midi_format_dialog.h"
 #include "ui/shell_handles.h"
 #include "views/accessibility/accessibility_factory.h"

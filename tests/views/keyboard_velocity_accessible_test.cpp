@@ -11,7 +11,7 @@
 #include "model/events.h"
 #include "views/editors/matrix_view.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/accessibility/accessibility_factory.h"
 #include "views/accessibility/keyboard_velocity_accessible.h"
@@ -71,7 +71,7 @@ private slots:
     auto record = std::make_unique<MatrixView>();
     record->sequence = sequence;
     record->offsetY = -400;
-    MatrixEditor editor(std::move(record), song, TheEngine());
+    MatrixEditor editor(std::move(record), WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()});
     editor.resize(600, 400);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));

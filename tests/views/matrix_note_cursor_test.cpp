@@ -11,7 +11,7 @@
 #include "model/events.h"
 #include "views/editors/matrix_view.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/accessibility/accessibility_factory.h"
 #include "views/editors/matrix_box.h"
@@ -63,7 +63,7 @@ private slots:
     AddNote(song, sequence, 0, 48, 64);
     MatrixView view;
     view.sequence = sequence;
-    MatrixBoxClass32 box(view, song, TheEngine(), nullptr);
+    MatrixBoxClass32 box(view, WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()}, nullptr);
     box.resize(600, 1300);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -144,7 +144,7 @@ private slots:
     b->selected = 1;
     MatrixView view;
     view.sequence = sequence;
-    MatrixBoxClass32 box(view, song, TheEngine(), nullptr);
+    MatrixBoxClass32 box(view, WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()}, nullptr);
     box.resize(600, 300);
     box.show();
     box.setFocus();
@@ -184,7 +184,7 @@ private slots:
     AddNote(song, sequence, 300 * ppq, ppq, 20);  // far right and low
     auto record = std::make_unique<MatrixView>();
     record->sequence = sequence;
-    MatrixEditor editor(std::move(record), song, TheEngine());
+    MatrixEditor editor(std::move(record), WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()});
     editor.resize(500, 400);
     editor.show();
     MatrixBoxClass32* box = editor.Box();

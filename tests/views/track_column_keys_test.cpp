@@ -12,7 +12,7 @@
 #include "engine/midi_engine.h"
 #include "model/marker_list.h"
 #include "model/song.h"
-#include "ui/app_objects.h"
+#include "shell/app_objects.h"
 #include "ui/shell_handles.h"
 #include "views/accessibility/accessibility_factory.h"
 #include "views/arrangement/arr_editor_box.h"
@@ -45,8 +45,8 @@ private slots:
     header.endTick = 4 * TheSong().GetTicksPerQuarter();
     onSecond = TheSong().AddSequence(header);
     auto record = std::make_unique<ArrangementView>();
-    record->column = std::make_unique<TrackColumn>();
-    window = std::make_unique<ArrangementWindow>(std::move(record));
+    record->column = std::make_unique<TrackColumn>(AppWindowContext());
+    window = std::make_unique<ArrangementWindow>(std::move(record), nullptr, AppWindowContext());
     window->resize(1000, 500);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
