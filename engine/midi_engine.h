@@ -148,7 +148,7 @@ public:
   // Maps, filters, echoes and, while recording, stores one input message. A message with its
   // arrival time (the engine's clock) is stored at the tick of that time, one without at the
   // position the position tick last published.
-  void OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs = kUnknownTime);
+  void OnMidiInput(uint32_t kind, uint32_t message, Microseconds time = kUnknownTime);
   // The message, or 0 when Settings::inputFilter rejects its kind.
   uint32_t FilterInput(uint32_t message) const;
 

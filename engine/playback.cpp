@@ -277,7 +277,7 @@ void CMidiEngine::StartSongClock(int32_t start) {
   lookAheadUs = preRollUs;  // nothing before the first position is left to hand over
   preRollEndUs = lastTimeUs + preRollUs;
   songStartUs = lastTimeUs - positionUs;
-  take.Clock().Start(lastTimeUs - positionUs, liveMap);  // after the count-in moved the position back
+  take.Clock().Start(Microseconds(lastTimeUs - positionUs), liveMap);  // after the count-in moved the position back
   ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
 }
 
@@ -419,7 +419,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   positionMs = static_cast<uint32_t>(positionUs / 1000);
   lastTimeUs = clock;
   songStartUs = lastTimeUs - positionUs;
-  take.Clock().ChangeAt(clock, songStartUs, liveMap);
+  take.Clock().ChangeAt(Microseconds(clock), Microseconds(songStartUs.load()), liveMap);
   countingIn = 0;
   // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
   WithdrawAndResetEvery(true);

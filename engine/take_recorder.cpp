@@ -176,12 +176,12 @@ void TakeRecorder::Close(CSong* song) {
 
 void TakeRecorder::Free() { buffer.Free(); }
 
-int32_t TakeRecorder::TickOf(int64_t timeUs, int32_t positionTick) const {
+TickPosition TakeRecorder::TickOf(Microseconds time, TickPosition positionTick) const {
   // The input's own time places the message on the song's clock, finer than the position
   // tick, through the loop pass and the tempo in force at that time.
-  if (timeUs != kUnknownTime) {
-    const int32_t at = clock.TickAt(timeUs);
-    if (at >= 0) return at;
+  if (time != kUnknownTime) {
+    const TickPosition at = clock.TickAt(time);
+    if (at >= TickPosition(0)) return at;
   }
   return positionTick;
 }

@@ -35,7 +35,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   EndSoundingNotes(jumpDue);
   const int64_t length = loop.endUs - loop.startUs;
   songToClock += length;
-  take.Clock().ChangeAt(jumpDue, songToClock, liveMap);
+  take.Clock().ChangeAt(Microseconds(jumpDue), Microseconds(songToClock), liveMap);
   positionUs -= length;
   untilUs -= length;
   const int trackCount = std::clamp(song->GetTrackCount(), 0, 16);
@@ -142,7 +142,7 @@ void CMidiEngine::TakeTempoMap() {
   retiredMap = std::move(swappedMap);
   swappedMap = std::move(pendingMap);
   liveMap = swappedMap.get();
-  take.Clock().ChangeAt(changeUs, lastTimeUs - positionUs, liveMap);
+  take.Clock().ChangeAt(Microseconds(changeUs), Microseconds(lastTimeUs - positionUs), liveMap);
 }
 
 // ---- count-in ----------------------------------------------------------------------------

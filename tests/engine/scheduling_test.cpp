@@ -101,9 +101,9 @@ TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
   EXPECT_EQ(start, kSongStartUs);
   // Arrived at song times 250.5 ms and 287.4 ms (ticks 240.48 and 275.9 at 120 BPM), handed to
   // the engine later than the position tick that would have stamped them.
-  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, start + 250500);
-  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, start + 287400);
-  ports->Inject(PackMessage(0x91, 62, 100), kMidiInputData, start + 1500);
+  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, Microseconds(start + 250500));
+  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, Microseconds(start + 287400));
+  ports->Inject(PackMessage(0x91, 62, 100), kMidiInputData, Microseconds(start + 1500));
   ports->Inject(PackMessage(0x92, 64, 100));  // no time: the position tick's
   const int32_t position = static_cast<int32_t>(engine->positionTick.load());
   engine->Stop();
@@ -125,7 +125,7 @@ TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
   engine->SetPosition(0);
   ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(200);
-  ports->Inject(PackMessage(0x93, 65, 100), kMidiInputData, engine->songStartUs.load() + 190000);  // tick 182.4
+  ports->Inject(PackMessage(0x93, 65, 100), kMidiInputData, Microseconds(engine->songStartUs.load() + 190000));  // tick 182.4
   engine->Stop();
   ASSERT_TRUE(noteIn(3));
   EXPECT_EQ(noteIn(3)->tick, 240);
@@ -148,11 +148,11 @@ TEST_F(SchedulingTest, TakeStampsEachNoteThroughTheLoopPassAndTheTempoInForceWhe
   Run(3990);
   ASSERT_EQ(engine->loopPasses.load(), 1) << "the jump is handed over";
   const int64_t start = kSongStartUs;
-  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, start + 3985000);  // tick 3825.6
+  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, Microseconds(start + 3985000));  // tick 3825.6
   Run(200);
-  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, start + 4100000);    // after the jump
-  ports->Inject(PackMessage(0x90, 62, 100), kMidiInputData, start + 4150000);  // 2.15 s: tick 2064
-  ports->Inject(PackMessage(0x80, 62, 0), kMidiInputData, start + 4180000);
+  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, Microseconds(start + 4100000));    // after the jump
+  ports->Inject(PackMessage(0x90, 62, 100), kMidiInputData, Microseconds(start + 4150000));  // 2.15 s: tick 2064
+  ports->Inject(PackMessage(0x80, 62, 0), kMidiInputData, Microseconds(start + 4180000));
   engine->Stop();
   auto notes = takeNotes();
   ASSERT_EQ(notes.size(), 2u);
@@ -171,8 +171,8 @@ TEST_F(SchedulingTest, TakeStampsEachNoteThroughTheLoopPassAndTheTempoInForceWhe
   song->SetTempo(1440, 60);
   engine->FollowTempoChange();
   Run(1100);
-  ports->Inject(PackMessage(0x91, 64, 100), kMidiInputData, second + 2000000);
-  ports->Inject(PackMessage(0x81, 64, 0), kMidiInputData, second + 2050000);
+  ports->Inject(PackMessage(0x91, 64, 100), kMidiInputData, Microseconds(second + 2000000));
+  ports->Inject(PackMessage(0x81, 64, 0), kMidiInputData, Microseconds(second + 2050000));
   engine->Stop();
   CObjectEventNote* edited = nullptr;
   for (CSequence* s = song->GetLists()->sequenceHead; s; s = s->next)
