@@ -330,7 +330,7 @@ private:
 
   // The engine's own output as the parts' sink (SendOut, SendOutAt).
   void Send(uint32_t message) override { SendOut(message); }
-  void SendAt(uint32_t message, int64_t dueUs) override { SendOutAt(message, dueUs); }
+  void SendAt(uint32_t message, Microseconds due) override { SendOutAt(message, due.count()); }
   void ClickStep(int64_t songToClock);
   // How far ahead of their time the open output takes messages (0: it does not schedule).
   int64_t OutputLeadUs() const;

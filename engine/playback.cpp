@@ -186,7 +186,7 @@ int CMidiEngine::Play(RecordMode mode) {
   if (record) ResetRecordSpans(start);
   SendStartPrograms(start);
   ResetRunState();
-  clockOut.Prepare(transportOptions.midiClockOut != 0, tempoMap, start, positionUs);
+  clockOut.Prepare(transportOptions.midiClockOut != 0, tempoMap, TickPosition(start), Microseconds(positionUs));
   countingIn = 0;
   if (record) PrepareCountIn(start, positionUs);
   StartSongClock(start);
@@ -427,7 +427,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
   for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(kStatusControlChange + i, 121, 0), clock);
   ChaseAt(tick, clock);
-  clockOut.Jump(*this, *liveMap, tick, clock);
+  clockOut.Jump(*this, *liveMap, TickPosition(tick), Microseconds(clock));
 }
 
 void CMidiEngine::OnPlaybackTick() {
@@ -515,7 +515,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     }
     muteSilenced[t] = muted ? 1 : 0;
   }
-  clockOut.Step(*this, *liveMap, until, songToClock);
+  clockOut.Step(*this, *liveMap, Microseconds(until), Microseconds(songToClock));
 }
 
 // A callback's stop that found the transport taken (the interface still in Play, the first tick
