@@ -67,7 +67,8 @@ int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& li
   CloseInput();
   std::unique_ptr<MidiInPort> opened;
   if (ports)
-    opened = ports->OpenInput(device, [this](uint32_t kind, uint32_t message, Microseconds time) { OnMidiInput(kind, message, time); });
+    opened = ports->OpenInput(
+        device, [this](uint32_t kind, uint32_t message, Microseconds time) { OnMidiInput(kind, message, time); });
   std::lock_guard<std::mutex> lock(inputMutex);
   input = std::move(opened);
   inputLostSeen = 0;

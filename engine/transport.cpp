@@ -148,7 +148,8 @@ void CMidiEngine::TakeTempoMap() {
 // ---- count-in ----------------------------------------------------------------------------
 
 void CMidiEngine::PrepareCountIn(int32_t startTick, int64_t startUs) {
-  if (!countIn.Prepare(transportOptions.countInBars, *song, tempoMap, TickPosition(startTick), Microseconds(startUs))) return;
+  if (!countIn.Prepare(transportOptions.countInBars, *song, tempoMap, TickPosition(startTick), Microseconds(startUs)))
+    return;
   positionUs = countIn.FirstBeatUs().count();
   countingIn = 1;
 }

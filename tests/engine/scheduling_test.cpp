@@ -125,7 +125,8 @@ TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
   engine->SetPosition(0);
   ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(200);
-  ports->Inject(PackMessage(0x93, 65, 100), kMidiInputData, Microseconds(engine->songStartUs.load() + 190000));  // tick 182.4
+  ports->Inject(PackMessage(0x93, 65, 100), kMidiInputData,
+                Microseconds(engine->songStartUs.load() + 190000));  // tick 182.4
   engine->Stop();
   ASSERT_TRUE(noteIn(3));
   EXPECT_EQ(noteIn(3)->tick, 240);
