@@ -274,7 +274,9 @@ void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, Microseconds time
   }
 }
 
-int32_t CMidiEngine::QuantizeTick(int32_t tick, int division) const { return ::QuantizeTick(song, tick, division); }
+int32_t CMidiEngine::QuantizeTick(int32_t tick, int division) const {
+  return ::QuantizeTick(song, TickPosition(tick), division).value();
+}
 
 int CMidiEngine::ConvertRecording(int division) {
   return song ? take.Convert(*song, division, InTimerCallback() != 0) : 0;

@@ -140,7 +140,8 @@ bool AppendRecorded(CSong& song, CSequence& sequence, const RecordedMessage& r, 
   const int d2 = static_cast<int>(MessageData2(m));
   switch (MessageKind(m)) {
     case kStatusNote:
-      if (d2 > 0) return AppendNoteOn(song, sequence, QuantizeTick(&song, r.tick, division), d1, d2);
+      if (d2 > 0)
+        return AppendNoteOn(song, sequence, QuantizeTick(&song, TickPosition(r.tick), division).value(), d1, d2);
       [[fallthrough]];
     case kStatusNoteOff: EndOpenNote(song, sequence, r.tick, d1); return true;
     case kStatusKeyPressure: return AppendKeyPressure(song, sequence, r.tick, d1, d2);
@@ -154,13 +155,14 @@ bool AppendRecorded(CSong& song, CSequence& sequence, const RecordedMessage& r, 
 
 }  // namespace
 
-int32_t QuantizeTick(const CSong* song, int32_t tick, int division) {
-  if (division < 0 || division > 6 || !song) return tick;
+TickPosition QuantizeTick(const CSong* song, TickPosition at, int division) {
+  if (division < 0 || division > 6 || !song) return at;
+  const int32_t tick = at.value();
   int32_t step = song->GetTicksPerQuarter() * 4 / (1 << division);
-  if (step <= 0) return tick;
+  if (step <= 0) return at;
   int32_t result = step * (tick / step);
   if (tick % step > step / 2) result += step;
-  return result;
+  return TickPosition(result);
 }
 
 void TakeRecorder::Open(CSong& song, int metronomeOn) {

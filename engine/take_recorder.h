@@ -43,4 +43,4 @@ private:
 
 // Rounds a tick to the grid of a whole note / 2^division of the song (0-6; other values, or no
 // song: unchanged).
-int32_t QuantizeTick(const CSong* song, int32_t tick, int division);
+TickPosition QuantizeTick(const CSong* song, TickPosition tick, int division);
