@@ -18,6 +18,7 @@
 #include "model/song_parameters.h"
 #include "model/time_base.h"
 #include "model/time_map.h"
+#include "model/time_units.h"
 
 constexpr int kMaxPathLength = 260;  // paths, with the terminating zero
 
@@ -315,7 +316,7 @@ public:
   // Moves every selected sequence by `ticks` (whole quarters) and by `tracks`, with its events;
   // a sequence that would leave ticks 0 to INT32_MAX moves the whole quarters that keep it in,
   // one that would leave the 16 tracks stays where it is.
-  int MoveSelectedBy(int ticks, int tracks);
+  int MoveSelectedBy(TickLength ticks, int tracks);
   // Copies every selected sequence; the copies become the selection.
   int DuplicateSelected();
   // Deletes every selected sequence with its events.
