@@ -389,7 +389,7 @@ void CMidiEngine::SetPosition(int32_t tick) {
   song->GetTimeSignatureAt(tick, sig);
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   std::lock_guard<std::mutex> transport(transportMutex);
-  uint32_t ms = static_cast<uint32_t>(song->TickToMs(tick));
+  uint32_t ms = static_cast<uint32_t>(song->TickToMs(TickPosition(tick)).count());
   if (playing.load()) {
     // The lists are fixed while playing; only the timer thread moves their cursors, so the new
     // cursors are handed over and taken by the next playback tick. They are found by tick, and

@@ -290,8 +290,8 @@ public:
   int PreviousBarTick(int tick) const;           // start of this bar, or the previous one on a bar start; ≥ 0
   // 2 when a bar began since the last call, 1 a beat, else 0 (quarter-note boundaries).
   int CheckBeat(int tick);
-  int TickToMs(int tick) const;                  // through the tempo list; 0 when Q is 0
-  int MsToTick(int ms) const;
+  Milliseconds TickToMs(TickPosition tick) const;  // through the tempo list; 0 when Q is 0
+  TickPosition MsToTick(Milliseconds ms) const;
   // The tick at which the signature in effect changes next after `tick`; INT32_MAX when it
   // never does.
   int NextSignatureTick(int tick) const;
