@@ -1,9 +1,31 @@
 // Playback to a port that schedules: messages handed over ahead with their exact due times,
 // a mute that lets what waits play out and then silences the track, the click on its beat, a take stamped by the input's times
 // (through the loop pass and the tempo in force then), and an output that goes away.
+#include "engine/count_in.h"
+#include "engine/input_clock.h"
+#include "engine/midi_clock_out.h"
+#include "engine/output_sink.h"
 #include "engine_fixture.h"
 
 namespace {
+
+// An input's arrival and the parts' clock times are Microseconds and song positions ticks: a
+// bare integer where either is meant does not compile.
+template <class T>
+concept InjectsAt = requires(RecordingMidiPorts& ports, T t) { ports.Inject(0u, kMidiInputData, t); };
+template <class T>
+concept StampsArrivalAt = requires(const InputClock& clock, T t) { clock.TickAt(t); };
+template <class Tick, class Time>
+concept JumpsClockTo = requires(MidiClockOut& clock, OutputSink& out, const TempoMap& map, Tick tick, Time due) {
+  clock.Jump(out, map, tick, due);
+};
+template <class T>
+concept CountsInBy = requires(CountIn& countIn, CountIn::Beat& beat, T t) { countIn.NextBeatBy(t, beat); };
+static_assert(InjectsAt<Microseconds> && !InjectsAt<int64_t>);
+static_assert(StampsArrivalAt<Microseconds> && !StampsArrivalAt<int64_t>);
+static_assert(JumpsClockTo<TickPosition, Microseconds> && !JumpsClockTo<int32_t, Microseconds> &&
+              !JumpsClockTo<TickPosition, int64_t>);
+static_assert(CountsInBy<Microseconds> && !CountsInBy<int64_t>);
 
 constexpr int64_t kStartUs = 1000 * 1000;  // the manual clock starts at 1000 ms
 constexpr int64_t kLeadUs = 5000;

@@ -9,6 +9,15 @@
 
 namespace {
 
+// The song's conversions take a tick position one way and milliseconds the other; neither takes
+// a bare integer, nor a tick distance for a position.
+template <class T>
+concept TimesTick = requires(const CSong& song, T t) { song.TickToMs(t); };
+template <class T>
+concept TicksTime = requires(const CSong& song, T t) { song.MsToTick(t); };
+static_assert(TimesTick<TickPosition> && !TimesTick<int> && !TimesTick<TickLength>);
+static_assert(TicksTime<Milliseconds> && !TicksTime<int> && !TicksTime<Microseconds>);
+
 std::string Position(const CSong& song, int tick) {
   char out[16];
   song.FormatPosition(tick, out);
