@@ -359,7 +359,7 @@ public:
   // Moves every selected note of the sequence by `ticks` (whole steps of NoteGridStep) and by
   // `semitones` (pitches kept in 0–127); a note held back at tick 0 or the last tick keeps its
   // pitch too.
-  int MoveSelectedNotesBy(CSequence* sequence, int ticks, int semitones);
+  int MoveSelectedNotesBy(CSequence* sequence, TickLength ticks, int semitones);
   // 1 when `note` is linked in the sequence: a drag may outlive its note (deleted with the
   // Delete key while the button is held), so its pointer is only compared, never read, until
   // this finds it.
