@@ -92,8 +92,8 @@ struct Timing {
     for (const auto& [ms, key] : arrivals) {
       long best = -1;
       for (long i = key - 36; i < expected; i += 48)
-        if (song.TickToMs(static_cast<int>(i * spacing)) <= ms + 1.0) best = i;
-      if (best >= 0) late.push_back(ms - song.TickToMs(static_cast<int>(best * spacing)));
+        if (song.TickToMs(TickPosition(static_cast<int>(i * spacing))).count() <= ms + 1.0) best = i;
+      if (best >= 0) late.push_back(ms - song.TickToMs(TickPosition(static_cast<int>(best * spacing))).count());
     }
     state.counters["lost"] = static_cast<double>(expected - static_cast<long>(arrivals.size()));
     // Which note went missing: the arrivals of each key, in order, against that key's notes in
@@ -104,7 +104,7 @@ struct Timing {
     for (int key = 36; key < 36 + 48; ++key) {
       size_t seen = 0;
       for (long i = key - 36; i < expected; i += 48) {
-        const double due = song.TickToMs(static_cast<int>(i * spacing));
+        const double due = song.TickToMs(TickPosition(static_cast<int>(i * spacing))).count();
         const auto& got = byKey[static_cast<size_t>(key)];
         if (seen < got.size() && got[seen] >= due - 1.0) {
           ++seen;
@@ -116,7 +116,7 @@ struct Timing {
     }
     if (firstLost >= 0) {
       state.counters["first_lost_note"] = static_cast<double>(firstLost);
-      state.counters["first_lost_due_ms"] = song.TickToMs(static_cast<int>(firstLost * spacing));
+      state.counters["first_lost_due_ms"] = song.TickToMs(TickPosition(static_cast<int>(firstLost * spacing))).count();
     }
     if (late.empty()) {
       state.SkipWithError("no note arrived");

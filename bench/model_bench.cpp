@@ -52,7 +52,7 @@ void BM_TickToMsEveryEvent(benchmark::State& state) {
   const std::vector<int> ticks = EventTicks(song);
   for (auto _ : state) {
     int64_t sum = 0;
-    for (int tick : ticks) sum += song.TickToMs(tick);
+    for (int tick : ticks) sum += song.TickToMs(TickPosition(tick)).count();
     benchmark::DoNotOptimize(sum);
   }
   state.counters["events"] = static_cast<double>(ticks.size());

@@ -1,25 +1,24 @@
 #include "engine/input_clock.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "model/tempo_map.h"
 
-void InputClock::Start(int64_t songToClockUs, const TempoMap* map) {
+void InputClock::Start(Microseconds songToClock, const TempoMap* map) {
   std::lock_guard<std::mutex> lock(mutex);
-  changes[0] = Change{INT64_MIN, songToClockUs, map};
+  changes[0] = Change{Microseconds::min(), songToClock, map};
   count = map ? 1 : 0;
 }
 
-void InputClock::ChangeAt(int64_t fromUs, int64_t songToClockUs, const TempoMap* map) {
+void InputClock::ChangeAt(Microseconds from, Microseconds songToClock, const TempoMap* map) {
   if (!map) return;
   std::lock_guard<std::mutex> lock(mutex);
-  while (count > 0 && changes[count - 1].fromUs >= fromUs) --count;
+  while (count > 0 && changes[count - 1].from >= from) --count;
   if (count == kKept) {
     std::move(changes + 1, changes + kKept, changes);
     --count;
   }
-  changes[count++] = Change{fromUs, songToClockUs, map};
+  changes[count++] = Change{from, songToClock, map};
 }
 
 void InputClock::Forget(const TempoMap* map) {
@@ -30,11 +29,11 @@ void InputClock::Forget(const TempoMap* map) {
   count = kept;
 }
 
-int32_t InputClock::TickAt(int64_t clockUs) const {
+TickPosition InputClock::TickAt(Microseconds clock) const {
   std::lock_guard<std::mutex> lock(mutex);
-  if (count == 0) return -1;
+  if (count == 0) return TickPosition(-1);
   // The last change in force at that time; a time older than every change kept takes the oldest.
   int i = count - 1;
-  while (i > 0 && changes[i].fromUs > clockUs) --i;
-  return std::max(0, changes[i].map->UsToNearestTick(Microseconds(clockUs - changes[i].songToClockUs)).value());
+  while (i > 0 && changes[i].from > clock) --i;
+  return std::max(TickPosition(0), changes[i].map->UsToNearestTick(clock - changes[i].songToClock));
 }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "model/time_units.h"
+
 class TempoMap;
 
 // Where a take stands at each clock time, for the input thread: the timer thread tells each
@@ -12,20 +14,20 @@ class TempoMap;
 // handed over already.
 class InputClock {
 public:
-  // From now on the song starts at songToClockUs on the clock and runs through map.
-  void Start(int64_t songToClockUs, const TempoMap* map);
-  // From the clock time fromUs on; what was told for later than that is dropped (it was never
+  // From now on the song starts at songToClock on the clock and runs through map.
+  void Start(Microseconds songToClock, const TempoMap* map);
+  // From the clock time `from` on; what was told for later than that is dropped (it was never
   // reached: a seek came first).
-  void ChangeAt(int64_t fromUs, int64_t songToClockUs, const TempoMap* map);
+  void ChangeAt(Microseconds from, Microseconds songToClock, const TempoMap* map);
   // Forgets what refers to a map about to be freed.
   void Forget(const TempoMap* map);
-  // The tick a message arriving at clockUs was played at (never before 0); -1 before Start.
-  int32_t TickAt(int64_t clockUs) const;
+  // The tick a message arriving at `clock` was played at (never before 0); -1 before Start.
+  TickPosition TickAt(Microseconds clock) const;
 
 private:
   struct Change {
-    int64_t fromUs;
-    int64_t songToClockUs;
+    Microseconds from;
+    Microseconds songToClock;
     const TempoMap* map;
   };
   // The last few changes are enough: a message is turned into a tick within a period of its

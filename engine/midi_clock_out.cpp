@@ -18,21 +18,21 @@ int64_t FirstPulseAt(int32_t tick, int32_t quarter) {
 
 }  // namespace
 
-void MidiClockOut::Prepare(bool wanted, const TempoMap& map, int32_t tick, int64_t us) {
+void MidiClockOut::Prepare(bool wanted, const TempoMap& map, TickPosition tick, Microseconds time) {
   on = wanted && map.TicksPerQuarter() > 0;
   started = false;
   startPending = on;
   startTick = tick;
-  resumes = tick > 0;
-  startUs = us;
-  nextPulse = FirstPulseAt(tick, map.TicksPerQuarter());
+  resumes = tick > TickPosition(0);
+  startTime = time;
+  nextPulse = FirstPulseAt(tick.value(), map.TicksPerQuarter());
 }
 
-void MidiClockOut::Step(OutputSink& out, const TempoMap& map, int64_t untilUs, int64_t songToClock) {
+void MidiClockOut::Step(OutputSink& out, const TempoMap& map, Microseconds until, Microseconds songToClock) {
   if (!on) return;
   if (startPending) {
-    if (startUs > untilUs) return;  // a count-in still runs
-    const int64_t due = startUs + songToClock;
+    if (startTime > until) return;  // a count-in still runs
+    const Microseconds due = startTime + songToClock;
     if (!resumes) {
       out.SendAt(PackMessage(kStatusStart, 0), due);
     } else {
@@ -49,25 +49,25 @@ void MidiClockOut::Step(OutputSink& out, const TempoMap& map, int64_t untilUs, i
   const double ticksPerPulse = static_cast<double>(map.TicksPerQuarter()) / kPulsesPerQuarter;
   // Bounded, so a clock that jumped far ahead cannot hold the timer thread.
   for (int sent = 0; sent < 4096; ++sent) {
-    const int64_t pulseUs = map.FractionalTickToUs(static_cast<double>(nextPulse) * ticksPerPulse).count();
-    if (pulseUs > untilUs) break;
-    out.SendAt(PackMessage(kStatusClock, 0), pulseUs + songToClock);
+    const Microseconds pulse = map.FractionalTickToUs(static_cast<double>(nextPulse) * ticksPerPulse);
+    if (pulse > until) break;
+    out.SendAt(PackMessage(kStatusClock, 0), pulse + songToClock);
     ++nextPulse;
   }
 }
 
-void MidiClockOut::Jump(OutputSink& out, const TempoMap& map, int32_t tick, int64_t dueUs) {
+void MidiClockOut::Jump(OutputSink& out, const TempoMap& map, TickPosition tick, Microseconds due) {
   if (!on) return;
-  if (started) out.SendAt(PackMessage(kStatusStop, 0), dueUs);
-  nextPulse = FirstPulseAt(tick, map.TicksPerQuarter());
+  if (started) out.SendAt(PackMessage(kStatusStop, 0), due);
+  nextPulse = FirstPulseAt(tick.value(), map.TicksPerQuarter());
   startTick = tick;
   resumes = true;  // after a jump always a song position and continue
-  startUs = map.TickToUs(TickPosition(tick)).count();
+  startTime = map.TickToUs(tick);
   startPending = true;
   started = false;
 }
 
-void MidiClockOut::Retime(const TempoMap& map) { startUs = map.FractionalTickToUs(startTick).count(); }
+void MidiClockOut::Retime(const TempoMap& map) { startTime = map.FractionalTickToUs(startTick.value()); }
 
 void MidiClockOut::Stop(OutputSink& out) {
   if (on && started) out.Send(PackMessage(kStatusStop, 0));

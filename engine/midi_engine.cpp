@@ -67,7 +67,8 @@ int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& li
   CloseInput();
   std::unique_ptr<MidiInPort> opened;
   if (ports)
-    opened = ports->OpenInput(device, [this](uint32_t kind, uint32_t message, int64_t timeUs) { OnMidiInput(kind, message, timeUs); });
+    opened = ports->OpenInput(
+        device, [this](uint32_t kind, uint32_t message, Microseconds time) { OnMidiInput(kind, message, time); });
   std::lock_guard<std::mutex> lock(inputMutex);
   input = std::move(opened);
   inputLostSeen = 0;
@@ -247,7 +248,7 @@ uint32_t CMidiEngine::FilterInput(uint32_t message) const {
   return (filter & kFilterBits[kind]) ? message : 0;
 }
 
-void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs) {
+void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, Microseconds time) {
   if (kind != kMidiInputData || !settings) return;
   // System messages belong to no channel: they are never moved onto a track.
   if (!IsSystemMessage(message) && settings->keepInputChannels == 0) {
@@ -263,17 +264,19 @@ void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs) {
   if (message == 0) return;
   {
     std::lock_guard<std::mutex> lock(outputMutex);
-    if (output) output->SendThru(message, timeUs);
+    if (output) output->SendThru(message, time);
   }
   // A take keeps channel messages only: a system message would make no event anyway.
   if (recording.load() && !IsSystemMessage(message)) {
     uint32_t c = MessageChannel(message);
-    const int32_t tick = take.TickOf(timeUs, static_cast<int32_t>(positionTick.load()));
-    if (take.Append(tick, message)) recordSpan[c].lastTick = tick;
+    const TickPosition tick = take.TickOf(time, TickPosition(static_cast<int32_t>(positionTick.load())));
+    if (take.Append(tick, message)) recordSpan[c].lastTick = tick.value();
   }
 }
 
-int32_t CMidiEngine::QuantizeTick(int32_t tick, int division) const { return ::QuantizeTick(song, tick, division); }
+int32_t CMidiEngine::QuantizeTick(int32_t tick, int division) const {
+  return ::QuantizeTick(song, TickPosition(tick), division).value();
+}
 
 int CMidiEngine::ConvertRecording(int division) {
   return song ? take.Convert(*song, division, InTimerCallback() != 0) : 0;

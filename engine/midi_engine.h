@@ -148,7 +148,7 @@ public:
   // Maps, filters, echoes and, while recording, stores one input message. A message with its
   // arrival time (the engine's clock) is stored at the tick of that time, one without at the
   // position the position tick last published.
-  void OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs = kUnknownTime);
+  void OnMidiInput(uint32_t kind, uint32_t message, Microseconds time = kUnknownTime);
   // The message, or 0 when Settings::inputFilter rejects its kind.
   uint32_t FilterInput(uint32_t message) const;
 
@@ -330,7 +330,7 @@ private:
 
   // The engine's own output as the parts' sink (SendOut, SendOutAt).
   void Send(uint32_t message) override { SendOut(message); }
-  void SendAt(uint32_t message, int64_t dueUs) override { SendOutAt(message, dueUs); }
+  void SendAt(uint32_t message, Microseconds due) override { SendOutAt(message, due.count()); }
   void ClickStep(int64_t songToClock);
   // How far ahead of their time the open output takes messages (0: it does not schedule).
   int64_t OutputLeadUs() const;

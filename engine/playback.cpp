@@ -187,7 +187,7 @@ int CMidiEngine::Play(RecordMode mode) {
   if (record) ResetRecordSpans(start);
   SendStartPrograms(start);
   ResetRunState();
-  clockOut.Prepare(transportOptions.midiClockOut != 0, tempoMap, start, positionUs);
+  clockOut.Prepare(transportOptions.midiClockOut != 0, tempoMap, TickPosition(start), Microseconds(positionUs));
   countingIn = 0;
   if (record) PrepareCountIn(start, positionUs);
   StartSongClock(start);
@@ -278,7 +278,7 @@ void CMidiEngine::StartSongClock(int32_t start) {
   lookAheadUs = preRollUs;  // nothing before the first position is left to hand over
   preRollEndUs = lastTimeUs + preRollUs;
   songStartUs = lastTimeUs - positionUs;
-  take.Clock().Start(lastTimeUs - positionUs, liveMap);  // after the count-in moved the position back
+  take.Clock().Start(Microseconds(lastTimeUs - positionUs), liveMap);  // after the count-in moved the position back
   ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
 }
 
@@ -390,7 +390,7 @@ void CMidiEngine::SetPosition(int32_t tick) {
   song->GetTimeSignatureAt(tick, sig);
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   std::lock_guard<std::mutex> transport(transportMutex);
-  uint32_t ms = static_cast<uint32_t>(song->TickToMs(tick));
+  uint32_t ms = static_cast<uint32_t>(song->TickToMs(TickPosition(tick)).count());
   if (playing.load()) {
     // The lists are fixed while playing; only the timer thread moves their cursors, so the new
     // cursors are handed over and taken by the next playback tick. They are found by tick, and
@@ -420,7 +420,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   positionMs = static_cast<uint32_t>(positionUs / 1000);
   lastTimeUs = clock;
   songStartUs = lastTimeUs - positionUs;
-  take.Clock().ChangeAt(clock, songStartUs, liveMap);
+  take.Clock().ChangeAt(Microseconds(clock), Microseconds(songStartUs.load()), liveMap);
   countingIn = 0;
   // What sounded before the jump must not hang on: drop what is queued, end every sounding note.
   WithdrawAndResetEvery(true);
@@ -428,7 +428,7 @@ void CMidiEngine::ApplyPendingSeek(int64_t clock) {
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
   for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(kStatusControlChange + i, 121, 0), clock);
   ChaseAt(tick, clock);
-  clockOut.Jump(*this, *liveMap, tick, clock);
+  clockOut.Jump(*this, *liveMap, TickPosition(tick), Microseconds(clock));
 }
 
 void CMidiEngine::OnPlaybackTick() {
@@ -516,7 +516,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     }
     muteSilenced[t] = muted ? 1 : 0;
   }
-  clockOut.Step(*this, *liveMap, until, songToClock);
+  clockOut.Step(*this, *liveMap, Microseconds(until), Microseconds(songToClock));
 }
 
 // A callback's stop that found the transport taken (the interface still in Play, the first tick

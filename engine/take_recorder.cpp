@@ -142,7 +142,8 @@ bool AppendRecorded(CSong& song, CSequence& sequence, const RecordedMessage& r, 
   const int d2 = static_cast<int>(MessageData2(m));
   switch (MessageKind(m)) {
     case kStatusNote:
-      if (d2 > 0) return AppendNoteOn(song, sequence, QuantizeTick(&song, r.tick, division), d1, d2);
+      if (d2 > 0)
+        return AppendNoteOn(song, sequence, QuantizeTick(&song, TickPosition(r.tick), division).value(), d1, d2);
       EndOpenNote(song, sequence, r.tick, d1, 0);
       return true;
     case kStatusNoteOff: EndOpenNote(song, sequence, r.tick, d1, d2); return true;
@@ -157,13 +158,14 @@ bool AppendRecorded(CSong& song, CSequence& sequence, const RecordedMessage& r, 
 
 }  // namespace
 
-int32_t QuantizeTick(const CSong* song, int32_t tick, int division) {
-  if (division < 0 || division > 6 || !song) return tick;
+TickPosition QuantizeTick(const CSong* song, TickPosition at, int division) {
+  if (division < 0 || division > 6 || !song) return at;
+  const int32_t tick = at.value();
   int32_t step = song->GetTicksPerQuarter() * 4 / (1 << division);
-  if (step <= 0) return tick;
+  if (step <= 0) return at;
   int32_t result = step * (tick / step);
   if (tick % step > step / 2) result += step;
-  return result;
+  return TickPosition(result);
 }
 
 void TakeRecorder::Open(CSong& song, int metronomeOn) {
@@ -179,12 +181,12 @@ void TakeRecorder::Close(CSong* song) {
 
 void TakeRecorder::Free() { buffer.Free(); }
 
-int32_t TakeRecorder::TickOf(int64_t timeUs, int32_t positionTick) const {
+TickPosition TakeRecorder::TickOf(Microseconds time, TickPosition positionTick) const {
   // The input's own time places the message on the song's clock, finer than the position
   // tick, through the loop pass and the tempo in force at that time.
-  if (timeUs != kUnknownTime) {
-    const int32_t at = clock.TickAt(timeUs);
-    if (at >= 0) return at;
+  if (time != kUnknownTime) {
+    const TickPosition at = clock.TickAt(time);
+    if (at >= TickPosition(0)) return at;
   }
   return positionTick;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/input_clock.h"
 #include "engine/record_buffer.h"
+#include "model/time_units.h"
 
 class CSong;
 
@@ -22,11 +23,11 @@ public:
 
   // Where a take stands at each clock time (the timer thread tells it, the input thread asks).
   InputClock& Clock() { return clock; }
-  // The tick of a message that arrived at timeUs (kUnknownTime: positionTick, the position the
+  // The tick of a message that arrived at `time` (kUnknownTime: positionTick, the position the
   // timer thread last published). Input thread.
-  int32_t TickOf(int64_t timeUs, int32_t positionTick) const;
+  TickPosition TickOf(Microseconds time, TickPosition positionTick) const;
   // Stores a message at `tick` while open; 0 when refused. Input thread.
-  int Append(int32_t tick, uint32_t message) { return buffer.Append(tick, message); }
+  int Append(TickPosition tick, uint32_t message) { return buffer.Append(tick.value(), message); }
 
   // Turns the take into new sequences, one per channel used, as one step of the song's history;
   // notes start on the grid of `division` (see QuantizeTick). A new sequence marks the song
@@ -42,4 +43,4 @@ private:
 
 // Rounds a tick to the grid of a whole note / 2^division of the song (0-6; other values, or no
 // song: unchanged).
-int32_t QuantizeTick(const CSong* song, int32_t tick, int division);
+TickPosition QuantizeTick(const CSong* song, TickPosition tick, int division);

@@ -35,7 +35,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   EndSoundingNotes(jumpDue);
   const int64_t length = loop.endUs - loop.startUs;
   songToClock += length;
-  take.Clock().ChangeAt(jumpDue, songToClock, liveMap);
+  take.Clock().ChangeAt(Microseconds(jumpDue), Microseconds(songToClock), liveMap);
   positionUs -= length;
   untilUs -= length;
   const int trackCount = std::clamp(song->GetTrackCount(), 0, 16);
@@ -44,7 +44,7 @@ void CMidiEngine::JumpToLoopStart(const LoopSpan& loop, int64_t& songToClock, in
   // start's own state is set.
   for (int i = 0; i < 16; ++i) SendEveryOutAt(PackMessage(kStatusControlChange + i, 121, 0), jumpDue);
   ChaseAt(loop.startTick, jumpDue);
-  clockOut.Jump(*this, *liveMap, loop.startTick, jumpDue);
+  clockOut.Jump(*this, *liveMap, TickPosition(loop.startTick), Microseconds(jumpDue));
   // The beat detector remembers the loop's last bar, which is later than its first, and would
   // take the loop start for no beat at all: its click is asked for here.
   const int32_t quarter = song->GetTicksPerQuarter();
@@ -129,7 +129,7 @@ void CMidiEngine::TakeTempoMap() {
   // a take's start the count-in keeps the time it has left.
   int64_t changeUs = lastTimeUs;  // the clock time the new map takes over at
   if (countingIn.load()) {
-    positionUs = countIn.Retime(*pendingMap, positionUs);
+    positionUs = countIn.Retime(*pendingMap, Microseconds(positionUs)).count();
   } else {
     // What lies within the window already handed over stays on the old map; the new one takes
     // over at the window's end, so nothing queued has to be taken back and nothing sent later can
@@ -142,21 +142,22 @@ void CMidiEngine::TakeTempoMap() {
   retiredMap = std::move(swappedMap);
   swappedMap = std::move(pendingMap);
   liveMap = swappedMap.get();
-  take.Clock().ChangeAt(changeUs, lastTimeUs - positionUs, liveMap);
+  take.Clock().ChangeAt(Microseconds(changeUs), Microseconds(lastTimeUs - positionUs), liveMap);
 }
 
 // ---- count-in ----------------------------------------------------------------------------
 
 void CMidiEngine::PrepareCountIn(int32_t startTick, int64_t startUs) {
-  if (!countIn.Prepare(transportOptions.countInBars, *song, tempoMap, startTick, startUs)) return;
-  positionUs = countIn.FirstBeatUs();
+  if (!countIn.Prepare(transportOptions.countInBars, *song, tempoMap, TickPosition(startTick), Microseconds(startUs)))
+    return;
+  positionUs = countIn.FirstBeatUs().count();
   countingIn = 1;
 }
 
 void CMidiEngine::CountInStep(int64_t songToClock) {
   if (!countingIn.load()) return;
   const MetronomeSettings m = song->GetMetronome();
-  for (CountIn::Beat beat; countIn.NextBeatBy(positionUs, beat);) {
+  for (CountIn::Beat beat; countIn.NextBeatBy(Microseconds(positionUs), beat);) {
     const bool bar = beat.bar;
     if (bar ? !m.barClickOn : !m.beatClickOn) continue;
     if (clickOffPending.load()) {
@@ -165,12 +166,12 @@ void CMidiEngine::CountInStep(int64_t songToClock) {
     }
     const uint32_t status = kStatusNote + (static_cast<uint32_t>(bar ? m.barChannel : m.beatChannel) & 0x0F);
     const int note = bar ? m.barNote : m.beatNote;
-    SendOutAt(PackMessage(status, note, bar ? m.barVelocity : m.beatVelocity), beat.us + songToClock);
+    SendOutAt(PackMessage(status, note, bar ? m.barVelocity : m.beatVelocity), beat.at.count() + songToClock);
     clickOffMessage = PackMessage(status, note, 0);
     clickOffPending = 1;
   }
-  if (positionUs < countIn.EndUs()) return;
+  if (Microseconds(positionUs) < countIn.EndUs()) return;
   countingIn = 0;
   // The notes held across the start sound with the take, not through the clicks.
-  ChaseAt(countIn.StartTick(), countIn.EndUs() + songToClock, ChasePart::kHeldNotesOnly);
+  ChaseAt(countIn.StartTick().value(), countIn.EndUs().count() + songToClock, ChasePart::kHeldNotesOnly);
 }

@@ -195,7 +195,8 @@ int CSong::ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote
   return changed;
 }
 
-int CSong::MoveSelectedNotesBy(CSequence* sequence, int step, int pitchDelta) {
+int CSong::MoveSelectedNotesBy(CSequence* sequence, TickLength by, int pitchDelta) {
+  const int64_t step = by.value();
   if (sequence == nullptr || (step == 0 && pitchDelta == 0)) return 0;
   const int grid = NoteGridStep();
   int changed = 0;

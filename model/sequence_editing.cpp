@@ -72,15 +72,15 @@ int CSong::ResizeSelectedTo(int tick) {
   return changed;
 }
 
-int CSong::MoveSelectedBy(int step, int trackDelta) {
+int CSong::MoveSelectedBy(TickLength step, int trackDelta) {
   const int q = params.ticksPerQuarter;
-  if (q <= 0 || (step == 0 && trackDelta == 0)) return 0;
+  if (q <= 0 || (step == TickLength(0) && trackDelta == 0)) return 0;
   int changed = 0;
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s->selected == 0) continue;
     const int track = s->track + trackDelta;
     if (track < 0 || track >= kTrackCount) continue;
-    const int shift = static_cast<int>(ShiftWithinTicks(step, q, s->startTick, s->endTick));
+    const int shift = static_cast<int>(ShiftWithinTicks(step.value(), q, s->startTick, s->endTick));
     if (shift == 0 && trackDelta == 0) continue;
     const int64_t start = static_cast<int64_t>(s->startTick) + shift;
     const int64_t end = static_cast<int64_t>(s->endTick) + shift;

@@ -18,6 +18,7 @@
 #include "model/song_parameters.h"
 #include "model/time_base.h"
 #include "model/time_map.h"
+#include "model/time_units.h"
 
 constexpr int kMaxPathLength = 260;  // paths, with the terminating zero
 
@@ -289,8 +290,8 @@ public:
   int PreviousBarTick(int tick) const;           // start of this bar, or the previous one on a bar start; ≥ 0
   // 2 when a bar began since the last call, 1 a beat, else 0 (quarter-note boundaries).
   int CheckBeat(int tick);
-  int TickToMs(int tick) const;                  // through the tempo list; 0 when Q is 0
-  int MsToTick(int ms) const;
+  Milliseconds TickToMs(TickPosition tick) const;  // through the tempo list; 0 when Q is 0
+  TickPosition MsToTick(Milliseconds ms) const;
   // The tick at which the signature in effect changes next after `tick`; INT32_MAX when it
   // never does.
   int NextSignatureTick(int tick) const;
@@ -315,7 +316,7 @@ public:
   // Moves every selected sequence by `ticks` (whole quarters) and by `tracks`, with its events;
   // a sequence that would leave ticks 0 to INT32_MAX moves the whole quarters that keep it in,
   // one that would leave the 16 tracks stays where it is.
-  int MoveSelectedBy(int ticks, int tracks);
+  int MoveSelectedBy(TickLength ticks, int tracks);
   // Copies every selected sequence; the copies become the selection.
   int DuplicateSelected();
   // Deletes every selected sequence with its events.
@@ -358,7 +359,7 @@ public:
   // Moves every selected note of the sequence by `ticks` (whole steps of NoteGridStep) and by
   // `semitones` (pitches kept in 0–127); a note held back at tick 0 or the last tick keeps its
   // pitch too.
-  int MoveSelectedNotesBy(CSequence* sequence, int ticks, int semitones);
+  int MoveSelectedNotesBy(CSequence* sequence, TickLength ticks, int semitones);
   // 1 when `note` is linked in the sequence: a drag may outlive its note (deleted with the
   // Delete key while the button is held), so its pointer is only compared, never read, until
   // this finds it.

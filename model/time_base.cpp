@@ -181,14 +181,14 @@ int CSong::CheckBeat(int tick) {
   return answer;
 }
 
-int CSong::TickToMs(int tick) const {
-  return ReadTimeMap([tick](const TimeMap& map) { return map.TickToMs(tick); });
+Milliseconds CSong::TickToMs(TickPosition tick) const {
+  return Milliseconds(ReadTimeMap([tick](const TimeMap& map) { return map.TickToMs(tick.value()); }));
 }
 
 int CSong::NextSignatureTick(int tick) const {
   return ReadTimeMap([tick](const TimeMap& map) { return map.NextSignatureTick(tick); });
 }
 
-int CSong::MsToTick(int ms) const {
-  return ReadTimeMap([ms](const TimeMap& map) { return map.MsToTick(ms); });
+TickPosition CSong::MsToTick(Milliseconds ms) const {
+  return ReadTimeMap([ms](const TimeMap& map) { return map.Tempo().MsToTick(ms); });
 }

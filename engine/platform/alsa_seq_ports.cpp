@@ -302,8 +302,10 @@ private:
         uint32_t message = status;
         if (length > 1) message |= static_cast<uint32_t>(bytes[1]) << 8;
         if (length > 2) message |= static_cast<uint32_t>(bytes[2]) << 16;
-        int64_t at = kUnknownTime;
-        if (snd_seq_ev_is_real(ev)) at = zeroUs + static_cast<int64_t>(ev->time.time.tv_sec) * 1000000 + ev->time.time.tv_nsec / 1000;
+        Microseconds at = kUnknownTime;
+        if (snd_seq_ev_is_real(ev))
+          at = Microseconds(zeroUs + static_cast<int64_t>(ev->time.time.tv_sec) * 1000000 +
+                            ev->time.time.tv_nsec / 1000);
         callback(kMidiInputData, message, at);
       }
     }

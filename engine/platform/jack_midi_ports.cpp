@@ -110,8 +110,8 @@ public:
   }
   // One period after its arrival: an input is read one cycle and our output may run before or
   // after it in the next, so "at once" would come out anywhere from no delay to two periods.
-  void SendThru(uint32_t message, int64_t arrivedUs) override {
-    SendAt(message, Microseconds(arrivedUs == kUnknownTime ? NowUs() : arrivedUs + periodUs.load()));
+  void SendThru(uint32_t message, Microseconds arrived) override {
+    SendAt(message, arrived == kUnknownTime ? Microseconds(NowUs()) : arrived + Microseconds(periodUs.load()));
   }
   void Withdraw() override { queue.PostWithdraw(TimedQueue::kEverything); }
   void WithdrawFrom(Microseconds from) override { queue.PostWithdraw(from.count()); }
@@ -280,7 +280,7 @@ private:
       uint32_t message = status;
       if (event.size > 1) message |= static_cast<uint32_t>(event.buffer[1]) << 8;
       if (event.size > 2) message |= static_cast<uint32_t>(event.buffer[2]) << 16;
-      const int64_t at = static_cast<int64_t>(jack_frames_to_time(client, first + event.time)) - shift;
+      const Microseconds at(static_cast<int64_t>(jack_frames_to_time(client, first + event.time)) - shift);
       callback(kMidiInputData, message, at);
     }
   }

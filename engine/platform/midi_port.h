@@ -13,10 +13,10 @@ constexpr uint32_t kMidiInputData = 963;      // one short message (status and u
 constexpr uint32_t kMidiInputLongData = 964;  // anything longer (system exclusive); never requested
 
 // Called on the port's own thread with the kind and, for short data, the packed message:
-// status in bits 0-7, first data byte in bits 8-15, second in bits 16-23; timeUs is when the
+// status in bits 0-7, first data byte in bits 8-15, second in bits 16-23; `time` is when the
 // message arrived on the engine's clock (TimerService::NowUs), or kUnknownTime.
-constexpr int64_t kUnknownTime = -1;
-using MidiInputCallback = std::function<void(uint32_t kind, uint32_t message, int64_t timeUs)>;
+constexpr Microseconds kUnknownTime{-1};
+using MidiInputCallback = std::function<void(uint32_t kind, uint32_t message, Microseconds time)>;
 
 // An open output device. Destroying it closes the device. Send and Reset may be called from
 // several threads at once.
@@ -33,11 +33,11 @@ public:
     (void)due;
     Send(message);
   }
-  // Sends a message played through from an input, where it arrived at arrivedUs on the engine's
+  // Sends a message played through from an input, where it arrived at `arrived` on the engine's
   // clock (kUnknownTime: not known). A port may place it a fixed delay after its arrival, so
   // everything played through comes out equally late; by default it leaves at once.
-  virtual void SendThru(uint32_t message, int64_t arrivedUs) {
-    (void)arrivedUs;
+  virtual void SendThru(uint32_t message, Microseconds arrived) {
+    (void)arrived;
     Send(message);
   }
   // Sends one system-exclusive message (F0 … F7, or an escape's bytes as they are) due at `due`,

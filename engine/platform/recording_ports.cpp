@@ -154,14 +154,14 @@ std::unique_ptr<MidiInPort> RecordingMidiPorts::OpenInput(int device, MidiInputC
   return std::make_unique<RecordingInPort>(state, input);
 }
 
-int RecordingMidiPorts::Inject(uint32_t message, uint32_t kind, int64_t timeUs) {
+int RecordingMidiPorts::Inject(uint32_t message, uint32_t kind, Microseconds time) {
   std::vector<MidiInputCallback> targets;
   {
     std::lock_guard<std::mutex> lock(state->mutex);
     for (auto& in : state->inputs)
       if (in->started) targets.push_back(in->callback);
   }
-  for (auto& callback : targets) callback(kind, message, timeUs);
+  for (auto& callback : targets) callback(kind, message, time);
   return targets.empty() ? 0 : 1;
 }
 

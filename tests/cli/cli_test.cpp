@@ -399,7 +399,8 @@ TEST_F(CliTest, RenderTakesItsRateAndRangeFromTheCommandLine) {
   song->Reset();
   ASSERT_EQ(1, ImportMidiFile(*song, Data("format1_tracks.mid").c_str()));
   const int beat = song->GetTicksPerQuarter() / 2;  // the fixture's first bars are in 6/8
-  const double seconds = (song->TickToMs(song->NextBarTick(0)) - song->TickToMs(beat)) / 1000.0;
+  const double seconds =
+      (song->TickToMs(TickPosition(song->NextBarTick(0))) - song->TickToMs(TickPosition(beat))).count() / 1000.0;
   EXPECT_NEAR(word(40) / 4.0, seconds * 22050, 25.0);
 }
 

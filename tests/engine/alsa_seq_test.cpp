@@ -28,7 +28,7 @@ TEST(AlsaSequencer, WithoutTheDeviceNothingIsListedOrOpened) {
   EXPECT_TRUE(ListAlsaMidiPorts(true).empty());
   EXPECT_TRUE(ListAlsaMidiPorts(false).empty());
   EXPECT_EQ(OpenAlsaMidiOutput("Quorla", "out", "any:port 128:0"), nullptr);
-  EXPECT_EQ(OpenAlsaMidiInput("Quorla", "in", "any:port 128:0", [](uint32_t, uint32_t, int64_t) {}), nullptr);
+  EXPECT_EQ(OpenAlsaMidiInput("Quorla", "in", "any:port 128:0", [](uint32_t, uint32_t, Microseconds) {}), nullptr);
 }
 
 TEST(AlsaSequencer, TimedMessagesArriveInOrderOnTime) {

@@ -1,9 +1,31 @@
 // Playback to a port that schedules: messages handed over ahead with their exact due times,
 // a mute that lets what waits play out and then silences the track, the click on its beat, a take stamped by the input's times
 // (through the loop pass and the tempo in force then), and an output that goes away.
+#include "engine/count_in.h"
+#include "engine/input_clock.h"
+#include "engine/midi_clock_out.h"
+#include "engine/output_sink.h"
 #include "engine_fixture.h"
 
 namespace {
+
+// An input's arrival and the parts' clock times are Microseconds and song positions ticks: a
+// bare integer where either is meant does not compile.
+template <class T>
+concept InjectsAt = requires(RecordingMidiPorts& ports, T t) { ports.Inject(0u, kMidiInputData, t); };
+template <class T>
+concept StampsArrivalAt = requires(const InputClock& clock, T t) { clock.TickAt(t); };
+template <class Tick, class Time>
+concept JumpsClockTo = requires(MidiClockOut& clock, OutputSink& out, const TempoMap& map, Tick tick, Time due) {
+  clock.Jump(out, map, tick, due);
+};
+template <class T>
+concept CountsInBy = requires(CountIn& countIn, CountIn::Beat& beat, T t) { countIn.NextBeatBy(t, beat); };
+static_assert(InjectsAt<Microseconds> && !InjectsAt<int64_t>);
+static_assert(StampsArrivalAt<Microseconds> && !StampsArrivalAt<int64_t>);
+static_assert(JumpsClockTo<TickPosition, Microseconds> && !JumpsClockTo<int32_t, Microseconds> &&
+              !JumpsClockTo<TickPosition, int64_t>);
+static_assert(CountsInBy<Microseconds> && !CountsInBy<int64_t>);
 
 constexpr int64_t kStartUs = 1000 * 1000;  // the manual clock starts at 1000 ms
 constexpr int64_t kLeadUs = 5000;
@@ -101,9 +123,9 @@ TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
   EXPECT_EQ(start, kSongStartUs);
   // Arrived at song times 250.5 ms and 287.4 ms (ticks 240.48 and 275.9 at 120 BPM), handed to
   // the engine later than the position tick that would have stamped them.
-  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, start + 250500);
-  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, start + 287400);
-  ports->Inject(PackMessage(0x91, 62, 100), kMidiInputData, start + 1500);
+  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, Microseconds(start + 250500));
+  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, Microseconds(start + 287400));
+  ports->Inject(PackMessage(0x91, 62, 100), kMidiInputData, Microseconds(start + 1500));
   ports->Inject(PackMessage(0x92, 64, 100));  // no time: the position tick's
   const int32_t position = static_cast<int32_t>(engine->positionTick.load());
   engine->Stop();
@@ -125,7 +147,8 @@ TEST_F(SchedulingTest, TakeIsStampedWithTheInputsOwnTimesThenQuantised) {
   engine->SetPosition(0);
   ASSERT_EQ(engine->Play(RecordMode::kRecord), 1);
   Run(200);
-  ports->Inject(PackMessage(0x93, 65, 100), kMidiInputData, engine->songStartUs.load() + 190000);  // tick 182.4
+  ports->Inject(PackMessage(0x93, 65, 100), kMidiInputData,
+                Microseconds(engine->songStartUs.load() + 190000));  // tick 182.4
   engine->Stop();
   ASSERT_TRUE(noteIn(3));
   EXPECT_EQ(noteIn(3)->tick, 240);
@@ -148,11 +171,11 @@ TEST_F(SchedulingTest, TakeStampsEachNoteThroughTheLoopPassAndTheTempoInForceWhe
   Run(3990);
   ASSERT_EQ(engine->loopPasses.load(), 1) << "the jump is handed over";
   const int64_t start = kSongStartUs;
-  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, start + 3985000);  // tick 3825.6
+  ports->Inject(PackMessage(0x90, 60, 100), kMidiInputData, Microseconds(start + 3985000));  // tick 3825.6
   Run(200);
-  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, start + 4100000);    // after the jump
-  ports->Inject(PackMessage(0x90, 62, 100), kMidiInputData, start + 4150000);  // 2.15 s: tick 2064
-  ports->Inject(PackMessage(0x80, 62, 0), kMidiInputData, start + 4180000);
+  ports->Inject(PackMessage(0x80, 60, 0), kMidiInputData, Microseconds(start + 4100000));    // after the jump
+  ports->Inject(PackMessage(0x90, 62, 100), kMidiInputData, Microseconds(start + 4150000));  // 2.15 s: tick 2064
+  ports->Inject(PackMessage(0x80, 62, 0), kMidiInputData, Microseconds(start + 4180000));
   engine->Stop();
   auto notes = takeNotes();
   ASSERT_EQ(notes.size(), 2u);
@@ -171,8 +194,8 @@ TEST_F(SchedulingTest, TakeStampsEachNoteThroughTheLoopPassAndTheTempoInForceWhe
   song->SetTempo(1440, 60);
   engine->FollowTempoChange();
   Run(1100);
-  ports->Inject(PackMessage(0x91, 64, 100), kMidiInputData, second + 2000000);
-  ports->Inject(PackMessage(0x81, 64, 0), kMidiInputData, second + 2050000);
+  ports->Inject(PackMessage(0x91, 64, 100), kMidiInputData, Microseconds(second + 2000000));
+  ports->Inject(PackMessage(0x81, 64, 0), kMidiInputData, Microseconds(second + 2050000));
   engine->Stop();
   CObjectEventNote* edited = nullptr;
   for (CSequence* s = song->GetLists()->sequenceHead; s; s = s->next)

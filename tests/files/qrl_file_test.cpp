@@ -420,7 +420,7 @@ TEST(QrlFile, AnExactTempoIsKeptInTheAdditionAndOnlyThen) {
   EXPECT_EQ(DescribeStoredContent(*song), DescribeStoredContent(*loaded));
   EXPECT_EQ(666667, loaded->GetLists()->tempoTail->ExactMicroseconds());
   EXPECT_EQ(90, loaded->GetTempoAt(960));
-  EXPECT_EQ(song->TickToMs(9600), loaded->TickToMs(9600));
+  EXPECT_EQ(song->TickToMs(TickPosition(9600)).count(), loaded->TickToMs(TickPosition(9600)).count());
 
   // An index past the tempo list, or falling, is damage.
   for (int32_t index : {2, -1}) {

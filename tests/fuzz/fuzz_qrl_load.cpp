@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char position[64];
     const int end = song->GetSongEnd() < 0 ? 0 : song->GetSongEnd();
     song->FormatPosition(end, position);
-    song->TickToMs(end);
+    song->TickToMs(TickPosition(end));
     song->NextBarTick(end);
     song->PreviousBarTick(end);
     for (int t = 0; t < 16; ++t) song->GetProgramAt(t, end);

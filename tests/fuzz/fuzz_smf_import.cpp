@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char position[64];
     const int end = song->GetSongEnd();
     song->FormatPosition(end, position);
-    song->TickToMs(end);
-    song->MsToTick(song->TickToMs(end / 2));
+    song->TickToMs(TickPosition(end));
+    song->MsToTick(song->TickToMs(TickPosition(end / 2)));
     song->NextBarTick(end);
     song->PreviousBarTick(end);
     for (int t = 0; t < 16; ++t) song->GetProgramAt(t, end);

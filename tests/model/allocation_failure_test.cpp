@@ -59,7 +59,7 @@ TEST(AllocationFailure, ResetLeavesDefaultsMissingButAccessorsAnswer) {
     uint8_t sig[4];
     song.GetTimeSignatureAt(0, sig);
     EXPECT_EQ(sig[0], 4) << n;
-    EXPECT_EQ(song.TickToMs(480), 500) << n;
+    EXPECT_EQ(song.TickToMs(TickPosition(480)).count(), 500) << n;
     char position[16];
     song.FormatPosition(1920, position);
     EXPECT_STREQ(position, "0002.01.000") << n;

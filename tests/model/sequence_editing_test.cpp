@@ -6,6 +6,14 @@
 
 namespace {
 
+// The selection moves by a tick distance, not to a position or by a bare integer.
+template <class T>
+concept MovesSelectionBy = requires(CSong& song, T t) { song.MoveSelectedBy(t, 0); };
+static_assert(MovesSelectionBy<TickLength> && !MovesSelectionBy<int> && !MovesSelectionBy<TickPosition>);
+template <class T>
+concept MovesNotesBy = requires(CSong& song, T t) { song.MoveSelectedNotesBy(nullptr, t, 0); };
+static_assert(MovesNotesBy<TickLength> && !MovesNotesBy<int> && !MovesNotesBy<TickPosition>);
+
 // Q = 480, zoom 10, track height 25, no scrolling: x = 10 + tick / 48, y = 25 × track.
 class Arrangement : public ::testing::Test {
 protected:

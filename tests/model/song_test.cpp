@@ -131,7 +131,7 @@ TEST(Clear, EmptiesTheSongAndAccessorsFallBack) {
   char name[32];
   song.GetInstrumentName(1, 0, name);
   EXPECT_STREQ(name, "Grand Piano");
-  EXPECT_EQ(song.TickToMs(480), 500);
+  EXPECT_EQ(song.TickToMs(TickPosition(480)).count(), 500);
 }
 
 TEST(InfoText, ReplaceRemoveAndModifiedRules) {

@@ -45,14 +45,17 @@ TEST(TempoMap, BisectionAnswersWhatTheSongsWalkAnswers) {
     const CObjectMetaEventTempo* first = song.GetLists()->tempoHead;
     ASSERT_NE(first, nullptr);
     for (int tick = -5; tick < 50000; tick += 1 + (tick < 0 ? 0 : tick % 97)) {
-      ASSERT_EQ(map.TickToMs(TickPosition(tick)).count(), static_cast<uint32_t>(song.TickToMs(tick))) << quarter << " tick " << tick;
+      ASSERT_EQ(map.TickToMs(TickPosition(tick)).count(),
+                static_cast<uint32_t>(song.TickToMs(TickPosition(tick)).count()))
+          << quarter << " tick " << tick;
       ASSERT_EQ(map.TempoAt(TickPosition(tick)), song.GetTempoAt(tick)) << quarter << " tick " << tick;
       const int64_t us = map.TickToUs(TickPosition(tick)).count();
       ASSERT_LE(us / 1000, static_cast<int64_t>(map.TickToMs(TickPosition(tick)).count()));
       ASSERT_GE(us / 1000 + 1, static_cast<int64_t>(map.TickToMs(TickPosition(tick)).count()));
     }
     for (int ms = 0; ms < 200000; ms += 1 + ms % 89)
-      ASSERT_EQ(map.MsToTick(Milliseconds(static_cast<uint32_t>(ms))).value(), song.MsToTick(ms)) << quarter << " ms " << ms;
+      ASSERT_EQ(map.MsToTick(Milliseconds(static_cast<uint32_t>(ms))).value(), song.MsToTick(Milliseconds(ms)).value())
+          << quarter << " ms " << ms;
   }
 }
 
@@ -62,8 +65,8 @@ TEST(TempoMap, EmptyAndNullMapsFollowTheDefaultTempoOrAnswerZero) {
   CSong song(&settings);
   song.Reset();
   TempoMap map = song.BuildTempoMap();
-  EXPECT_EQ(map.TickToMs(TickPosition(480)).count(), static_cast<uint32_t>(song.TickToMs(480)));
-  EXPECT_EQ(map.MsToTick(Milliseconds(1000)).value(), song.MsToTick(1000));
+  EXPECT_EQ(map.TickToMs(TickPosition(480)).count(), static_cast<uint32_t>(song.TickToMs(TickPosition(480)).count()));
+  EXPECT_EQ(map.MsToTick(Milliseconds(1000)).value(), song.MsToTick(Milliseconds(1000)).value());
   map = TempoMap();
   EXPECT_EQ(map.TickToMs(TickPosition(480)).count(), 0u);
   EXPECT_EQ(map.TickToUs(TickPosition(480)).count(), 0);
@@ -121,7 +124,7 @@ TEST(TempoMap, AnExactTempoTimesByItsMicrosecondsAndShowsTheNearestWholeBpm) {
       EXPECT_EQ(map.MsToTick(Milliseconds(10LL * c.us / 1000 + 1)).value(), 4800) << c.us;
       EXPECT_EQ(map.UsToNearestTick(Microseconds(10LL * c.us)).value(), 4800) << c.us;
       EXPECT_DOUBLE_EQ(map.MicrosecondsPerQuarterAt(TickPosition(0)).count(), c.us);
-      EXPECT_EQ(song.TickToMs(4800), 10LL * c.us / 1000);
+      EXPECT_EQ(song.TickToMs(TickPosition(4800)).count(), 10LL * c.us / 1000);
     } else {
       EXPECT_DOUBLE_EQ(map.MicrosecondsPerQuarterAt(TickPosition(0)).count(), 60000000.0 / c.shownBpm);
     }

@@ -9,6 +9,15 @@
 
 namespace {
 
+// The song's conversions take a tick position one way and milliseconds the other; neither takes
+// a bare integer, nor a tick distance for a position.
+template <class T>
+concept TimesTick = requires(const CSong& song, T t) { song.TickToMs(t); };
+template <class T>
+concept TicksTime = requires(const CSong& song, T t) { song.MsToTick(t); };
+static_assert(TimesTick<TickPosition> && !TimesTick<int> && !TimesTick<TickLength>);
+static_assert(TicksTime<Milliseconds> && !TicksTime<int> && !TicksTime<Microseconds>);
+
 std::string Position(const CSong& song, int tick) {
   char out[16];
   song.FormatPosition(tick, out);
@@ -139,18 +148,18 @@ TEST(Milliseconds, TwoTemposBothWays) {
   song.SetTempo(1920, 60);
   const std::pair<int, int> cases[] = {{0, 0}, {480, 500}, {1920, 2000}, {2400, 3000}, {2880, 4000}};
   for (const auto& [tick, ms] : cases) {
-    EXPECT_EQ(song.TickToMs(tick), ms) << tick;
-    EXPECT_EQ(song.MsToTick(ms), tick) << ms;
+    EXPECT_EQ(song.TickToMs(TickPosition(tick)).count(), ms) << tick;
+    EXPECT_EQ(song.MsToTick(Milliseconds(ms)).value(), tick) << ms;
   }
-  EXPECT_EQ(song.MsToTick(2500), 2160);
-  EXPECT_EQ(song.TickToMs(1), 1);  // 1.04 ms truncated
+  EXPECT_EQ(song.MsToTick(Milliseconds(2500)).value(), 2160);
+  EXPECT_EQ(song.TickToMs(TickPosition(1)).count(), 1);  // 1.04 ms truncated
 }
 
 TEST(Milliseconds, EmptyTempoListIs120) {
   CSong song;  // never reset: no tempo points
-  EXPECT_EQ(song.TickToMs(480), 500);
-  EXPECT_EQ(song.TickToMs(57600), 60000);
-  EXPECT_EQ(song.MsToTick(60000), 57600);
+  EXPECT_EQ(song.TickToMs(TickPosition(480)).count(), 500);
+  EXPECT_EQ(song.TickToMs(TickPosition(57600)).count(), 60000);
+  EXPECT_EQ(song.MsToTick(Milliseconds(60000)).value(), 57600);
 }
 
 TEST(CheckBeat, FlagsBeatsAndBarsOnQuarterBoundaries) {
@@ -172,8 +181,8 @@ TEST(ZeroResolution, NeverDividesByZero) {
   EXPECT_EQ(song.SetTicksPerQuarter(0), 0);  // refused by the setter
   EXPECT_EQ(song.GetTicksPerQuarter(), 480);
   song.params.ticksPerQuarter = 0;  // as a damaged file may leave it
-  EXPECT_EQ(song.TickToMs(1000), 0);
-  EXPECT_EQ(song.MsToTick(1000), 0);
+  EXPECT_EQ(song.TickToMs(TickPosition(1000)).count(), 0);
+  EXPECT_EQ(song.MsToTick(Milliseconds(1000)).value(), 0);
   EXPECT_EQ(song.TickToBar(1000), 0);
   EXPECT_EQ(Position(song, 1000), "0001.01.000");
   EXPECT_EQ(song.NextBarTick(1000), 1000);

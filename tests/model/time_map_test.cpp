@@ -96,7 +96,7 @@ void ExpectSameAsWalks(const CSong& song, int lastTick) {
   std::mt19937 random(7);
   for (int i = 0; i < 400; ++i) ticks.push_back(static_cast<int>(random() % static_cast<unsigned>(lastTick + 2)));
   for (int tick : ticks) {
-    ASSERT_EQ(song.TickToMs(tick), WalkTickToMs(song, tick)) << "tick " << tick;
+    ASSERT_EQ(song.TickToMs(TickPosition(tick)).count(), WalkTickToMs(song, tick)) << "tick " << tick;
     ASSERT_EQ(song.GetTempoAt(tick), WalkTempoAt(song, tick)) << "tick " << tick;
     ASSERT_EQ(SignatureBytes(song, tick), WalkSignatureBytes(song, tick)) << "tick " << tick;
     if (tick >= 0 && tick < INT32_MAX / 2) {
@@ -105,7 +105,8 @@ void ExpectSameAsWalks(const CSong& song, int lastTick) {
     // Times around the tick's own; a time already at the largest int has no later neighbour.
     const int64_t ms = WalkTickToMs(song, tick);
     for (int64_t m = ms - 1; m <= std::min<int64_t>(ms + 1, INT32_MAX); ++m)
-      ASSERT_EQ(song.MsToTick(static_cast<int>(m)), WalkMsToTick(song, static_cast<int>(m))) << "ms " << m;
+      ASSERT_EQ(song.MsToTick(Milliseconds(static_cast<int>(m))).value(), WalkMsToTick(song, static_cast<int>(m)))
+          << "ms " << m;
   }
 }
 
@@ -135,16 +136,16 @@ TEST(TimeMap, FollowsEditsOfTheListsAndTheResolution) {
   ExpectSameAsWalks(song, 4000);
   song.SetTempo(960, 60);
   ExpectSameAsWalks(song, 4000);
-  EXPECT_EQ(song.TickToMs(1920), 1000 + 2000);
+  EXPECT_EQ(song.TickToMs(TickPosition(1920)).count(), 1000 + 2000);
   // Changed in place, as the tempo editor drags a point.
   song.lists.tempoTail->SetBpm(240);
   song.SetModified();
-  EXPECT_EQ(song.TickToMs(1920), 1000 + 500);
+  EXPECT_EQ(song.TickToMs(TickPosition(1920)).count(), 1000 + 500);
   song.SetTempo(960, 120);
   song.DeleteSelectedTempos();
-  EXPECT_EQ(song.TickToMs(1920), 2000);
+  EXPECT_EQ(song.TickToMs(TickPosition(1920)).count(), 2000);
   ASSERT_EQ(song.SetTicksPerQuarter(96), 1);
-  EXPECT_EQ(song.TickToMs(96), 500);
+  EXPECT_EQ(song.TickToMs(TickPosition(96)).count(), 500);
   const uint8_t threeFour[4] = {3, 2, 24, 8};
   song.SetTimeSignature(4 * 96, threeFour);
   EXPECT_EQ(SignatureBytes(song, 4 * 96)[0], 3);
@@ -159,7 +160,7 @@ TEST(TimeMap, FollowsEditsOfTheListsAndTheResolution) {
   ExpectSameAsWalks(song, 4000);
   song.Clear();
   EXPECT_EQ(song.GetTempoAt(0), 120);
-  EXPECT_EQ(song.TickToMs(96), 500);
+  EXPECT_EQ(song.TickToMs(TickPosition(96)).count(), 500);
 }
 
 // GetProgramAt against a scan of the whole index, after edits that add, change, move and

@@ -25,7 +25,7 @@ int SequenceDrag::MoveSelected(CSong& song, int x, int y) {
   if (step64 < INT32_MIN || step64 > INT32_MAX) return 0;
   const int step = static_cast<int>(step64);
   anchorMoved += static_cast<int32_t>(ShiftWithinTicks(step, q, current->startTick, current->endTick));
-  return song.MoveSelectedBy(step, trackDelta);
+  return song.MoveSelectedBy(TickLength(step), trackDelta);
 }
 
 int SequenceDrag::ResizeSelected(CSong& song, int x) {

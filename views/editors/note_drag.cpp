@@ -34,7 +34,7 @@ int NoteDrag::MoveSelectedNotes(CSong& song, const MatrixView* view, int x, int 
   if (step64 < INT32_MIN || step64 > INT32_MAX) return 0;
   const int step = static_cast<int>(step64);
   anchorMoved += static_cast<int32_t>(ShiftWithinTicks(step, grid, dragged->tick, dragged->endTick));
-  return song.MoveSelectedNotesBy(sequence, step, pitchDelta);
+  return song.MoveSelectedNotesBy(sequence, TickLength(step), pitchDelta);
 }
 
 int NoteDrag::ResizeSelectedNotes(CSong& song, const MatrixView* view, int x, CObjectEventNote* dragged) {
