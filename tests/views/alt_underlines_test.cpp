@@ -1,12 +1,14 @@
-// Letters underlined only while Alt is held: the style says so at rest, with Alt down, after its
-// release and after the program lost the keyboard; a dialog at rest looks as its texts without
-// letters did, with Alt down as the application's own style draws the letters; and the labels
-// are repainted when Alt goes down and up.
+// A dialog's letters underlined only while Alt is held: the style says so at rest, with Alt down,
+// after its release and after the program lost the keyboard; a dialog at rest looks as its texts
+// without letters did, with Alt down as the application's own style draws the letters; the labels
+// are repainted when Alt goes down and up; the frame's menu bar keeps its letters shown.
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -137,6 +139,18 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(&lettered.dialog));
     steps(&lettered.dialog);
     QCOMPARE(Underlining(lettered.label), underlined);
+  }
+
+  // The frame's menu bar showed its letters before any dialog had one: it still does, Alt or not.
+  void theFramesMenuBarKeepsItsLetters() {
+    QMainWindow frame;
+    QMenuBar* bar = frame.menuBar();
+    bar->addMenu(QStringLiteral(" &Fichier "));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(Underlining(bar));
+    AltDown(&frame);
+    QVERIFY(Underlining(bar));
   }
 
   // Another window taking the keyboard while Alt is held (Alt+Tab to it) leaves no underline.

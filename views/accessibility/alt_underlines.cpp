@@ -2,12 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -18,30 +17,33 @@ namespace {
 
 bool altHeld = false;
 
-// The application's own style, asked everything but whether to underline letters.
+bool InDialog(const QWidget* widget) {
+  return widget != nullptr && qobject_cast<const QDialog*>(widget->window()) != nullptr;
+}
+
+// The application's own style, asked everything but whether to underline a dialog's letters.
+// The frame's menu bar and menus keep theirs underlined, as they always were.
 class AltUnderlineStyle final : public QProxyStyle {
 public:
   using QProxyStyle::QProxyStyle;
 
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
-    if (hint == SH_UnderlineShortcut) return altHeld ? QProxyStyle::styleHint(hint, option, widget, returnData) : 0;
+    if (hint == SH_UnderlineShortcut && !altHeld && InDialog(widget)) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
 
-// Only the kinds of widget that draw a letter are repainted, not the views (an arrangement of a
-// long song would be redrawn at each Alt+arrow of its cursor otherwise).
+// Only the widgets of the dialogs that draw a letter are repainted: Alt+arrows move the editors'
+// cursors, and their views are not to be redrawn for it.
 bool DrawsLetters(const QWidget* widget) {
   return qobject_cast<const QLabel*>(widget) != nullptr || qobject_cast<const QAbstractButton*>(widget) != nullptr ||
-         qobject_cast<const QGroupBox*>(widget) != nullptr || qobject_cast<const QMenuBar*>(widget) != nullptr ||
-         qobject_cast<const QMenu*>(widget) != nullptr || qobject_cast<const QTabBar*>(widget) != nullptr;
+         qobject_cast<const QGroupBox*>(widget) != nullptr || qobject_cast<const QTabBar*>(widget) != nullptr;
 }
 
 void RepaintLetters() {
   for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible()) continue;
-    if (DrawsLetters(top)) top->update();
+    if (!top->isVisible() || !InDialog(top)) continue;
     for (QWidget* widget : top->findChildren<QWidget*>()) {
       if (widget->isVisible() && DrawsLetters(widget)) widget->update();
     }
