@@ -78,9 +78,7 @@ protected:
         // An Alt whose release this program never saw.
         SetAltHeld(static_cast<const QMouseEvent*>(event)->modifiers().testFlag(Qt::AltModifier));
         break;
-      case QEvent::ApplicationDeactivate:
-        SetAltHeld(false);
-        break;
+      case QEvent::ApplicationDeactivate: SetAltHeld(false); break;
       case QEvent::ApplicationStateChange:
         if (static_cast<const QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive)
           SetAltHeld(false);
@@ -88,8 +86,7 @@ protected:
       case QEvent::WindowDeactivate:
         if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) SetAltHeld(false);
         break;
-      default:
-        break;
+      default: break;
     }
     return false;
   }
