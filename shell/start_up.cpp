@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "views/accessibility/accessibility_factory.h"
+#include "views/accessibility/alt_underlines.h"
 #include "engine/log.h"
 #include "engine/midi_engine.h"
 #include "engine/synth_options.h"
@@ -107,6 +108,7 @@ int RunProgram(int argc, char* argv[], const QString& file, bool verbose) {
   application.setWindowIcon(MakeProgramIcon());
   InstallFrenchTexts(application);
   InstallAccessibleViews();
+  UnderlineLettersWhileAltHeld(application);
   // The frame's destruction ends the loop (child tool windows do not count as last windows).
   application.setQuitOnLastWindowClosed(false);
   // A terminal's Ctrl-C or a logout's SIGTERM is answered like Quit, from here on: a message
