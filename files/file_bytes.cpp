@@ -26,11 +26,11 @@ ssize_t ReadInto(int fd, uint8_t* out, size_t size) {
 }
 }  // namespace
 
-int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why, size_t limit) {
+bool ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why, size_t limit) {
   return ReadFileBytesOfKind(path, out, 0, nullptr, why, limit);
 }
 
-int ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
+bool ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
                         FileFailure* why, size_t limit) {
   out.clear();
   if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
@@ -74,7 +74,7 @@ int ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t head
     out.clear();
     return Refuse(why, error ? ReadFailureFromErrno(error) : FileFailure::ReadError);
   }
-  return 1;
+  return true;
 }
 
 namespace {
@@ -173,13 +173,13 @@ FileFailure ReplacingFileWriter::Failure() const {
   return failure_;
 }
 
-int ReplacingFileWriter::Fail(FileFailure failure) {
+bool ReplacingFileWriter::Fail(FileFailure failure) {
   failure_ = failure;
   Abandon();
-  return 0;
+  return false;
 }
 
-int ReplacingFileWriter::Open(const char* targetPath) {
+bool ReplacingFileWriter::Open(const char* targetPath) {
   Abandon();
   failure_ = FileFailure::None;
   writeError_ = 0;
@@ -219,10 +219,10 @@ int ReplacingFileWriter::Open(const char* targetPath) {
   const cookie_io_functions_t functions{nullptr, &ReplacingFileWriter::WriteToDescriptor, nullptr, nullptr};
   file_ = ::fopencookie(this, "wb", functions);
   if (!file_) return Fail(FileFailure::OutOfMemory);
-  return 1;
+  return true;
 }
 
-int ReplacingFileWriter::Commit() {
+bool ReplacingFileWriter::Commit() {
   if (!file_) return Fail(failure_ == FileFailure::None ? FileFailure::WriteError : failure_);
   const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_) && !writeError_;
   std::fclose(file_);
@@ -235,7 +235,7 @@ int ReplacingFileWriter::Commit() {
   if (::close(descriptor) != 0) return Fail(WriteFailureFromErrno(errno));
   if (!inPlace_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(WriteFailureFromErrno(errno));
   temporary_.clear();
-  return 1;
+  return true;
 }
 
 void ReplacingFileWriter::Abandon() {

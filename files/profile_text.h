@@ -25,4 +25,4 @@ std::string EncodeProfileStruct(const void* bytes, size_t size);
 
 // Fills out with size bytes when value holds exactly 2 * size + 2 hexadecimal digits whose
 // checksum matches; otherwise leaves out untouched. 1 when filled, 0 otherwise.
-int DecodeProfileStruct(std::string_view value, void* out, size_t size);
+bool DecodeProfileStruct(std::string_view value, void* out, size_t size);

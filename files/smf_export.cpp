@@ -278,7 +278,7 @@ void AppendChunk(const ExportList& list, ByteBuffer& scratch, std::vector<uint8_
   for (int i = 0; i < 4; ++i) out[bodyStart - 4 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
 }
 
-int WriteAll(const char* path, const std::vector<uint8_t>& bytes, FileFailure* why) {
+bool WriteAll(const char* path, const std::vector<uint8_t>& bytes, FileFailure* why) {
   ReplacingFileWriter writer;
   if (!writer.Open(path)) return Refuse(why, writer.Failure());
   if (std::fwrite(bytes.data(), 1, bytes.size(), writer.File()) != bytes.size()) return Refuse(why, writer.Failure());
@@ -327,24 +327,24 @@ void BuildBytes(CSong& song, int kind, std::vector<uint8_t>& bytes) {
   }
 }
 
-int Export(CSong& song, const char* path, int kind, FileFailure* why) {
+bool Export(CSong& song, const char* path, int kind, FileFailure* why) {
   std::vector<uint8_t> bytes;
   BuildBytes(song, kind, bytes);
   return WriteAll(path, bytes, why);
 }
 
-int Refusal(CSong& song, int kind, FileFailure* why) {
+bool Refusal(CSong& song, int kind, FileFailure* why) {
   if (kind != kExportFormat0 && kind != kExportFormat1) return Refuse(why, FileFailure::UnsupportedMidiFormat);
   // The header holds the resolution in 16 bits.
   if (song.GetTicksPerQuarter() <= 0 || song.GetTicksPerQuarter() > 0xFFFF) return Refuse(why, FileFailure::ResolutionTooFine);
-  return 1;
+  return true;
 }
 
 }  // namespace
 
-int ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
+bool ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
   if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
-  if (!Refusal(song, kind, why)) return 0;
+  if (!Refusal(song, kind, why)) return false;
   int ok = 0;
   try {
     FillTrackNames(song);
@@ -356,9 +356,9 @@ int ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
   return ok;
 }
 
-int ExportMidiBytes(CSong& song, int kind, std::vector<uint8_t>& out, FileFailure* why) {
+bool ExportMidiBytes(CSong& song, int kind, std::vector<uint8_t>& out, FileFailure* why) {
   out.clear();
-  if (!Refusal(song, kind, why)) return 0;
+  if (!Refusal(song, kind, why)) return false;
   int ok = 1;
   try {
     FillTrackNames(song);

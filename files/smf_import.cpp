@@ -445,7 +445,7 @@ void CloseOpenNotes(ImportState& state) {
 
 }  // namespace
 
-int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why) {
+bool ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why) {
   if (!data && size) return Refuse(why, FileFailure::ReadError);
   ByteReader reader(data, size);
   char tag[4];
@@ -530,9 +530,9 @@ FileFailure MidiFileHead(const uint8_t* head, size_t size) {
 }
 }  // namespace
 
-int ImportMidiFile(CSong& song, const char* path, FileFailure* why) {
+bool ImportMidiFile(CSong& song, const char* path, FileFailure* why) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytesOfKind(path, bytes, 12, MidiFileHead, why)) return 0;
+  if (!ReadFileBytesOfKind(path, bytes, 12, MidiFileHead, why)) return false;
   size_t offset = 0;
   size_t length = bytes.size();
   FindRiffMidiData(bytes.data(), bytes.size(), &offset, &length);

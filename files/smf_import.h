@@ -13,9 +13,9 @@ class CSong;
 // file's division and its end the last tick reached. Answers 1 on success, 0 when the file
 // cannot be read or is not a format 0/1 file (what was imported before a failing chunk stays);
 // `why`, when given, then says which.
-int ImportMidiFile(CSong& song, const char* path, FileFailure* why = nullptr);
+bool ImportMidiFile(CSong& song, const char* path, FileFailure* why = nullptr);
 
 // The same from bytes in memory; `path` names the sequences and becomes the song's import
 // path (may be null). ImportMidiFile reads the file and calls this.
-int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path,
+bool ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path,
                     FileFailure* why = nullptr);
