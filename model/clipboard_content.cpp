@@ -67,7 +67,7 @@ ClipEvent FromEvent(const CObjectEvent& e, int64_t origin) {
 uint8_t DataByte(int32_t value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 127 ? 127 : value); }
 
 // Appends the event at origin + its tick to the sequence, indexed for its track.
-int AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t origin, int selectNotes) {
+bool AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t origin, int selectNotes) {
   const int32_t tick = static_cast<int32_t>(origin + clip.tick);
   CObjectEvent* made = nullptr;
   switch (clip.status) {
@@ -118,12 +118,12 @@ int AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t
         made = b;
       }
       break;
-    default: return 1;  // nothing a sequence holds
+    default: return true;  // nothing a sequence holds
   }
-  if (made == nullptr) return 0;
+  if (made == nullptr) return false;
   made->tick = tick;
   song.IndexControllerEvent(made, sequence->track);
-  return 1;
+  return true;
 }
 
 // The latest tick the events reach, from the origin.
@@ -300,7 +300,7 @@ size_t ClipboardContent::EventCount() const {
   return count;
 }
 
-int CopySelectedSequences(const CSong& song, ClipboardContent& out) {
+bool CopySelectedSequences(const CSong& song, ClipboardContent& out) {
   out.Clear();
   const CSequence* first = nullptr;
   int64_t origin = INT64_MAX;
@@ -309,7 +309,7 @@ int CopySelectedSequences(const CSong& song, ClipboardContent& out) {
     if (first == nullptr) first = s;
     origin = std::min<int64_t>(origin, s->startTick);
   }
-  if (first == nullptr) return 0;
+  if (first == nullptr) return false;
   out.kind = ClipKind::kSequences;
   out.ticksPerQuarter = song.GetTicksPerQuarter();
   out.firstTrack = first->track;
@@ -325,13 +325,13 @@ int CopySelectedSequences(const CSong& song, ClipboardContent& out) {
     }
     out.sequences.push_back(std::move(clip));
   }
-  return 1;
+  return true;
 }
 
-int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
+bool CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
                       const std::vector<LaneChoice>& lanes) {
   out.Clear();
-  if (sequence == nullptr) return 0;
+  if (sequence == nullptr) return false;
   int64_t origin = INT64_MAX;
   size_t count = 0;
   for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
@@ -339,7 +339,7 @@ int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardCon
     origin = std::min<int64_t>(origin, e->tick);
     ++count;
   }
-  if (count == 0) return 0;
+  if (count == 0) return false;
   out.kind = ClipKind::kEvents;
   out.ticksPerQuarter = song.GetTicksPerQuarter();
   out.firstTrack = sequence->track;
@@ -351,7 +351,7 @@ int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardCon
       out.events.push_back(FromEvent(*e, origin));
     }
   }
-  return 1;
+  return true;
 }
 
 int CutSelectedSequences(CSong& song, ClipboardContent& out) {
@@ -360,9 +360,9 @@ int CutSelectedSequences(CSong& song, ClipboardContent& out) {
   return step.History().DeleteSelectedSequences(song);
 }
 
-int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
+bool CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
                      const std::vector<LaneChoice>& lanes) {
-  if (!CopySelectedNotes(song, sequence, out, lanes)) return 0;
+  if (!CopySelectedNotes(song, sequence, out, lanes)) return false;
   EditStepScope step(song, "Couper");
   step.History().TouchSequence(sequence);
   const CarriedEvents carried(*sequence, lanes);
@@ -374,8 +374,8 @@ int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
   return song.DeleteSelectedNotes(sequence);
 }
 
-int DeleteSelectedNotesStep(CSong& song, CSequence* sequence) {
-  if (sequence == nullptr) return 0;
+bool DeleteSelectedNotesStep(CSong& song, CSequence* sequence) {
+  if (sequence == nullptr) return false;
   EditStepScope step(song, "Supprimer");
   step.History().TouchSequence(sequence);
   return song.DeleteSelectedNotes(sequence);

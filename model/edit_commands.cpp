@@ -18,7 +18,7 @@ size_t SequenceListChange::Bytes() const {
   return bytes;
 }
 
-int SequenceListChange::Apply(CSong& song, Direction direction) {
+bool SequenceListChange::Apply(CSong& song, Direction direction) {
   const bool back = direction == kTowardsBefore;
   const int fromCount = back ? afterCount_ : beforeCount_;
   const int toCount = back ? beforeCount_ : afterCount_;
@@ -27,10 +27,10 @@ int SequenceListChange::Apply(CSong& song, Direction direction) {
   std::vector<CSequence*> from;
   from.reserve(static_cast<size_t>(fromCount));
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) from.push_back(s);
-  if (static_cast<int>(from.size()) != fromCount) return 0;
+  if (static_cast<int>(from.size()) != fromCount) return false;
   for (const auto& record : records_) {
     const int at = back ? record->afterIndex : record->beforeIndex;
-    if (at >= fromCount) return 0;
+    if (at >= fromCount) return false;
   }
   // Sequences that appear are made first: nothing has changed when one cannot be.
   std::vector<CSequence*> to(static_cast<size_t>(toCount), nullptr);
@@ -40,11 +40,11 @@ int SequenceListChange::Apply(CSong& song, Direction direction) {
     const int toIndex = back ? record->beforeIndex : record->afterIndex;
     if (fromIndex >= 0 && toIndex < 0) leaving[static_cast<size_t>(fromIndex)] = 1;
     if (fromIndex >= 0 || toIndex < 0) continue;
-    if (toIndex >= toCount) return 0;
+    if (toIndex >= toCount) return false;
     to[static_cast<size_t>(toIndex)] = new (std::nothrow) CSequence();
     if (to[static_cast<size_t>(toIndex)] == nullptr) {
       for (CSequence* made : to) delete made;
-      return 0;
+      return false;
     }
   }
 
@@ -87,7 +87,7 @@ int SequenceListChange::Apply(CSong& song, Direction direction) {
     }
     lists.sequenceTail = s;
   }
-  return 1;
+  return true;
 }
 
 void SequenceAppendChange::AddRecord(int index, const SequenceHeader& before, CObjectEvent* last) {
@@ -134,10 +134,10 @@ size_t SequenceAppendChange::Bytes() const {
   return bytes;
 }
 
-int NoteValuesChange::Exchange(CSong& song) {
+bool NoteValuesChange::Exchange(CSong& song) {
   CSequence* sequence = song.GetLists()->sequenceHead;
   for (int i = 0; sequence != nullptr && i < sequenceIndex_; ++i) sequence = sequence->next;
-  if (sequence == nullptr) return 0;
+  if (sequence == nullptr) return false;
   // Every place is found before anything changes: a song not in the expected state is left alone.
   std::vector<CObjectEventNote*> notes;
   notes.reserve(values_.size());
@@ -145,7 +145,7 @@ int NoteValuesChange::Exchange(CSong& song) {
   CObjectEvent* e = sequence->firstEvent;
   for (const Values& v : values_) {
     for (; e != nullptr && place < v.place; e = e->next) ++place;
-    if (e == nullptr || e->GetStatus() != kStatusNote) return 0;
+    if (e == nullptr || e->GetStatus() != kStatusNote) return false;
     notes.push_back(static_cast<CObjectEventNote*>(e));
   }
   for (size_t i = 0; i < notes.size(); ++i) {
@@ -155,7 +155,7 @@ int NoteValuesChange::Exchange(CSong& song) {
     std::swap(v.endTick, note.endTick);
     std::swap(v.note, note.note);
   }
-  return 1;
+  return true;
 }
 
 int SongStateChange::Undo(CSong& song) {

@@ -37,7 +37,7 @@ public:
   SequenceListChange(int beforeCount, int afterCount) : beforeCount_(beforeCount), afterCount_(afterCount) {}
   // Records are added in any order; `other` null is an empty content.
   void AddRecord(int beforeIndex, int afterIndex, std::unique_ptr<SequenceContent> other = nullptr);
-  int Empty() const { return records_.empty() ? 1 : 0; }
+  bool Empty() const { return records_.empty(); }
   size_t RecordCount() const { return records_.size(); }
 
   int Undo(CSong& song) override { return Apply(song, kTowardsBefore); }
@@ -46,7 +46,7 @@ public:
 
 private:
   enum Direction { kTowardsBefore, kTowardsAfter };
-  int Apply(CSong& song, Direction direction);
+  bool Apply(CSong& song, Direction direction);
 
   int beforeCount_;
   int afterCount_;
@@ -62,7 +62,7 @@ public:
   // `last` is the sequence's last event before the edit (null when it had none); it stays in
   // the sequence through every later undo and redo, which run in order.
   void AddRecord(int index, const SequenceHeader& before, CObjectEvent* last);
-  int Empty() const { return records_.empty() ? 1 : 0; }
+  bool Empty() const { return records_.empty(); }
   int Undo(CSong& song) override;
   int Redo(CSong& song) override;
   size_t Bytes() const override;
@@ -100,7 +100,7 @@ public:
   size_t Bytes() const override { return sizeof *this + values_.size() * sizeof(Values); }
 
 private:
-  int Exchange(CSong& song);
+  bool Exchange(CSong& song);
   int sequenceIndex_;
   std::vector<Values> values_;
 };
@@ -122,7 +122,7 @@ class EditStep {
 public:
   explicit EditStep(std::string name) : name_(std::move(name)) {}
   void Add(std::unique_ptr<EditCommand> command);
-  int Empty() const { return commands_.empty() ? 1 : 0; }
+  bool Empty() const { return commands_.empty(); }
   int Undo(CSong& song);
   int Redo(CSong& song);
   size_t Bytes() const;

@@ -141,9 +141,9 @@ void EditHistory::AddCommand(std::unique_ptr<EditCommand> command) {
   if (open_ && command && !replaying_) open_->commands.push_back(std::move(command));
 }
 
-int EditHistory::EndStep(CSong& song) {
-  if (depth_ == 0) return 0;
-  if (--depth_ > 0) return 0;
+bool EditHistory::EndStep(CSong& song) {
+  if (depth_ == 0) return false;
+  if (--depth_ > 0) return false;
   song.NoteChange();  // a gesture that kept no step may still have changed the selection
   std::unique_ptr<OpenStep> open = std::move(open_);
 
@@ -225,7 +225,7 @@ int EditHistory::EndStep(CSong& song) {
     Clear();
     MarkChangedOutside();
     song.HistoryChanged();
-    return 0;
+    return false;
   }
   auto step = std::make_unique<EditStep>(open->name);
   if (!open->state->SameAs(song)) step->Add(std::make_unique<SongStateChange>(std::move(open->state)));
@@ -236,13 +236,13 @@ int EditHistory::EndStep(CSong& song) {
   for (auto& change : noteChanges) step->Add(std::move(change));
   if (edited || !step->Empty()) step->Add(std::move(list));
   for (auto& command : open->commands) step->Add(std::move(command));
-  if (step->Empty()) return 0;
+  if (step->Empty()) return false;
   // The edits themselves set the modified flag as they always do (mixer and locator moves do
   // not); the step remembers whether they did, for undo and redo.
   step->SetMarksModified(open->marked);
   Push(std::move(step));
   song.HistoryChanged();
-  return 1;
+  return true;
 }
 
 void EditHistory::EndOpenSteps(CSong& song) {

@@ -55,14 +55,14 @@ public:
   // Without an open step (or while replaying) the command is dropped.
   void AddCommand(std::unique_ptr<EditCommand> command);
   // Ends the step. 1 when a step was kept; 0 when nothing changed (or the step is still open).
-  int EndStep(CSong& song);
-  int Recording() const { return depth_ > 0 ? 1 : 0; }
+  bool EndStep(CSong& song);
+  bool Recording() const { return depth_ > 0; }
   // Ends every open bracket: the end of a drag, however the press began.
   void EndOpenSteps(CSong& song);
 
   // ---- Undo and redo --------------------------------------------------------------------
-  int CanUndo() const { return position_ > 0 ? 1 : 0; }
-  int CanRedo() const { return position_ < steps_.size() ? 1 : 0; }
+  bool CanUndo() const { return position_ > 0; }
+  bool CanRedo() const { return position_ < steps_.size(); }
   // Names of the steps undo and redo would take (empty when none).
   std::string UndoName() const;
   std::string RedoName() const;
@@ -85,7 +85,7 @@ public:
   // The song was marked modified: inside a step, the step notes it; outside any step the song
   // was changed behind the history's back, and no step matches a saved file any more.
   void MarkChangedOutside();
-  int AtSavedStep() const { return saved_ == static_cast<long>(position_) ? 1 : 0; }
+  bool AtSavedStep() const { return saved_ == static_cast<long>(position_); }
   size_t StepCount() const { return steps_.size(); }
   // Memory the steps hold for the states that are not in the song.
   size_t Bytes() const { return bytes_; }

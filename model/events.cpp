@@ -10,21 +10,21 @@
 namespace {
 
 // Native-file words are little-endian whatever the machine.
-int WriteWord(std::FILE* file, int32_t value) {
+bool WriteWord(std::FILE* file, int32_t value) {
   const uint32_t v = static_cast<uint32_t>(value);
   const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                   static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-  return std::fwrite(bytes, 1, 4, file) == 4 ? 1 : 0;
+  return std::fwrite(bytes, 1, 4, file) == 4;
 }
 
-int WriteWords(std::FILE* file, std::initializer_list<int32_t> words) {
-  if (file == nullptr) return 0;
+bool WriteWords(std::FILE* file, std::initializer_list<int32_t> words) {
+  if (file == nullptr) return false;
   // One write per record: songs hold millions of them.
   unsigned char bytes[4 * 8];
   size_t count = 0;
   for (int32_t w : words) {
     if (count + 4 > sizeof bytes) {
-      if (std::fwrite(bytes, 1, count, file) != count) return 0;
+      if (std::fwrite(bytes, 1, count, file) != count) return false;
       count = 0;
     }
     const uint32_t v = static_cast<uint32_t>(w);
@@ -33,7 +33,7 @@ int WriteWords(std::FILE* file, std::initializer_list<int32_t> words) {
     bytes[count++] = static_cast<unsigned char>(v >> 16);
     bytes[count++] = static_cast<unsigned char>(v >> 24);
   }
-  return std::fwrite(bytes, 1, count, file) == count ? 1 : 0;
+  return std::fwrite(bytes, 1, count, file) == count;
 }
 
 // Appends status (or nothing under running status) and the data bytes of a channel event.
@@ -142,16 +142,16 @@ int CObjectEventSysEx::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* running
   return count + length;
 }
 
-int CObjectEventSysEx::SetBytes(const uint8_t* bytes, int count) {
+bool CObjectEventSysEx::SetBytes(const uint8_t* bytes, int count) {
   delete[] data;
   data = nullptr;
   length = 0;
   if (count <= 0 || bytes == nullptr) return count <= 0;
   data = new (std::nothrow) uint8_t[count];
-  if (data == nullptr) return 0;
+  if (data == nullptr) return false;
   std::memcpy(data, bytes, static_cast<size_t>(count));
   length = count;
-  return 1;
+  return true;
 }
 
 // ---- Meta events --------------------------------------------------------------

@@ -144,7 +144,7 @@ public:
   // Appends the kind, the length (variable-length quantity) and the data; running status 0.
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
   // Replaces the data by `count` bytes. 0 when it could not be allocated.
-  int SetBytes(const uint8_t* bytes, int count);
+  bool SetBytes(const uint8_t* bytes, int count);
 
   uint8_t kind = 0xF0;
   uint8_t track = 0;

@@ -150,14 +150,14 @@ int CSong::CreateNoteAt(int x, int y, const MatrixView* view) {
   return 1;
 }
 
-int CSong::SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence) {
-  if (!Contains(sequence, note)) return 0;
+bool CSong::SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence) {
+  if (!Contains(sequence, note)) return false;
   velocity = ClampVelocity(velocity);
   newNoteVelocity = velocity;
-  if (note->velocity == velocity) return 0;
+  if (note->velocity == velocity) return false;
   note->velocity = velocity;
   SetModified();
-  return 1;
+  return true;
 }
 
 int CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
@@ -175,9 +175,9 @@ int CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
   return changed;
 }
 
-int CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) {
+bool CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) {
   CSequence* sequence = SequenceOf(view);
-  if (sequence == nullptr || (gridSteps == 0 && semitones == 0)) return 0;
+  if (sequence == nullptr || (gridSteps == 0 && semitones == 0)) return false;
   // Keys step by the grid whatever the snap switch says: a tick would be no step to see.
   const int64_t ticks = static_cast<int64_t>(gridSteps) *
                         NoteGrid{GetNoteGrid(), static_cast<GridFeel>(noteGridFeel >= 0 && noteGridFeel <= 2 ? noteGridFeel : 0)}
@@ -188,10 +188,10 @@ int CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) {
     const CObjectEventNote* note = AsNote(e);
     if (note == nullptr || note->selected == 0) continue;
     const int64_t pitch = static_cast<int64_t>(note->note) + semitones;
-    if (note->tick + ticks < 0 || note->endTick + ticks > INT32_MAX || pitch < 0 || pitch > 127) return 0;
+    if (note->tick + ticks < 0 || note->endTick + ticks > INT32_MAX || pitch < 0 || pitch > 127) return false;
     any = 1;
   }
-  if (!any) return 0;
+  if (!any) return false;
   int64_t lastEnd = 0;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
@@ -203,7 +203,7 @@ int CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) {
   }
   CoverWithSongEnd(lastEnd);
   SetModified();
-  return 1;
+  return true;
 }
 
 int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view) {
@@ -306,15 +306,15 @@ CObjectEvent* RemoveNoteAndPressures(CSong& song, CObjectEventNote* note, CSeque
 }
 }  // namespace
 
-int CSong::DeleteNote(CObjectEventNote* note, CSequence* sequence) {
-  if (!Contains(sequence, note)) return 0;
+bool CSong::DeleteNote(CObjectEventNote* note, CSequence* sequence) {
+  if (!Contains(sequence, note)) return false;
   RemoveNoteAndPressures(*this, note, sequence);
   SetModified();
-  return 1;
+  return true;
 }
 
-int CSong::DeleteSelectedNotes(CSequence* sequence) {
-  if (sequence == nullptr) return 0;
+bool CSong::DeleteSelectedNotes(CSequence* sequence) {
+  if (sequence == nullptr) return false;
   // The spans of the selected notes per pitch, merged: a key pressure inside one goes with it.
   // One pass to find them and one to delete keeps a large selection linear in the sequence.
   std::vector<std::pair<int32_t, int32_t>> spans[128];
@@ -326,7 +326,7 @@ int CSong::DeleteSelectedNotes(CSequence* sequence) {
     spans[note->note & 127].emplace_back(note->tick, note->endTick);
     any = 1;
   }
-  if (!any) return 0;
+  if (!any) return false;
   for (auto& list : spans) {
     std::sort(list.begin(), list.end());
     size_t kept = 0;
@@ -357,5 +357,5 @@ int CSong::DeleteSelectedNotes(CSequence* sequence) {
     e = following;
   }
   SetModified();
-  return 1;
+  return true;
 }

@@ -28,7 +28,7 @@ NoteGroup GroupOf(CSequence* sequence, bool selectedOnly) {
 
 }  // namespace
 
-int NoteSelection::Empty() const { return NoteCount() == 0 ? 1 : 0; }
+bool NoteSelection::Empty() const { return NoteCount() == 0; }
 
 size_t NoteSelection::NoteCount() const {
   size_t count = 0;

@@ -125,12 +125,12 @@ void SequenceContent::SwapWith(CSong& song, CSequence& sequence) {
   std::swap(bytes_, live.bytes_);
 }
 
-int SequenceContent::SameAs(const CSequence& sequence, SelectionMarks marks) const {
-  if (!SameHeader(header_, sequence, marks)) return 0;
+bool SequenceContent::SameAs(const CSequence& sequence, SelectionMarks marks) const {
+  if (!SameHeader(header_, sequence, marks)) return false;
   const CObjectEvent* mine = first_;
   const CObjectEvent* theirs = sequence.firstEvent;
   for (; mine != nullptr && theirs != nullptr; mine = mine->next, theirs = theirs->next) {
-    if (!SameEventFields(*mine, *theirs, marks)) return 0;
+    if (!SameEventFields(*mine, *theirs, marks)) return false;
   }
   return mine == nullptr && theirs == nullptr;
 }

@@ -32,7 +32,7 @@ public:
   // Exchanges this content with the sequence's.
   void SwapWith(CSong& song, CSequence& sequence);
   // 1 when the sequence holds the same header and events.
-  int SameAs(const CSequence& sequence, SelectionMarks marks = SelectionMarks::kIgnored) const;
+  bool SameAs(const CSequence& sequence, SelectionMarks marks = SelectionMarks::kIgnored) const;
   void Free();
 
   const SequenceHeader& Header() const { return header_; }

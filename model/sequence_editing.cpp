@@ -78,13 +78,13 @@ int CSong::CreateSequenceAt(int x, int y) {
   return 1;
 }
 
-int CSong::HasEventsFrom(const CSequence* sequence, int tick) const {
-  if (sequence == nullptr) return 0;
+bool CSong::HasEventsFrom(const CSequence* sequence, int tick) const {
+  if (sequence == nullptr) return false;
   for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
-    if (e->tick >= tick) return 1;
-    if (e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->endTick >= tick) return 1;
+    if (e->tick >= tick) return true;
+    if (e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->endTick >= tick) return true;
   }
-  return 0;
+  return false;
 }
 
 int CSong::ResizeSelected(int x) {
@@ -153,7 +153,7 @@ int CSong::MoveSelected(int x, int y) {
   return changed;
 }
 
-int CSong::DuplicateSelected() {
+bool CSong::DuplicateSelected() {
   CSequence* firstCopy = nullptr;
   for (CSequence* s = lists.sequenceHead; s != nullptr && s != firstCopy; s = s->next) {
     if (s->selected == 0) continue;
@@ -163,9 +163,9 @@ int CSong::DuplicateSelected() {
     s->selected = 0;
     if (currentSequence == s) currentSequence = copy;
   }
-  if (firstCopy == nullptr) return 0;
+  if (firstCopy == nullptr) return false;
   SetModified();
-  return 1;
+  return true;
 }
 
 int CSong::DeleteSelected() {
@@ -182,14 +182,14 @@ int CSong::DeleteSelected() {
   return deleted;
 }
 
-int CSong::MergeWithNext(CSequence* sequence) {
-  if (sequence == nullptr) return 0;
+bool CSong::MergeWithNext(CSequence* sequence) {
+  if (sequence == nullptr) return false;
   CSequence* neighbour = nullptr;
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s == sequence || s->track != sequence->track || s->startTick < sequence->startTick) continue;
     if (neighbour == nullptr || s->startTick < neighbour->startTick) neighbour = s;
   }
-  if (neighbour == nullptr) return 0;
+  if (neighbour == nullptr) return false;
   if (neighbour->firstEvent != nullptr) {
     if (sequence->lastEvent != nullptr) {
       sequence->lastEvent->next = neighbour->firstEvent;
@@ -205,10 +205,10 @@ int CSong::MergeWithNext(CSequence* sequence) {
   DeleteSequence(neighbour, 0);
   // The absorbed sequence is gone from the list: the song differs from its file.
   SetModified();
-  return 1;
+  return true;
 }
 
-int CSong::MergeSelected() {
+bool CSong::MergeSelected() {
   for (;;) {
     CSequence* rightmost = nullptr;
     for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
@@ -218,18 +218,18 @@ int CSong::MergeSelected() {
     MergeWithNext(rightmost);
     rightmost->selected = 0;
   }
-  return 1;
+  return true;
 }
 
-int CSong::SplitSequence(CSequence* sequence, int tick) {
-  if (sequence == nullptr || sequence->selected == 0) return 0;
-  if (!(sequence->startTick < tick && tick < sequence->endTick)) return 0;
+bool CSong::SplitSequence(CSequence* sequence, int tick) {
+  if (sequence == nullptr || sequence->selected == 0) return false;
+  if (!(sequence->startTick < tick && tick < sequence->endTick)) return false;
   SequenceHeader header = static_cast<const SequenceHeader&>(*sequence);
   header.startTick = tick;
   header.selected = 0;
   header.takeFlag = 0;
   CSequence* right = AddSequence(header);
-  if (right == nullptr) return 0;
+  if (right == nullptr) return false;
   SetModified();
   // The events move over as they are: relinked, not copied. A control or program change is
   // indexed anew for the right part (any old entry replaced by one at the index's end).
@@ -243,13 +243,13 @@ int CSong::SplitSequence(CSequence* sequence, int tick) {
     e = following;
   }
   sequence->endTick = tick;
-  return 1;
+  return true;
 }
 
-int CSong::SplitSelectedAt(int x) {
+bool CSong::SplitSelectedAt(int x) {
   const int tick = XToTick(x);
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s->selected != 0 && s->startTick < tick && tick < s->endTick) SplitSequence(s, tick);
   }
-  return 1;
+  return true;
 }

@@ -94,7 +94,7 @@ public:
   // ---- Parameters ---------------------------------------------------------------
   int GetTicksPerQuarter() const { return params.ticksPerQuarter; }
   // Refuses (0) a resolution ≤ 0.
-  int SetTicksPerQuarter(int value);
+  bool SetTicksPerQuarter(int value);
   int GetZoom() const { return params.zoom; }
   void ChangeZoom(int delta);          // kept in 1–25
   int GetTrackHeight() const { return params.trackHeight; }
@@ -118,7 +118,7 @@ public:
   void SetSongEnd(int tick);           // negative becomes 0
   int GetTrackCount() const { return params.trackCount; }
   int GetSelectedTrack() const { return params.selectedTrack; }
-  int SetSelectedTrack(int track);     // −1 or 0–15, else refused (0)
+  bool SetSelectedTrack(int track);     // −1 or 0–15, else refused (0)
   int GetGridVisible() const { return params.gridVisible; }
   void ToggleGridVisible();
   int GetWhiteBackground() const { return params.whiteBackground; }
@@ -136,7 +136,7 @@ public:
   int GetIncludeInfo() const { return params.includeInfo; }
   void SetIncludeInfo(int value);
   int GetImportTargetTrack() const { return importTargetTrack; }
-  int SetImportTargetTrack(int track); // −1 or 0–15, else refused (0)
+  bool SetImportTargetTrack(int track); // −1 or 0–15, else refused (0)
 
   // ---- Tracks and mixer (read by playback on its timer thread) ------------------
   // Out-of-range tracks answer the reset value (100, 63, 0, 0, the index) and are
@@ -156,7 +156,7 @@ public:
   void ToggleTrackSolo(int track);
   void ClearTrackSolos();
   // 1 when playback keeps the track quiet: muted, or another track soloed and this one not.
-  int IsTrackSilenced(int track) const;
+  bool IsTrackSilenced(int track) const;
   int GetTrackChannel(int track) const;
   // The track's playback output state, null outside 0–15.
   ChannelOutputState* GetChannelOutput(int track);
@@ -180,13 +180,13 @@ public:
   // Replaces the text of `kind`, or removes it when `text` is null or `length` ≤ 0
   // (both mark the song modified); creates it at tick 0 when missing and the text is
   // non-empty. Returns 1 when the list changed.
-  int SetInfoText(int kind, const char* text, int length);
+  bool SetInfoText(int kind, const char* text, int length);
   // The text of `kind` into `out` (≥ 256 bytes), empty when there is none.
   void GetInfoText(int kind, char* out) const;
   // Appends a meta event kept from a file (any type but tempo, time signature and end of
   // track) to the list of information texts, at its tick, with all its bytes. The information
   // texts are the first of each kind. Does not mark the song modified. 1 on success.
-  int AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length);
+  bool AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length);
   // 1 while the information texts are what a new song holds (the one kind-1 text at tick 0).
   int HasOnlyDefaultInfoTexts() const;
   // Removes every information text and kept meta event (a loader replacing them).
@@ -202,7 +202,7 @@ public:
   int GetTempoAt(int tick) const;
   // Sets (or creates) the point at `tick` (BPM clamped to 30–250) and makes it the
   // only selected one. Returns 1; 0 for a negative tick or when it could not be allocated.
-  int SetTempo(int tick, int bpm);
+  bool SetTempo(int tick, int bpm);
   // Removes every selected tempo point (the one at tick 0 too). 1 when any was removed.
   int DeleteSelectedTempos();
   // The tempo list as a value of its own, built now from the list (not from the look-up
@@ -215,17 +215,17 @@ public:
   // Sets or inserts the signature of the bar holding `tick` and recomputes the
   // signature ticks. Refuses (0) a numerator of 0, a denominator power above 6 or a
   // negative tick.
-  int SetTimeSignature(int tick, const uint8_t bytes[4]);
+  bool SetTimeSignature(int tick, const uint8_t bytes[4]);
 
   // ---- Track-event lists and controller index -----------------------------------
   // Sets the track's program at `tick` (clamped to 0–127), replacing one at that tick.
   // A track outside 0–15 or a negative tick is refused (0) and marks nothing.
-  int SetTrackProgram(int track, int tick, int program);
+  bool SetTrackProgram(int track, int tick, int program);
   // Sets the track's controller at `tick` (value clamped to 0–127); `controller` is
   // refused outside 0–127, like a bad track or a negative tick.
-  int SetTrackController(int controller, int track, int tick, int value);
+  bool SetTrackController(int controller, int track, int tick, int value);
   // Indexes a control or program change for `track`; 0 for other events or tracks.
-  int IndexControllerEvent(CObjectEvent* event, int track);
+  bool IndexControllerEvent(CObjectEvent* event, int track);
   // Unlinks and frees one index entry (null ignored).
   void UnindexControllerEvent(ControllerIndexEntry* entry);
   // Program in effect on `track` at `tick` from the index; 0 when none.
@@ -272,7 +272,7 @@ public:
   // it has none or outside 0–15. SetTrackName stores it as it is, cut to 255 bytes, without
   // marking or undo (loaders); edits go through model/track_names.h. 0 outside 0–15.
   const std::string& GetTrackName(int track) const;
-  int SetTrackName(int track, const std::string& name);
+  bool SetTrackName(int track, const std::string& name);
   void ClearNoteActivity(int track);
   // Stores `note` (1–127) in the band of `velocity` (1–127); 0 is no note.
   void AddNoteActivity(int track, int note, int velocity);
@@ -318,19 +318,19 @@ public:
   // Drag of a body: moves the selection by one quarter and/or by tracks.
   int MoveSelected(int x, int y);
   // Copies every selected sequence; the copies become the selection.
-  int DuplicateSelected();
+  bool DuplicateSelected();
   // Deletes every selected sequence with its events.
   int DeleteSelected();
   // Absorbs the nearest sequence starting at or after this one on its track.
-  int MergeWithNext(CSequence* sequence);
+  bool MergeWithNext(CSequence* sequence);
   // Merges the selected sequences from right to left; none stays selected.
-  int MergeSelected();
+  bool MergeSelected();
   // Splits a selected sequence at `tick`; events after `tick` go to the new right part.
-  int SplitSequence(CSequence* sequence, int tick);
+  bool SplitSequence(CSequence* sequence, int tick);
   // Splits every selected sequence at the point's tick.
-  int SplitSelectedAt(int x);
+  bool SplitSelectedAt(int x);
   // 1 when a note of the sequence ends at or after `tick` or an event starts there or later.
-  int HasEventsFrom(const CSequence* sequence, int tick) const;
+  bool HasEventsFrom(const CSequence* sequence, int tick) const;
 
   // ---- Note editing (window coordinates of a matrix editor's note grid) ---------
   // Every operation works on view->sequence and refuses (0, null, nothing) a null view
@@ -353,12 +353,12 @@ public:
   int CreateNoteAt(int x, int y, const MatrixView* view);
   // Sets the velocity (kept in 1–127) of one note of the sequence, or of every selected note
   // of it; the value becomes the velocity of new notes. 1 when a note changed.
-  int SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence);
+  bool SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence);
   int SetVelocityOfSelected(CSequence* sequence, int velocity);
   // Moves every selected note of the view's sequence by gridSteps steps of the note grid and
   // by semitones, all or none: a step that would take one of them before tick 0 or out of
   // 0–127 moves nothing. 1 when they moved.
-  int NudgeSelected(const MatrixView* view, int gridSteps, int semitones);
+  bool NudgeSelected(const MatrixView* view, int gridSteps, int semitones);
   // Drag of the dragged note's end: lengthens or shortens every selected note by one
   // grid step. `dragged` must be a note of the view's sequence.
   int ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view);
@@ -366,13 +366,13 @@ public:
   // `dragged` must be a note of the view's sequence.
   int MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view);
   // Deletes every selected note of the sequence. 1 when any was deleted.
-  int DeleteSelectedNotes(CSequence* sequence);
+  bool DeleteSelectedNotes(CSequence* sequence);
   // The step of note drags and creation: the grid's (exponent and feel), or one tick while
   // the snap is off or the drag is free.
   int NoteGridStep() const;
   // Deletes a note of the sequence with the key pressures of its pitch within its span.
   // 0 when the note is not in the sequence.
-  int DeleteNote(CObjectEventNote* note, CSequence* sequence);
+  bool DeleteNote(CObjectEventNote* note, CSequence* sequence);
 
   // ---- Data (public for the file code, the engine and the views) ----------------
   int32_t anchorX = 0;  // last press handed to a selection operation
@@ -413,7 +413,7 @@ private:
   void NotifyMenuState();
   void SetNewSongParameters();
   void FreeAllLists();
-  int HasTrack(int track) const { return track >= 0 && track < kTrackCount; }
+  bool HasTrack(int track) const { return track >= 0 && track < kTrackCount; }
   std::string trackOutputNames[16];
 
   // Runs `read` on the time map, rebuilt first when stale. The lock lets the playback

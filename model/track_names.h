@@ -19,9 +19,9 @@ std::string TrackLabel(const CSong& song, int track, int tick);
 // Gives the track the name (cut to kMaxTrackNameLength; empty takes it away). Inside an open
 // step of the song's history the step takes the change back; the song is not marked modified
 // (an importer's caller does that). 1 when the name changed.
-int ChangeTrackName(CSong& song, int track, const std::string& name);
+bool ChangeTrackName(CSong& song, int track, const std::string& name);
 // The user's renaming: ChangeTrackName as one undo step that marks the song modified.
-int RenameTrack(CSong& song, int track, const std::string& name);
+bool RenameTrack(CSong& song, int track, const std::string& name);
 
 // One track's name before and after an edit.
 class TrackNameChange final : public EditCommand {
@@ -33,7 +33,7 @@ public:
   size_t Bytes() const override { return sizeof *this + before_.size() + after_.size(); }
 
 private:
-  int Exchange(CSong& song, const std::string& expected, const std::string& wanted) const;
+  bool Exchange(CSong& song, const std::string& expected, const std::string& wanted) const;
 
   int track_;
   std::string before_;

@@ -37,21 +37,21 @@ private:
 };
 
 // Sets the note's start and end, its length kept at one tick at least. 1 when it changed.
-int Place(CObjectEventNote* note, int64_t start, int64_t end) {
+bool Place(CObjectEventNote* note, int64_t start, int64_t end) {
   const int32_t s = Tick(start);
   int32_t e = Tick(end);
   if (e <= s) e = s < INT32_MAX ? s + 1 : s;
-  if (s == note->tick && e == note->endTick) return 0;
+  if (s == note->tick && e == note->endTick) return false;
   note->tick = s;
   note->endTick = e;
-  return 1;
+  return true;
 }
 
-int SetVelocity(CObjectEventNote* note, int64_t value) {
+bool SetVelocity(CObjectEventNote* note, int64_t value) {
   const uint8_t v = Velocity(value);
-  if (v == note->velocity) return 0;
+  if (v == note->velocity) return false;
   note->velocity = v;
-  return 1;
+  return true;
 }
 
 int TransformGroup(NoteGroup& group, const TransformOptions& o, Random& random) {
