@@ -79,14 +79,14 @@ AudioFileType AudioFileTypeOfPath(const std::string& path) {
 
 AudioFileWriter::~AudioFileWriter() { Discard(); }
 
-int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType, int sampleRate,
+bool AudioFileWriter::Create(const std::string& target, AudioFileType wantedType, int sampleRate,
                             AudioSampleFormat wantedFormat, int64_t expectedFrames) {
   Discard();
   path = target;
   type = wantedType;
   format = wantedFormat;
   frames = 0;
-  failed = 0;
+  failed = false;
   rf64 = 0;
   failure = FileFailure::None;
   SF_INFO info{};
@@ -100,21 +100,21 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
                     (format == AudioSampleFormat::kFloat32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
       break;
     case AudioFileType::kFlac:
-      if (format != AudioSampleFormat::kPcm16) return 0;
+      if (format != AudioSampleFormat::kPcm16) return false;
       info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
       break;
     case AudioFileType::kOgg:
       info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
       break;
-    case AudioFileType::kUnknown: return 0;
+    case AudioFileType::kUnknown: return false;
   }
-  if (!sf_format_check(&info)) return 0;
+  if (!sf_format_check(&info)) return false;
   // A folder, a pipe or a device of the target's name is not replaced (the rename would fail on
   // a folder, and a pipe was never meant to become a file).
   struct stat existing {};
   if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
     failure = FileFailure::NotRegularFile;
-    return 0;
+    return false;
   }
   // A WAVE's size is known beforehand: one that cannot fit is refused before a byte is written,
   // rather than filling the disk first.
@@ -122,14 +122,14 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
   if (type == AudioFileType::kWave && expectedFrames > 0 && statvfs(FolderOf(path).c_str(), &space) == 0 &&
       static_cast<uint64_t>(expectedFrames) * bytesPerFrame > static_cast<uint64_t>(space.f_bavail) * space.f_frsize) {
     failure = FileFailure::DiskFull;
-    return 0;
+    return false;
   }
   const int fd = MakeTemporary(path, temporary);
   if (fd < 0) {
     // The temporary is made in the target's folder: a missing name is a missing folder.
     failure = errno == ENOENT ? FileFailure::FolderMissing : WriteFailureFromErrno(errno);
     temporary.clear();
-    return 0;
+    return false;
   }
   errno = 0;
   file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
@@ -138,7 +138,7 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
     close(fd);
     unlink(temporary.c_str());
     temporary.clear();
-    return 0;
+    return false;
   }
   // The PEAK chunk of a float WAVE carries the time of writing, which would make two renders
   // of one song differ.
@@ -148,18 +148,18 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
     double quality = 0.6;
     sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
   }
-  return 1;
+  return true;
 }
 
-int AudioFileWriter::Append(const float* left, const float* right, int count) {
-  if (!file) return 0;
-  if (failed || count <= 0) return failed ? 0 : 1;
+bool AudioFileWriter::Append(const float* left, const float* right, int count) {
+  if (!file) return false;
+  if (failed || count <= 0) return !failed;
   if (type == AudioFileType::kWave && !rf64 &&
       static_cast<uint64_t>(frames + count) * static_cast<uint64_t>(bytesPerFrame) > waveDataLimit) {
     // Its 32-bit sizes would wrap: the file would read as a fraction of itself.
-    failed = 1;
+    failed = true;
     failure = FileFailure::FileTooLarge;
-    return 0;
+    return false;
   }
   errno = 0;
   sf_count_t written = 0;
@@ -180,17 +180,17 @@ int AudioFileWriter::Append(const float* left, const float* right, int count) {
     written = sf_writef_short(file, shorts.data(), count);
   }
   if (written != count) {
-    failed = 1;
+    failed = true;
     failure = WriteFailureFromErrno(errno ? errno : EIO);
   } else {
     frames += count;
   }
-  return failed ? 0 : 1;
+  return !failed;
 }
 
-int AudioFileWriter::Finish() {
-  if (!file) return 0;
-  int ok = !failed;
+bool AudioFileWriter::Finish() {
+  if (!file) return false;
+  bool ok = !failed;
   errno = 0;
   if (sf_close(file) != 0 && ok) {
     ok = 0;
@@ -208,7 +208,7 @@ int AudioFileWriter::Finish() {
   }
   if (!ok) unlink(temporary.c_str());
   temporary.clear();
-  return ok ? 1 : 0;
+  return ok;
 }
 
 void AudioFileWriter::Discard() {

@@ -37,12 +37,12 @@ public:
 
   // Writes `bytes` bytes of `value` into the first queued buffer (at most what it still holds)
   // and gives it back when full. 0 when no buffer is queued or the input is not started.
-  int Fill(uint32_t bytes, uint8_t value);
+  bool Fill(uint32_t bytes, uint8_t value);
   // Fills whole buffers until `bytes` bytes were recorded.
-  int Record(uint32_t bytes, uint8_t value);
+  bool Record(uint32_t bytes, uint8_t value);
   // The audio server goes away: the queued buffers come back with what they hold and the
   // input reports that it failed. 0 when no input is open.
-  int Fail();
+  bool Fail();
 
 private:
   friend class ScriptedAudioInput;

@@ -50,13 +50,13 @@ CWaveConverter::~CWaveConverter() {
   file.Discard();
 }
 
-int CWaveConverter::OpenMixer() {
-  if (audio.MixerDeviceCount() <= 0) return 0;
+bool CWaveConverter::OpenMixer() {
+  if (audio.MixerDeviceCount() <= 0) return false;
   mixer = audio.OpenMixer(0);
-  if (!mixer) return 0;
+  if (!mixer) return false;
   // Without a stereo mix line the capture records whatever source is selected.
   SelectStereoMix(*mixer);
-  return 1;
+  return true;
 }
 
 void CWaveConverter::Attach(WaveConversionView* newView) {
@@ -71,20 +71,20 @@ void CWaveConverter::InitRange() {
   endTick = songEnd > startTick ? songEnd : startTick + 1;
 }
 
-int CWaveConverter::Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels) {
-  if (input) return 0;
+bool CWaveConverter::Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels) {
+  if (input) return false;
   format = MakePcmFormat(sampleRate, bitsPerSample, channels);
   engine.BuildPlayLists();
   input = audio.OpenInput(0, format, this);
   if (!input) {
     if (view) view->ShowMessage(kInputError, kInputErrorCaption, ConversionMessageIcon::Error);
-    return 0;
+    return false;
   }
   if (view) {
     view->SetStartEnabled(0);
     view->SetCloseText("Annuler");
   }
-  return 1;
+  return true;
 }
 
 void CWaveConverter::OnTimer() {

@@ -32,7 +32,7 @@ public:
   virtual void StopTimer() = 0;
   virtual void ShowMessage(const char* text, const char* caption, ConversionMessageIcon icon) = 0;
   // A Yes/No question captioned "Quorla 1.0"; 1 for Yes.
-  virtual int AskYesNo(const char* text) = 0;
+  virtual bool AskYesNo(const char* text) = 0;
   virtual void CloseDialog() = 0;
 };
 
@@ -51,7 +51,7 @@ public:
 
   // Opens mixer 0 and selects its stereo mix line when there is one. 0 when there is no mixer
   // device or it cannot be opened: no sound card.
-  int OpenMixer();
+  bool OpenMixer();
   void CloseMixer() { mixer.reset(); }
 
   // The dialog attaches itself while it exists (null detaches; Wake is never called after).
@@ -65,7 +65,7 @@ public:
 
   // "Lancer": builds the play lists and opens the input for the format. 0 (after the error
   // message) when the input cannot be opened.
-  int Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels);
+  bool Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels);
   // Every 100 ms: progress, and the end of the capture once the position reached the song end
   // and the sound died away (the first quiet buffer after it, at most 10 s on).
   void OnTimer();
@@ -81,11 +81,11 @@ public:
   int Active() const { return active; }
   int Stopping() const { return stopping; }
   // The song end was reached and the release is being recorded.
-  int RecordingTail() const { return tailTicks > 0; }
+  bool RecordingTail() const { return tailTicks > 0; }
   uint32_t Total() const { return total; }
   const WaveFormat& Format() const { return format; }
   const std::string& FilePath() const { return filePath; }
-  int InputOpen() const { return input != nullptr; }
+  bool InputOpen() const { return input != nullptr; }
 
 private:
   void OnInputOpened();
