@@ -87,7 +87,7 @@ bool AudioFileWriter::Create(const std::string& target, AudioFileType wantedType
   format = wantedFormat;
   frames = 0;
   failed = false;
-  rf64 = 0;
+  rf64 = false;
   failure = FileFailure::None;
   SF_INFO info{};
   info.samplerate = sampleRate;
@@ -193,17 +193,17 @@ bool AudioFileWriter::Finish() {
   bool ok = !failed;
   errno = 0;
   if (sf_close(file) != 0 && ok) {
-    ok = 0;
+    ok = false;
     failure = WriteFailureFromErrno(errno ? errno : EIO);
   }
   file = nullptr;
   // libsndfile numbers each Ogg stream at random; a fixed number keeps renders identical.
   if (ok && type == AudioFileType::kOgg && !SetOggStreamSerial(temporary, 0x51524C31u)) {
-    ok = 0;
+    ok = false;
     failure = WriteFailureFromErrno(errno ? errno : EIO);
   }
   if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = 0;
+    ok = false;
     failure = WriteFailureFromErrno(errno);
   }
   if (!ok) unlink(temporary.c_str());
@@ -219,10 +219,10 @@ void AudioFileWriter::Discard() {
   temporary.clear();
 }
 
-int SetOggStreamSerial(const std::string& path, uint32_t serial) {
+bool SetOggStreamSerial(const std::string& path, uint32_t serial) {
   std::FILE* f = std::fopen(path.c_str(), "r+b");
-  if (!f) return 0;
-  int ok = 1;
+  if (!f) return false;
+  bool ok = true;
   long at = 0;
   std::vector<uint8_t> page;
   for (;;) {
@@ -230,13 +230,13 @@ int SetOggStreamSerial(const std::string& path, uint32_t serial) {
     const size_t got = std::fread(header, 1, sizeof header, f);
     if (got == 0) break;
     if (got != sizeof header || header[0] != 'O' || header[1] != 'g' || header[2] != 'g' || header[3] != 'S') {
-      ok = 0;
+      ok = false;
       break;
     }
     uint8_t segments[255];
     const size_t segmentCount = header[26];
     if (std::fread(segments, 1, segmentCount, f) != segmentCount) {
-      ok = 0;
+      ok = false;
       break;
     }
     size_t bodyBytes = 0;
@@ -246,7 +246,7 @@ int SetOggStreamSerial(const std::string& path, uint32_t serial) {
     const size_t bodyAt = page.size();
     page.resize(bodyAt + bodyBytes);
     if (std::fread(page.data() + bodyAt, 1, bodyBytes, f) != bodyBytes) {
-      ok = 0;
+      ok = false;
       break;
     }
     PutLe32(page.data() + 14, serial);
@@ -254,12 +254,12 @@ int SetOggStreamSerial(const std::string& path, uint32_t serial) {
     PutLe32(page.data() + 22, OggChecksum(page));
     // Only the first 27 bytes changed.
     if (std::fseek(f, at, SEEK_SET) != 0 || std::fwrite(page.data(), 1, 27, f) != 27) {
-      ok = 0;
+      ok = false;
       break;
     }
     at += static_cast<long>(page.size());
     if (std::fseek(f, at, SEEK_SET) != 0) {
-      ok = 0;
+      ok = false;
       break;
     }
   }

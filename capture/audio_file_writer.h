@@ -51,7 +51,7 @@ public:
   // Why Create, Append or Finish failed.
   FileFailure Failure() const { return failure; }
   // The file is RF64 rather than a plain WAVE.
-  int IsRf64() const { return rf64; }
+  bool IsRf64() const { return rf64; }
   // The largest data a plain WAVE may hold, in bytes (tests lower it).
   void SetWaveDataLimit(uint64_t bytes) { waveDataLimit = bytes; }
   static constexpr uint64_t kWaveDataLimit = 0xFFFFFFFFull - 4096;
@@ -64,7 +64,7 @@ private:
   AudioSampleFormat format = AudioSampleFormat::kPcm16;
   int64_t frames = 0;
   bool failed = false;
-  int rf64 = 0;
+  bool rf64 = false;
   int bytesPerFrame = 4;
   uint64_t waveDataLimit = kWaveDataLimit;
   FileFailure failure = FileFailure::None;
@@ -74,4 +74,4 @@ private:
 
 // Sets the stream number of every page of an Ogg file to `serial` and recomputes the pages'
 // checksums. 1 on success.
-int SetOggStreamSerial(const std::string& path, uint32_t serial);
+bool SetOggStreamSerial(const std::string& path, uint32_t serial);

@@ -149,14 +149,14 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     engine.Shutdown();
     return RenderResult::kWriteFailed;
   }
-  int cancelled = 0;
+  bool cancelled = false;
   auto goOn = [&] {
-    if (progress && !progress(std::min(1.0, port->Rendered() / expected))) cancelled = 1;
+    if (progress && !progress(std::min(1.0, port->Rendered() / expected))) cancelled = true;
     return !cancelled;
   };
-  int writeFailed = 0;
+  bool writeFailed = false;
   const FrameSink toFile = [&](const float* left, const float* right, int frames) {
-    if (!writer.Append(left, right, frames)) writeFailed = 1;
+    if (!writer.Append(left, right, frames)) writeFailed = true;
     return !writeFailed;
   };
 
@@ -176,12 +176,12 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     engine.Stop();
     if (port->RenderTo(endFrame, toFile)) {
       int64_t tail = 0;
-      int quiet = 0;
+      bool quiet = false;
       const FrameSink tailToFile = [&](const float* left, const float* right, int frames) {
         float peak = 0.0f;
         for (int i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
         if (peak < kSilence) {
-          quiet = 1;
+          quiet = true;
           return 0;
         }
         return toFile(left, right, frames);

@@ -191,7 +191,7 @@ int PulseAudioSystem::MixerDeviceCount() {
     pa_simple* probe = OpenRecordStream(std::string(), MakePcmFormat(11025, 8, 1), 110);
     serverUp = probe != nullptr;
     if (probe) pa_simple_free(probe);
-    serverChecked = 1;
+    serverChecked = true;
   }
   return serverUp ? 1 : 0;
 }

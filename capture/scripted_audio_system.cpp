@@ -40,13 +40,13 @@ public:
   }
   bool Start() override {
     if (!system.input.open) return false;
-    system.input.started = 1;
+    system.input.started = true;
     return true;
   }
   bool Reset() override {
     if (!system.input.open) return false;
     ++system.input.resets;
-    system.input.started = 0;
+    system.input.started = false;
     GiveBackAll();
     return true;
   }
@@ -54,7 +54,7 @@ public:
     if (!system.input.open) return false;
     GiveBackAll();
     ++system.input.closes;
-    system.input.open = 0;
+    system.input.open = false;
     system.target->Post({AudioNoticeKind::InputClosed, nullptr, 0, 0});
     return true;
   }
@@ -76,7 +76,7 @@ std::unique_ptr<AudioInput> ScriptedAudioSystem::OpenInput(int device, const Wav
   openedFormat = format;
   ++inputsOpened;
   input = {};
-  input.open = 1;
+  input.open = true;
   auto opened = std::make_unique<ScriptedAudioInput>(*this);
   target->Post({AudioNoticeKind::InputOpened, nullptr, 0, 0});
   return opened;
@@ -109,7 +109,7 @@ bool ScriptedAudioSystem::Record(uint32_t bytes, uint8_t value) {
 
 bool ScriptedAudioSystem::Fail() {
   if (!input.open) return false;
-  input.started = 0;
+  input.started = false;
   ScriptedAudioInput::GiveBackAll(*this);
   target->Post({AudioNoticeKind::InputFailed, nullptr, 0, 0});
   return true;

@@ -12,8 +12,8 @@ class ScriptedAudioSystem : public AudioSystem {
 public:
   // What the test sets up.
   int mixerCount = 1;
-  int mixerOpens = 1;
-  int inputOpens = 1;
+  bool mixerOpens = true;
+  bool inputOpens = true;
   std::vector<MixerSourceLine> lines{{"Microphone", 1}, {"Stereo Mix", 1}};
 
   // What the conversion did.
@@ -27,8 +27,8 @@ public:
 
   // The open input's state (all zero while none is open).
   struct InputState {
-    int open = 0;
-    int started = 0;
+    bool open = false;
+    bool started = false;
     int resets = 0;
     int closes = 0;
     std::deque<AudioBufferHeader*> queued;

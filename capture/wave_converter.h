@@ -78,8 +78,8 @@ public:
   void Post(const AudioNotice& notice) override;
 
   // State, for the dialog and tests.
-  int Active() const { return active; }
-  int Stopping() const { return stopping; }
+  bool Active() const { return active; }
+  bool Stopping() const { return stopping; }
   // The song end was reached and the release is being recorded.
   bool RecordingTail() const { return tailTicks > 0; }
   uint32_t Total() const { return total; }
@@ -106,15 +106,15 @@ private:
   AudioBufferHeader headers[kCaptureBufferCount];
   std::vector<uint8_t> buffers[kCaptureBufferCount];
   WaveFileWriter file;
-  int fileComplete = 0;  // 1 once the finished file is in place under its name
+  bool fileComplete = false;  // 1 once the finished file is in place under its name
   uint32_t total = 0;
-  int stopping = 1;
-  int active = 0;
+  bool stopping = true;
+  bool active = false;
   int32_t startTick = 0;
   int32_t endTick = 1;
-  int pendingCompletion = 0;  // a completion that waits for the input to close
-  int inputFailed = 0;        // the input stopped delivering: no completion is a success
-  int processing = 0;         // ProcessNotices is running (a message box may nest it)
+  bool pendingCompletion = false;  // a completion that waits for the input to close
+  bool inputFailed = false;        // the input stopped delivering: no completion is a success
+  bool processing = false;         // ProcessNotices is running (a message box may nest it)
   int tailTicks = 0;          // timer ticks since the song end, 0 before it
 
   std::mutex noticeMutex;  // guards notices and view against the input's thread

@@ -67,7 +67,7 @@ ClipEvent FromEvent(const CObjectEvent& e, int64_t origin) {
 uint8_t DataByte(int32_t value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 127 ? 127 : value); }
 
 // Appends the event at origin + its tick to the sequence, indexed for its track.
-bool AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t origin, int selectNotes) {
+bool AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t origin, bool selectNotes) {
   const int32_t tick = static_cast<int32_t>(origin + clip.tick);
   CObjectEvent* made = nullptr;
   switch (clip.status) {

@@ -155,7 +155,7 @@ int DrawLaneLine(CSong& song, CSequence* sequence, const LaneChoice& lane, int n
   const int first = std::max(from.tick, low), last = std::min(to.tick, high);
   for (CObjectEvent* e : SpanEvents(sequence, lane, note, first, last)) song.DeleteEvent(e, sequence);
   step = std::max(1, step);
-  int ok = AddLaneEvent(song, sequence, lane, note, first, valueAt(first)) != nullptr;
+  bool ok = AddLaneEvent(song, sequence, lane, note, first, valueAt(first)) != nullptr;
   // The steps between lie on the song's grid of `step` ticks, so successive strokes line up.
   long long tick = (static_cast<long long>(first) / step + 1) * step;
   for (; ok && tick < last; tick += step) {
@@ -185,17 +185,17 @@ bool MoveLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int 
   const long long latest = static_cast<long long>(events.back()->tick) + deltaTicks;
   if (earliest < sequence->startTick || latest > static_cast<long long>(sequence->endTick) - 1) return false;
   const int maximum = LaneMaximum(lane);
-  int changed = 0;
+  bool changed = false;
   for (CObjectEvent* e : events) {
     const int before = LaneValueOf(e, lane, note);
     const int after = Clamp(static_cast<long long>(before) + deltaValue, 0, maximum);
     if (after != before) {
       SetValue(e, after);
-      changed = 1;
+      changed = true;
     }
     if (deltaTicks != 0) {
       e->tick += deltaTicks;
-      changed = 1;
+      changed = true;
     }
   }
   if (!changed) return false;
@@ -210,7 +210,7 @@ bool ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int
   note = KeyOf(lane, note);
   const int maximum = LaneMaximum(lane);
   const int rest = lane.kind == LaneKind::PitchBend ? kBendRest : 0;
-  int changed = 0;
+  bool changed = false;
   const std::vector<CObjectEvent*> events = SpanEvents(sequence, lane, note, first, last);
   for (CObjectEvent* e : events) {
     const int before = LaneValueOf(e, lane, note);
@@ -218,7 +218,7 @@ bool ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int
     const int after = Clamp(rest + scaled, 0, maximum);
     if (after == before) continue;
     SetValue(e, after);
-    changed = 1;
+    changed = true;
   }
   if (!changed) return false;
   Reindex(song, sequence, lane, events);

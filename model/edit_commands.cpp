@@ -104,28 +104,28 @@ CSequence* SequenceAppendChange::At(CSong& song, int index) const {
   return s;
 }
 
-int SequenceAppendChange::Undo(CSong& song) {
+bool SequenceAppendChange::Undo(CSong& song) {
   for (const auto& record : records_) {
-    if (At(song, record->index) == nullptr) return 0;
+    if (At(song, record->index) == nullptr) return false;
   }
   for (const auto& record : records_) {
     CSequence& sequence = *At(song, record->index);
     record->appended.TakeEventsAfter(song, sequence, record->last);
     std::swap(record->other, static_cast<SequenceHeader&>(sequence));
   }
-  return 1;
+  return true;
 }
 
-int SequenceAppendChange::Redo(CSong& song) {
+bool SequenceAppendChange::Redo(CSong& song) {
   for (const auto& record : records_) {
-    if (At(song, record->index) == nullptr) return 0;
+    if (At(song, record->index) == nullptr) return false;
   }
   for (const auto& record : records_) {
     CSequence& sequence = *At(song, record->index);
     std::swap(record->other, static_cast<SequenceHeader&>(sequence));
     record->appended.AppendTo(song, sequence);
   }
-  return 1;
+  return true;
 }
 
 size_t SequenceAppendChange::Bytes() const {
@@ -158,30 +158,30 @@ bool NoteValuesChange::Exchange(CSong& song) {
   return true;
 }
 
-int SongStateChange::Undo(CSong& song) {
+bool SongStateChange::Undo(CSong& song) {
   other_->SwapWith(song);
-  return 1;
+  return true;
 }
 
-int SongStateChange::Redo(CSong& song) {
+bool SongStateChange::Redo(CSong& song) {
   other_->SwapWith(song);
-  return 1;
+  return true;
 }
 
 void EditStep::Add(std::unique_ptr<EditCommand> command) { commands_.push_back(std::move(command)); }
 
-int EditStep::Undo(CSong& song) {
+bool EditStep::Undo(CSong& song) {
   for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
-    if (!(*it)->Undo(song)) return 0;
+    if (!(*it)->Undo(song)) return false;
   }
-  return 1;
+  return true;
 }
 
-int EditStep::Redo(CSong& song) {
+bool EditStep::Redo(CSong& song) {
   for (auto& command : commands_) {
-    if (!command->Redo(song)) return 0;
+    if (!command->Redo(song)) return false;
   }
-  return 1;
+  return true;
 }
 
 size_t EditStep::Bytes() const {

@@ -16,8 +16,8 @@ class CSong;
 class EditCommand {
 public:
   virtual ~EditCommand() = default;
-  virtual int Undo(CSong& song) = 0;
-  virtual int Redo(CSong& song) = 0;
+  virtual bool Undo(CSong& song) = 0;
+  virtual bool Redo(CSong& song) = 0;
   // Memory held for the state that is not in the song.
   virtual size_t Bytes() const = 0;
 };
@@ -40,8 +40,8 @@ public:
   bool Empty() const { return records_.empty(); }
   size_t RecordCount() const { return records_.size(); }
 
-  int Undo(CSong& song) override { return Apply(song, kTowardsBefore); }
-  int Redo(CSong& song) override { return Apply(song, kTowardsAfter); }
+  bool Undo(CSong& song) override { return Apply(song, kTowardsBefore); }
+  bool Redo(CSong& song) override { return Apply(song, kTowardsAfter); }
   size_t Bytes() const override;
 
 private:
@@ -63,8 +63,8 @@ public:
   // the sequence through every later undo and redo, which run in order.
   void AddRecord(int index, const SequenceHeader& before, CObjectEvent* last);
   bool Empty() const { return records_.empty(); }
-  int Undo(CSong& song) override;
-  int Redo(CSong& song) override;
+  bool Undo(CSong& song) override;
+  bool Redo(CSong& song) override;
   size_t Bytes() const override;
 
 private:
@@ -95,8 +95,8 @@ public:
   // `values`: the notes' values that are not in the song, in ascending places.
   NoteValuesChange(int sequenceIndex, std::vector<Values> values)
       : sequenceIndex_(sequenceIndex), values_(std::move(values)) {}
-  int Undo(CSong& song) override { return Exchange(song); }
-  int Redo(CSong& song) override { return Exchange(song); }
+  bool Undo(CSong& song) override { return Exchange(song); }
+  bool Redo(CSong& song) override { return Exchange(song); }
   size_t Bytes() const override { return sizeof *this + values_.size() * sizeof(Values); }
 
 private:
@@ -109,8 +109,8 @@ private:
 class SongStateChange final : public EditCommand {
 public:
   explicit SongStateChange(std::unique_ptr<SongStateSnapshot> before) : other_(std::move(before)) {}
-  int Undo(CSong& song) override;
-  int Redo(CSong& song) override;
+  bool Undo(CSong& song) override;
+  bool Redo(CSong& song) override;
   size_t Bytes() const override { return other_->Bytes(); }
 
 private:
@@ -123,13 +123,13 @@ public:
   explicit EditStep(std::string name) : name_(std::move(name)) {}
   void Add(std::unique_ptr<EditCommand> command);
   bool Empty() const { return commands_.empty(); }
-  int Undo(CSong& song);
-  int Redo(CSong& song);
+  bool Undo(CSong& song);
+  bool Redo(CSong& song);
   size_t Bytes() const;
   const std::string& Name() const { return name_; }
   // Whether the gesture marked the song modified (mixer and locator moves do not).
   void SetMarksModified(int marks) { marksModified_ = marks; }
-  int MarksModified() const { return marksModified_; }
+  bool MarksModified() const { return marksModified_; }
 
 private:
   std::string name_;

@@ -49,7 +49,7 @@ public:
   // Deletes the sequence like CSong::DeleteSequence, keeping its events for undo.
   void RemoveSequence(CSong& song, CSequence* sequence);
   // Deletes every selected sequence (the arrangement's eraser and Delete key). 1 when any was.
-  int DeleteSelectedSequences(CSong& song);
+  bool DeleteSelectedSequences(CSong& song);
   // Keeps a command the gesture made for a change the step does not note by itself (one outside
   // the song-wide state and the sequences); it is undone before them and redone after them.
   // Without an open step (or while replaying) the command is dropped.
@@ -69,10 +69,10 @@ public:
   // Takes back (or does again) one step and sets the song's modified flag: clear at the saved
   // step, set when a step between it and here marked the song modified. 0 when there is none, or when the song was not in the state the step expects:
   // the history is then dropped and the song left as it is.
-  int Undo(CSong& song);
-  int Redo(CSong& song);
+  bool Undo(CSong& song);
+  bool Redo(CSong& song);
   // True while undo or redo changes the song.
-  int Replaying() const { return replaying_; }
+  bool Replaying() const { return replaying_; }
   // Forgets the steps undo took back, as a new step would: a preview withdrawn is no step to
   // do again.
   void DropRedoSteps();
@@ -94,7 +94,7 @@ public:
 private:
   struct OpenStep;
   void Push(std::unique_ptr<EditStep> step);
-  void FollowSavedStep(CSong& song, int replayed);
+  void FollowSavedStep(CSong& song, bool replayed);
   void Trim();
   void DropOldest();
 
@@ -105,7 +105,7 @@ private:
   size_t stepLimit_ = kDefaultStepLimit;
   size_t byteBudget_ = kDefaultByteBudget;
   int depth_ = 0;
-  int replaying_ = 0;
+  bool replaying_ = false;
   std::unique_ptr<OpenStep> open_;
 };
 

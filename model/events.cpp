@@ -69,7 +69,7 @@ int AppendVariableLength(ByteBuffer& buffer, uint32_t value) {
 
 // ---- Channel events -----------------------------------------------------------
 
-int CObjectEventNote::WriteToFile(std::FILE* file) const {
+bool CObjectEventNote::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusNote, tick, note, velocity, endTick, selected});
 }
 
@@ -77,7 +77,7 @@ int CObjectEventNote::EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16
   return EncodeChannel(buffer, kStatusNote, channel, runningStatus, note, arg != 0 ? 0 : velocity, 2);
 }
 
-int CObjectEventKeyAfterTouch::WriteToFile(std::FILE* file) const {
+bool CObjectEventKeyAfterTouch::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusKeyPressure, tick, note, pressure, mark});
 }
 
@@ -85,7 +85,7 @@ int CObjectEventKeyAfterTouch::EncodeSmf(ByteBuffer& buffer, int, int channel, u
   return EncodeChannel(buffer, kStatusKeyPressure, channel, runningStatus, note, pressure, 2);
 }
 
-int CObjectEventControlChange::WriteToFile(std::FILE* file) const {
+bool CObjectEventControlChange::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusControlChange, tick, controller, value, mark});
 }
 
@@ -103,7 +103,7 @@ int CObjectEventControlChange::EncodeSmf(ByteBuffer& buffer, int arg, int channe
   return EncodeChannel(buffer, kStatusControlChange, channel, runningStatus, controller, encoded, 2);
 }
 
-int CObjectEventProgramChange::WriteToFile(std::FILE* file) const {
+bool CObjectEventProgramChange::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusProgramChange, tick, program, mark});
 }
 
@@ -111,7 +111,7 @@ int CObjectEventProgramChange::EncodeSmf(ByteBuffer& buffer, int, int channel, u
   return EncodeChannel(buffer, kStatusProgramChange, channel, runningStatus, program, 0, 1);
 }
 
-int CObjectEventChannelPressure::WriteToFile(std::FILE* file) const {
+bool CObjectEventChannelPressure::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusChannelPressure, tick, pressure, mark});
 }
 
@@ -120,7 +120,7 @@ int CObjectEventChannelPressure::EncodeSmf(ByteBuffer& buffer, int, int channel,
   return EncodeChannel(buffer, kStatusChannelPressure, channel, runningStatus, pressure, 0, 1);
 }
 
-int CObjectEventPitchBend::WriteToFile(std::FILE* file) const {
+bool CObjectEventPitchBend::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusPitchBend, tick, lsb, msb, mark});
 }
 
@@ -132,7 +132,7 @@ int CObjectEventPitchBend::EncodeSmf(ByteBuffer& buffer, int, int channel, uint1
 
 CObjectEventSysEx::~CObjectEventSysEx() { delete[] data; }
 
-int CObjectEventSysEx::WriteToFile(std::FILE*) const { return 0; }
+bool CObjectEventSysEx::WriteToFile(std::FILE*) const { return false; }
 
 int CObjectEventSysEx::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* runningStatus) const {
   buffer.Append(kind);
@@ -208,7 +208,7 @@ void CObjectMetaEventTempo::SetMicrosecondsPerQuarter(int32_t microseconds) {
   data[2] = static_cast<uint8_t>(microseconds);
 }
 
-int CObjectMetaEventTempo::WriteToFile(std::FILE* file) const { return WriteWords(file, {tick, bpm}); }
+bool CObjectMetaEventTempo::WriteToFile(std::FILE* file) const { return WriteWords(file, {tick, bpm}); }
 
 CObjectMetaEventTimeSignature::CObjectMetaEventTimeSignature() {
   length = 4;
@@ -234,8 +234,8 @@ void CObjectMetaEventTimeSignature::GetSignature(uint8_t* out) const {
   std::memcpy(out, data, 4);
 }
 
-int CObjectMetaEventTimeSignature::WriteToFile(std::FILE* file) const {
-  if (file == nullptr) return 0;
+bool CObjectMetaEventTimeSignature::WriteToFile(std::FILE* file) const {
+  if (file == nullptr) return false;
   const uint8_t fallback[4] = {4, 2, 24, 8};
   int ok = WriteWord(file, tick);
   ok &= std::fwrite(data != nullptr ? data : fallback, 1, 4, file) == 4 ? 1 : 0;
@@ -284,9 +284,9 @@ void CObjectMetaEventText::GetText(char* out) const {
   out[n] = '\0';
 }
 
-int CObjectMetaEventText::WriteToFile(std::FILE* file) const {
-  if (file == nullptr) return 0;
-  if (data == nullptr) return 1;
+bool CObjectMetaEventText::WriteToFile(std::FILE* file) const {
+  if (file == nullptr) return false;
+  if (data == nullptr) return true;
   int ok = WriteWords(file, {kind, tick});
   ok &= std::fwrite(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length) ? 1 : 0;
   return ok;

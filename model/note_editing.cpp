@@ -93,18 +93,18 @@ CObjectEventNote* CSong::SelectNoteAt(int x, int y, const MatrixView* view, int 
   return hit;
 }
 
-int CSong::SelectNotesOfPitch(int pitch, const MatrixView* view) {
+bool CSong::SelectNotesOfPitch(int pitch, const MatrixView* view) {
   CSequence* sequence = SequenceOf(view);
-  if (sequence == nullptr) return 0;
+  if (sequence == nullptr) return false;
   DeselectNotes(view);
-  if (pitch < 0 || pitch > 127) return 0;
+  if (pitch < 0 || pitch > 127) return false;
   chosenPitch = pitch;
-  int any = 0;
+  bool any = false;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
     if (note != nullptr && note->note == pitch) {
       note->selected = 1;
-      any = 1;
+      any = true;
     }
   }
   return any;
@@ -160,16 +160,16 @@ bool CSong::SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* seq
   return true;
 }
 
-int CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
-  if (sequence == nullptr) return 0;
+bool CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
+  if (sequence == nullptr) return false;
   velocity = ClampVelocity(velocity);
   newNoteVelocity = velocity;
-  int changed = 0;
+  bool changed = false;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
     if (note == nullptr || note->selected == 0 || note->velocity == velocity) continue;
     note->velocity = velocity;
-    changed = 1;
+    changed = true;
   }
   if (changed) SetModified();
   return changed;
@@ -183,13 +183,13 @@ bool CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) 
                         NoteGrid{GetNoteGrid(), static_cast<GridFeel>(noteGridFeel >= 0 && noteGridFeel <= 2 ? noteGridFeel : 0)}
                             .Ticks(params.ticksPerQuarter);
   // First check every note, so the selection keeps its shape at the edges.
-  int any = 0;
+  bool any = false;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     const CObjectEventNote* note = AsNote(e);
     if (note == nullptr || note->selected == 0) continue;
     const int64_t pitch = static_cast<int64_t>(note->note) + semitones;
     if (note->tick + ticks < 0 || note->endTick + ticks > INT32_MAX || pitch < 0 || pitch > 127) return false;
-    any = 1;
+    any = true;
   }
   if (!any) return false;
   int64_t lastEnd = 0;
@@ -206,14 +206,14 @@ bool CSong::NudgeSelected(const MatrixView* view, int gridSteps, int semitones) 
   return true;
 }
 
-int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view) {
+bool CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view) {
   CSequence* sequence = SequenceOf(view);
   const int tick = MatrixXToTick(x, view);
-  if (tick < 0 || !Contains(sequence, dragged)) return 0;
+  if (tick < 0 || !Contains(sequence, dragged)) return false;
   const int step = NoteGridStep();
   const int half = step > 1 ? step / 2 : 1;
   const int64_t end = dragged->endTick;
-  int changed = 0;
+  bool changed = false;
   if (step == 1 && tick != end) {
     // Free of the grid the dragged end follows the pointer, the others by as much.
     const int64_t delta = static_cast<int64_t>(tick) - end;
@@ -224,7 +224,7 @@ int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixVie
       if (wanted == note->endTick) continue;
       note->endTick = static_cast<int32_t>(wanted);
       CoverWithSongEnd(wanted);
-      changed = 1;
+      changed = true;
     }
     if (changed) SetModified();
     return changed;
@@ -235,7 +235,7 @@ int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixVie
       if (note == nullptr || note->selected == 0 || static_cast<int64_t>(note->endTick) + step > INT32_MAX) continue;
       note->endTick += step;
       CoverWithSongEnd(note->endTick);
-      changed = 1;
+      changed = true;
     }
   } else if (tick <= end - half) {
     for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
@@ -243,28 +243,28 @@ int CSong::ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixVie
       // A note keeps more than one grid step: it never shrinks to nothing.
       if (note == nullptr || note->selected == 0 || static_cast<int64_t>(note->tick) + step >= note->endTick) continue;
       note->endTick -= step;
-      changed = 1;
+      changed = true;
     }
   }
   if (changed) SetModified();
   return changed;
 }
 
-int CSong::MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view) {
+bool CSong::MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view) {
   CSequence* sequence = SequenceOf(view);
   const int pitch = MatrixYToNote(y, view);
-  if (pitch < 0 || !Contains(sequence, dragged)) return 0;
+  if (pitch < 0 || !Contains(sequence, dragged)) return false;
   const int64_t pitchDelta = static_cast<int64_t>(pitch) - dragged->note;
   // The dragged note follows the pointer from the press in whole grid steps, however far the
   // pointer went since the last move; the other selected notes take the same step.
   const int64_t d = static_cast<int64_t>(MatrixXToTick(x, view)) - MatrixXToTick(anchorX, view);
   const int grid = NoteGridStep();
   const int64_t step64 = d / grid * grid - anchorMoved;
-  if (step64 < INT32_MIN || step64 > INT32_MAX) return 0;
+  if (step64 < INT32_MIN || step64 > INT32_MAX) return false;
   const int step = static_cast<int>(step64);
   anchorMoved += static_cast<int32_t>(ShiftWithinTicks(step, grid, dragged->tick, dragged->endTick));
-  if (step == 0 && pitchDelta == 0) return 0;
-  int changed = 0;
+  if (step == 0 && pitchDelta == 0) return false;
+  bool changed = false;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
     if (note == nullptr || note->selected == 0) continue;
@@ -278,7 +278,7 @@ int CSong::MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const Matr
     note->endTick = static_cast<int32_t>(end);
     note->note = moved;
     CoverWithSongEnd(end);
-    changed = 1;
+    changed = true;
   }
   if (changed) SetModified();
   return changed;
@@ -318,13 +318,13 @@ bool CSong::DeleteSelectedNotes(CSequence* sequence) {
   // The spans of the selected notes per pitch, merged: a key pressure inside one goes with it.
   // One pass to find them and one to delete keeps a large selection linear in the sequence.
   std::vector<std::pair<int32_t, int32_t>> spans[128];
-  int any = 0;
+  bool any = false;
   for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     if (e->GetStatus() != kStatusNote) continue;
     const auto* note = static_cast<const CObjectEventNote*>(e);
     if (note->selected == 0) continue;
     spans[note->note & 127].emplace_back(note->tick, note->endTick);
-    any = 1;
+    any = true;
   }
   if (!any) return false;
   for (auto& list : spans) {

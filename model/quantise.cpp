@@ -16,12 +16,12 @@ int64_t RoundedDivide(int64_t value, int64_t by) {
   return value >= 0 ? (2 * value + by) / (2 * by) : -((-2 * value + by) / (2 * by));
 }
 
-int Quantise(CSong& song, const NoteSelection& selection, const QuantiseOptions& options) {
-  if (selection.Empty()) return 0;
+bool Quantise(CSong& song, const NoteSelection& selection, const QuantiseOptions& options) {
+  if (selection.Empty()) return false;
   const int q = song.GetTicksPerQuarter();
   EditStepScope step(song, "Quantiser");
   selection.TouchAll(song);
-  int moved = 0;
+  bool moved = false;
   for (const NoteGroup& group : selection.groups) {
     for (CObjectEventNote* note : group.notes) {
       const int64_t start = note->tick;
@@ -46,7 +46,7 @@ int Quantise(CSong& song, const NoteSelection& selection, const QuantiseOptions&
       if (newStart == start && newEnd == end) continue;
       note->tick = static_cast<int32_t>(newStart);
       note->endTick = static_cast<int32_t>(newEnd);
-      moved = 1;
+      moved = true;
     }
   }
   if (moved) {

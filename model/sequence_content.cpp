@@ -22,8 +22,8 @@ void Unindex(CSong& song, CObjectEvent* event) {
   }
 }
 
-int SameHeader(const SequenceHeader& a, const SequenceHeader& b, SelectionMarks marks) {
-  if (marks == SelectionMarks::kCompared && a.selected != b.selected) return 0;
+bool SameHeader(const SequenceHeader& a, const SequenceHeader& b, SelectionMarks marks) {
+  if (marks == SelectionMarks::kCompared && a.selected != b.selected) return false;
   return a.track == b.track && a.startTick == b.startTick && a.endTick == b.endTick && a.takeFlag == b.takeFlag &&
          std::strncmp(a.name, b.name, sizeof a.name) == 0;
 }
@@ -39,7 +39,7 @@ void SequenceContent::Free() {
   bytes_ = 0;
 }
 
-int SequenceContent::CopyFrom(const CSequence& sequence) {
+bool SequenceContent::CopyFrom(const CSequence& sequence) {
   Free();
   header_ = static_cast<const SequenceHeader&>(sequence);
   ownChunk_ = sequence.ownChunk;
@@ -47,12 +47,12 @@ int SequenceContent::CopyFrom(const CSequence& sequence) {
     CObjectEvent* copy = CloneChannelEvent(e);
     if (copy == nullptr) {
       Free();
-      return 0;
+      return false;
     }
     ListAppend(first_, last_, copy);
     bytes_ += EventBytes(*copy);
   }
-  return 1;
+  return true;
 }
 
 void SequenceContent::TakeFrom(CSong& song, CSequence& sequence) {

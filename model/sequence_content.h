@@ -17,7 +17,7 @@ public:
   SequenceContent& operator=(const SequenceContent&) = delete;
 
   // Copies the sequence's header and events. 0 (and empty) when an allocation failed.
-  int CopyFrom(const CSequence& sequence);
+  bool CopyFrom(const CSequence& sequence);
   // Moves the sequence's header and events here, taking its controllers out of the index;
   // the sequence is left without events. Any earlier content is freed first.
   void TakeFrom(CSong& song, CSequence& sequence);

@@ -87,18 +87,18 @@ bool CSong::HasEventsFrom(const CSequence* sequence, int tick) const {
   return false;
 }
 
-int CSong::ResizeSelected(int x) {
+bool CSong::ResizeSelected(int x) {
   const int tick = XToTick(x);
   const int q = params.ticksPerQuarter;
-  if (currentSequence == nullptr || tick < 0 || q <= 0) return 0;
+  if (currentSequence == nullptr || tick < 0 || q <= 0) return false;
   const int64_t end = currentSequence->endTick;
-  int changed = 0;
+  bool changed = false;
   if (tick >= end + q / 2) {
     for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
       if (s->selected == 0 || static_cast<int64_t>(s->endTick) + q > INT32_MAX) continue;
       s->endTick += q;
       CoverWithSongEnd(s->endTick);
-      changed = 1;
+      changed = true;
     }
   } else if (tick <= end - q / 2 && !HasEventsFrom(currentSequence, tick)) {
     for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
@@ -106,27 +106,27 @@ int CSong::ResizeSelected(int x) {
       if (static_cast<int64_t>(s->startTick) + q >= s->endTick) continue;
       if (HasEventsFrom(s, s->endTick - q)) continue;
       s->endTick -= q;
-      changed = 1;
+      changed = true;
     }
   }
   if (changed) SetModified();
   return changed;
 }
 
-int CSong::MoveSelected(int x, int y) {
+bool CSong::MoveSelected(int x, int y) {
   const int targetTrack = YToTrack(y);
   const int q = params.ticksPerQuarter;
-  if (currentSequence == nullptr || targetTrack < 0 || q <= 0) return 0;
+  if (currentSequence == nullptr || targetTrack < 0 || q <= 0) return false;
   const int trackDelta = targetTrack - currentSequence->track;
   // The sequence under the pointer follows it from the press in whole quarters, however far
   // the pointer went since the last move; the rest of the selection takes the same step.
   const int64_t d = static_cast<int64_t>(XToTick(x)) - XToTick(anchorX);
   const int64_t step64 = d / q * q - anchorMoved;
-  if (step64 < INT32_MIN || step64 > INT32_MAX) return 0;
+  if (step64 < INT32_MIN || step64 > INT32_MAX) return false;
   const int step = static_cast<int>(step64);
   anchorMoved += static_cast<int32_t>(ShiftWithinTicks(step, q, currentSequence->startTick, currentSequence->endTick));
-  if (step == 0 && trackDelta == 0) return 0;
-  int changed = 0;
+  if (step == 0 && trackDelta == 0) return false;
+  bool changed = false;
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s->selected == 0) continue;
     const int track = s->track + trackDelta;
@@ -147,7 +147,7 @@ int CSong::MoveSelected(int x, int y) {
         entry->track = static_cast<uint8_t>(track);
       }
     }
-    changed = 1;
+    changed = true;
   }
   if (changed) SetModified();
   return changed;
@@ -168,13 +168,13 @@ bool CSong::DuplicateSelected() {
   return true;
 }
 
-int CSong::DeleteSelected() {
-  int deleted = 0;
+bool CSong::DeleteSelected() {
+  bool deleted = false;
   for (CSequence* s = lists.sequenceHead; s != nullptr;) {
     CSequence* following = s->next;
     if (s->selected != 0) {
       DeleteSequence(s, 1);
-      deleted = 1;
+      deleted = true;
     }
     s = following;
   }

@@ -369,7 +369,7 @@ CObjectEventSysEx* CSong::AddSysEx(int track, int32_t tick, int kind, const uint
   return created;
 }
 
-int CSong::HasOnlyDefaultInfoTexts() const {
+bool CSong::HasOnlyDefaultInfoTexts() const {
   const CObjectMetaEventText* e = lists.infoTextHead;
   return e != nullptr && e->next == nullptr && e->kind == kMetaText && e->tick == 0 &&
          e->length == static_cast<int32_t>(sizeof kMadeWith - 1) && std::memcmp(e->data, kMadeWith, e->length) == 0;
@@ -450,8 +450,8 @@ bool CSong::SetTempo(int tick, int bpm) {
   return true;
 }
 
-int CSong::DeleteSelectedTempos() {
-  int removed = 0;
+bool CSong::DeleteSelectedTempos() {
+  bool removed = false;
   for (CObjectMetaEventTempo* e = lists.tempoHead; e != nullptr;) {
     CObjectMetaEventTempo* following = static_cast<CObjectMetaEventTempo*>(e->next);
     // The tempo at tick 0 starts the map: it can be changed, never deleted.
@@ -459,7 +459,7 @@ int CSong::DeleteSelectedTempos() {
     if (e->selected != 0 && !startsTheMap) {
       ListUnlink(lists.tempoHead, lists.tempoTail, e);
       delete e;
-      removed = 1;
+      removed = true;
     }
     e = following;
   }

@@ -188,7 +188,7 @@ public:
   // texts are the first of each kind. Does not mark the song modified. 1 on success.
   bool AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length);
   // 1 while the information texts are what a new song holds (the one kind-1 text at tick 0).
-  int HasOnlyDefaultInfoTexts() const;
+  bool HasOnlyDefaultInfoTexts() const;
   // Removes every information text and kept meta event (a loader replacing them).
   void ClearInfoTexts();
 
@@ -204,7 +204,7 @@ public:
   // only selected one. Returns 1; 0 for a negative tick or when it could not be allocated.
   bool SetTempo(int tick, int bpm);
   // Removes every selected tempo point (the one at tick 0 too). 1 when any was removed.
-  int DeleteSelectedTempos();
+  bool DeleteSelectedTempos();
   // The tempo list as a value of its own, built now from the list (not from the look-up
   // tables), for a reader on another thread.
   TempoMap BuildTempoMap() const { return TempoMap(lists.tempoHead, params.ticksPerQuarter); }
@@ -314,13 +314,13 @@ public:
   // A whole-note sequence "Nouveau" at the point, the only selected one.
   int CreateSequenceAt(int x, int y);
   // Drag of the current sequence's right end: grows or shrinks the selection by a quarter.
-  int ResizeSelected(int x);
+  bool ResizeSelected(int x);
   // Drag of a body: moves the selection by one quarter and/or by tracks.
-  int MoveSelected(int x, int y);
+  bool MoveSelected(int x, int y);
   // Copies every selected sequence; the copies become the selection.
   bool DuplicateSelected();
   // Deletes every selected sequence with its events.
-  int DeleteSelected();
+  bool DeleteSelected();
   // Absorbs the nearest sequence starting at or after this one on its track.
   bool MergeWithNext(CSequence* sequence);
   // Merges the selected sequences from right to left; none stays selected.
@@ -346,7 +346,7 @@ public:
   // Press in the grid: without `add` only the hit note stays selected.
   CObjectEventNote* SelectNoteAt(int x, int y, const MatrixView* view, int add, int* part);
   // Selects exactly the notes of `pitch` (none outside 0–127). 1 when any was selected.
-  int SelectNotesOfPitch(int pitch, const MatrixView* view);
+  bool SelectNotesOfPitch(int pitch, const MatrixView* view);
   void DeselectNotes(const MatrixView* view);
   // A sixteenth note at the point, its start snapped down to the grid, with the velocity
   // last set (newNoteVelocity), the only selected one; refused outside the sequence's span.
@@ -354,17 +354,17 @@ public:
   // Sets the velocity (kept in 1–127) of one note of the sequence, or of every selected note
   // of it; the value becomes the velocity of new notes. 1 when a note changed.
   bool SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence);
-  int SetVelocityOfSelected(CSequence* sequence, int velocity);
+  bool SetVelocityOfSelected(CSequence* sequence, int velocity);
   // Moves every selected note of the view's sequence by gridSteps steps of the note grid and
   // by semitones, all or none: a step that would take one of them before tick 0 or out of
   // 0–127 moves nothing. 1 when they moved.
   bool NudgeSelected(const MatrixView* view, int gridSteps, int semitones);
   // Drag of the dragged note's end: lengthens or shortens every selected note by one
   // grid step. `dragged` must be a note of the view's sequence.
-  int ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view);
+  bool ResizeSelectedNotes(int x, CObjectEventNote* dragged, const MatrixView* view);
   // Drag of a body: moves the selection by one grid step and/or by semitones.
   // `dragged` must be a note of the view's sequence.
-  int MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view);
+  bool MoveSelectedNotes(int x, int y, CObjectEventNote* dragged, const MatrixView* view);
   // Deletes every selected note of the sequence. 1 when any was deleted.
   bool DeleteSelectedNotes(CSequence* sequence);
   // The step of note drags and creation: the grid's (exponent and feel), or one tick while

@@ -158,11 +158,11 @@ void SongStateSnapshot::WriteWords(CSong& song, const Words& words) {
   song.SetMetronome(words.metronome);
 }
 
-int SongStateSnapshot::CopyFrom(const CSong& song) {
+bool SongStateSnapshot::CopyFrom(const CSong& song) {
   Free();
   words_ = ReadWords(song);
   const SongLists& from = *song.GetLists();
-  int ok = CopyList(from.tempoHead, lists_.tempoHead, lists_.tempoTail, bytes_) &&
+  bool ok = CopyList(from.tempoHead, lists_.tempoHead, lists_.tempoTail, bytes_) &&
            CopyList(from.signatureHead, lists_.signatureHead, lists_.signatureTail, bytes_) &&
            CopyList(from.infoTextHead, lists_.infoTextHead, lists_.infoTextTail, bytes_) &&
            CopyList(from.sysExHead, lists_.sysExHead, lists_.sysExTail, bytes_);

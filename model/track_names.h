@@ -28,8 +28,8 @@ class TrackNameChange final : public EditCommand {
 public:
   TrackNameChange(int track, std::string before, std::string after)
       : track_(track), before_(std::move(before)), after_(std::move(after)) {}
-  int Undo(CSong& song) override { return Exchange(song, after_, before_); }
-  int Redo(CSong& song) override { return Exchange(song, before_, after_); }
+  bool Undo(CSong& song) override { return Exchange(song, after_, before_); }
+  bool Redo(CSong& song) override { return Exchange(song, before_, after_); }
   size_t Bytes() const override { return sizeof *this + before_.size() + after_.size(); }
 
 private:
