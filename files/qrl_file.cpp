@@ -347,7 +347,7 @@ bool SaveSongBytes(const CSong& song, std::vector<uint8_t>& bytes) {
   if (buffer) std::setvbuf(memory, buffer.get(), _IOFBF, kBufferBytes);
   // Only this call writes to the stream: each event's many small writes need no lock.
   __fsetlocking(memory, FSETLOCKING_BYCALLER);
-  int ok = WriteSong(memory, song);
+  bool ok = WriteSong(memory, song);
   ok = (std::fclose(memory) == 0) && ok;
   if (!ok) bytes.clear();
   return ok;

@@ -345,7 +345,7 @@ bool Refusal(CSong& song, int kind, FileFailure* why) {
 bool ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
   if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
   if (!Refusal(song, kind, why)) return false;
-  int ok = 0;
+  bool ok = false;
   try {
     FillTrackNames(song);
     ok = Export(song, path, kind, why);
@@ -359,7 +359,7 @@ bool ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
 bool ExportMidiBytes(CSong& song, int kind, std::vector<uint8_t>& out, FileFailure* why) {
   out.clear();
   if (!Refusal(song, kind, why)) return false;
-  int ok = 1;
+  bool ok = true;
   try {
     FillTrackNames(song);
     BuildBytes(song, kind, out);

@@ -477,11 +477,11 @@ bool ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* 
   state.fileName = AfterLastSeparator(song.GetImportPath());
   state.quarterOver24 = static_cast<int32_t>(state.songDivision / 24);
 
-  int ok = 1;
+  bool ok = true;
   for (unsigned i = 0; i < trackCount;) {
     uint32_t length = 0;
     if (!reader.ReadBytes(tag, 4) || !reader.ReadBe32(&length) || length > reader.Remaining()) {
-      ok = 0;
+      ok = false;
       break;
     }
     if (std::memcmp(tag, "MTrk", 4) == 0) {  // chunks of other types are skipped

@@ -50,7 +50,7 @@ void SongListAppender::IndexTempos() {
     tempoByTick_.emplace(e->tick, e);  // keeps the first of equal ticks, as the setter finds it
   }
   selectedTempo_ = nullptr;
-  tempoIndexed_ = 1;
+  tempoIndexed_ = true;
 }
 
 bool SongListAppender::SetTempo(int tick, int bpm) {
@@ -115,13 +115,13 @@ bool SongListAppender::SetTimeSignature(int tick, const uint8_t bytes[4]) {
       created->tick = ClampToInt(tail->tick + ((scaledBar * (bar - tail->bar)) >> power));
       ListAppend(lists.signatureHead, lists.signatureTail, created);
       ++signatureCount_;
-      signaturesAppended_ = 1;
+      signaturesAppended_ = true;
       song_.InvalidateTimeMap();
       return true;
     }
   }
   if (!Spend(4 * signatureCount_)) return false;  // the setter walks three times, the count once
-  const int done = song_.SetTimeSignature(tick, bytes);
+  const bool done = song_.SetTimeSignature(tick, bytes);
   signatureCount_ = CountList(lists.signatureHead);
   return done;
 }
@@ -142,7 +142,7 @@ bool SongListAppender::SetTrackController(int controller, int track, int tick, i
     return true;
   }
   if (!Spend(3 * trackEventCount_[track])) return false;
-  const int done = song_.SetTrackController(controller, track, tick, value);
+  const bool done = song_.SetTrackController(controller, track, tick, value);
   trackEventCount_[track] = CountList(lists.trackEventHead[track]);
   return done;
 }
@@ -163,7 +163,7 @@ bool SongListAppender::SetTrackProgram(int track, int tick, int program) {
     return true;
   }
   if (!Spend(3 * trackEventCount_[track])) return false;
-  const int done = song_.SetTrackProgram(track, tick, program);
+  const bool done = song_.SetTrackProgram(track, tick, program);
   trackEventCount_[track] = CountList(lists.trackEventHead[track]);
   return done;
 }

@@ -40,11 +40,11 @@ private:
 
   CSong& song_;
   std::map<int32_t, CObjectMetaEventTempo*> tempoByTick_;
-  int tempoIndexed_ = 0;
+  bool tempoIndexed_ = false;
   CObjectMetaEventTempo* selectedTempo_ = nullptr;  // the one selected tempo once indexed
   size_t signatureCount_ = 0;
   size_t trackEventCount_[16] = {};
   size_t budget_;
   bool exhausted_ = false;
-  int signaturesAppended_ = 0;
+  bool signaturesAppended_ = false;
 };
