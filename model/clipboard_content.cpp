@@ -354,8 +354,8 @@ bool CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardCo
   return true;
 }
 
-int CutSelectedSequences(CSong& song, ClipboardContent& out) {
-  if (!CopySelectedSequences(song, out)) return 0;
+bool CutSelectedSequences(CSong& song, ClipboardContent& out) {
+  if (!CopySelectedSequences(song, out)) return false;
   EditStepScope step(song, "Couper");
   return step.History().DeleteSelectedSequences(song);
 }
@@ -428,12 +428,12 @@ int PasteSequences(CSong& song, const ClipboardContent& clip, int tick, int trac
     }
     if (first == nullptr) first = made;
     for (const ClipEvent& e : s.events) {
-      if (!AppendEvent(song, made, e, tick, 0)) ok = 0;
+      if (!AppendEvent(song, made, e, tick, false)) ok = 0;
     }
   }
   if (first == nullptr) return 0;
   song.SetCurrentSequence(first);
-  song.SetSongEnd(std::max<int64_t>(song.GetSongEnd(), tick + reach));
+  song.SetSongEnd(static_cast<int>(std::max<int64_t>(song.GetSongEnd(), tick + reach)));
   song.SetModified();
   return ok;
 }
@@ -454,12 +454,12 @@ int PasteEvents(CSong& song, CSequence* sequence, const ClipboardContent& clip, 
   if (clip.kind == ClipKind::kEvents) ClearLanesOfClip(song, sequence, events, tick, reach);
   int ok = 1;
   for (const ClipEvent& e : events) {
-    if (!AppendEvent(song, sequence, e, shift, 1)) ok = 0;
+    if (!AppendEvent(song, sequence, e, shift, true)) ok = 0;
   }
   // The sequence holds what was pasted into it.
   sequence->startTick = std::min(sequence->startTick, tick);
   if (reach > sequence->endTick) sequence->endTick = static_cast<int32_t>(reach);
-  song.SetSongEnd(std::max<int64_t>(song.GetSongEnd(), sequence->endTick));
+  song.SetSongEnd(static_cast<int>(std::max<int64_t>(song.GetSongEnd(), sequence->endTick)));
   song.SetModified();
   return ok;
 }

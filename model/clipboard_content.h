@@ -62,7 +62,7 @@ bool CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardCo
 
 // ---- Editing, each one step of the song's history -----------------------------------------
 // Copies, then deletes the selected sequences ("Couper"). 1 when any was.
-int CutSelectedSequences(CSong& song, ClipboardContent& out);
+bool CutSelectedSequences(CSong& song, ClipboardContent& out);
 // Copies, then deletes the selected notes of the sequence and the lanes' events copied with
 // them. 1 when any note was selected.
 bool CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,

@@ -69,7 +69,7 @@ bool SequenceListChange::Apply(CSong& song, Direction direction) {
   // The staying sequences keep their order around the ones that came back.
   size_t slot = 0;
   for (size_t i = 0; i < from.size(); ++i) {
-    if (leaving[i]) continue;
+    if (leaving[i] != 0) continue;
     while (slot < to.size() && to[slot] != nullptr) ++slot;
     if (slot == to.size()) break;
     to[slot++] = from[i];

@@ -129,7 +129,7 @@ public:
   const std::string& Name() const { return name_; }
   // Whether the gesture marked the song modified (mixer and locator moves do not).
   void SetMarksModified(int marks) { marksModified_ = marks; }
-  bool MarksModified() const { return marksModified_; }
+  bool MarksModified() const { return marksModified_ != 0; }
 
 private:
   std::string name_;

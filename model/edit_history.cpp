@@ -100,7 +100,7 @@ void EditHistory::TouchSelectedTracks(const CSong& song) {
     if (s->selected != 0 && s->track >= 0 && s->track < kTrackCount) tracks[s->track] = 1;
   }
   for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
-    if (s->track >= 0 && s->track < kTrackCount && tracks[s->track]) TouchSequence(s);
+    if (s->track >= 0 && s->track < kTrackCount && (tracks[s->track] != 0)) TouchSequence(s);
   }
 }
 
@@ -314,14 +314,14 @@ void EditHistory::FollowSavedStep(CSong& song, bool replayed) {
     MarkChangedOutside();
   }
   // Modified when a step between the saved state and here marked the song.
-  bool modified = saved_ < 0 ? 1 : 0;
+  bool modified = saved_ < 0;
   if (!modified) {
     const size_t from = std::min(static_cast<size_t>(saved_), position_);
     const size_t to = std::max(static_cast<size_t>(saved_), position_);
     for (size_t i = from; i < to && i < steps_.size() && !modified; ++i) modified = steps_[i]->MarksModified();
   }
   replaying_ = true;
-  song.SetModified(modified);
+  song.SetModified(static_cast<int>(modified));
   replaying_ = false;
   song.HistoryChanged();
 }

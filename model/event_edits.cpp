@@ -75,7 +75,7 @@ int ParseLengthText(const CSong& song, const char* text) {
 int ParsePitchText(const char* text) {
   if (text == nullptr) return -1;
   while (*text == ' ') ++text;
-  if (std::isdigit(static_cast<unsigned char>(*text))) {
+  if (std::isdigit(static_cast<unsigned char>(*text)) != 0) {
     const long number = WholeNumber(text);
     return number >= 0 && number <= 127 ? static_cast<int>(number) : -1;
   }

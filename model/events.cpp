@@ -237,9 +237,8 @@ void CObjectMetaEventTimeSignature::GetSignature(uint8_t* out) const {
 bool CObjectMetaEventTimeSignature::WriteToFile(std::FILE* file) const {
   if (file == nullptr) return false;
   const uint8_t fallback[4] = {4, 2, 24, 8};
-  int ok = WriteWord(file, tick);
-  ok &= std::fwrite(data != nullptr ? data : fallback, 1, 4, file) == 4 ? 1 : 0;
-  return ok;
+  const bool ok = WriteWord(file, tick);
+  return std::fwrite(data != nullptr ? data : fallback, 1, 4, file) == 4 && ok;
 }
 
 CObjectMetaEventText::CObjectMetaEventText(int textKind) : kind(static_cast<uint8_t>(textKind)) {}
@@ -287,9 +286,8 @@ void CObjectMetaEventText::GetText(char* out) const {
 bool CObjectMetaEventText::WriteToFile(std::FILE* file) const {
   if (file == nullptr) return false;
   if (data == nullptr) return true;
-  int ok = WriteWords(file, {kind, tick});
-  ok &= std::fwrite(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length) ? 1 : 0;
-  return ok;
+  const bool ok = WriteWords(file, {kind, tick});
+  return std::fwrite(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length) && ok;
 }
 
 // ---- Copies ----------------------------------------------------------------------

@@ -131,7 +131,7 @@ int CSong::CreateNoteAt(int x, int y, const MatrixView* view) {
   // finer than a tick leaves the tick as it is.
   int64_t start = tick;
   if (noteGridFeel != 0 || noteGridSnap == 0 || freeDrag != 0) {
-    start = tick / NoteGridStep() * NoteGridStep();
+    start = static_cast<int64_t>(tick / NoteGridStep()) * NoteGridStep();
   } else if ((wholeNote >> grid) >= 1) {
     start = (static_cast<int64_t>(tick) << grid) / wholeNote * (wholeNote >> grid);
   }

@@ -67,7 +67,7 @@ int64_t QuantisedTick(int64_t tick, int ticksPerQuarter, const QuantiseOptions& 
   int64_t bestDistance = INT64_MAX;
   for (int64_t i = index - 1; i <= index + 1; ++i) {
     if (i < 0) continue;
-    const int64_t point = i * step + ((i & 1) ? late : 0);
+    const int64_t point = i * step + ((i & 1) != 0 ? late : 0);
     const int64_t distance = point > tick ? point - tick : tick - point;
     if (distance < bestDistance) {
       bestDistance = distance;
@@ -81,10 +81,10 @@ int64_t QuantisedTick(int64_t tick, int ticksPerQuarter, const QuantiseOptions& 
   return moved < 0 ? 0 : moved;
 }
 
-int QuantiseSelectedNotes(CSong& song, CSequence* sequence, const QuantiseOptions& options) {
+bool QuantiseSelectedNotes(CSong& song, CSequence* sequence, const QuantiseOptions& options) {
   return Quantise(song, SelectedNotesOf(sequence), options);
 }
 
-int QuantiseSelectedSequences(CSong& song, const QuantiseOptions& options) {
+bool QuantiseSelectedSequences(CSong& song, const QuantiseOptions& options) {
   return Quantise(song, NotesOfSelectedSequences(song), options);
 }

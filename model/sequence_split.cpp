@@ -9,7 +9,7 @@
 bool SplitSelectedAtTick(CSong& song, int tick) {
   std::vector<CSequence*> cut;
   for (CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
-    if (s->selected && s->startTick < tick && tick < s->endTick) cut.push_back(s);
+    if ((s->selected != 0) && s->startTick < tick && tick < s->endTick) cut.push_back(s);
   }
   if (cut.empty()) return false;
   EditStepScope step(song, "Diviser");

@@ -21,7 +21,7 @@ CObjectEvent* CloneMetaEvent(const CObjectEvent& source) {
       const auto& tempo = static_cast<const CObjectMetaEventTempo&>(source);
       copy->tick = tempo.tick;
       copy->SetBpm(tempo.bpm);
-      if (tempo.ExactMicroseconds()) copy->SetMicrosecondsPerQuarter(tempo.ExactMicroseconds());
+      if (tempo.ExactMicroseconds() != 0) copy->SetMicrosecondsPerQuarter(tempo.ExactMicroseconds());
       copy->selected = tempo.selected;
       return copy;
     }

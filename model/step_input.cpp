@@ -34,7 +34,7 @@ int InsertPitch(const CSequence* sequence, int chosen) {
   for (const CObjectEvent* e = sequence ? sequence->firstEvent : nullptr; e != nullptr; e = e->next) {
     if (e->GetStatus() != kStatusNote) continue;
     const auto* note = static_cast<const CObjectEventNote*>(e);
-    if (note->selected && note->tick >= latest) {
+    if ((note->selected != 0u) && note->tick >= latest) {
       latest = note->tick;
       pitch = note->note;
     }

@@ -156,10 +156,10 @@ bool Transform(CSong& song, NoteSelection selection, const TransformOptions& opt
 
 }  // namespace
 
-int TransformSelectedNotes(CSong& song, CSequence* sequence, const TransformOptions& options) {
+bool TransformSelectedNotes(CSong& song, CSequence* sequence, const TransformOptions& options) {
   return Transform(song, SelectedNotesOf(sequence), options);
 }
 
-int TransformSelectedSequences(CSong& song, const TransformOptions& options) {
+bool TransformSelectedSequences(CSong& song, const TransformOptions& options) {
   return Transform(song, NotesOfSelectedSequences(song), options);
 }
