@@ -21,7 +21,7 @@ public:
   }
   bool ReadBytes(void* out, size_t count) {
     if (count > Remaining()) return false;
-    if (count) std::memcpy(out, data_ + pos_, count);
+    if (count != 0u) std::memcpy(out, data_ + pos_, count);
     pos_ += count;
     return true;
   }

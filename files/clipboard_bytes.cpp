@@ -35,7 +35,7 @@ bool ReadCount(ByteReader& reader, size_t unit, uint32_t* count) {
   if (!reader.ReadLe32(&raw) || raw < 0) return false;
   *count = static_cast<uint32_t>(raw);
   // Announced items must fit in what is left: a forged count allocates nothing.
-  return static_cast<size_t>(*count) <= reader.Remaining() / unit ? 1 : 0;
+  return static_cast<size_t>(*count) <= reader.Remaining() / unit;
 }
 
 bool IsChannelStatus(int status) {

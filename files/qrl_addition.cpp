@@ -19,7 +19,7 @@ void QrlChunkOut::Word(int32_t value) {
 }
 
 void QrlChunkOut::Bytes(const void* data, size_t count) {
-  if (!count) return;
+  if (count == 0u) return;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   bytes_.insert(bytes_.end(), p, p + count);
 }
@@ -31,7 +31,7 @@ void QrlChunkOut::Text(const char* text, size_t count) {
 
 bool ReadChunkCount(ByteReader& in, size_t recordBytes, int32_t* count) {
   if (!in.ReadLe32(count) || *count < 0) return false;
-  return static_cast<size_t>(*count) <= in.Remaining() / (recordBytes ? recordBytes : 1);
+  return static_cast<size_t>(*count) <= in.Remaining() / (recordBytes != 0u ? recordBytes : 1);
 }
 
 bool ReadChunkText(ByteReader& in, char* out, size_t capacity, int32_t* length) {

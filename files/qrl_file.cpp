@@ -86,7 +86,7 @@ bool WriteSong(std::FILE* file, const CSong& song) {
 
 bool IsDataByte(int32_t value) { return value >= 0 && value <= 127; }
 bool IsChannel(int32_t value) { return value >= 0 && value < 16; }
-int32_t AsFlag(int32_t value) { return value != 0; }
+int32_t AsFlag(int32_t value) { return static_cast<int32_t>(value != 0); }
 int32_t Clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
 
 // Checks the parameter block read from a file and brings the view values into the ranges the
@@ -309,7 +309,7 @@ bool LoadContent(ByteReader& in, CSong& song) {
 }  // namespace
 
 bool Save(CSong& song, const char* path, FileFailure* why) {
-  if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
+  if (!path || (*path == 0)) return Refuse(why, FileFailure::FileMissing);
   constexpr size_t kBufferBytes = 1 << 16;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferBytes]);  // outlives the stream
   ReplacingFileWriter writer;
@@ -354,7 +354,7 @@ bool SaveSongBytes(const CSong& song, std::vector<uint8_t>& bytes) {
 }
 
 bool LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why) {
-  if (!data && size) return Refuse(why, FileFailure::ReadError);
+  if (!data && (size != 0u)) return Refuse(why, FileFailure::ReadError);
   ByteReader in(data, size);
   char magic[8];
   int32_t version = 0;

@@ -4,12 +4,12 @@
 
 bool SaveOwnChunks(const CSong& song, QrlChunkOut& out) {
   int32_t count = 0;
-  for (const CSequence* s = song.lists.sequenceHead; s; s = s->next) count += s->ownChunk != 0;
+  for (const CSequence* s = song.lists.sequenceHead; s; s = s->next) count += static_cast<int>(s->ownChunk != 0);
   if (count == 0) return true;
   out.Word(count);
   int32_t index = 0;
   for (const CSequence* s = song.lists.sequenceHead; s; s = s->next, ++index) {
-    if (s->ownChunk) out.Word(index);
+    if (s->ownChunk != 0) out.Word(index);
   }
   return true;
 }

@@ -5,7 +5,7 @@
 bool SaveExactTempoChunk(const CSong& song, QrlChunkOut& out) {
   int32_t count = 0;
   for (const CObjectEvent* e = song.lists.tempoHead; e; e = e->next) {
-    count += static_cast<const CObjectMetaEventTempo*>(e)->ExactMicroseconds() != 0;
+    count += static_cast<int>(static_cast<const CObjectMetaEventTempo*>(e)->ExactMicroseconds() != 0);
   }
   if (count == 0) return true;
   out.Word(count);

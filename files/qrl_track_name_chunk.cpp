@@ -7,7 +7,7 @@
 
 bool SaveTrackNameChunk(const CSong& song, QrlChunkOut& out) {
   int32_t count = 0;
-  for (int t = 0; t < kTrackCount; ++t) count += !song.GetTrackName(t).empty();
+  for (int t = 0; t < kTrackCount; ++t) count += static_cast<int>(!song.GetTrackName(t).empty());
   if (count == 0) return true;
   out.Word(count);
   for (int t = 0; t < kTrackCount; ++t) {

@@ -11,7 +11,7 @@ constexpr size_t kLongestName = 1024;
 
 bool SaveTrackOutputsChunk(const CSong& song, QrlChunkOut& out) {
   int32_t count = 0;
-  for (int t = 0; t < 16; ++t) count += !song.GetTrackOutputName(t).empty();
+  for (int t = 0; t < 16; ++t) count += static_cast<int>(!song.GetTrackOutputName(t).empty());
   if (count == 0) return true;
   out.Word(count);
   for (int t = 0; t < 16; ++t) {

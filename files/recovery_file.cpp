@@ -184,7 +184,7 @@ std::string DefaultRecoveryFolder() {
     folder = state;
   } else {
     const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : "/tmp") + "/.local/state";
+    folder = std::string(home && (*home != 0) ? home : "/tmp") + "/.local/state";
   }
   return folder + "/quorla/recovery";
 }
@@ -197,7 +197,7 @@ bool MakeRecoveryFolder(const std::string& folder) {
     if (slash == std::string::npos) break;
   }
   struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string RecoveryFileName(const ProcessIdentity& owner, unsigned serial) {
@@ -241,11 +241,11 @@ bool WriteRecoveryFile(const std::string& folder, const std::string& name, const
     return FailWrite(why, error);
   }
   int error = WriteAll(fd, head.data(), head.size());
-  if (!error) error = WriteAll(fd, song, songSize);
-  if (!error && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && ::rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) error = errno;
-  if (error) {
+  if (error == 0) error = WriteAll(fd, song, songSize);
+  if ((error == 0) && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && (error == 0)) error = errno;
+  if ((error == 0) && ::rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) error = errno;
+  if (error != 0) {
     ::unlink(temporary.c_str());
     return FailWrite(why, error);
   }
@@ -342,7 +342,8 @@ std::vector<RecoveryEntry> ScanRecoveryFolder(const std::string& folder) {
   for (const std::string& name : names) {
     RecoveryEntry entry;
     entry.name = name;
-    entry.path = folder + "/" + name;
+    entry.path = folder + '/';
+    entry.path += name;
     ProcessIdentity owner;
     if (ParseRecoveryName(name, &owner)) {
       owner.bootId = boot;
@@ -378,7 +379,7 @@ bool MoveRecoveryFileAside(const std::string& path, std::string* newPath) {
 }
 
 bool RemoveRecoveryFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 1 : 0;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 std::string RecoverySongName(const RecoveryHeader& header) {

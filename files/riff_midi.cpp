@@ -35,7 +35,7 @@ bool FindRiffMidiData(const uint8_t* data, size_t size, size_t* offset, size_t* 
     }
     // Chunks are padded to an even length.
     reader.Skip(chunkLength);
-    if (chunkLength % 2 && reader.Remaining()) reader.Skip(1);
+    if (((chunkLength % 2) != 0u) && (reader.Remaining() != 0u)) reader.Skip(1);
   }
   return false;
 }

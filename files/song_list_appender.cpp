@@ -90,13 +90,13 @@ bool SongListAppender::SetTimeSignature(int tick, const uint8_t bytes[4]) {
   SongLists& lists = song_.lists;
   CObjectMetaEventTimeSignature* tail = lists.signatureTail;
   const int q = song_.GetTicksPerQuarter();
-  const bool accepted = bytes && tick >= 0 && bytes[0] != 0 && bytes[1] <= kMaxDenominatorPower;
+  const bool accepted = (bytes != nullptr) && tick >= 0 && bytes[0] != 0 && bytes[1] <= kMaxDenominatorPower;
   if (accepted && tail && tail->data && q > 0 && tick >= tail->tick) {
     // The signature in effect at `tick` is the last one: the bar follows from it as the
     // song's bar arithmetic counts it.
     uint8_t shape[4] = {4, 2, 24, 8};
     tail->GetSignature(shape);
-    const int numerator = shape[0] ? shape[0] : 1;
+    const int numerator = shape[0] != 0u ? shape[0] : 1;
     const int power = shape[1] > kMaxDenominatorPower ? kMaxDenominatorPower : shape[1];
     const int64_t scaledBar = int64_t(q) * 4 * numerator;  // a bar's length times 2^power
     const int64_t bar = tail->bar + ((int64_t(tick) - tail->tick) << power) / scaledBar;
