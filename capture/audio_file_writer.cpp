@@ -21,7 +21,7 @@ uint32_t OggChecksum(const std::vector<uint8_t>& bytes) {
     std::array<uint32_t, 256> t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t r = i << 24;
-      for (int b = 0; b < 8; ++b) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+      for (int b = 0; b < 8; ++b) r = (r & 0x80000000u) != 0u ? (r << 1) ^ 0x04C11DB7u : r << 1;
       t[i] = r;
     }
     return t;
@@ -108,7 +108,7 @@ bool AudioFileWriter::Create(const std::string& target, AudioFileType wantedType
       break;
     case AudioFileType::kUnknown: return false;
   }
-  if (!sf_format_check(&info)) return false;
+  if (sf_format_check(&info) == 0) return false;
   // A folder, a pipe or a device of the target's name is not replaced (the rename would fail on
   // a folder, and a pipe was never meant to become a file).
   struct stat existing {};
@@ -164,16 +164,18 @@ bool AudioFileWriter::Append(const float* left, const float* right, int count) {
   errno = 0;
   sf_count_t written = 0;
   if (type == AudioFileType::kOgg || format == AudioSampleFormat::kFloat32) {
-    floats.resize(static_cast<size_t>(count) * 2);
-    for (int i = 0; i < count; ++i) {
+    const auto frames = static_cast<size_t>(count);
+    floats.resize(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
       floats[2 * i] = left[i];
       floats[2 * i + 1] = right[i];
     }
     written = sf_writef_float(file, floats.data(), count);
   } else {
     // Converted here, so a WAVE and a FLAC of one render hold the very same samples.
-    shorts.resize(static_cast<size_t>(count) * 2);
-    for (int i = 0; i < count; ++i) {
+    const auto frames = static_cast<size_t>(count);
+    shorts.resize(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
       shorts[2 * i] = ToShort(left[i]);
       shorts[2 * i + 1] = ToShort(right[i]);
     }

@@ -108,7 +108,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     told.soundFont = port->SoundFontPath();
     told.soundFontProblem = port->SoundFontLoadProblem();
   }
-  if (!port || !port->WaitUntilReady()) {
+  if (!port || (port->WaitUntilReady() == 0)) {
     engine.Shutdown();
     return RenderResult::kNoSoundFont;
   }
@@ -151,7 +151,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   }
   bool cancelled = false;
   auto goOn = [&] {
-    if (progress && !progress(std::min(1.0, port->Rendered() / expected))) cancelled = true;
+    if (progress && (progress(std::min(1.0, static_cast<double>(port->Rendered()) / expected)) == 0)) cancelled = true;
     return !cancelled;
   };
   bool writeFailed = false;
@@ -160,7 +160,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     return !writeFailed;
   };
 
-  if (!engine.Play(0)) {
+  if (engine.Play(0) == 0) {
     engine.Shutdown();
     return RenderResult::kWriteFailed;
   }
@@ -168,13 +168,13 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     clock->Advance(kStepMs);
     const int64_t settled = clock->NowUs() - kLagUs;
     if (settled >= endUs) break;
-    if (!port->RenderTo(port->FrameAt(settled), toFile) || !goOn()) break;
+    if ((port->RenderTo(port->FrameAt(settled), toFile) == 0) || !goOn()) break;
   }
   if (!writeFailed && !cancelled) {
     // Every message before the end is in: release there, then the engine's stop is not heard.
     port->ReleaseAt(endUs);
     engine.Stop();
-    if (port->RenderTo(endFrame, toFile)) {
+    if (port->RenderTo(endFrame, toFile) != 0) {
       int64_t tail = 0;
       bool quiet = false;
       const FrameSink tailToFile = [&](const float* left, const float* right, int frames) {

@@ -197,7 +197,7 @@ int PulseAudioSystem::MixerDeviceCount() {
 }
 
 std::unique_ptr<RecordingMixer> PulseAudioSystem::OpenMixer(int device) {
-  if (device != 0 || !MixerDeviceCount()) return nullptr;
+  if (device != 0 || (MixerDeviceCount() == 0)) return nullptr;
   return std::make_unique<PulseMixer>(*this);
 }
 

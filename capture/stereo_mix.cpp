@@ -4,7 +4,7 @@ bool SelectStereoMix(RecordingMixer& mixer) {
   const std::vector<MixerSourceLine> lines = mixer.SourceLines();
   for (size_t i = 0; i < lines.size(); ++i) {
     const MixerSourceLine& line = lines[i];
-    if (line.analogSource && (line.name == "Mixage stéréo" || line.name == "Stereo Mix"))
+    if ((line.analogSource != 0) && (line.name == "Mixage stéréo" || line.name == "Stereo Mix"))
       return mixer.SelectSource(static_cast<int>(i));
   }
   return false;

@@ -237,7 +237,7 @@ void CWaveConverter::OnInputClosed() {
     view->SetCloseText("Fermer");
   }
   if (pendingCompletion) {
-    const int code = pendingCompletion;
+    const int code = static_cast<const int>(pendingCompletion);
     pendingCompletion = false;
     OnCompletion(code);
   }
@@ -247,7 +247,7 @@ void CWaveConverter::OnCompletion(int code) {
   // The outcome is reported once the file is complete (or gone), never while samples may
   // still be on their way into it.
   if (active) {
-    pendingCompletion = code;
+    pendingCompletion = (code != 0);
     return;
   }
   if (view) view->SetCloseText("Fermer");
@@ -269,7 +269,7 @@ void CWaveConverter::OnCompletion(int code) {
     return;
   }
   // Interrupted or failed: the partial recording is kept only when the user says so.
-  const bool keep = view ? view->AskYesNo(kInterrupted) : 1;
+  const bool keep = view == nullptr || view->AskYesNo(kInterrupted);
   if (!keep) {
     std::remove(filePath.c_str());
     fileComplete = false;
