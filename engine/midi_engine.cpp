@@ -239,7 +239,7 @@ int CMidiEngine::OpenOutput(int device) {
   return opened;
 }
 
-int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list) {
+bool CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list) {
   CloseInput();
   std::unique_ptr<MidiInPort> opened;
   if (ports)
@@ -249,7 +249,7 @@ int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& li
   inputLostSeen = 0;
   std::lock_guard<std::mutex> names(namesMutex);
   openInput = input ? NameOfPort(list, device) : std::string();
-  return input ? 1 : 0;
+  return input != nullptr;
 }
 
 int CMidiEngine::OpenOutputPort(int device, const std::vector<MidiDeviceInfo>& list) {
@@ -308,14 +308,14 @@ void CMidiEngine::CloseOutput() {
   closing.reset();
 }
 
-int CMidiEngine::HasInput() const {
+bool CMidiEngine::HasInput() const {
   std::lock_guard<std::mutex> lock(inputMutex);
-  return input ? 1 : 0;
+  return input != nullptr;
 }
 
-int CMidiEngine::HasOutput() const {
+bool CMidiEngine::HasOutput() const {
   std::lock_guard<std::mutex> lock(outputMutex);
-  return output ? 1 : 0;
+  return output != nullptr;
 }
 
 int CMidiEngine::WaitForOutput() {

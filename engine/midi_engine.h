@@ -69,8 +69,8 @@ public:
   int OpenOutput(int device);
   void CloseInput();
   void CloseOutput();
-  int HasInput() const;
-  int HasOutput() const;
+  bool HasInput() const;
+  bool HasOutput() const;
   // Waits until the open output makes sound (the built-in synthesizer loads its soundfont in the
   // background). 1 when ready, 0 without output or when it never will be.
   int WaitForOutput();
@@ -116,7 +116,7 @@ public:
   void SetTrackOutput(int track, const std::string& name);
   std::string TrackOutput(int track) const;
   // 1 when the track names a port that is not open (not listed, or not yet reopened).
-  int TrackOutputMissing(int track) const;
+  bool TrackOutputMissing(int track) const;
   // Takes the song's per-track output names (Play does it too).
   void TakeTrackOutputsFromSong();
   // The open output and every other port tracks use.
@@ -153,7 +153,7 @@ public:
   // bars of clicks (the song stays at its start meanwhile). With the loop switch on and the
   // locators in order, playback that reaches the end locator goes on at the start locator.
   // 1 when started, 0 when already playing or a timer could not be created.
-  int Play(int record);
+  bool Play(int record);
   // Ends playback: timers killed, all channels silenced, output reset, a take converted into
   // sequences. Safe from the interface thread and from the timer callbacks.
   void Stop();
@@ -190,7 +190,7 @@ public:
   // interface thread converts it here, since the views read the sequence list meanwhile. The
   // command block calls it from its polling timer; Play, Stop and Shutdown call it too.
   // 1 when a pending take was converted.
-  int FinishPendingTake();
+  bool FinishPendingTake();
   // Rounds a tick to the grid of a whole note / 2^division (0-6; other values: unchanged).
   int32_t QuantizeTick(int32_t tick, int division) const;
 
@@ -235,7 +235,7 @@ private:
   // replaces ports that were lost or disconnected by the port of the same name, if listed.
   void ResolveTrackOutputs(bool reopenLost);
   // ReconnectPorts for the tracks' ports: 1 when a missing one was opened.
-  int ReconnectTrackOutputs();
+  bool ReconnectTrackOutputs();
   void CloseTrackOutputs();
   // Closes the tracks' port of that name, if open, and opens it again (new synthesizer options).
   void ReopenTrackOutput(const std::string& name);
@@ -245,7 +245,7 @@ private:
   void BuildTrackPlayList(int track, const std::vector<const CSequence*>& sequences);
   // Opens device `device` of `list` as output or input without changing the chosen names.
   int OpenOutputPort(int device, const std::vector<MidiDeviceInfo>& list);
-  int OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list);
+  bool OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list);
   // Opens the chosen input and output by name, or falls back (Init, and a list read by name).
   void OpenChosenPorts();
   // Records `name` as missing (missingOutput or missingInput), counts it and logs it.
@@ -259,7 +259,7 @@ private:
   // into ticks over this copy, never over the song's tempo list, which the tempo editor may
   // change (and free events of) while the song plays; the play lists were timed with it.
   TempoMap tempoMap;
-  int FinishPendingTakeLocked();
+  bool FinishPendingTakeLocked();
   void PlaybackTick();
   // Re-arms the playback tick while a stop asked for by a callback waits for the transport.
   void ArmForDeferredStop();
@@ -310,7 +310,7 @@ private:
   int64_t OutputLeadUs() const;
   void SilenceAll();
   // 1 when called from one of this engine's timer callbacks.
-  int InTimerCallback() const;
+  bool InTimerCallback() const;
   // A take added sequences: the song is modified (the observer is told only off the timer thread).
   void MarkTakeModified();
 

@@ -77,11 +77,11 @@ void AppendEvent(PlayList& list, const TempoMap& map, const CObjectEvent* event,
   }
 }
 
-int ValidChannel(int c) { return c >= 0 && c <= 15; }
+bool ValidChannel(int c) { return c >= 0 && c <= 15; }
 
 }  // namespace
 
-int CMidiEngine::InTimerCallback() const { return runningCallbackOf == this ? 1 : 0; }
+bool CMidiEngine::InTimerCallback() const { return runningCallbackOf == this; }
 
 void CMidiEngine::FreePlayLists() {
   if (playing.load()) return;
@@ -168,11 +168,11 @@ void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
   for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAt(us);
 }
 
-int CMidiEngine::Play(int record) {
+bool CMidiEngine::Play(int record) {
   std::lock_guard<std::mutex> lock(transportMutex);
-  if (playing.load()) return 0;
+  if (playing.load()) return false;
   StopLocked(false);
-  if (!song || !timers) return 0;
+  if (!song || !timers) return false;
   // A stop from a callback (the song's end) leaves that callback running its last steps on the
   // map and lists rebuilt here: it has ended once the callback lock is free.
   { std::lock_guard<std::mutex> barrier(callbackMutex); }
@@ -278,9 +278,9 @@ int CMidiEngine::Play(int record) {
       recordBuffer.Free();
       song->SetMetronomeOn(savedMetronomeOn);
     }
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 void CMidiEngine::Stop() {
@@ -327,20 +327,20 @@ void CMidiEngine::StopLocked(bool fromCallback) {
   if (!fromCallback) FinishPendingTakeLocked();
 }
 
-int CMidiEngine::FinishPendingTake() {
-  if (!takePending.load()) return 0;
+bool CMidiEngine::FinishPendingTake() {
+  if (!takePending.load()) return false;
   std::lock_guard<std::mutex> lock(transportMutex);
   return FinishPendingTakeLocked();
 }
 
-int CMidiEngine::FinishPendingTakeLocked() {
-  if (!takePending.exchange(0)) return 0;
+bool CMidiEngine::FinishPendingTakeLocked() {
+  if (!takePending.exchange(0)) return false;
   if (song) {
     int quantize = settings && settings->quantizeOn ? settings->quantizeDivision : -1;
     ConvertRecording(quantize);
   }
   recordBuffer.Free();
-  return 1;
+  return true;
 }
 
 void CMidiEngine::SilenceAll() {

@@ -14,6 +14,6 @@ BuiltinSynthOptions ChooseSynthOptions(const std::string& commandLineSoundFont, 
   return options;
 }
 
-int IsKnownAudioDriver(const std::string& name) {
-  return name == "pulseaudio" || name == "alsa" || name == "jack" ? 1 : 0;
+bool IsKnownAudioDriver(const std::string& name) {
+  return name == "pulseaudio" || name == "alsa" || name == "jack";
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-int ValidChannel(int c) { return c >= 0 && c <= 15; }
+bool ValidChannel(int c) { return c >= 0 && c <= 15; }
 
 // Controllers chased after the others: data entry applies to the parameter the registered and
 // non-registered parameter numbers (98-101) select, so it must come after them.

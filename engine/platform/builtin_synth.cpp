@@ -269,10 +269,10 @@ void BuiltinSynthPort::RetrySound() {
   });
 }
 
-int BuiltinSynthPort::WaitUntilReady() {
+bool BuiltinSynthPort::WaitUntilReady() {
   if (loader.joinable()) loader.join();
   std::lock_guard<std::mutex> lock(mutex);
-  return (driver || pulse) && synth && synth->HasSoundFont() ? 1 : 0;
+  return (driver || pulse) && synth && synth->HasSoundFont();
 }
 
 std::string BuiltinSynthPort::AudioDriver() const {

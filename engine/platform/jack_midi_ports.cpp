@@ -119,9 +119,9 @@ public:
     if (!lost.load()) queue.PostReset(NowUs());
   }
   int64_t SchedulingLeadUs() const override { return periodUs.load(); }
-  int IsLost() const override { return lost.load(); }
+  bool IsLost() const override { return lost.load() != 0; }
   // The server drops the connection when the other port's client quits.
-  int IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0 ? 1 : 0; }
+  bool IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0; }
 
 private:
   JackMidiOutPort() = default;
@@ -238,17 +238,17 @@ public:
     return self;
   }
 
-  int Start() override {
+  bool Start() override {
     delivering = true;
-    return 1;
+    return true;
   }
-  int Reset() override {
+  bool Reset() override {
     delivering = false;
-    return 1;
+    return true;
   }
-  int IsLost() const override { return lost.load(); }
+  bool IsLost() const override { return lost.load() != 0; }
   // The server drops the connection when the other port's client quits.
-  int IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0 ? 1 : 0; }
+  bool IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0; }
 
 private:
   explicit JackMidiInPort(MidiInputCallback callback) : callback(std::move(callback)) {}
@@ -294,11 +294,11 @@ private:
 
 }  // namespace
 
-int JackServerRunning() {
+bool JackServerRunning() {
   jack_client_t* client = OpenClient("Quorla probe");
-  if (!client) return 0;
+  if (!client) return false;
   jack_client_close(client);
-  return 1;
+  return true;
 }
 
 std::vector<std::string> ListJackMidiPorts(bool destinations) {

@@ -99,7 +99,7 @@ OfflineSynthPort::~OfflineSynthPort() {
   workers.clear();  // the threads end before the synthesizers they render
 }
 
-int OfflineSynthPort::WaitUntilReady() { return synth && synth->HasSoundFont() ? 1 : 0; }
+bool OfflineSynthPort::WaitUntilReady() { return synth && synth->HasSoundFont(); }
 
 int64_t OfflineSynthPort::FrameAt(int64_t clockUs) const {
   const int64_t us = std::max<int64_t>(0, clockUs - origin);

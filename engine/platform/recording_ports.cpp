@@ -59,7 +59,7 @@ public:
     state->partialWithdrawals.push_back(fromUs);
   }
   int64_t SchedulingLeadUs() const override { return lead; }
-  int IsLost() const override { return state->lost.load() || ownLoss->load(); }
+  bool IsLost() const override { return state->lost.load() != 0 || ownLoss->load() != 0; }
   void Reset() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     uint32_t now = state->Now();
@@ -98,15 +98,15 @@ public:
     v.erase(std::remove(v.begin(), v.end(), input), v.end());
     --state->openInputs;
   }
-  int Start() override {
+  bool Start() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     input->started = true;
-    return 1;
+    return true;
   }
-  int Reset() override {
+  bool Reset() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     input->started = false;
-    return 1;
+    return true;
   }
 
 private:
@@ -153,7 +153,7 @@ std::unique_ptr<MidiInPort> RecordingMidiPorts::OpenInput(int device, MidiInputC
   return std::make_unique<RecordingInPort>(state, input);
 }
 
-int RecordingMidiPorts::Inject(uint32_t message, uint32_t kind, int64_t timeUs) {
+bool RecordingMidiPorts::Inject(uint32_t message, uint32_t kind, int64_t timeUs) {
   std::vector<MidiInputCallback> targets;
   {
     std::lock_guard<std::mutex> lock(state->mutex);

@@ -33,7 +33,7 @@ public:
   std::unique_ptr<MidiInPort> OpenInput(int device, MidiInputCallback callback) override;
 
   // Delivers a short message to every open and started input; 1 when one took it.
-  int Inject(uint32_t message, uint32_t kind = kMidiInputData, int64_t timeUs = kUnknownTime);
+  bool Inject(uint32_t message, uint32_t kind = kMidiInputData, int64_t timeUs = kUnknownTime);
   std::vector<SentMessage> Sent() const;
   void ClearSent();
   int OpenOutputs() const;
