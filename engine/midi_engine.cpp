@@ -132,7 +132,7 @@ int CMidiEngine::ReconnectPorts() {
     if (output) output->RetrySound();
   }
   if (playing.load()) return 0;
-  int outputLost = 0, inputLost = 0, outputGone = 0, inputGone = 0;
+  bool outputLost = false, inputLost = 0, outputGone = 0, inputGone = false;
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output) {
@@ -176,7 +176,7 @@ int CMidiEngine::ReconnectPorts() {
     outputAway = !missingOutput.empty() || outputLost;
     inputAway = !missingInput.empty() || inputLost;
   }
-  int reopened = 0;
+  bool reopened = false;
   if (!wantOutput.empty() && outputAway) {
     const std::vector<MidiDeviceInfo> outputs = ports->ListOutputs();
     const int device = FindPortNamed(outputs, wantOutput);
@@ -184,7 +184,7 @@ int CMidiEngine::ReconnectPorts() {
       settings->outputDevice = device;
       std::lock_guard<std::mutex> lock(namesMutex);
       missingOutput.clear();
-      reopened = 1;
+      reopened = true;
     }
   }
   if (!wantInput.empty() && inputAway) {
@@ -195,10 +195,10 @@ int CMidiEngine::ReconnectPorts() {
       if (inputStarted.load()) StartInput();
       std::lock_guard<std::mutex> lock(namesMutex);
       missingInput.clear();
-      reopened = 1;
+      reopened = true;
     }
   }
-  if (ReconnectTrackOutputs()) reopened = 1;
+  if (ReconnectTrackOutputs()) reopened = true;
   if (reopened) {
     portsRestored.fetch_add(1);
     qlog::Write(qlog::Level::Warning, "périphériques", "port MIDI revenu : il est rouvert");
@@ -392,7 +392,7 @@ void CMidiEngine::SendSysExOutAt(const std::vector<uint8_t>& bytes, int64_t dueU
 
 
 int CMidiEngine::CheckDevices() {
-  int outputLost = 0, inputLost = 0;
+  bool outputLost = false, inputLost = false;
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     outputLost = output && output->IsLost();
@@ -402,7 +402,7 @@ int CMidiEngine::CheckDevices() {
     inputLost = input && input->IsLost();
   }
   int found = 0;
-  const int trackOutputLost = TrackOutputsLost(&found);
+  const bool trackOutputLost = TrackOutputsLost(&found);
   if (outputLost && !outputLostSeen.exchange(1)) found = 1;
   if (inputLost && !inputLostSeen.exchange(1)) found = 1;
   if (found) {

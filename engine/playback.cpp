@@ -481,7 +481,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     // What a scheduling port already holds for the track plays out; the silence is due right
     // after it, at the end of the window handed over, so nothing queued can sound on past it
     // and what other tracks have queued is left alone.
-    const int muted = song->IsTrackSilenced(t);
+    const bool muted = song->IsTrackSilenced(t);
     if (muted && !muteSilenced[t]) {
       SendTrackOutAt(t, PackMessage(kStatusControlChange + c, 123, 0), until + songToClock);
       song->ClearNoteActivity(t);

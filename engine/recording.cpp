@@ -48,7 +48,7 @@ int32_t CMidiEngine::QuantizeTick(int32_t tick, int division) const {
   if (division < 0 || division > 6 || !song) return tick;
   int32_t step = song->GetTicksPerQuarter() * 4 / (1 << division);
   if (step <= 0) return tick;
-  int32_t result = step * (tick / step);
+  bool result = step * (tick / step);
   if (tick % step > step / 2) result += step;
   return result;
 }
@@ -63,8 +63,8 @@ int CMidiEngine::ConvertRecording(int division) {
   for (const CSequence* s = song->GetLists()->sequenceHead; s; s = s->next) {
     if (s->takeFlag) history.TouchSequence(s);
   }
-  int result = 1;
-  int created = 0;
+  bool result = true;
+  bool created = false;
   int32_t quarter = song->GetTicksPerQuarter();
   for (int32_t i = 0; i < count && result; ++i) {
     const RecordedMessage& r = entries[i];
@@ -81,10 +81,10 @@ int CMidiEngine::ConvertRecording(int division) {
       std::snprintf(header.name, sizeof header.name, "MIDI %i", channel + 1);
       sequence = song->AddSequence(header);
       if (!sequence) {
-        result = 0;
+        result = false;
         break;
       }
-      created = 1;
+      created = true;
     }
     uint32_t kind = MessageKind(m);
     int d1 = static_cast<int>(MessageData1(m));
@@ -98,7 +98,7 @@ int CMidiEngine::ConvertRecording(int division) {
           if (sequence->startTick > start) sequence->startTick = start;
           CObjectEventNote* note = song->AddNote(sequence);
           if (!note) {
-            result = 0;
+            result = false;
             break;
           }
           note->tick = start;
@@ -122,7 +122,7 @@ int CMidiEngine::ConvertRecording(int division) {
       case kStatusKeyPressure: {
         RaiseEnd(sequence, r.tick);
         CObjectEventKeyAfterTouch* e = song->AddKeyPressure(sequence);
-        if (!e) { result = 0; break; }
+        if (!e) { result = false; break; }
         e->tick = r.tick;
         e->note = d1;
         e->pressure = d2;
@@ -132,7 +132,7 @@ int CMidiEngine::ConvertRecording(int division) {
       case kStatusControlChange: {
         RaiseEnd(sequence, r.tick);
         CObjectEventControlChange* e = song->AddControlChange(sequence);
-        if (!e) { result = 0; break; }
+        if (!e) { result = false; break; }
         e->tick = r.tick;
         e->controller = d1;
         e->value = d2;
@@ -142,7 +142,7 @@ int CMidiEngine::ConvertRecording(int division) {
       case kStatusProgramChange: {
         RaiseEnd(sequence, r.tick);
         CObjectEventProgramChange* e = song->AddProgramChange(sequence);
-        if (!e) { result = 0; break; }
+        if (!e) { result = false; break; }
         e->tick = r.tick;
         e->program = d1;
         if (r.tick == 0) song->SetTrackProgram(sequence->track, 0, d1);
@@ -152,7 +152,7 @@ int CMidiEngine::ConvertRecording(int division) {
       case kStatusChannelPressure: {
         RaiseEnd(sequence, r.tick);
         CObjectEventChannelPressure* e = song->AddChannelPressure(sequence);
-        if (!e) { result = 0; break; }
+        if (!e) { result = false; break; }
         e->tick = r.tick;
         e->pressure = d1;
         break;
@@ -160,7 +160,7 @@ int CMidiEngine::ConvertRecording(int division) {
       case kStatusPitchBend: {
         RaiseEnd(sequence, r.tick);
         CObjectEventPitchBend* e = song->AddPitchBend(sequence);
-        if (!e) { result = 0; break; }
+        if (!e) { result = false; break; }
         e->tick = r.tick;
         e->lsb = d1;
         e->msb = d2;

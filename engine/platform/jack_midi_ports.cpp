@@ -211,7 +211,7 @@ private:
   // server moved its clock on.
   static constexpr int64_t kShiftedUs = 50;
   std::atomic<int64_t> periodUs{5333};
-  std::atomic<int> lost{0};
+  std::atomic<bool> lost{false};
 };
 
 class JackMidiInPort : public MidiInPort {
@@ -289,7 +289,7 @@ private:
   jack_port_t* port = nullptr;
   MidiInputCallback callback;
   std::atomic<bool> delivering{false};
-  std::atomic<int> lost{0};
+  std::atomic<bool> lost{false};
 };
 
 }  // namespace
