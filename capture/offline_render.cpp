@@ -108,7 +108,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     told.soundFont = port->SoundFontPath();
     told.soundFontProblem = port->SoundFontLoadProblem();
   }
-  if (!port || (port->WaitUntilReady() == 0)) {
+  if (!port || !port->WaitUntilReady()) {
     engine.Shutdown();
     return RenderResult::kNoSoundFont;
   }
@@ -160,7 +160,7 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     return !writeFailed;
   };
 
-  if (engine.Play(0) == 0) {
+  if (!engine.Play(0)) {
     engine.Shutdown();
     return RenderResult::kWriteFailed;
   }

@@ -30,11 +30,11 @@ void CMidiEngine::PrepareClock(int32_t startTick, int64_t startUs) {
 }
 
 void CMidiEngine::ClockStep(int64_t untilUs, int64_t songToClock) {
-  if (!clockOn) return;
-  if (clockStartPending) {
+  if (clockOn == 0) return;
+  if (clockStartPending != 0) {
     if (clockStartUs > untilUs) return;  // a count-in still runs
     const int64_t due = clockStartUs + songToClock;
-    if (!clockResumes) {
+    if (clockResumes == 0) {
       SendOutAt(PackMessage(kStatusStart, 0), due);
     } else {
       // The song position counts sixteenth notes (6 pulses) and holds 14 bits.
@@ -58,8 +58,8 @@ void CMidiEngine::ClockStep(int64_t untilUs, int64_t songToClock) {
 }
 
 void CMidiEngine::ClockJump(int32_t tick, int64_t dueUs) {
-  if (!clockOn) return;
-  if (clockStarted) SendOutAt(PackMessage(kStatusStop, 0), dueUs);
+  if (clockOn == 0) return;
+  if (clockStarted != 0) SendOutAt(PackMessage(kStatusStop, 0), dueUs);
   clockNextPulse = FirstPulseAt(tick, liveMap->TicksPerQuarter());
   clockStartTick = tick;
   clockResumes = 1;  // after a jump always a song position and continue
@@ -69,7 +69,7 @@ void CMidiEngine::ClockJump(int32_t tick, int64_t dueUs) {
 }
 
 void CMidiEngine::StopClock() {
-  if (clockOn && clockStarted) SendOut(PackMessage(kStatusStop, 0));
+  if ((clockOn != 0) && (clockStarted != 0)) SendOut(PackMessage(kStatusStop, 0));
   clockOn = 0;
   clockStarted = 0;
   clockStartPending = 0;

@@ -123,16 +123,16 @@ void CMidiEngine::OpenChosenPorts() {
   }
 }
 
-int CMidiEngine::ReconnectPorts() {
-  if (!ports || !settings) return 0;
+bool CMidiEngine::ReconnectPorts() {
+  if (!ports || !settings) return false;
   // The built-in synthesizer's audio stream comes back also while playing (the audio server was
   // restarted): the song sounds again where it is. Ports are reopened only when stopped.
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output) output->RetrySound();
   }
-  if (playing.load()) return 0;
-  bool outputLost = false, inputLost = 0, outputGone = 0, inputGone = false;
+  if (playing.load() != 0) return false;
+  bool outputLost = false, inputLost = false, outputGone = false, inputGone = false;
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output) {
@@ -180,7 +180,7 @@ int CMidiEngine::ReconnectPorts() {
   if (!wantOutput.empty() && outputAway) {
     const std::vector<MidiDeviceInfo> outputs = ports->ListOutputs();
     const int device = FindPortNamed(outputs, wantOutput);
-    if (device != kNoSuchPort && OpenOutputPort(device, outputs)) {
+    if (device != kNoSuchPort && (OpenOutputPort(device, outputs) != 0)) {
       settings->outputDevice = device;
       std::lock_guard<std::mutex> lock(namesMutex);
       missingOutput.clear();
@@ -192,7 +192,7 @@ int CMidiEngine::ReconnectPorts() {
     const int device = FindPortNamed(inputs, wantInput);
     if (device != kNoSuchPort && OpenInputPort(device, inputs)) {
       settings->inputDevice = device;
-      if (inputStarted.load()) StartInput();
+      if (inputStarted.load() != 0) StartInput();
       std::lock_guard<std::mutex> lock(namesMutex);
       missingInput.clear();
       reopened = true;
@@ -223,7 +223,7 @@ void CMidiEngine::Shutdown() {
 
 int CMidiEngine::OpenInput(int device) {
   const std::vector<MidiDeviceInfo> inputs = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
-  const int opened = OpenInputPort(device, inputs);
+  const int opened = static_cast<const int>(OpenInputPort(device, inputs));
   std::lock_guard<std::mutex> lock(namesMutex);
   chosenInput = NameOfPort(inputs, device);
   missingInput.clear();
@@ -286,7 +286,7 @@ void CMidiEngine::CloseInput() {
   closing.reset();
   // A key held down on the departing input would never send its note-off: what it played
   // through is silenced on the output now.
-  if (closed && !playing.load()) {
+  if (closed && (playing.load() == 0)) {
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output) output->Reset();
   }
@@ -318,9 +318,9 @@ bool CMidiEngine::HasOutput() const {
   return output != nullptr;
 }
 
-int CMidiEngine::WaitForOutput() {
+bool CMidiEngine::WaitForOutput() {
   std::lock_guard<std::mutex> lock(outputMutex);
-  return output ? output->WaitUntilReady() : 0;
+  return output && output->WaitUntilReady();
 }
 
 void CMidiEngine::StartInput() {
@@ -339,7 +339,7 @@ void CMidiEngine::ResetInput() {
 // the list, and one that is no longer listed gives way as at start-up.
 std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
   std::vector<MidiDeviceInfo> list = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
-  if (!settings || playing.load()) return list;
+  if (!settings || (playing.load() != 0)) return list;
   std::string open;
   {
     std::lock_guard<std::mutex> lock(namesMutex);
@@ -358,7 +358,7 @@ std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
 
 std::vector<MidiDeviceInfo> CMidiEngine::GetInputDevices() {
   std::vector<MidiDeviceInfo> list = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
-  if (!settings || playing.load()) return list;
+  if (!settings || (playing.load() != 0)) return list;
   std::string open;
   {
     std::lock_guard<std::mutex> lock(namesMutex);
@@ -402,10 +402,10 @@ int CMidiEngine::CheckDevices() {
     inputLost = input && input->IsLost();
   }
   int found = 0;
-  const bool trackOutputLost = TrackOutputsLost(&found);
-  if (outputLost && !outputLostSeen.exchange(1)) found = 1;
-  if (inputLost && !inputLostSeen.exchange(1)) found = 1;
-  if (found) {
+  const bool trackOutputLost = TrackOutputsLost(&found) != 0;
+  if (outputLost && (outputLostSeen.exchange(1) == 0)) found = 1;
+  if (inputLost && (inputLostSeen.exchange(1) == 0)) found = 1;
+  if (found != 0) {
     devicesLost.fetch_add(1);
     // Maybe on the timer thread: the line waits for a thread that may write.
     qlog::WriteFromCallback(qlog::Level::Warning, "périphériques",
@@ -414,7 +414,7 @@ int CMidiEngine::CheckDevices() {
   }
   // Nothing can be heard any more, or the take has lost its source: end playback as Stop does,
   // so a take recorded so far is kept. Playing again on the lost output stops again.
-  if (playing.load() && (outputLost || trackOutputLost || (inputLost && recording.load()))) Stop();
+  if ((playing.load() != 0) && (outputLost || trackOutputLost || (inputLost && (recording.load() != 0)))) Stop();
   return found;
 }
 
@@ -468,7 +468,7 @@ uint32_t CMidiEngine::FilterInput(uint32_t message) const {
   uint32_t kind = MessageKind(message) >> 4;
   if (kind < 8 || kind == 0xF) return message;
   uint32_t filter = settings ? static_cast<uint32_t>(settings->inputFilter) : 0x3F;
-  return (filter & kFilterBits[kind]) ? message : 0;
+  return (filter & kFilterBits[kind]) != 0u ? message : 0;
 }
 
 void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs) {
@@ -490,7 +490,7 @@ void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, int64_t timeUs) {
     if (output) output->SendThru(message, timeUs);
   }
   // A take keeps channel messages only: a system message would make no event anyway.
-  if (recording.load() && !IsSystemMessage(message)) {
+  if ((recording.load() != 0) && !IsSystemMessage(message)) {
     uint32_t c = MessageChannel(message);
     int32_t tick = static_cast<int32_t>(positionTick.load());
     // The input's own time places the message on the song's clock, finer than the position

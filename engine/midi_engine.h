@@ -73,7 +73,7 @@ public:
   bool HasOutput() const;
   // Waits until the open output makes sound (the built-in synthesizer loads its soundfont in the
   // background). 1 when ready, 0 without output or when it never will be.
-  int WaitForOutput();
+  bool WaitForOutput();
   // Starts delivery of input messages, if an input is open.
   void StartInput();
   // Stops input delivery and drops pending input, if an input is open.
@@ -103,7 +103,7 @@ public:
   // For the interface thread, about once a second. While playing only the synthesizer tries
   // again: the ports are neither listed nor reopened.
   // 1 when a port was reopened (portsRestored grows).
-  int ReconnectPorts();
+  bool ReconnectPorts();
   // What keeps the open output from sounding (None without an output: HasOutput tells that).
   SoundProblem OutputSoundProblem() const;
 
@@ -185,7 +185,7 @@ public:
   // ---- recording --------------------------------------------------------------------------
   // Turns the take into new sequences, one per channel used. 1 on success, 0 when nothing was
   // recorded or the song refused a sequence or event.
-  int ConvertRecording(int division);
+  bool ConvertRecording(int division);
   // A take that ended on the timer thread (playback reached the song end) is kept until the
   // interface thread converts it here, since the views read the sequence list meanwhile. The
   // command block calls it from its polling timer; Play, Stop and Shutdown call it too.

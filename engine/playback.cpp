@@ -84,7 +84,7 @@ bool ValidChannel(int c) { return c >= 0 && c <= 15; }
 bool CMidiEngine::InTimerCallback() const { return runningCallbackOf == this; }
 
 void CMidiEngine::FreePlayLists() {
-  if (playing.load()) return;
+  if (playing.load() != 0) return;
   for (PlayList& list : playLists) list.Free();
   playSysEx.clear();
   for (ChaseIndex& index : chaseIndexes) index.Clear();
@@ -103,7 +103,7 @@ void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequenc
     }
     for (const CSequence* s : sequences)
       for (const CObjectEvent* e = s->firstEvent; e; e = e->next) count += EntryCount(e);
-    for (const PlaySysEx& x : playSysEx) count += x.track == track;
+    for (const PlaySysEx& x : playSysEx) count += static_cast<int>(x.track == track);
     if (count > 0) list.Reserve(count);
     // A system-exclusive message plays on its track's output, muted with it.
     for (size_t i = 0; i < playSysEx.size(); ++i) {
@@ -123,7 +123,7 @@ void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequenc
 }
 
 void CMidiEngine::BuildPlayLists() {
-  if (playing.load()) return;
+  if (playing.load() != 0) return;
   FreePlayLists();
   // The lists are timed through the map the timer thread will read while they play.
   tempoMap = song ? song->BuildTempoMap() : TempoMap();
@@ -162,7 +162,7 @@ void CMidiEngine::BuildPlayLists() {
 }
 
 void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
-  if (playing.load() || !song) return;
+  if ((playing.load() != 0) || !song) return;
   int64_t us = tempoMap.TickToUs(tick);
   trackCount = std::clamp(trackCount, 0, 16);
   for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAt(us);
@@ -170,7 +170,7 @@ void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
 
 bool CMidiEngine::Play(int record) {
   std::lock_guard<std::mutex> lock(transportMutex);
-  if (playing.load()) return false;
+  if (playing.load() != 0) return false;
   StopLocked(false);
   if (!song || !timers) return false;
   // A stop from a callback (the song's end) leaves that callback running its last steps on the
@@ -205,7 +205,7 @@ bool CMidiEngine::Play(int record) {
   positionMs = tempoMap.TickToMs(start);
 
   for (int i = 0; i < 16; ++i) {
-    if (record) {
+    if (record != 0) {
       recordSpan[i].startTick = start;
       recordSpan[i].lastTick = start;
     }
@@ -228,7 +228,7 @@ bool CMidiEngine::Play(int record) {
   for (auto& channel : soundingNotes) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
   PrepareClock(start, positionUs);
   countingIn = 0;
-  if (record) PrepareCountIn(start, positionUs);
+  if (record != 0) PrepareCountIn(start, positionUs);
   // The song's clock starts where its first events can be on time. The first tick runs at once
   // and hands them over; a port that schedules gets them its own lead and a tick to spare ahead
   // (so a late first tick is still in time), one that does not sends them there and then. The
@@ -241,10 +241,10 @@ bool CMidiEngine::Play(int record) {
   preRollEndUs = lastTimeUs + preRollUs;
   songStartUs = lastTimeUs - positionUs;
   inputClock.Start(lastTimeUs - positionUs, liveMap);  // after the count-in moved the position back
-  ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
+  ChaseAt(start, lastTimeUs, countingIn.load() != 0 ? ChasePart::kControllersOnly : ChasePart::kAll);
 
   // The state the callbacks read is complete before the first timer exists.
-  if (record) {
+  if (record != 0) {
     recordBuffer.Open();
     savedMetronomeOn = song->GetMetronomeOn();
     song->SetMetronomeOn(settings ? settings->metronomeWhileRecording : 0);
@@ -259,7 +259,7 @@ bool CMidiEngine::Play(int record) {
     // No tick runs before both ids are stored, so a re-armed timer id is never overwritten.
     std::lock_guard<std::mutex> hold(callbackMutex);
     playbackId = timers->StartOneShot(0, timerPeriod, [this] { OnPlaybackTick(); });
-    if (playbackId) positionId = timers->StartPeriodic(delay, timerPeriod, [this] { OnPositionTick(); });
+    if (playbackId != 0u) positionId = timers->StartPeriodic(delay, timerPeriod, [this] { OnPositionTick(); });
     playbackTimer = playbackId;
     positionTimer = positionId;
   }
@@ -272,7 +272,7 @@ bool CMidiEngine::Play(int record) {
     timers->EndPeriod(timerPeriod);
     periodHeld = 0;
     playing = 0;
-    if (record) {
+    if (record != 0) {
       recording = 0;
       recordBuffer.Close();
       recordBuffer.Free();
@@ -299,7 +299,7 @@ void CMidiEngine::Stop() {
 }
 
 void CMidiEngine::StopLocked(bool fromCallback) {
-  if (playing.load()) {
+  if (playing.load() != 0) {
     stopped = 1;
     if (timers) {
       timers->Kill(playbackTimer.exchange(0));
@@ -310,13 +310,13 @@ void CMidiEngine::StopLocked(bool fromCallback) {
         timers->Kill(playbackTimer.exchange(0));
         timers->Kill(positionTimer.exchange(0));
       }
-      if (periodHeld) timers->EndPeriod(timerPeriod);
+      if (periodHeld != 0) timers->EndPeriod(timerPeriod);
     }
     periodHeld = 0;
     SilenceAll();
     StopClock();
     playing = 0;
-    if (recording.load()) {
+    if (recording.load() != 0) {
       recording = 0;
       recordBuffer.Close();
       if (song) song->SetMetronomeOn(savedMetronomeOn);
@@ -328,15 +328,15 @@ void CMidiEngine::StopLocked(bool fromCallback) {
 }
 
 bool CMidiEngine::FinishPendingTake() {
-  if (!takePending.load()) return false;
+  if (takePending.load() == 0) return false;
   std::lock_guard<std::mutex> lock(transportMutex);
   return FinishPendingTakeLocked();
 }
 
 bool CMidiEngine::FinishPendingTakeLocked() {
-  if (!takePending.exchange(0)) return false;
+  if (takePending.exchange(0) == 0) return false;
   if (song) {
-    int quantize = settings && settings->quantizeOn ? settings->quantizeDivision : -1;
+    int quantize = settings && (settings->quantizeOn != 0) ? settings->quantizeDivision : -1;
     ConvertRecording(quantize);
   }
   recordBuffer.Free();
@@ -364,7 +364,7 @@ void CMidiEngine::SetPosition(int32_t tick) {
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   std::lock_guard<std::mutex> transport(transportMutex);
   uint32_t ms = static_cast<uint32_t>(song->TickToMs(tick));
-  if (playing.load()) {
+  if (playing.load() != 0) {
     // The lists are fixed while playing; only the timer thread moves their cursors, so the new
     // cursors are handed over and taken by the next playback tick. They are found by tick, and
     // the timer thread times the jump through the map it plays with.
@@ -378,7 +378,7 @@ void CMidiEngine::SetPosition(int32_t tick) {
 }
 
 void CMidiEngine::ApplyPendingSeek(int64_t clock) {
-  if (!seekPending.load()) return;
+  if (seekPending.load() == 0) return;
   int32_t tick = 0;
   {
     std::lock_guard<std::mutex> lock(seekMutex);
@@ -433,15 +433,15 @@ void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
     SendTrackOutAt(t, (m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * song->GetTrackVolume(t) / 100)) << 16), due);
   } else if (kind == kStatusControlChange && MessageData1(m) == 10) {
     if (state) state->lastPan = static_cast<int>(MessageData2(m));
-    SendTrackOutAt(t, song->GetTrackBalanceOn(t) ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
+    SendTrackOutAt(t, song->GetTrackBalanceOn(t) != 0 ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
   } else if (!song->IsTrackSilenced(t)) {
     SendTrackOutAt(t, m, due);
     uint8_t& sounding = soundingNotes[MessageChannel(m)][MessageData1(m) & 0x7F];
     if (kind == kStatusNote && MessageData2(m) != 0) {
-      song->AddNoteActivity(t, MessageData1(m), MessageData2(m));
+      song->AddNoteActivity(t, static_cast<int>(MessageData1(m)), static_cast<int>(MessageData2(m)));
       if (sounding < 255) ++sounding;
     } else if (kind == kStatusNoteOff || kind == kStatusNote) {
-      song->RemoveNoteActivity(t, MessageData1(m));
+      song->RemoveNoteActivity(t, static_cast<int>(MessageData1(m)));
       if (sounding > 0) --sounding;
     }
   }
@@ -453,14 +453,14 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     int c = song->GetTrackChannel(t);
     if (!ValidChannel(c)) continue;
     ChannelOutputState* state = song->GetChannelOutput(t);
-    if (state && state->volumeChanged.load()) {
+    if (state && (state->volumeChanged.load() != 0)) {
       SendTrackOut(t, PackMessage(kStatusControlChange + c, 7,
                                   std::min(127, state->lastVolume.load() * song->GetTrackVolume(t) / 100)));
       state->volumeChanged = 0;
     }
-    if (state && state->balanceChanged.load()) {
+    if (state && (state->balanceChanged.load() != 0)) {
       SendTrackOut(t, PackMessage(kStatusControlChange + c, 10,
-                                  song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
+                                  song->GetTrackBalanceOn(t) != 0 ? song->GetTrackBalance(t) : state->lastPan.load()));
       state->balanceChanged = 0;
     }
     if (state) {
@@ -482,7 +482,7 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     // after it, at the end of the window handed over, so nothing queued can sound on past it
     // and what other tracks have queued is left alone.
     const bool muted = song->IsTrackSilenced(t);
-    if (muted && !muteSilenced[t]) {
+    if (muted && (muteSilenced[t] == 0)) {
       SendTrackOutAt(t, PackMessage(kStatusControlChange + c, 123, 0), until + songToClock);
       song->ClearNoteActivity(t);
       std::fill(std::begin(soundingNotes[c]), std::end(soundingNotes[c]), uint8_t{0});
@@ -496,13 +496,13 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
 // runs at once) only set stopped: the next tick completes it, so one is armed for it. A stop
 // of the interface kills it with the others once this callback has ended.
 void CMidiEngine::ArmForDeferredStop() {
-  if (!playing.load() || !timers) return;
+  if ((playing.load() == 0) || !timers) return;
   const TimerId next = timers->StartOneShot(std::max<uint32_t>(timerPeriod, 1), timerPeriod, [this] { OnPlaybackTick(); });
-  if (next) playbackTimer = next;
+  if (next != 0u) playbackTimer = next;
 }
 
 void CMidiEngine::PlaybackTick() {
-  if (stopped.load() || !song) {
+  if ((stopped.load() != 0) || !song) {
     Stop();
     ArmForDeferredStop();
     return;
@@ -510,7 +510,7 @@ void CMidiEngine::PlaybackTick() {
   // A port whose server went away takes nothing more: playback ends here instead of running on
   // into a device that cannot sound.
   CheckDevices();
-  if (stopped.load()) {
+  if (stopped.load() != 0) {
     ArmForDeferredStop();
     return;
   }
@@ -547,9 +547,9 @@ void CMidiEngine::PlaybackTick() {
   songStartUs = songToClock;
   // A loop jump is made as soon as the handed-over window reaches the loop end, so the clock
   // can stand up to that window before the loop start (before 0 for a loop from the start).
-  if (!countingIn.load() && clock >= preRollEndUs)
+  if ((countingIn.load() == 0) && clock >= preRollEndUs)
     positionMs = static_cast<uint32_t>(std::max<int64_t>(positionUs, 0) / 1000);
-  if (stopped.load()) return;  // a stop arrived during this run: do not re-arm
+  if (stopped.load() != 0) return;  // a stop arrived during this run: do not re-arm
   TimerId next = timers->StartOneShot(delay, timerPeriod, [this] { OnPlaybackTick(); });
   if (next == 0) {
     Stop();
@@ -559,9 +559,9 @@ void CMidiEngine::PlaybackTick() {
 }
 
 void CMidiEngine::PositionTick() {
-  if (stopped.load() || !song) return;
-  if (seekPending.load()) return;  // the clock still holds the old position until the jump
-  if (countingIn.load()) return;   // the song waits at the take's start
+  if ((stopped.load() != 0) || !song) return;
+  if (seekPending.load() != 0) return;  // the clock still holds the old position until the jump
+  if (countingIn.load() != 0) return;   // the song waits at the take's start
   int32_t tick = liveMap->MsToTick(positionMs.load());
   positionTick = static_cast<uint32_t>(tick);
   if (tick > song->GetSongEnd()) Stop();

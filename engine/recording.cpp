@@ -9,7 +9,7 @@ namespace {
 
 CSequence* FindTakeSequence(CSong* song, int channel) {
   for (CSequence* s = song->GetLists()->sequenceHead; s; s = s->next)
-    if (s->track == channel && s->takeFlag) return s;
+    if (s->track == channel && (s->takeFlag != 0)) return s;
   return nullptr;
 }
 
@@ -18,7 +18,7 @@ CObjectEventNote* FindOpenNote(CSequence* sequence, int key) {
   for (CObjectEvent* e = sequence->lastEvent; e; e = e->prev) {
     if (e->GetStatus() != kStatusNote) continue;
     auto* note = static_cast<CObjectEventNote*>(e);
-    if (note->note == key && note->open) return note;
+    if (note->note == key && (note->open != 0u)) return note;
   }
   return nullptr;
 }
@@ -27,7 +27,7 @@ CObjectEventNote* FindOpenNote(CSequence* sequence, int key) {
 // note's start): the note was held to the loop's end. Otherwise the shortest note.
 int32_t EndOfNoteHeldOverTheJump(const CSong* song, const CObjectEventNote* note, int32_t offTick) {
   const int32_t loopStart = song->GetLocatorStart(), loopEnd = song->GetLocatorEnd();
-  if (song->GetTransportOption() && loopStart < loopEnd && offTick >= loopStart && note->tick < loopEnd)
+  if ((song->GetTransportOption() != 0) && loopStart < loopEnd && offTick >= loopStart && note->tick < loopEnd)
     return loopEnd;
   return note->tick + 1;
 }
@@ -48,20 +48,20 @@ int32_t CMidiEngine::QuantizeTick(int32_t tick, int division) const {
   if (division < 0 || division > 6 || !song) return tick;
   int32_t step = song->GetTicksPerQuarter() * 4 / (1 << division);
   if (step <= 0) return tick;
-  bool result = step * (tick / step);
+  int32_t result = step * (tick / step);
   if (tick % step > step / 2) result += step;
   return result;
 }
 
-int CMidiEngine::ConvertRecording(int division) {
+bool CMidiEngine::ConvertRecording(int division) {
   const RecordedMessage* entries = recordBuffer.Entries();
   int32_t count = recordBuffer.Count();
-  if (!entries || !song) return 0;
+  if (!entries || !song) return false;
   // The whole take is one step of the song's history.
   EditHistory& history = song->history;
   history.BeginStep(*song, "Enregistrement");
   for (const CSequence* s = song->GetLists()->sequenceHead; s; s = s->next) {
-    if (s->takeFlag) history.TouchSequence(s);
+    if (s->takeFlag != 0) history.TouchSequence(s);
   }
   bool result = true;
   bool created = false;

@@ -124,7 +124,7 @@ void CMidiEngine::ResolveTrackOutputs(bool reopenLost) {
       trackOutputs.missing[static_cast<size_t>(t)] = missing;
       // A track moved while its notes sound on the former port: they end there.
       MidiOutPort* after = trackOutputs.ForTrack(t, output.get());
-      if (before[t] && before[t] != after && song && playing.load()) {
+      if (before[t] && before[t] != after && song && (playing.load() != 0)) {
         const int channel = song->GetTrackChannel(t);
         if (channel >= 0 && channel < 16) before[t]->Send(PackMessage(kStatusControlChange + channel, 123, 0));
       }

@@ -20,7 +20,7 @@ bool IsDataEntry(int controller) { return controller == 6 || controller == 38; }
 // ---- loop --------------------------------------------------------------------------------
 
 bool CMidiEngine::LoopEndWithin(int64_t fromUs, int64_t untilUs, LoopSpan& loop) const {
-  if (!song->GetTransportOption()) return false;
+  if (song->GetTransportOption() == 0) return false;
   loop.startTick = song->GetLocatorStart();
   loop.endTick = song->GetLocatorEnd();
   if (loop.startTick < 0 || loop.startTick >= loop.endTick) return false;
@@ -106,7 +106,7 @@ void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
 // ---- tempo while playing -----------------------------------------------------------------
 
 void CMidiEngine::FollowTempoChange() {
-  if (!song || !playing.load()) return;
+  if (!song || (playing.load() == 0)) return;
   auto map = std::make_unique<TempoMap>(song->BuildTempoMap());
   std::unique_ptr<TempoMap> unused, retired;
   {
@@ -121,7 +121,7 @@ void CMidiEngine::FollowTempoChange() {
 }
 
 void CMidiEngine::TakeTempoMap() {
-  if (!tempoSwapPending.load()) return;
+  if (tempoSwapPending.load() == 0) return;
   std::unique_lock<std::mutex> lock(tempoSwapMutex, std::try_to_lock);
   if (!lock.owns_lock()) return;  // being handed over right now: the next tick takes it
   tempoSwapPending = 0;
@@ -129,7 +129,7 @@ void CMidiEngine::TakeTempoMap() {
   // The musical position stays where it is; from it on, time runs through the new map. Before
   // a take's start the count-in keeps the time it has left.
   int64_t changeUs = lastTimeUs;  // the clock time the new map takes over at
-  if (countingIn.load()) {
+  if (countingIn.load() != 0) {
     const int64_t remaining = countInEndUs - positionUs;
     countInEndUs = pendingMap->TickToUs(countInStartTick);
     positionUs = countInEndUs - remaining;
@@ -169,15 +169,15 @@ void CMidiEngine::PrepareCountIn(int32_t startTick, int64_t startUs) {
 }
 
 void CMidiEngine::CountInStep(int64_t songToClock) {
-  if (!countingIn.load()) return;
+  if (countingIn.load() == 0) return;
   const MetronomeSettings m = song->GetMetronome();
   while (countInNext < countInBeats) {
     const int64_t beatUs = countInEndUs - (countInBeats - countInNext) * countInBeatUs;
     if (beatUs > positionUs) break;
     const bool bar = countInNext % countInBeatsPerBar == 0;
     ++countInNext;
-    if (bar ? !m.barClickOn : !m.beatClickOn) continue;
-    if (clickOffPending.load()) {
+    if (bar ? m.barClickOn == 0 : m.beatClickOn == 0) continue;
+    if (clickOffPending.load() != 0) {
       SendOut(clickOffMessage.load());
       clickOffPending = 0;
     }

@@ -11,8 +11,9 @@
 #include "engine/platform/staggered_synth.h"
 #include "engine/platform/timed_queue.h"
 
-typedef struct _fluid_hashtable_t fluid_settings_t;
-typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
+// The synthesizer library's own type names, declared here so that its header stays out of ours.
+typedef struct _fluid_hashtable_t fluid_settings_t;         // NOLINT(bugprone-reserved-identifier)
+typedef struct _fluid_audio_driver_t fluid_audio_driver_t;  // NOLINT(bugprone-reserved-identifier)
 class PulseOutput;
 
 // How the built-in synthesizer starts.

@@ -22,8 +22,8 @@ namespace {
 // Looking for a server that is not running is how every listing starts without JACK: those lines
 // are details, the rest warnings.
 void JackError(const char* text) {
-  const bool probing = std::strstr(text, "connect to server") || std::strstr(text, "server is not running") ||
-                       std::strstr(text, "JackShmReadWritePtr");
+  const bool probing = (std::strstr(text, "connect to server") != nullptr) || (std::strstr(text, "server is not running") != nullptr) ||
+                       (std::strstr(text, "JackShmReadWritePtr") != nullptr);
   qlog::WriteFromCallback(probing ? qlog::Level::Debug : qlog::Level::Warning, "jack", text);
 }
 void JackInfo(const char* text) { qlog::WriteFromCallback(qlog::Level::Debug, "jack", text); }
@@ -119,9 +119,9 @@ public:
     if (!lost.load()) queue.PostReset(NowUs());
   }
   int64_t SchedulingLeadUs() const override { return periodUs.load(); }
-  bool IsLost() const override { return lost.load() != 0; }
+  bool IsLost() const override { return lost.load(); }
   // The server drops the connection when the other port's client quits.
-  bool IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0; }
+  bool IsDisconnected() const override { return !lost.load() && (port != nullptr) && jack_port_connected(port) == 0; }
 
 private:
   JackMidiOutPort() = default;
@@ -134,7 +134,7 @@ private:
     static_cast<JackMidiOutPort*>(arg)->UpdatePeriod(frames);
     return 0;
   }
-  static void Shutdown(jack_status_t, const char*, void* arg) { static_cast<JackMidiOutPort*>(arg)->lost = 1; }
+  static void Shutdown(jack_status_t, const char*, void* arg) { static_cast<JackMidiOutPort*>(arg)->lost = true; }
 
   static int Process(jack_nframes_t frames, void* arg) {
     static_cast<JackMidiOutPort*>(arg)->Deliver(frames);
@@ -246,14 +246,14 @@ public:
     delivering = false;
     return true;
   }
-  bool IsLost() const override { return lost.load() != 0; }
+  bool IsLost() const override { return lost.load(); }
   // The server drops the connection when the other port's client quits.
-  bool IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0; }
+  bool IsDisconnected() const override { return !lost.load() && (port != nullptr) && jack_port_connected(port) == 0; }
 
 private:
   explicit JackMidiInPort(MidiInputCallback callback) : callback(std::move(callback)) {}
 
-  static void Shutdown(jack_status_t, const char*, void* arg) { static_cast<JackMidiInPort*>(arg)->lost = 1; }
+  static void Shutdown(jack_status_t, const char*, void* arg) { static_cast<JackMidiInPort*>(arg)->lost = true; }
   static int Process(jack_nframes_t frames, void* arg) {
     static_cast<JackMidiInPort*>(arg)->Receive(frames);
     return 0;

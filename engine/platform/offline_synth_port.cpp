@@ -126,7 +126,7 @@ void OfflineSynthPort::SendAt(uint32_t message, int64_t dueUs) {
 
 void OfflineSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, int64_t dueUs) {
   const uint32_t marker = synth ? synth->StoreSysEx(bytes, size) : 0;
-  if (marker) SendAt(marker, dueUs);
+  if (marker != 0u) SendAt(marker, dueUs);
 }
 
 void OfflineSynthPort::Reset() {
@@ -184,7 +184,7 @@ int OfflineSynthPort::RenderTo(int64_t frame, const FrameSink& sink) {
       }
     }
     emitted = end;
-    if (!sink(mixLeft.data(), mixRight.data(), frames)) return 0;
+    if (sink(mixLeft.data(), mixRight.data(), frames) == 0) return 0;
   }
   return 1;
 }

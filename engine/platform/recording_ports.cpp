@@ -129,6 +129,7 @@ std::vector<MidiDeviceInfo> RecordingMidiPorts::ListOutputs() {
 
 std::vector<MidiDeviceInfo> RecordingMidiPorts::ListInputs() {
   std::vector<MidiDeviceInfo> list;
+  list.reserve(static_cast<size_t>(std::max(inputCount, 0)));
   for (int i = 0; i < inputCount; ++i) list.push_back({i, "Test in " + std::to_string(i)});
   return list;
 }
@@ -161,7 +162,7 @@ bool RecordingMidiPorts::Inject(uint32_t message, uint32_t kind, int64_t timeUs)
       if (in->started) targets.push_back(in->callback);
   }
   for (auto& callback : targets) callback(kind, message, timeUs);
-  return targets.empty() ? 0 : 1;
+  return !targets.empty();
 }
 
 std::vector<SentMessage> RecordingMidiPorts::Sent() const {
