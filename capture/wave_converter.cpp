@@ -236,9 +236,9 @@ void CWaveConverter::OnInputClosed() {
     view->SetStartEnabled(1);
     view->SetCloseText("Fermer");
   }
-  if (pendingCompletion) {
-    const int code = static_cast<const int>(pendingCompletion);
-    pendingCompletion = false;
+  if (pendingCompletion != 0) {
+    const int code = pendingCompletion;
+    pendingCompletion = 0;
     OnCompletion(code);
   }
 }
@@ -247,7 +247,7 @@ void CWaveConverter::OnCompletion(int code) {
   // The outcome is reported once the file is complete (or gone), never while samples may
   // still be on their way into it.
   if (active) {
-    pendingCompletion = (code != 0);
+    pendingCompletion = code;
     return;
   }
   if (view) view->SetCloseText("Fermer");
