@@ -84,7 +84,6 @@ public:
   bool RecordingTail() const { return tailTicks > 0; }
   uint32_t Total() const { return total; }
   const WaveFormat& Format() const { return format; }
-  const std::string& FilePath() const { return filePath; }
   bool InputOpen() const { return input != nullptr; }
 
 private:
@@ -112,7 +111,7 @@ private:
   bool active = false;
   int32_t startTick = 0;
   int32_t endTick = 1;
-  bool pendingCompletion = false;  // a completion that waits for the input to close
+  int pendingCompletion = 0;  // a completion that waits for the input to close
   bool inputFailed = false;        // the input stopped delivering: no completion is a success
   bool processing = false;         // ProcessNotices is running (a message box may nest it)
   int tailTicks = 0;          // timer ticks since the song end, 0 before it

@@ -38,7 +38,6 @@ public:
   // Records are added in any order; `other` null is an empty content.
   void AddRecord(int beforeIndex, int afterIndex, std::unique_ptr<SequenceContent> other = nullptr);
   bool Empty() const { return records_.empty(); }
-  size_t RecordCount() const { return records_.size(); }
 
   bool Undo(CSong& song) override { return Apply(song, kTowardsBefore); }
   bool Redo(CSong& song) override { return Apply(song, kTowardsAfter); }

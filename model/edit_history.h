@@ -71,8 +71,6 @@ public:
   // the history is then dropped and the song left as it is.
   bool Undo(CSong& song);
   bool Redo(CSong& song);
-  // True while undo or redo changes the song.
-  bool Replaying() const { return replaying_; }
   // Forgets the steps undo took back, as a new step would: a preview withdrawn is no step to
   // do again.
   void DropRedoSteps();
@@ -85,7 +83,6 @@ public:
   // The song was marked modified: inside a step, the step notes it; outside any step the song
   // was changed behind the history's back, and no step matches a saved file any more.
   void MarkChangedOutside();
-  bool AtSavedStep() const { return saved_ == static_cast<long>(position_); }
   size_t StepCount() const { return steps_.size(); }
   // Memory the steps hold for the states that are not in the song.
   size_t Bytes() const { return bytes_; }

@@ -35,7 +35,6 @@ public:
   bool SameAs(const CSequence& sequence, SelectionMarks marks = SelectionMarks::kIgnored) const;
   void Free();
 
-  const SequenceHeader& Header() const { return header_; }
   size_t Bytes() const { return bytes_; }
 
 private:

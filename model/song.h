@@ -67,7 +67,6 @@ public:
   void SetObserver(SongObserver* observer);
   // Links the settings record read at Reset (null: built-in defaults).
   void SetSettings(Settings* settings);
-  Settings* GetSettings() const { return settings_; }
 
   // ---- Project flags ------------------------------------------------------------
   // Non-zero: marks the song modified and, when it was not, tells the observer.
