@@ -16,7 +16,7 @@
 // gigabytes in memory, beyond any song played or edited here.
 constexpr size_t kMaxReadableFileBytes = size_t(256) << 20;
 
-// Reads the whole regular file at path into out. Answers 0 when it cannot be opened, is not a
+// Reads the whole regular file at path into out. Answers false when it cannot be opened, is not a
 // regular file (a pipe or device would block or never end), is larger than `limit`, or cannot
 // be read completely; `why`, when given, then says which.
 bool ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why = nullptr,
@@ -46,10 +46,10 @@ public:
   ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
   ~ReplacingFileWriter();  // abandons the temporary file unless Commit succeeded
 
-  // Creates the temporary file in the target's folder. Answers 0 when that is impossible.
+  // Creates the temporary file in the target's folder. Answers false when that is impossible.
   bool Open(const char* targetPath);
   std::FILE* File() const { return file_; }
-  // Flushes, syncs, closes and renames the temporary file over the target. Answers 1 only when
+  // Flushes, syncs, closes and renames the temporary file over the target. Answers true only when
   // every write since Open succeeded and the file is in place; otherwise removes the temporary.
   bool Commit();
   // Why Open or Commit answered 0, or why a write to File() failed (None before any failure).

@@ -35,7 +35,7 @@ const char* FileFailureText(FileFailure failure);
 FileFailure ReadFailureFromErrno(int error);
 FileFailure WriteFailureFromErrno(int error);
 
-// Stores failure into *why when why is not null, and answers 0 so refusals read
+// Stores failure into *why when why is not null, and answers false so refusals read
 // `return Refuse(why, FileFailure::NotMidiFile);`.
 inline bool Refuse(FileFailure* why, FileFailure failure) {
   if (why) *why = failure;

@@ -48,8 +48,8 @@ class CSequence;
 CSequence* SequenceAtIndex(CSong& song, int32_t index);
 
 // One kind of chunk. `save` appends the payload for the song and appends nothing when the song
-// holds nothing of the kind (no chunk is written then); 0 when it failed. `load` reads one
-// payload into a song whose fixed layout has been loaded; 0 for a damaged payload.
+// holds nothing of the kind (no chunk is written then); false when it failed. `load` reads one
+// payload into a song whose fixed layout has been loaded; false for a damaged payload.
 struct QrlChunkKind {
   char tag[5];
   bool (*save)(const CSong& song, QrlChunkOut& out);
@@ -61,8 +61,8 @@ const QrlChunkKind* QrlChunkKinds(size_t* count);
 
 // The addition for the song under the given kinds: empty when no kind wrote anything.
 bool BuildQrlAddition(const CSong& song, const QrlChunkKind* kinds, size_t count, std::vector<uint8_t>& out);
-// Reads an addition (everything after the last sequence) under the given kinds. 1 when there
-// is none or it was read; 0 when it is damaged.
+// Reads an addition (everything after the last sequence) under the given kinds. True when there
+// is none or it was read; false when it is damaged.
 bool LoadQrlAddition(CSong& song, ByteReader& in, const QrlChunkKind* kinds, size_t count);
 
 constexpr char kQrlAdditionMarker[9] = "QUORLA+ ";

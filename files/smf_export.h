@@ -15,7 +15,7 @@ constexpr int kExportFormat1 = 2;
 // (a chunk with the tempo map, signatures and texts, then one per track that has notes).
 // Volume controllers are scaled by the mixer volume, pan replaced by the mixer balance where
 // that is switched on, muted tracks' sequences left out. The file is put in place only when
-// complete. Answers 1 when written, 0 for no path, another kind, a resolution beyond the 16
+// complete. Answers true when written, false for no path, another kind, a resolution beyond the 16
 // bits of the file's header, or a file that could not be written (the previous one then stays);
 // `why`, when given, then says which.
 bool ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why = nullptr);

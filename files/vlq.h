@@ -10,8 +10,8 @@ namespace vlq {
 constexpr int kMaxBytes = 4;
 constexpr uint32_t kMaxValue = 0x0FFFFFFF;
 
-// Reads one quantity from data[*pos] onwards, never past end. Answers 1 and advances *pos,
-// or 0 (leaving *pos alone) when the quantity runs past end or is longer than four bytes.
+// Reads one quantity from data[*pos] onwards, never past end. Answers true and advances *pos,
+// or false (leaving *pos alone) when the quantity runs past end or is longer than four bytes.
 inline bool Read(const uint8_t* data, size_t end, size_t* pos, uint32_t* value) {
   uint32_t result = 0;
   size_t p = *pos;
