@@ -21,7 +21,7 @@ uint32_t OggChecksum(const std::vector<uint8_t>& bytes) {
     std::array<uint32_t, 256> t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t r = i << 24;
-      for (int b = 0; b < 8; ++b) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+      for (int b = 0; b < 8; ++b) r = (r & 0x80000000u) != 0u ? (r << 1) ^ 0x04C11DB7u : r << 1;
       t[i] = r;
     }
     return t;
@@ -79,15 +79,15 @@ AudioFileType AudioFileTypeOfPath(const std::string& path) {
 
 AudioFileWriter::~AudioFileWriter() { Discard(); }
 
-int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType, int sampleRate,
+bool AudioFileWriter::Create(const std::string& target, AudioFileType wantedType, int sampleRate,
                             AudioSampleFormat wantedFormat, int64_t expectedFrames) {
   Discard();
   path = target;
   type = wantedType;
   format = wantedFormat;
   frames = 0;
-  failed = 0;
-  rf64 = 0;
+  failed = false;
+  rf64 = false;
   failure = FileFailure::None;
   SF_INFO info{};
   info.samplerate = sampleRate;
@@ -100,21 +100,21 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
                     (format == AudioSampleFormat::kFloat32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
       break;
     case AudioFileType::kFlac:
-      if (format != AudioSampleFormat::kPcm16) return 0;
+      if (format != AudioSampleFormat::kPcm16) return false;
       info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
       break;
     case AudioFileType::kOgg:
       info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
       break;
-    case AudioFileType::kUnknown: return 0;
+    case AudioFileType::kUnknown: return false;
   }
-  if (!sf_format_check(&info)) return 0;
+  if (sf_format_check(&info) == 0) return false;
   // A folder, a pipe or a device of the target's name is not replaced (the rename would fail on
   // a folder, and a pipe was never meant to become a file).
   struct stat existing {};
   if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
     failure = FileFailure::NotRegularFile;
-    return 0;
+    return false;
   }
   // A WAVE's size is known beforehand: one that cannot fit is refused before a byte is written,
   // rather than filling the disk first.
@@ -122,14 +122,14 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
   if (type == AudioFileType::kWave && expectedFrames > 0 && statvfs(FolderOf(path).c_str(), &space) == 0 &&
       static_cast<uint64_t>(expectedFrames) * bytesPerFrame > static_cast<uint64_t>(space.f_bavail) * space.f_frsize) {
     failure = FileFailure::DiskFull;
-    return 0;
+    return false;
   }
   const int fd = MakeTemporary(path, temporary);
   if (fd < 0) {
     // The temporary is made in the target's folder: a missing name is a missing folder.
     failure = errno == ENOENT ? FileFailure::FolderMissing : WriteFailureFromErrno(errno);
     temporary.clear();
-    return 0;
+    return false;
   }
   errno = 0;
   file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
@@ -138,7 +138,7 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
     close(fd);
     unlink(temporary.c_str());
     temporary.clear();
-    return 0;
+    return false;
   }
   // The PEAK chunk of a float WAVE carries the time of writing, which would make two renders
   // of one song differ.
@@ -148,67 +148,69 @@ int AudioFileWriter::Create(const std::string& target, AudioFileType wantedType,
     double quality = 0.6;
     sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
   }
-  return 1;
+  return true;
 }
 
-int AudioFileWriter::Append(const float* left, const float* right, int count) {
-  if (!file) return 0;
-  if (failed || count <= 0) return failed ? 0 : 1;
+bool AudioFileWriter::Append(const float* left, const float* right, int count) {
+  if (!file) return false;
+  if (failed || count <= 0) return !failed;
   if (type == AudioFileType::kWave && !rf64 &&
       static_cast<uint64_t>(frames + count) * static_cast<uint64_t>(bytesPerFrame) > waveDataLimit) {
     // Its 32-bit sizes would wrap: the file would read as a fraction of itself.
-    failed = 1;
+    failed = true;
     failure = FileFailure::FileTooLarge;
-    return 0;
+    return false;
   }
   errno = 0;
   sf_count_t written = 0;
   if (type == AudioFileType::kOgg || format == AudioSampleFormat::kFloat32) {
-    floats.resize(static_cast<size_t>(count) * 2);
-    for (int i = 0; i < count; ++i) {
+    const auto frames = static_cast<size_t>(count);
+    floats.resize(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
       floats[2 * i] = left[i];
       floats[2 * i + 1] = right[i];
     }
     written = sf_writef_float(file, floats.data(), count);
   } else {
     // Converted here, so a WAVE and a FLAC of one render hold the very same samples.
-    shorts.resize(static_cast<size_t>(count) * 2);
-    for (int i = 0; i < count; ++i) {
+    const auto frames = static_cast<size_t>(count);
+    shorts.resize(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
       shorts[2 * i] = ToShort(left[i]);
       shorts[2 * i + 1] = ToShort(right[i]);
     }
     written = sf_writef_short(file, shorts.data(), count);
   }
   if (written != count) {
-    failed = 1;
+    failed = true;
     failure = WriteFailureFromErrno(errno ? errno : EIO);
   } else {
     frames += count;
   }
-  return failed ? 0 : 1;
+  return !failed;
 }
 
-int AudioFileWriter::Finish() {
-  if (!file) return 0;
-  int ok = !failed;
+bool AudioFileWriter::Finish() {
+  if (!file) return false;
+  bool ok = !failed;
   errno = 0;
   if (sf_close(file) != 0 && ok) {
-    ok = 0;
+    ok = false;
     failure = WriteFailureFromErrno(errno ? errno : EIO);
   }
   file = nullptr;
   // libsndfile numbers each Ogg stream at random; a fixed number keeps renders identical.
   if (ok && type == AudioFileType::kOgg && !SetOggStreamSerial(temporary, 0x51524C31u)) {
-    ok = 0;
+    ok = false;
     failure = WriteFailureFromErrno(errno ? errno : EIO);
   }
   if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = 0;
+    ok = false;
     failure = WriteFailureFromErrno(errno);
   }
   if (!ok) unlink(temporary.c_str());
   temporary.clear();
-  return ok ? 1 : 0;
+  return ok;
 }
 
 void AudioFileWriter::Discard() {
@@ -219,10 +221,10 @@ void AudioFileWriter::Discard() {
   temporary.clear();
 }
 
-int SetOggStreamSerial(const std::string& path, uint32_t serial) {
+bool SetOggStreamSerial(const std::string& path, uint32_t serial) {
   std::FILE* f = std::fopen(path.c_str(), "r+b");
-  if (!f) return 0;
-  int ok = 1;
+  if (!f) return false;
+  bool ok = true;
   long at = 0;
   std::vector<uint8_t> page;
   for (;;) {
@@ -230,13 +232,13 @@ int SetOggStreamSerial(const std::string& path, uint32_t serial) {
     const size_t got = std::fread(header, 1, sizeof header, f);
     if (got == 0) break;
     if (got != sizeof header || header[0] != 'O' || header[1] != 'g' || header[2] != 'g' || header[3] != 'S') {
-      ok = 0;
+      ok = false;
       break;
     }
     uint8_t segments[255];
     const size_t segmentCount = header[26];
     if (std::fread(segments, 1, segmentCount, f) != segmentCount) {
-      ok = 0;
+      ok = false;
       break;
     }
     size_t bodyBytes = 0;
@@ -246,7 +248,7 @@ int SetOggStreamSerial(const std::string& path, uint32_t serial) {
     const size_t bodyAt = page.size();
     page.resize(bodyAt + bodyBytes);
     if (std::fread(page.data() + bodyAt, 1, bodyBytes, f) != bodyBytes) {
-      ok = 0;
+      ok = false;
       break;
     }
     PutLe32(page.data() + 14, serial);
@@ -254,12 +256,12 @@ int SetOggStreamSerial(const std::string& path, uint32_t serial) {
     PutLe32(page.data() + 22, OggChecksum(page));
     // Only the first 27 bytes changed.
     if (std::fseek(f, at, SEEK_SET) != 0 || std::fwrite(page.data(), 1, 27, f) != 27) {
-      ok = 0;
+      ok = false;
       break;
     }
     at += static_cast<long>(page.size());
     if (std::fseek(f, at, SEEK_SET) != 0) {
-      ok = 0;
+      ok = false;
       break;
     }
   }

@@ -34,24 +34,24 @@ public:
   // Creates the temporary file. expectedFrames: how many frames the file may get at most (0:
   // unknown), which chooses RF64 for a WAVE beyond 4 GiB. 0 when the type cannot hold the sample
   // format, the target is not a regular file, or the file cannot be made (Failure() says why).
-  int Create(const std::string& path, AudioFileType type, int sampleRate, AudioSampleFormat format,
+  bool Create(const std::string& path, AudioFileType type, int sampleRate, AudioSampleFormat format,
              int64_t expectedFrames = 0);
   // Appends frames (samples beyond ±1 are clipped). 0 once any write has failed.
-  int Append(const float* left, const float* right, int frames);
+  bool Append(const float* left, const float* right, int frames);
   // Closes and renames to the target (replacing it). 1 when the complete file is in place; 0
   // when a write, the close or the rename failed (nothing is left behind then).
-  int Finish();
+  bool Finish();
   // Closes and deletes the unfinished file.
   void Discard();
 
-  int IsOpen() const { return file != nullptr; }
+  bool IsOpen() const { return file != nullptr; }
   int64_t Frames() const { return frames; }
   // The open temporary file's path, empty when none is open.
   const std::string& TemporaryPath() const { return temporary; }
   // Why Create, Append or Finish failed.
   FileFailure Failure() const { return failure; }
   // The file is RF64 rather than a plain WAVE.
-  int IsRf64() const { return rf64; }
+  bool IsRf64() const { return rf64; }
   // The largest data a plain WAVE may hold, in bytes (tests lower it).
   void SetWaveDataLimit(uint64_t bytes) { waveDataLimit = bytes; }
   static constexpr uint64_t kWaveDataLimit = 0xFFFFFFFFull - 4096;
@@ -63,8 +63,8 @@ private:
   AudioFileType type = AudioFileType::kUnknown;
   AudioSampleFormat format = AudioSampleFormat::kPcm16;
   int64_t frames = 0;
-  int failed = 0;
-  int rf64 = 0;
+  bool failed = false;
+  bool rf64 = false;
   int bytesPerFrame = 4;
   uint64_t waveDataLimit = kWaveDataLimit;
   FileFailure failure = FileFailure::None;
@@ -74,4 +74,4 @@ private:
 
 // Sets the stream number of every page of an Ogg file to `serial` and recomputes the pages'
 // checksums. 1 on success.
-int SetOggStreamSerial(const std::string& path, uint32_t serial);
+bool SetOggStreamSerial(const std::string& path, uint32_t serial);

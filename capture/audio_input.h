@@ -41,13 +41,13 @@ class AudioInput {
 public:
   virtual ~AudioInput() = default;  // closes the input if still open
   // Queues an empty buffer. 1 on success.
-  virtual int AddBuffer(AudioBufferHeader* header) = 0;
+  virtual bool AddBuffer(AudioBufferHeader* header) = 0;
   // Starts filling the queued buffers. 1 on success.
-  virtual int Start() = 0;
+  virtual bool Start() = 0;
   // Stops recording and gives every queued buffer back, the one being filled with what it holds.
-  virtual int Reset() = 0;
+  virtual bool Reset() = 0;
   // Gives back what is still queued, closes and posts InputClosed. 0 when already closed.
-  virtual int Close() = 0;
+  virtual bool Close() = 0;
 };
 
 // One source line of the recording mixer.
@@ -62,7 +62,7 @@ public:
   virtual ~RecordingMixer() = default;
   virtual std::vector<MixerSourceLine> SourceLines() = 0;
   // Makes line `index` the recording source. 1 on success.
-  virtual int SelectSource(int index) = 0;
+  virtual bool SelectSource(int index) = 0;
 };
 
 // The sound card's services.
@@ -78,4 +78,4 @@ public:
 
 // Selects the first analog-source line named "Mixage stéréo" or "Stereo Mix". 1 when one was
 // selected; 0 leaves the mixer's current source.
-int SelectStereoMix(RecordingMixer& mixer);
+bool SelectStereoMix(RecordingMixer& mixer);

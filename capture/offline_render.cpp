@@ -151,14 +151,15 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     engine.Shutdown();
     return RenderResult::kWriteFailed;
   }
-  int cancelled = 0;
+  bool cancelled = false;
   auto goOn = [&] {
-    if (progress && !progress(std::min(1.0, port->Rendered().value() / expected))) cancelled = 1;
+    if (progress && progress(std::min(1.0, static_cast<double>(port->Rendered().value()) / expected)) == 0)
+      cancelled = true;
     return !cancelled;
   };
-  int writeFailed = 0;
+  bool writeFailed = false;
   const FrameSink toFile = [&](const float* left, const float* right, int frames) {
-    if (!writer.Append(left, right, frames)) writeFailed = 1;
+    if (!writer.Append(left, right, frames)) writeFailed = true;
     return !writeFailed;
   };
 
@@ -170,20 +171,20 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
     clock->Advance(kStep);
     const Microseconds settled = clock->NowUs() - kLag;
     if (settled >= end) break;
-    if (!port->RenderTo(port->FrameAt(settled), toFile) || !goOn()) break;
+    if (port->RenderTo(port->FrameAt(settled), toFile) == 0 || !goOn()) break;
   }
   if (!writeFailed && !cancelled) {
     // Every message before the end is in: release there, then the engine's stop is not heard.
     port->ReleaseAt(end);
     engine.Stop();
-    if (port->RenderTo(endFrame, toFile)) {
+    if (port->RenderTo(endFrame, toFile) != 0) {
       FrameCount tail(0);
-      int quiet = 0;
+      bool quiet = false;
       const FrameSink tailToFile = [&](const float* left, const float* right, int frames) {
         float peak = 0.0f;
         for (int i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
         if (peak < kSilence) {
-          quiet = 1;
+          quiet = true;
           return 0;
         }
         return toFile(left, right, frames);

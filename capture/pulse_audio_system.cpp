@@ -35,11 +35,11 @@ public:
   std::vector<MixerSourceLine> SourceLines() override {
     return {{"Source par défaut", 1}, {"Stereo Mix", 1}};
   }
-  int SelectSource(int index) override {
+  bool SelectSource(int index) override {
     if (index == 0) system.SetSource(std::string());
     else if (index == 1) system.SetSource(PulseAudioSystem::kMonitorSource);
-    else return 0;
-    return 1;
+    else return false;
+    return true;
   }
 
 private:
@@ -66,32 +66,32 @@ public:
   }
   ~PulseAudioInput() override { Close(); }
 
-  int AddBuffer(AudioBufferHeader* header) override {
+  bool AddBuffer(AudioBufferHeader* header) override {
     std::lock_guard<std::mutex> lock(mutex);
-    if (closed || !header || !header->data || header->bufferLength == 0) return 0;
+    if (closed || !header || !header->data || header->bufferLength == 0) return false;
     header->bytesRecorded = 0;
     queue.push_back(header);
     wake.notify_all();
-    return 1;
+    return true;
   }
-  int Start() override {
+  bool Start() override {
     std::lock_guard<std::mutex> lock(mutex);
-    if (closed) return 0;
+    if (closed) return false;
     started = true;
     wake.notify_all();
-    return 1;
+    return true;
   }
-  int Reset() override {
+  bool Reset() override {
     std::lock_guard<std::mutex> lock(mutex);
-    if (closed) return 0;
+    if (closed) return false;
     resetRequested = true;
     wake.notify_all();
-    return 1;
+    return true;
   }
-  int Close() override {
+  bool Close() override {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      if (closed) return 0;
+      if (closed) return false;
       closed = true;
       wake.notify_all();
     }
@@ -99,7 +99,7 @@ public:
     pa_simple_free(stream);
     stream = nullptr;
     target->Post({AudioNoticeKind::InputClosed, nullptr, 0, 0});
-    return 1;
+    return true;
   }
 
 private:
@@ -110,19 +110,19 @@ private:
 
   // Reads and drops samples until a read has to wait for half a piece. 0 when closed meanwhile
   // or the stream failed.
-  int WaitUntilLive() {
+  bool WaitUntilLive() {
     std::vector<uint8_t> piece(pieceBytes);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(mutex);
-        if (closed) return 0;
+        if (closed) return false;
       }
       const auto before = std::chrono::steady_clock::now();
       int error = 0;
-      if (pa_simple_read(stream, piece.data(), piece.size(), &error) < 0) return 0;
+      if (pa_simple_read(stream, piece.data(), piece.size(), &error) < 0) return false;
       const auto after = std::chrono::steady_clock::now();
-      if (after - before >= std::chrono::microseconds(pieceMicroseconds / 2) || after >= giveUp) return 1;
+      if (after - before >= std::chrono::microseconds(pieceMicroseconds / 2) || after >= giveUp) return true;
     }
   }
 
@@ -191,13 +191,13 @@ int PulseAudioSystem::MixerDeviceCount() {
     pa_simple* probe = OpenRecordStream(std::string(), MakePcmFormat(11025, 8, 1), 110);
     serverUp = probe != nullptr;
     if (probe) pa_simple_free(probe);
-    serverChecked = 1;
+    serverChecked = true;
   }
   return serverUp ? 1 : 0;
 }
 
 std::unique_ptr<RecordingMixer> PulseAudioSystem::OpenMixer(int device) {
-  if (device != 0 || !MixerDeviceCount()) return nullptr;
+  if (device != 0 || (MixerDeviceCount() == 0)) return nullptr;
   return std::make_unique<PulseMixer>(*this);
 }
 

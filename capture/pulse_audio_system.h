@@ -22,6 +22,6 @@ public:
 
 private:
   std::string source;
-  int serverChecked = 0;
-  int serverUp = 0;
+  bool serverChecked = false;
+  bool serverUp = false;
 };

@@ -9,10 +9,10 @@ class ScriptedMixer : public RecordingMixer {
 public:
   explicit ScriptedMixer(ScriptedAudioSystem& system) : system(system) {}
   std::vector<MixerSourceLine> SourceLines() override { return system.lines; }
-  int SelectSource(int index) override {
-    if (index < 0 || index >= static_cast<int>(system.lines.size())) return 0;
+  bool SelectSource(int index) override {
+    if (index < 0 || index >= static_cast<int>(system.lines.size())) return false;
     system.selectedLine = index;
-    return 1;
+    return true;
   }
 
 private:
@@ -32,31 +32,31 @@ public:
   }
   explicit ScriptedAudioInput(ScriptedAudioSystem& system) : system(system) {}
   ~ScriptedAudioInput() override { Close(); }
-  int AddBuffer(AudioBufferHeader* header) override {
-    if (!system.input.open || !header) return 0;
+  bool AddBuffer(AudioBufferHeader* header) override {
+    if (!system.input.open || !header) return false;
     header->bytesRecorded = 0;
     system.input.queued.push_back(header);
-    return 1;
+    return true;
   }
-  int Start() override {
-    if (!system.input.open) return 0;
-    system.input.started = 1;
-    return 1;
+  bool Start() override {
+    if (!system.input.open) return false;
+    system.input.started = true;
+    return true;
   }
-  int Reset() override {
-    if (!system.input.open) return 0;
+  bool Reset() override {
+    if (!system.input.open) return false;
     ++system.input.resets;
-    system.input.started = 0;
+    system.input.started = false;
     GiveBackAll();
-    return 1;
+    return true;
   }
-  int Close() override {
-    if (!system.input.open) return 0;
+  bool Close() override {
+    if (!system.input.open) return false;
     GiveBackAll();
     ++system.input.closes;
-    system.input.open = 0;
+    system.input.open = false;
     system.target->Post({AudioNoticeKind::InputClosed, nullptr, 0, 0});
-    return 1;
+    return true;
   }
 
 private:
@@ -76,14 +76,14 @@ std::unique_ptr<AudioInput> ScriptedAudioSystem::OpenInput(int device, const Wav
   openedFormat = format;
   ++inputsOpened;
   input = {};
-  input.open = 1;
+  input.open = true;
   auto opened = std::make_unique<ScriptedAudioInput>(*this);
   target->Post({AudioNoticeKind::InputOpened, nullptr, 0, 0});
   return opened;
 }
 
-int ScriptedAudioSystem::Fill(uint32_t bytes, uint8_t value) {
-  if (!input.open || !input.started || input.queued.empty()) return 0;
+bool ScriptedAudioSystem::Fill(uint32_t bytes, uint8_t value) {
+  if (!input.open || !input.started || input.queued.empty()) return false;
   AudioBufferHeader* header = input.queued.front();
   const uint32_t room = header->bufferLength - header->bytesRecorded;
   bytes = std::min(bytes, room);
@@ -93,24 +93,24 @@ int ScriptedAudioSystem::Fill(uint32_t bytes, uint8_t value) {
     input.queued.pop_front();
     target->Post({AudioNoticeKind::BufferFilled, header, header->bytesRecorded, 0});
   }
-  return 1;
+  return true;
 }
 
-int ScriptedAudioSystem::Record(uint32_t bytes, uint8_t value) {
+bool ScriptedAudioSystem::Record(uint32_t bytes, uint8_t value) {
   while (bytes > 0) {
-    if (input.queued.empty()) return 0;
+    if (input.queued.empty()) return false;
     const uint32_t room = input.queued.front()->bufferLength - input.queued.front()->bytesRecorded;
     const uint32_t part = std::min(bytes, room);
-    if (!Fill(part, value)) return 0;
+    if (!Fill(part, value)) return false;
     bytes -= part;
   }
-  return 1;
+  return true;
 }
 
-int ScriptedAudioSystem::Fail() {
-  if (!input.open) return 0;
-  input.started = 0;
+bool ScriptedAudioSystem::Fail() {
+  if (!input.open) return false;
+  input.started = false;
   ScriptedAudioInput::GiveBackAll(*this);
   target->Post({AudioNoticeKind::InputFailed, nullptr, 0, 0});
-  return 1;
+  return true;
 }

@@ -12,8 +12,8 @@ class ScriptedAudioSystem : public AudioSystem {
 public:
   // What the test sets up.
   int mixerCount = 1;
-  int mixerOpens = 1;
-  int inputOpens = 1;
+  bool mixerOpens = true;
+  bool inputOpens = true;
   std::vector<MixerSourceLine> lines{{"Microphone", 1}, {"Stereo Mix", 1}};
 
   // What the conversion did.
@@ -27,8 +27,8 @@ public:
 
   // The open input's state (all zero while none is open).
   struct InputState {
-    int open = 0;
-    int started = 0;
+    bool open = false;
+    bool started = false;
     int resets = 0;
     int closes = 0;
     std::deque<AudioBufferHeader*> queued;
@@ -37,12 +37,12 @@ public:
 
   // Writes `bytes` bytes of `value` into the first queued buffer (at most what it still holds)
   // and gives it back when full. 0 when no buffer is queued or the input is not started.
-  int Fill(uint32_t bytes, uint8_t value);
+  bool Fill(uint32_t bytes, uint8_t value);
   // Fills whole buffers until `bytes` bytes were recorded.
-  int Record(uint32_t bytes, uint8_t value);
+  bool Record(uint32_t bytes, uint8_t value);
   // The audio server goes away: the queued buffers come back with what they hold and the
   // input reports that it failed. 0 when no input is open.
-  int Fail();
+  bool Fail();
 
 private:
   friend class ScriptedAudioInput;

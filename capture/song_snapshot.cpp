@@ -4,14 +4,14 @@
 #include "model/settings.h"
 #include "model/song.h"
 
-int TakeSongSnapshot(const CSong& song, SongSnapshot& snapshot) {
-  if (!SaveSongBytes(song, snapshot.bytes)) return 0;
+bool TakeSongSnapshot(const CSong& song, SongSnapshot& snapshot) {
+  if (!SaveSongBytes(song, snapshot.bytes)) return false;
   for (int t = 0; t < 16; ++t) {
     snapshot.mixer[t][0] = song.GetTrackVolume(t);
     snapshot.mixer[t][1] = song.GetTrackBalance(t);
     snapshot.mixer[t][2] = song.GetTrackBalanceOn(t);
   }
-  return 1;
+  return true;
 }
 
 RenderResult RenderSongSnapshotToFile(const SongSnapshot& snapshot, const std::string& path,

@@ -15,7 +15,7 @@ struct SongSnapshot {
 };
 
 // 1 on success.
-int TakeSongSnapshot(const CSong& song, SongSnapshot& snapshot);
+bool TakeSongSnapshot(const CSong& song, SongSnapshot& snapshot);
 
 // Loads the snapshot into a song of its own and renders it as RenderSongToFile does.
 RenderResult RenderSongSnapshotToFile(const SongSnapshot& snapshot, const std::string& path,

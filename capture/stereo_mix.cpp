@@ -1,11 +1,11 @@
 #include "capture/audio_input.h"
 
-int SelectStereoMix(RecordingMixer& mixer) {
+bool SelectStereoMix(RecordingMixer& mixer) {
   const std::vector<MixerSourceLine> lines = mixer.SourceLines();
   for (size_t i = 0; i < lines.size(); ++i) {
     const MixerSourceLine& line = lines[i];
-    if (line.analogSource && (line.name == "Mixage stéréo" || line.name == "Stereo Mix"))
+    if ((line.analogSource != 0) && (line.name == "Mixage stéréo" || line.name == "Stereo Mix"))
       return mixer.SelectSource(static_cast<int>(i));
   }
-  return 0;
+  return false;
 }

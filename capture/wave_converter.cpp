@@ -50,13 +50,13 @@ CWaveConverter::~CWaveConverter() {
   file.Discard();
 }
 
-int CWaveConverter::OpenMixer() {
-  if (audio.MixerDeviceCount() <= 0) return 0;
+bool CWaveConverter::OpenMixer() {
+  if (audio.MixerDeviceCount() <= 0) return false;
   mixer = audio.OpenMixer(0);
-  if (!mixer) return 0;
+  if (!mixer) return false;
   // Without a stereo mix line the capture records whatever source is selected.
   SelectStereoMix(*mixer);
-  return 1;
+  return true;
 }
 
 void CWaveConverter::Attach(WaveConversionView* newView) {
@@ -71,20 +71,20 @@ void CWaveConverter::InitRange() {
   endTick = songEnd > startTick ? songEnd : startTick + 1;
 }
 
-int CWaveConverter::Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels) {
-  if (input) return 0;
+bool CWaveConverter::Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels) {
+  if (input) return false;
   format = MakePcmFormat(sampleRate, bitsPerSample, channels);
   engine.BuildPlayLists();
   input = audio.OpenInput(0, format, this);
   if (!input) {
     if (view) view->ShowMessage(kInputError, kInputErrorCaption, ConversionMessageIcon::Error);
-    return 0;
+    return false;
   }
   if (view) {
     view->SetStartEnabled(0);
     view->SetCloseText("Annuler");
   }
-  return 1;
+  return true;
 }
 
 void CWaveConverter::OnTimer() {
@@ -110,7 +110,7 @@ void CWaveConverter::EndCapture() {
   tailTicks = 0;
   if (view) view->StopTimer();
   input->Reset();
-  stopping = 1;
+  stopping = true;
   Post({AudioNoticeKind::Completion, nullptr, 0, kCaptureSucceeded});
 }
 
@@ -122,7 +122,7 @@ void CWaveConverter::Cancel() {
     // A capture already being stopped has its completion on the way.
     if (stopping) return;
     input->Reset();
-    stopping = 1;
+    stopping = true;
     if (view) view->SetCloseText("Fermer");
     Post({AudioNoticeKind::Completion, nullptr, 0, kCaptureInterrupted});
     return;
@@ -140,7 +140,7 @@ void CWaveConverter::ProcessNotices() {
   // A message box shown by a handler runs an event loop that may call here again; the outer
   // call goes on with the queue afterwards, so the notices keep their order.
   if (processing) return;
-  processing = 1;
+  processing = true;
   for (;;) {
     AudioNotice notice;
     {
@@ -157,19 +157,19 @@ void CWaveConverter::ProcessNotices() {
       case AudioNoticeKind::InputFailed: OnInputFailed(); break;
     }
   }
-  processing = 0;
+  processing = false;
 }
 
 void CWaveConverter::OnInputOpened() {
   if (!input) return;
-  fileComplete = 0;
+  fileComplete = false;
   if (!file.Create(filePath, format)) {
     if (view) view->ShowMessage(kFileError, kFileErrorCaption, ConversionMessageIcon::Error);
     CloseInput();
     return;
   }
   total = 0;
-  inputFailed = 0;
+  inputFailed = false;
   tailTicks = 0;
   for (int i = 0; i < kCaptureBufferCount; ++i) {
     headers[i] = AudioBufferHeader{};
@@ -178,8 +178,8 @@ void CWaveConverter::OnInputOpened() {
     headers[i].bufferLength = std::min(format.sampleRate, kCaptureBufferBytes);
     input->AddBuffer(&headers[i]);
   }
-  active = 1;
-  stopping = 0;
+  active = true;
+  stopping = false;
   input->Start();
   engine.Play(RecordMode::kPlayOnly);
 }
@@ -204,7 +204,7 @@ void CWaveConverter::OnBufferFilled(AudioBufferHeader* header, uint32_t bytes) {
 
 void CWaveConverter::OnInputFailed() {
   if (!input) return;
-  inputFailed = 1;
+  inputFailed = true;
   if (!active) {
     // Lost before the capture began: nothing was written; ready for another try.
     if (view) view->ShowMessage(kInputError, kInputErrorCaption, ConversionMessageIcon::Error);
@@ -215,7 +215,7 @@ void CWaveConverter::OnInputFailed() {
   if (view) view->StopTimer();
   // A completion already on its way (song end, Annuler) is reported as a failure all the same.
   if (stopping) return;
-  stopping = 1;
+  stopping = true;
   CloseInput();
   Post({AudioNoticeKind::Completion, nullptr, 0, kCaptureFailed});
 }
@@ -227,8 +227,8 @@ void CWaveConverter::CloseInput() {
 }
 
 void CWaveConverter::OnInputClosed() {
-  const int wasActive = active;
-  active = 0;
+  const bool wasActive = active;
+  active = false;
   if (file.IsOpen()) fileComplete = file.Finish();
   input.reset();
   if (!wasActive && view) {
@@ -236,7 +236,7 @@ void CWaveConverter::OnInputClosed() {
     view->SetStartEnabled(1);
     view->SetCloseText("Fermer");
   }
-  if (pendingCompletion) {
+  if (pendingCompletion != 0) {
     const int code = pendingCompletion;
     pendingCompletion = 0;
     OnCompletion(code);
@@ -253,7 +253,7 @@ void CWaveConverter::OnCompletion(int code) {
   if (view) view->SetCloseText("Fermer");
   if (inputFailed) {
     // Whatever ended the capture, the recording is incomplete: never a success.
-    inputFailed = 0;
+    inputFailed = false;
     code = kCaptureFailed;
     if (view) view->ShowMessage(kInputLost, kInputErrorCaption, ConversionMessageIcon::Error);
   }
@@ -269,9 +269,9 @@ void CWaveConverter::OnCompletion(int code) {
     return;
   }
   // Interrupted or failed: the partial recording is kept only when the user says so.
-  const int keep = view ? view->AskYesNo(kInterrupted) : 1;
+  const bool keep = view == nullptr || view->AskYesNo(kInterrupted);
   if (!keep) {
     std::remove(filePath.c_str());
-    fileComplete = 0;
+    fileComplete = false;
   }
 }

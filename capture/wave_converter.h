@@ -32,7 +32,7 @@ public:
   virtual void StopTimer() = 0;
   virtual void ShowMessage(const char* text, const char* caption, ConversionMessageIcon icon) = 0;
   // A Yes/No question captioned "Quorla 1.0"; 1 for Yes.
-  virtual int AskYesNo(const char* text) = 0;
+  virtual bool AskYesNo(const char* text) = 0;
   virtual void CloseDialog() = 0;
 };
 
@@ -51,7 +51,7 @@ public:
 
   // Opens mixer 0 and selects its stereo mix line when there is one. 0 when there is no mixer
   // device or it cannot be opened: no sound card.
-  int OpenMixer();
+  bool OpenMixer();
   void CloseMixer() { mixer.reset(); }
 
   // The dialog attaches itself while it exists (null detaches; Wake is never called after).
@@ -65,7 +65,7 @@ public:
 
   // "Lancer": builds the play lists and opens the input for the format. 0 (after the error
   // message) when the input cannot be opened.
-  int Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels);
+  bool Start(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels);
   // Every 100 ms: progress, and the end of the capture once the position reached the song end
   // and the sound died away (the first quiet buffer after it, at most 10 s on).
   void OnTimer();
@@ -78,14 +78,13 @@ public:
   void Post(const AudioNotice& notice) override;
 
   // State, for the dialog and tests.
-  int Active() const { return active; }
-  int Stopping() const { return stopping; }
+  bool Active() const { return active; }
+  bool Stopping() const { return stopping; }
   // The song end was reached and the release is being recorded.
-  int RecordingTail() const { return tailTicks > 0; }
+  bool RecordingTail() const { return tailTicks > 0; }
   uint32_t Total() const { return total; }
   const WaveFormat& Format() const { return format; }
-  const std::string& FilePath() const { return filePath; }
-  int InputOpen() const { return input != nullptr; }
+  bool InputOpen() const { return input != nullptr; }
 
 private:
   void OnInputOpened();
@@ -106,15 +105,15 @@ private:
   AudioBufferHeader headers[kCaptureBufferCount];
   std::vector<uint8_t> buffers[kCaptureBufferCount];
   WaveFileWriter file;
-  int fileComplete = 0;  // 1 once the finished file is in place under its name
+  bool fileComplete = false;  // 1 once the finished file is in place under its name
   uint32_t total = 0;
-  int stopping = 1;
-  int active = 0;
+  bool stopping = true;
+  bool active = false;
   int32_t startTick = 0;
   int32_t endTick = 1;
   int pendingCompletion = 0;  // a completion that waits for the input to close
-  int inputFailed = 0;        // the input stopped delivering: no completion is a success
-  int processing = 0;         // ProcessNotices is running (a message box may nest it)
+  bool inputFailed = false;        // the input stopped delivering: no completion is a success
+  bool processing = false;         // ProcessNotices is running (a message box may nest it)
   int tailTicks = 0;          // timer ticks since the song end, 0 before it
 
   std::mutex noticeMutex;  // guards notices and view against the input's thread

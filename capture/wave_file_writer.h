@@ -16,17 +16,17 @@ public:
   WaveFileWriter& operator=(const WaveFileWriter&) = delete;
 
   // Creates the temporary file and writes the header with 0 in both size fields. 1 on success.
-  int Create(const std::string& path, const WaveFormat& format);
+  bool Create(const std::string& path, const WaveFormat& format);
   // Appends samples. Bytes that would take the data past what a WAVE file can count are dropped.
   // 0 once any write has failed.
-  int Append(const uint8_t* data, uint32_t bytes);
+  bool Append(const uint8_t* data, uint32_t bytes);
   // Writes the sizes, closes and renames to the target (replacing it). 1 when the complete file
   // is in place; 0 when a write, the close or the rename failed (nothing is left behind then).
-  int Finish();
+  bool Finish();
   // Closes and deletes the unfinished file.
   void Discard();
 
-  int IsOpen() const { return file != nullptr; }
+  bool IsOpen() const { return file != nullptr; }
   uint32_t DataBytes() const { return total; }
   static std::string TemporaryPath(const std::string& path) { return path + ".part"; }
 
@@ -35,5 +35,5 @@ private:
   std::string path;
   WaveFormat format;
   uint32_t total = 0;
-  int failed = 0;
+  bool failed = false;
 };

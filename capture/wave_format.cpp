@@ -1,6 +1,6 @@
 #include "capture/wave_format.h"
 
-#include <cstring>
+#include <algorithm>
 
 WaveFormat MakePcmFormat(uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channels) {
   WaveFormat format;
@@ -25,15 +25,18 @@ void Put32(uint8_t* at, uint32_t value) {
   Put16(at + 2, value >> 16);
 }
 
+// A chunk's four-character name, without the literal's terminating zero.
+void PutTag(uint8_t* at, const char (&tag)[5]) { std::copy_n(tag, 4, at); }
+
 }  // namespace
 
 std::array<uint8_t, kWaveHeaderSize> EncodeWaveHeader(const WaveFormat& format, uint32_t dataBytes) {
   std::array<uint8_t, kWaveHeaderSize> header{};
   uint8_t* h = header.data();
-  std::memcpy(h, "RIFF", 4);
+  PutTag(h, "RIFF");
   Put32(h + 4, dataBytes + 36);
-  std::memcpy(h + 8, "WAVE", 4);
-  std::memcpy(h + 12, "fmt ", 4);
+  PutTag(h + 8, "WAVE");
+  PutTag(h + 12, "fmt ");
   Put32(h + 16, 16);
   Put16(h + 20, format.formatTag);
   Put16(h + 22, format.channels);
@@ -41,7 +44,7 @@ std::array<uint8_t, kWaveHeaderSize> EncodeWaveHeader(const WaveFormat& format, 
   Put32(h + 28, format.averageBytesPerSecond);
   Put16(h + 32, format.blockAlign);
   Put16(h + 34, format.bitsPerSample);
-  std::memcpy(h + 36, "data", 4);
+  PutTag(h + 36, "data");
   Put32(h + 40, dataBytes);
   return header;
 }

@@ -197,7 +197,7 @@ void WaveConversionDialog::ShowMessage(const char* text, const char* caption, Co
                          icon == ConversionMessageIcon::Error ? MessageIcon::Error : MessageIcon::Information);
 }
 
-int WaveConversionDialog::AskYesNo(const char* text) {
+bool WaveConversionDialog::AskYesNo(const char* text) {
   // Only a plain "No" deletes the recording; closing the box keeps it.
   const MessageAnswer answer = Platform().ShowMessage(this, QString::fromUtf8(text), QString::fromLatin1(kProgramCaption),
                                                       MessageButtons::YesNo, MessageIcon::Information);

@@ -62,7 +62,7 @@ private:
   void SetCloseText(const char* text) override;
   void StopTimer() override;
   void ShowMessage(const char* text, const char* caption, ConversionMessageIcon icon) override;
-  int AskYesNo(const char* text) override;
+  bool AskYesNo(const char* text) override;
   void CloseDialog() override;
 
   CWaveConverter& converter;

@@ -29,20 +29,20 @@ void ChaseState::Apply(uint32_t message) {
   }
 }
 
-int ChaseIndex::Build(const PlayList& list) {
+bool ChaseIndex::Build(const PlayList& list) {
   Clear();
-  if (!list.entries || list.count <= kStride) return 1;
+  if (!list.entries || list.count <= kStride) return true;
   try {
     snapshots.reserve(static_cast<size_t>(list.count / kStride) + 1);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return false;
   }
   ChaseState state;
   for (int32_t i = 0; i < list.count; ++i) {
     if (i % kStride == 0) snapshots.push_back(state);
     state.Apply(list.entries[i].message);
   }
-  return 1;
+  return true;
 }
 
 void ChaseIndex::Clear() {

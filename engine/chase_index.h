@@ -24,7 +24,7 @@ class ChaseIndex {
 public:
   // Takes the snapshots of a sorted list (every kStride entries). 1 on success; on a failed
   // allocation the index is empty and StateBefore walks from the list's start.
-  int Build(const PlayList& list);
+  bool Build(const PlayList& list);
   void Clear();
   // The state after the list's entries [0, end) into out; no allocation.
   void StateBefore(const PlayList& list, int32_t end, ChaseState& out) const;

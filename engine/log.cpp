@@ -19,7 +19,7 @@ struct LogState {
   std::mutex mutex;
   std::FILE* file = nullptr;
   std::string path;
-  long rotateAt = 1024 * 1024;
+  long rotateAt = 1024L * 1024;
   bool verbose = false;
 };
 
@@ -94,7 +94,7 @@ std::string DefaultFilePath() {
     folder = state;
   } else {
     const char* home = std::getenv("HOME");
-    if (!home || !home[0]) return {};
+    if (!home || (home[0] == 0)) return {};
     folder = std::string(home) + "/.local/state";
   }
   return folder + "/quorla/quorla.log";

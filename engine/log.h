@@ -14,7 +14,7 @@ enum class Level { Error, Warning, Info, Debug };
 // stderr. `verbose` lets Info and Debug lines through too.
 void Open(bool verbose);
 // Opens a log file at `path` instead (tests); an empty path: stderr only.
-void OpenAt(const std::string& path, bool verbose, long rotateAtBytes = 1024 * 1024);
+void OpenAt(const std::string& path, bool verbose, long rotateAtBytes = 1024L * 1024);
 void Close();
 bool Verbose();
 // The file the log writes to, or empty.

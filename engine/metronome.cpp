@@ -6,19 +6,19 @@
 #include "model/song.h"
 
 void CMidiEngine::ClickStep(int64_t songToClock) {
-  if (clickOffPending.load()) {
+  if (clickOffPending.load() != 0) {
     SendOut(clickOffMessage.load());
     clickOffPending = 0;
   }
-  if (!song->GetMetronomeOn()) return;
+  if (song->GetMetronomeOn() == 0) return;
   const MetronomeSettings& m = song->metronome;
   int beat = beatEvent.load();
   int channel, note, velocity;
-  if (beat == 2 && m.barClickOn) {
+  if (beat == 2 && (m.barClickOn != 0)) {
     channel = m.barChannel;
     note = m.barNote;
     velocity = m.barVelocity;
-  } else if (beat == 1 && m.beatClickOn) {
+  } else if (beat == 1 && (m.beatClickOn != 0)) {
     channel = m.beatChannel;
     note = m.beatNote;
     velocity = m.beatVelocity;

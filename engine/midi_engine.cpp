@@ -63,7 +63,7 @@ void CMidiEngine::Shutdown() {
   CloseInput();
 }
 
-int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list) {
+bool CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list) {
   CloseInput();
   std::unique_ptr<MidiInPort> opened;
   if (ports)
@@ -73,7 +73,7 @@ int CMidiEngine::OpenInputPort(int device, const std::vector<MidiDeviceInfo>& li
   input = std::move(opened);
   inputLostSeen = 0;
   portChoice.SetOpen(PortDirection::kInput, input ? NameOfPort(list, device) : std::string());
-  return input ? 1 : 0;
+  return input != nullptr;
 }
 
 int CMidiEngine::OpenOutputPort(int device, const std::vector<MidiDeviceInfo>& list) {
@@ -106,7 +106,7 @@ void CMidiEngine::CloseInput() {
   closing.reset();
   // A key held down on the departing input would never send its note-off: what it played
   // through is silenced on the output now.
-  if (closed && !playing.load()) {
+  if (closed && (playing.load() == 0)) {
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output) output->Reset();
   }
@@ -125,19 +125,19 @@ void CMidiEngine::CloseOutput() {
   closing.reset();
 }
 
-int CMidiEngine::HasInput() const {
+bool CMidiEngine::HasInput() const {
   std::lock_guard<std::mutex> lock(inputMutex);
-  return input ? 1 : 0;
+  return input != nullptr;
 }
 
-int CMidiEngine::HasOutput() const {
+bool CMidiEngine::HasOutput() const {
   std::lock_guard<std::mutex> lock(outputMutex);
-  return output ? 1 : 0;
+  return output != nullptr;
 }
 
-int CMidiEngine::WaitForOutput() {
+bool CMidiEngine::WaitForOutput() {
   std::lock_guard<std::mutex> lock(outputMutex);
-  return output ? output->WaitUntilReady() : 0;
+  return output && output->WaitUntilReady();
 }
 
 void CMidiEngine::StartInput() {
@@ -169,7 +169,7 @@ void CMidiEngine::SendSysExOutAt(const std::vector<uint8_t>& bytes, int64_t dueU
 
 
 int CMidiEngine::CheckDevices() {
-  int outputLost = 0, inputLost = 0;
+  bool outputLost = false, inputLost = false;
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     outputLost = output && output->IsLost();
@@ -179,10 +179,10 @@ int CMidiEngine::CheckDevices() {
     inputLost = input && input->IsLost();
   }
   int found = 0;
-  const int trackOutputLost = TrackOutputsLost(&found);
-  if (outputLost && !outputLostSeen.exchange(1)) found = 1;
-  if (inputLost && !inputLostSeen.exchange(1)) found = 1;
-  if (found) {
+  const bool trackOutputLost = TrackOutputsLost(&found) != 0;
+  if (outputLost && (outputLostSeen.exchange(1) == 0)) found = 1;
+  if (inputLost && (inputLostSeen.exchange(1) == 0)) found = 1;
+  if (found != 0) {
     devicesLost.fetch_add(1);
     // Maybe on the timer thread: the line waits for a thread that may write.
     qlog::WriteFromCallback(qlog::Level::Warning, "périphériques",
@@ -191,7 +191,7 @@ int CMidiEngine::CheckDevices() {
   }
   // Nothing can be heard any more, or the take has lost its source: end playback as Stop does,
   // so a take recorded so far is kept. Playing again on the lost output stops again.
-  if (playing.load() && (outputLost || trackOutputLost || (inputLost && recording.load()))) Stop();
+  if ((playing.load() != 0) && (outputLost || trackOutputLost || (inputLost && (recording.load() != 0)))) Stop();
   return found;
 }
 
@@ -245,7 +245,7 @@ uint32_t CMidiEngine::FilterInput(uint32_t message) const {
   uint32_t kind = MessageKind(message) >> 4;
   if (kind < 8 || kind == 0xF) return message;
   uint32_t filter = settings ? static_cast<uint32_t>(settings->inputFilter) : 0x3F;
-  return (filter & kFilterBits[kind]) ? message : 0;
+  return (filter & kFilterBits[kind]) != 0u ? message : 0;
 }
 
 void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, Microseconds time) {
@@ -267,7 +267,7 @@ void CMidiEngine::OnMidiInput(uint32_t kind, uint32_t message, Microseconds time
     if (output) output->SendThru(message, time);
   }
   // A take keeps channel messages only: a system message would make no event anyway.
-  if (recording.load() && !IsSystemMessage(message)) {
+  if ((recording.load() != 0) && !IsSystemMessage(message)) {
     uint32_t c = MessageChannel(message);
     const TickPosition tick = take.TickOf(time, TickPosition(static_cast<int32_t>(positionTick.load())));
     if (take.Append(tick, message)) recordSpan[c].lastTick = tick.value();
@@ -278,6 +278,6 @@ int32_t CMidiEngine::QuantizeTick(int32_t tick, int division) const {
   return ::QuantizeTick(song, TickPosition(tick), division).value();
 }
 
-int CMidiEngine::ConvertRecording(int division) {
-  return song ? take.Convert(*song, division, InTimerCallback() != 0) : 0;
+bool CMidiEngine::ConvertRecording(int division) {
+  return song != nullptr && take.Convert(*song, division, InTimerCallback()) != 0;
 }

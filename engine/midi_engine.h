@@ -75,11 +75,11 @@ public:
   int OpenOutput(int device);
   void CloseInput();
   void CloseOutput();
-  int HasInput() const;
-  int HasOutput() const;
+  bool HasInput() const;
+  bool HasOutput() const;
   // Waits until the open output makes sound (the built-in synthesizer loads its soundfont in the
   // background). 1 when ready, 0 without output or when it never will be.
-  int WaitForOutput();
+  bool WaitForOutput();
   // Starts delivery of input messages, if an input is open.
   void StartInput();
   // Stops input delivery and drops pending input, if an input is open.
@@ -109,7 +109,7 @@ public:
   // For the interface thread, about once a second. While playing only the synthesizer tries
   // again: the ports are neither listed nor reopened.
   // 1 when a port was reopened (portsRestored grows).
-  int ReconnectPorts();
+  bool ReconnectPorts();
   // What keeps the open output from sounding (None without an output: HasOutput tells that).
   SoundProblem OutputSoundProblem() const;
 
@@ -122,7 +122,7 @@ public:
   void SetTrackOutput(int track, const std::string& name);
   std::string TrackOutput(int track) const;
   // 1 when the track names a port that is not open (not listed, or not yet reopened).
-  int TrackOutputMissing(int track) const;
+  bool TrackOutputMissing(int track) const;
   // Takes the song's per-track output names (Play does it too).
   void TakeTrackOutputsFromSong();
   // The open output and every other port tracks use.
@@ -158,8 +158,8 @@ public:
   // the notes that sound across it are struck. With a count-in, a take begins after that many
   // bars of clicks (the song stays at its start meanwhile). With the loop switch on and the
   // locators in order, playback that reaches the end locator goes on at the start locator.
-  // 1 when started, 0 when already playing or a timer could not be created.
-  int Play(RecordMode mode);
+  // True when started; false when already playing or a timer could not be created.
+  bool Play(RecordMode mode);
   // Ends playback: timers killed, all channels silenced, output reset, a take converted into
   // sequences. Safe from the interface thread and from the timer callbacks.
   void Stop();
@@ -191,12 +191,12 @@ public:
   // ---- recording --------------------------------------------------------------------------
   // Turns the take into new sequences, one per channel used. 1 on success, 0 when nothing was
   // recorded or the song refused a sequence or event.
-  int ConvertRecording(int division);
+  bool ConvertRecording(int division);
   // A take that ended on the timer thread (playback reached the song end) is kept until the
   // interface thread converts it here, since the views read the sequence list meanwhile. The
   // command block calls it from its polling timer; Play, Stop and Shutdown call it too.
   // 1 when a pending take was converted.
-  int FinishPendingTake();
+  bool FinishPendingTake();
   // Rounds a tick to the grid of a whole note / 2^division (0-6; other values: unchanged).
   int32_t QuantizeTick(int32_t tick, int division) const;
 
@@ -241,7 +241,7 @@ private:
   // replaces ports that were lost or disconnected by the port of the same name, if listed.
   void ResolveTrackOutputs(bool reopenLost);
   // ReconnectPorts for the tracks' ports: 1 when a missing one was opened.
-  int ReconnectTrackOutputs();
+  bool ReconnectTrackOutputs();
   void CloseTrackOutputs();
   // Closes the tracks' port of that name, if open, and opens it again (new synthesizer options).
   void ReopenTrackOutput(const std::string& name);
@@ -251,7 +251,7 @@ private:
   void BuildTrackPlayList(int track, const std::vector<const CSequence*>& sequences);
   // Opens device `device` of `list` as output or input without changing the chosen names.
   int OpenOutputPort(int device, const std::vector<MidiDeviceInfo>& list);
-  int OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list);
+  bool OpenInputPort(int device, const std::vector<MidiDeviceInfo>& list);
   // Opens the chosen input and output by name, or falls back (Init, and a list read by name).
   void OpenChosenPorts();
   // Records `name` as the missing port of that direction, counts it and logs it.
@@ -289,7 +289,7 @@ private:
   // into ticks over this copy, never over the song's tempo list, which the tempo editor may
   // change (and free events of) while the song plays; the play lists were timed with it.
   TempoMap tempoMap;
-  int FinishPendingTakeLocked();
+  bool FinishPendingTakeLocked();
   void PlaybackTick();
   // Re-arms the playback tick while a stop asked for by a callback waits for the transport.
   void ArmForDeferredStop();
@@ -336,7 +336,7 @@ private:
   int64_t OutputLeadUs() const;
   void SilenceAll();
   // 1 when called from one of this engine's timer callbacks.
-  int InTimerCallback() const;
+  bool InTimerCallback() const;
 
   Settings* settings;
   CSong* song = nullptr;

@@ -61,20 +61,20 @@ static void SortRuns(PlayEntry* begin, PlayEntry* end) {
 
 PlayList::~PlayList() { Free(); }
 
-int PlayList::Reserve(int32_t n) {
-  if (n <= capacity) return 1;
+bool PlayList::Reserve(int32_t n) {
+  if (n <= capacity) return true;
   int32_t rounded = (n + kGrowBy - 1) / kGrowBy * kGrowBy;
   void* grown = std::realloc(entries, static_cast<size_t>(rounded) * sizeof(PlayEntry));
-  if (!grown) return 0;
+  if (!grown) return false;
   entries = static_cast<PlayEntry*>(grown);
   capacity = rounded;
-  return 1;
+  return true;
 }
 
-int PlayList::Append(int64_t timeUs, uint32_t message, int32_t tick) {
-  if (count == capacity && !Reserve(capacity + kGrowBy)) return 0;
+bool PlayList::Append(int64_t timeUs, uint32_t message, int32_t tick) {
+  if (count == capacity && !Reserve(capacity + kGrowBy)) return false;
   entries[count++] = PlayEntry{timeUs, message, tick};
-  return 1;
+  return true;
 }
 
 void PlayList::Sort() {

@@ -25,9 +25,9 @@ public:
   PlayList& operator=(const PlayList&) = delete;
 
   // Makes room for at least n entries in all (rounded up to a multiple of 100). 1 on success.
-  int Reserve(int32_t n);
+  bool Reserve(int32_t n);
   // Appends one entry; 0 when it had to be dropped.
-  int Append(int64_t timeUs, uint32_t message, int32_t tick = 0);
+  bool Append(int64_t timeUs, uint32_t message, int32_t tick = 0);
   void Sort();
   void Free();
   // Index of the first entry whose time is not before timeUs (count when all are earlier).

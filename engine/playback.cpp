@@ -78,14 +78,14 @@ void AppendEvent(PlayList& list, const TempoMap& map, const CObjectEvent* event,
   }
 }
 
-int ValidChannel(int c) { return c >= 0 && c <= 15; }
+bool ValidChannel(int c) { return c >= 0 && c <= 15; }
 
 }  // namespace
 
-int CMidiEngine::InTimerCallback() const { return runningCallbackOf == this ? 1 : 0; }
+bool CMidiEngine::InTimerCallback() const { return runningCallbackOf == this; }
 
 void CMidiEngine::FreePlayLists() {
-  if (playing.load()) return;
+  if (playing.load() != 0) return;
   for (PlayList& list : playLists) list.Free();
   playSysEx.clear();
   for (ChaseIndex& index : chaseIndexes) index.Clear();
@@ -104,7 +104,7 @@ void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequenc
     }
     for (const CSequence* s : sequences)
       for (const CObjectEvent* e = s->firstEvent; e; e = e->next) count += EntryCount(e);
-    for (const PlaySysEx& x : playSysEx) count += x.track == track;
+    for (const PlaySysEx& x : playSysEx) count += static_cast<int>(x.track == track);
     if (count > 0) list.Reserve(count);
     // A system-exclusive message plays on its track's output, muted with it.
     for (size_t i = 0; i < playSysEx.size(); ++i) {
@@ -124,7 +124,7 @@ void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequenc
 }
 
 void CMidiEngine::BuildPlayLists() {
-  if (playing.load()) return;
+  if (playing.load() != 0) return;
   FreePlayLists();
   // The lists are timed through the map the timer thread will read while they play.
   tempoMap = song ? song->BuildTempoMap() : TempoMap();
@@ -163,18 +163,18 @@ void CMidiEngine::BuildPlayLists() {
 }
 
 void CMidiEngine::SeekPlayLists(int trackCount, int32_t tick) {
-  if (playing.load() || !song) return;
+  if (playing.load() != 0 || !song) return;
   int64_t us = tempoMap.TickToUs(TickPosition(tick)).count();
   trackCount = std::clamp(trackCount, 0, 16);
   for (int t = 0; t < trackCount; ++t) playLists[t].cursor = playLists[t].FirstIndexAt(us);
 }
 
-int CMidiEngine::Play(RecordMode mode) {
+bool CMidiEngine::Play(RecordMode mode) {
   const bool record = mode == RecordMode::kRecord;
   std::lock_guard<std::mutex> lock(transportMutex);
-  if (playing.load()) return 0;
+  if (playing.load() != 0) return false;
   StopLocked(false);
-  if (!song || !timers) return 0;
+  if (!song || !timers) return false;
   // A stop from a callback (the song's end) leaves that callback running its last steps on the
   // map and lists rebuilt here: it has ended once the callback lock is free.
   { std::lock_guard<std::mutex> barrier(callbackMutex); }
@@ -198,9 +198,9 @@ int CMidiEngine::Play(RecordMode mode) {
   }
   playing = 1;
   stopped = 0;
-  if (StartTimers()) return 1;
+  if (StartTimers()) return true;
   AbandonStart(record);
-  return 0;
+  return false;
 }
 
 void CMidiEngine::UseFreshTempoMap() {
@@ -279,7 +279,7 @@ void CMidiEngine::StartSongClock(int32_t start) {
   preRollEndUs = lastTimeUs + preRollUs;
   songStartUs = lastTimeUs - positionUs;
   take.Clock().Start(Microseconds(lastTimeUs - positionUs), liveMap);  // after the count-in moved the position back
-  ChaseAt(start, lastTimeUs, countingIn.load() ? ChasePart::kControllersOnly : ChasePart::kAll);
+  ChaseAt(start, lastTimeUs, countingIn.load() != 0 ? ChasePart::kControllersOnly : ChasePart::kAll);
 }
 
 bool CMidiEngine::StartTimers() {
@@ -289,7 +289,7 @@ bool CMidiEngine::StartTimers() {
     // No tick runs before both ids are stored, so a re-armed timer id is never overwritten.
     std::lock_guard<std::mutex> hold(callbackMutex);
     playbackId = timers->StartOneShot(Milliseconds(0), timerPeriod, [this] { OnPlaybackTick(); });
-    if (playbackId) positionId = timers->StartPeriodic(Milliseconds(delay), timerPeriod, [this] { OnPositionTick(); });
+    if (playbackId != 0u) positionId = timers->StartPeriodic(Milliseconds(delay), timerPeriod, [this] { OnPositionTick(); });
     playbackTimer = playbackId;
     positionTimer = positionId;
   }
@@ -332,19 +332,19 @@ void CMidiEngine::KillTimers(bool waitForRunningTick) {
       timers->Kill(playbackTimer.exchange(0));
       timers->Kill(positionTimer.exchange(0));
     }
-    if (periodHeld) timers->EndPeriod(timerPeriod);
+    if (periodHeld != 0) timers->EndPeriod(timerPeriod);
   }
   periodHeld = 0;
 }
 
 void CMidiEngine::StopLocked(bool fromCallback) {
-  if (playing.load()) {
+  if (playing.load() != 0) {
     stopped = 1;
     KillTimers(!fromCallback);
     SilenceAll();
     clockOut.Stop(*this);
     playing = 0;
-    if (recording.load()) {
+    if (recording.load() != 0) {
       recording = 0;
       take.Close(song);
       takePending = 1;
@@ -354,20 +354,20 @@ void CMidiEngine::StopLocked(bool fromCallback) {
   if (!fromCallback) FinishPendingTakeLocked();
 }
 
-int CMidiEngine::FinishPendingTake() {
-  if (!takePending.load()) return 0;
+bool CMidiEngine::FinishPendingTake() {
+  if (takePending.load() == 0) return false;
   std::lock_guard<std::mutex> lock(transportMutex);
   return FinishPendingTakeLocked();
 }
 
-int CMidiEngine::FinishPendingTakeLocked() {
-  if (!takePending.exchange(0)) return 0;
+bool CMidiEngine::FinishPendingTakeLocked() {
+  if (takePending.exchange(0) == 0) return false;
   if (song) {
-    int quantize = settings && settings->quantizeOn ? settings->quantizeDivision : -1;
+    int quantize = settings && settings->quantizeOn != 0 ? settings->quantizeDivision : -1;
     ConvertRecording(quantize);
   }
   take.Free();
-  return 1;
+  return true;
 }
 
 void CMidiEngine::SilenceAll() {
@@ -391,7 +391,7 @@ void CMidiEngine::SetPosition(int32_t tick) {
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   std::lock_guard<std::mutex> transport(transportMutex);
   uint32_t ms = static_cast<uint32_t>(song->TickToMs(TickPosition(tick)).count());
-  if (playing.load()) {
+  if (playing.load() != 0) {
     // The lists are fixed while playing; only the timer thread moves their cursors, so the new
     // cursors are handed over and taken by the next playback tick. They are found by tick, and
     // the timer thread times the jump through the map it plays with.
@@ -405,7 +405,7 @@ void CMidiEngine::SetPosition(int32_t tick) {
 }
 
 void CMidiEngine::ApplyPendingSeek(int64_t clock) {
-  if (!seekPending.load()) return;
+  if (seekPending.load() == 0) return;
   int32_t tick = 0;
   {
     std::lock_guard<std::mutex> lock(seekMutex);
@@ -460,15 +460,15 @@ void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
     SendTrackOutAt(t, (m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * song->GetTrackVolume(t) / 100)) << 16), due);
   } else if (kind == kStatusControlChange && MessageData1(m) == 10) {
     if (state) state->lastPan = static_cast<int>(MessageData2(m));
-    SendTrackOutAt(t, song->GetTrackBalanceOn(t) ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
+    SendTrackOutAt(t, song->GetTrackBalanceOn(t) != 0 ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
   } else if (!song->IsTrackSilenced(t)) {
     SendTrackOutAt(t, m, due);
     uint8_t& sounding = soundingNotes[MessageChannel(m)][MessageData1(m) & 0x7F];
     if (kind == kStatusNote && MessageData2(m) != 0) {
-      song->AddNoteActivity(t, MessageData1(m), MessageData2(m));
+      song->AddNoteActivity(t, static_cast<int>(MessageData1(m)), static_cast<int>(MessageData2(m)));
       if (sounding < 255) ++sounding;
     } else if (kind == kStatusNoteOff || kind == kStatusNote) {
-      song->RemoveNoteActivity(t, MessageData1(m));
+      song->RemoveNoteActivity(t, static_cast<int>(MessageData1(m)));
       if (sounding > 0) --sounding;
     }
   }
@@ -480,14 +480,14 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     int c = song->GetTrackChannel(t);
     if (!ValidChannel(c)) continue;
     ChannelOutputState* state = song->GetChannelOutput(t);
-    if (state && state->volumeChanged.load()) {
+    if (state && state->volumeChanged.load() != 0) {
       SendTrackOut(t, PackMessage(kStatusControlChange + c, 7,
                                   std::min(127, state->lastVolume.load() * song->GetTrackVolume(t) / 100)));
       state->volumeChanged = 0;
     }
-    if (state && state->balanceChanged.load()) {
+    if (state && state->balanceChanged.load() != 0) {
       SendTrackOut(t, PackMessage(kStatusControlChange + c, 10,
-                                  song->GetTrackBalanceOn(t) ? song->GetTrackBalance(t) : state->lastPan.load()));
+                                  song->GetTrackBalanceOn(t) != 0 ? song->GetTrackBalance(t) : state->lastPan.load()));
       state->balanceChanged = 0;
     }
     if (state) {
@@ -508,8 +508,8 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
     // What a scheduling port already holds for the track plays out; the silence is due right
     // after it, at the end of the window handed over, so nothing queued can sound on past it
     // and what other tracks have queued is left alone.
-    const int muted = song->IsTrackSilenced(t);
-    if (muted && !muteSilenced[t]) {
+    const bool muted = song->IsTrackSilenced(t);
+    if (muted && (muteSilenced[t] == 0)) {
       SendTrackOutAt(t, PackMessage(kStatusControlChange + c, 123, 0), until + songToClock);
       song->ClearNoteActivity(t);
       std::fill(std::begin(soundingNotes[c]), std::end(soundingNotes[c]), uint8_t{0});
@@ -523,13 +523,13 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
 // runs at once) only set stopped: the next tick completes it, so one is armed for it. A stop
 // of the interface kills it with the others once this callback has ended.
 void CMidiEngine::ArmForDeferredStop() {
-  if (!playing.load() || !timers) return;
+  if (playing.load() == 0 || !timers) return;
   const TimerId next = timers->StartOneShot(Milliseconds(std::max<uint32_t>(timerPeriod, 1)), timerPeriod, [this] { OnPlaybackTick(); });
-  if (next) playbackTimer = next;
+  if (next != 0u) playbackTimer = next;
 }
 
 void CMidiEngine::PlaybackTick() {
-  if (stopped.load() || !song) {
+  if (stopped.load() != 0 || !song) {
     Stop();
     ArmForDeferredStop();
     return;
@@ -537,7 +537,7 @@ void CMidiEngine::PlaybackTick() {
   // A port whose server went away takes nothing more: playback ends here instead of running on
   // into a device that cannot sound.
   CheckDevices();
-  if (stopped.load()) {
+  if (stopped.load() != 0) {
     ArmForDeferredStop();
     return;
   }
@@ -574,9 +574,9 @@ void CMidiEngine::PlaybackTick() {
   songStartUs = songToClock;
   // A loop jump is made as soon as the handed-over window reaches the loop end, so the clock
   // can stand up to that window before the loop start (before 0 for a loop from the start).
-  if (!countingIn.load() && clock >= preRollEndUs)
+  if (countingIn.load() == 0 && clock >= preRollEndUs)
     positionMs = static_cast<uint32_t>(std::max<int64_t>(positionUs, 0) / 1000);
-  if (stopped.load()) return;  // a stop arrived during this run: do not re-arm
+  if (stopped.load() != 0) return;  // a stop arrived during this run: do not re-arm
   TimerId next = timers->StartOneShot(Milliseconds(delay), timerPeriod, [this] { OnPlaybackTick(); });
   if (next == 0) {
     Stop();
@@ -586,9 +586,9 @@ void CMidiEngine::PlaybackTick() {
 }
 
 void CMidiEngine::PositionTick() {
-  if (stopped.load() || !song) return;
-  if (seekPending.load()) return;  // the clock still holds the old position until the jump
-  if (countingIn.load()) return;   // the song waits at the take's start
+  if (stopped.load() != 0 || !song) return;
+  if (seekPending.load() != 0) return;  // the clock still holds the old position until the jump
+  if (countingIn.load() != 0) return;   // the song waits at the take's start
   int32_t tick = liveMap->MsToTick(Milliseconds(positionMs.load())).value();
   positionTick = static_cast<uint32_t>(tick);
   if (tick > song->GetSongEnd()) Stop();

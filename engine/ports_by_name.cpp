@@ -61,16 +61,16 @@ void CMidiEngine::OpenChosenPorts() {
   }
 }
 
-int CMidiEngine::ReconnectPorts() {
-  if (!ports || !settings) return 0;
+bool CMidiEngine::ReconnectPorts() {
+  if (!ports || !settings) return false;
   // The built-in synthesizer's audio stream comes back also while playing (the audio server was
   // restarted): the song sounds again where it is. Ports are reopened only when stopped.
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output) output->RetrySound();
   }
-  if (playing.load()) return 0;
-  int outputLost = 0, inputLost = 0, outputGone = 0, inputGone = 0;
+  if (playing.load() != 0) return false;
+  bool outputLost = false, inputLost = false, outputGone = false, inputGone = false;
   {
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output) {
@@ -80,8 +80,8 @@ int CMidiEngine::ReconnectPorts() {
   }
   {
     std::lock_guard<std::mutex> lock(inputMutex);
-    inputLost = input && input->IsLost();
-    inputGone = input && !inputLost && input->IsDisconnected();
+    inputLost = input != nullptr && input->IsLost();
+    inputGone = input != nullptr && !inputLost && input->IsDisconnected();
   }
   // The port we were connected to left while our own stays: it is missing like one absent at
   // start-up, until it comes back.
@@ -103,14 +103,14 @@ int CMidiEngine::ReconnectPorts() {
   const std::string& wantInput = inputNames.chosen;
   const bool outputAway = !outputNames.missing.empty() || outputLost;
   const bool inputAway = !inputNames.missing.empty() || inputLost;
-  int reopened = 0;
+  bool reopened = false;
   if (!wantOutput.empty() && outputAway) {
     const std::vector<MidiDeviceInfo> outputs = ports->ListOutputs();
     const int device = FindPortNamed(outputs, wantOutput);
-    if (device != kNoSuchPort && OpenOutputPort(device, outputs)) {
+    if (device != kNoSuchPort && OpenOutputPort(device, outputs) != 0) {
       settings->outputDevice = device;
       portChoice.ClearMissing(PortDirection::kOutput);
-      reopened = 1;
+      reopened = true;
     }
   }
   if (!wantInput.empty() && inputAway) {
@@ -118,12 +118,12 @@ int CMidiEngine::ReconnectPorts() {
     const int device = FindPortNamed(inputs, wantInput);
     if (device != kNoSuchPort && OpenInputPort(device, inputs)) {
       settings->inputDevice = device;
-      if (inputStarted.load()) StartInput();
+      if (inputStarted.load() != 0) StartInput();
       portChoice.ClearMissing(PortDirection::kInput);
-      reopened = 1;
+      reopened = true;
     }
   }
-  if (ReconnectTrackOutputs()) reopened = 1;
+  if (ReconnectTrackOutputs()) reopened = true;
   if (reopened) {
     portsRestored.fetch_add(1);
     qlog::Write(qlog::Level::Warning, "périphériques", "port MIDI revenu : il est rouvert");
@@ -133,9 +133,9 @@ int CMidiEngine::ReconnectPorts() {
 
 int CMidiEngine::OpenInput(int device) {
   const std::vector<MidiDeviceInfo> inputs = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
-  const int opened = OpenInputPort(device, inputs);
+  const bool opened = OpenInputPort(device, inputs);
   portChoice.Choose(PortDirection::kInput, NameOfPort(inputs, device));
-  return opened;
+  return opened ? 1 : 0;
 }
 
 int CMidiEngine::OpenOutput(int device) {
@@ -149,7 +149,7 @@ int CMidiEngine::OpenOutput(int device) {
 // the list, and one that is no longer listed gives way as at start-up.
 std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
   std::vector<MidiDeviceInfo> list = ports ? ports->ListOutputs() : std::vector<MidiDeviceInfo>{};
-  if (!settings || playing.load()) return list;
+  if (!settings || playing.load() != 0) return list;
   const std::string open = portChoice.Open(PortDirection::kOutput);
   if (open.empty()) return list;
   if (const int device = FindPortNamed(list, open); device != kNoSuchPort) {
@@ -164,7 +164,7 @@ std::vector<MidiDeviceInfo> CMidiEngine::GetOutputDevices() {
 
 std::vector<MidiDeviceInfo> CMidiEngine::GetInputDevices() {
   std::vector<MidiDeviceInfo> list = ports ? ports->ListInputs() : std::vector<MidiDeviceInfo>{};
-  if (!settings || playing.load()) return list;
+  if (!settings || playing.load() != 0) return list;
   const std::string open = portChoice.Open(PortDirection::kInput);
   if (open.empty()) return list;
   if (const int device = FindPortNamed(list, open); device != kNoSuchPort) {

@@ -21,17 +21,17 @@ void RecordBuffer::Close() {
   accepting = false;
 }
 
-int RecordBuffer::Append(int32_t tick, uint32_t message) {
+bool RecordBuffer::Append(int32_t tick, uint32_t message) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (!accepting) return 0;
+  if (!accepting) return false;
   if (count == capacity) {
     void* grown = std::realloc(entries, static_cast<size_t>(capacity + kGrowBy) * sizeof(RecordedMessage));
-    if (!grown) return 0;  // dropped; the take keeps what it has
+    if (!grown) return false;  // dropped; the take keeps what it has
     entries = static_cast<RecordedMessage*>(grown);
     capacity += kGrowBy;
   }
   entries[count++] = RecordedMessage{tick, message};
-  return 1;
+  return true;
 }
 
 int32_t RecordBuffer::Count() const {

@@ -23,7 +23,7 @@ public:
   // Stops accepting messages; what was recorded stays until Free.
   void Close();
   // Appends a message while open; grows by 100. 0 when refused (closed, or out of memory).
-  int Append(int32_t tick, uint32_t message);
+  bool Append(int32_t tick, uint32_t message);
   // The recorded messages; valid until the next Open or Free. Call only while closed.
   const RecordedMessage* Entries() const { return entries; }
   int32_t Count() const;

@@ -7,13 +7,13 @@ BuiltinSynthOptions ChooseSynthOptions(const std::string& commandLineSoundFont, 
   BuiltinSynthOptions options;
   const char* variable = std::getenv(kSoundFontVariable);
   if (!commandLineSoundFont.empty()) options.soundFont = commandLineSoundFont;
-  else if (variable && variable[0]) options.soundFont = variable;
+  else if (variable && (variable[0] != 0)) options.soundFont = variable;
   else options.soundFont = settingsSoundFont;
   options.audioDriver = !commandLineDriver.empty() ? commandLineDriver : settingsDriver;
   if (!IsKnownAudioDriver(options.audioDriver)) options.audioDriver.clear();
   return options;
 }
 
-int IsKnownAudioDriver(const std::string& name) {
-  return name == "pulseaudio" || name == "alsa" || name == "jack" ? 1 : 0;
+bool IsKnownAudioDriver(const std::string& name) {
+  return name == "pulseaudio" || name == "alsa" || name == "jack";
 }

@@ -13,4 +13,4 @@ BuiltinSynthOptions ChooseSynthOptions(const std::string& commandLineSoundFont, 
                                        const std::string& settingsSoundFont, const std::string& settingsDriver);
 
 // 1 for an audio driver the synthesizer can be told to use: pulseaudio, alsa or jack.
-int IsKnownAudioDriver(const std::string& name);
+bool IsKnownAudioDriver(const std::string& name);

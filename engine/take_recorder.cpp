@@ -10,7 +10,7 @@ namespace {
 
 CSequence* FindTakeSequence(CSong& song, int channel) {
   for (CSequence* s = song.GetLists()->sequenceHead; s; s = s->next)
-    if (s->track == channel && s->takeFlag) return s;
+    if (s->track == channel && s->takeFlag != 0) return s;
   return nullptr;
 }
 
@@ -34,7 +34,7 @@ CObjectEventNote* FindOpenNote(CSequence& sequence, int key) {
   for (CObjectEvent* e = sequence.lastEvent; e; e = e->prev) {
     if (e->GetStatus() != kStatusNote) continue;
     auto* note = static_cast<CObjectEventNote*>(e);
-    if (note->note == key && note->open) return note;
+    if (note->note == key && note->open != 0u) return note;
   }
   return nullptr;
 }
@@ -43,7 +43,7 @@ CObjectEventNote* FindOpenNote(CSequence& sequence, int key) {
 // note's start): the note was held to the loop's end. Otherwise the shortest note.
 int32_t EndOfNoteHeldOverTheJump(const CSong& song, const CObjectEventNote& note, int32_t offTick) {
   const int32_t loopStart = song.GetLocatorStart(), loopEnd = song.GetLocatorEnd();
-  if (song.GetTransportOption() && loopStart < loopEnd && offTick >= loopStart && note.tick < loopEnd)
+  if (song.GetTransportOption() != 0 && loopStart < loopEnd && offTick >= loopStart && note.tick < loopEnd)
     return loopEnd;
   return note.tick + 1;
 }
@@ -199,11 +199,11 @@ int TakeRecorder::Convert(CSong& song, int division, bool onTimerThread) const {
   EditHistory& history = song.history;
   history.BeginStep(song, "Enregistrement");
   for (const CSequence* s = song.GetLists()->sequenceHead; s; s = s->next) {
-    if (s->takeFlag) history.TouchSequence(s);
+    if (s->takeFlag != 0) history.TouchSequence(s);
   }
   int result = 1;
   bool created = false;
-  for (int32_t i = 0; i < count && result; ++i) {
+  for (int32_t i = 0; i < count && result != 0; ++i) {
     const RecordedMessage& r = entries[i];
     if (IsSystemMessage(r.message)) continue;  // makes no event, so it must not make a sequence either
     CSequence* sequence = FindOrMakeTakeSequence(song, static_cast<int>(MessageChannel(r.message)), r.tick, created);

@@ -27,7 +27,7 @@ public:
   // timer thread last published). Input thread.
   TickPosition TickOf(Microseconds time, TickPosition positionTick) const;
   // Stores a message at `tick` while open; 0 when refused. Input thread.
-  int Append(TickPosition tick, uint32_t message) { return buffer.Append(tick.value(), message); }
+  bool Append(TickPosition tick, uint32_t message) { return buffer.Append(tick.value(), message); }
 
   // Turns the take into new sequences, one per channel used, as one step of the song's history;
   // notes start on the grid of `division` (see QuantizeTick). A new sequence marks the song

@@ -36,10 +36,10 @@ std::string CMidiEngine::TrackOutput(int track) const {
   return trackOutputs.chosen[static_cast<size_t>(track)];
 }
 
-int CMidiEngine::TrackOutputMissing(int track) const {
-  if (track < 0 || track > 15) return 0;
+bool CMidiEngine::TrackOutputMissing(int track) const {
+  if (track < 0 || track > 15) return false;
   std::lock_guard<std::mutex> lock(outputMutex);
-  return trackOutputs.missing[static_cast<size_t>(track)] ? 1 : 0;
+  return trackOutputs.missing[static_cast<size_t>(track)];
 }
 
 int CMidiEngine::OpenOutputCount() const {
@@ -120,7 +120,7 @@ void CMidiEngine::ResolveTrackOutputs(bool reopenLost) {
       trackOutputs.missing[static_cast<size_t>(t)] = missing;
       // A track moved while its notes sound on the former port: they end there.
       MidiOutPort* after = trackOutputs.ForTrack(t, output.get());
-      if (before[t] && before[t] != after && song && playing.load()) {
+      if (before[t] && before[t] != after && song && (playing.load() != 0)) {
         const int channel = song->GetTrackChannel(t);
         if (channel >= 0 && channel < 16) before[t]->Send(PackMessage(kStatusControlChange + channel, 123, 0));
       }
@@ -136,7 +136,7 @@ void CMidiEngine::ResolveTrackOutputs(bool reopenLost) {
   }
 }
 
-int CMidiEngine::ReconnectTrackOutputs() {
+bool CMidiEngine::ReconnectTrackOutputs() {
   int missingBefore = 0;
   bool away = false;
   {
@@ -145,7 +145,7 @@ int CMidiEngine::ReconnectTrackOutputs() {
     for (const TrackOutputSet::Port& p : trackOutputs.open)
       if (p.port->IsLost() || p.port->IsDisconnected()) away = true;
   }
-  if (missingBefore == 0 && !away) return 0;
+  if (missingBefore == 0 && !away) return false;
   ResolveTrackOutputs(true);
   int missingAfter = 0;
   bool awayAfter = false;
@@ -156,7 +156,7 @@ int CMidiEngine::ReconnectTrackOutputs() {
       if (p.port->IsLost() || p.port->IsDisconnected()) awayAfter = true;
   }
   // A lost port replaced by a fresh one of its name is back too.
-  return missingAfter < missingBefore || (away && !awayAfter && missingAfter == 0) ? 1 : 0;
+  return missingAfter < missingBefore || (away && !awayAfter && missingAfter == 0);
 }
 
 void CMidiEngine::CloseTrackOutputs() {

@@ -8,7 +8,7 @@
 
 namespace {
 
-int ValidChannel(int c) { return c >= 0 && c <= 15; }
+bool ValidChannel(int c) { return c >= 0 && c <= 15; }
 
 // Controllers chased after the others: data entry applies to the parameter the registered and
 // non-registered parameter numbers (98-101) select, so it must come after them.
@@ -19,7 +19,7 @@ bool IsDataEntry(int controller) { return controller == 6 || controller == 38; }
 // ---- loop --------------------------------------------------------------------------------
 
 bool CMidiEngine::LoopEndWithin(int64_t fromUs, int64_t untilUs, LoopSpan& loop) const {
-  if (!song->GetTransportOption()) return false;
+  if (song->GetTransportOption() == 0) return false;
   loop.startTick = song->GetLocatorStart();
   loop.endTick = song->GetLocatorEnd();
   if (loop.startTick < 0 || loop.startTick >= loop.endTick) return false;
@@ -105,7 +105,7 @@ void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
 // ---- tempo while playing -----------------------------------------------------------------
 
 void CMidiEngine::FollowTempoChange() {
-  if (!song || !playing.load()) return;
+  if (!song || playing.load() == 0) return;
   auto map = std::make_unique<TempoMap>(song->BuildTempoMap());
   std::unique_ptr<TempoMap> unused, retired;
   {
@@ -120,7 +120,7 @@ void CMidiEngine::FollowTempoChange() {
 }
 
 void CMidiEngine::TakeTempoMap() {
-  if (!tempoSwapPending.load()) return;
+  if (tempoSwapPending.load() == 0) return;
   std::unique_lock<std::mutex> lock(tempoSwapMutex, std::try_to_lock);
   if (!lock.owns_lock()) return;  // being handed over right now: the next tick takes it
   tempoSwapPending = 0;
@@ -128,7 +128,7 @@ void CMidiEngine::TakeTempoMap() {
   // The musical position stays where it is; from it on, time runs through the new map. Before
   // a take's start the count-in keeps the time it has left.
   int64_t changeUs = lastTimeUs;  // the clock time the new map takes over at
-  if (countingIn.load()) {
+  if (countingIn.load() != 0) {
     positionUs = countIn.Retime(*pendingMap, Microseconds(positionUs)).count();
   } else {
     // What lies within the window already handed over stays on the old map; the new one takes
@@ -155,12 +155,12 @@ void CMidiEngine::PrepareCountIn(int32_t startTick, int64_t startUs) {
 }
 
 void CMidiEngine::CountInStep(int64_t songToClock) {
-  if (!countingIn.load()) return;
+  if (countingIn.load() == 0) return;
   const MetronomeSettings m = song->GetMetronome();
   for (CountIn::Beat beat; countIn.NextBeatBy(Microseconds(positionUs), beat);) {
     const bool bar = beat.bar;
-    if (bar ? !m.barClickOn : !m.beatClickOn) continue;
-    if (clickOffPending.load()) {
+    if (bar ? m.barClickOn == 0 : m.beatClickOn == 0) continue;
+    if (clickOffPending.load() != 0) {
       SendOut(clickOffMessage.load());
       clickOffPending = 0;
     }

@@ -14,45 +14,45 @@ public:
   size_t Remaining() const { return size_ - pos_; }
   const uint8_t* Here() const { return data_ + pos_; }
 
-  int Skip(size_t count) {
-    if (count > Remaining()) return 0;
+  bool Skip(size_t count) {
+    if (count > Remaining()) return false;
     pos_ += count;
-    return 1;
+    return true;
   }
-  int ReadBytes(void* out, size_t count) {
-    if (count > Remaining()) return 0;
-    if (count) std::memcpy(out, data_ + pos_, count);
+  bool ReadBytes(void* out, size_t count) {
+    if (count > Remaining()) return false;
+    if (count != 0u) std::memcpy(out, data_ + pos_, count);
     pos_ += count;
-    return 1;
+    return true;
   }
-  int ReadU8(uint8_t* out) {
-    if (Remaining() < 1) return 0;
+  bool ReadU8(uint8_t* out) {
+    if (Remaining() < 1) return false;
     *out = data_[pos_++];
-    return 1;
+    return true;
   }
   // Little-endian 32-bit two's-complement word (the native song file).
-  int ReadLe32(int32_t* out) {
-    if (Remaining() < 4) return 0;
+  bool ReadLe32(int32_t* out) {
+    if (Remaining() < 4) return false;
     const uint8_t* p = data_ + pos_;
     *out = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                                 uint32_t(p[3]) << 24);
     pos_ += 4;
-    return 1;
+    return true;
   }
   // Big-endian numbers (Standard MIDI Files).
-  int ReadBe16(uint16_t* out) {
-    if (Remaining() < 2) return 0;
+  bool ReadBe16(uint16_t* out) {
+    if (Remaining() < 2) return false;
     const uint8_t* p = data_ + pos_;
     *out = static_cast<uint16_t>(p[0] << 8 | p[1]);
     pos_ += 2;
-    return 1;
+    return true;
   }
-  int ReadBe32(uint32_t* out) {
-    if (Remaining() < 4) return 0;
+  bool ReadBe32(uint32_t* out) {
+    if (Remaining() < 4) return false;
     const uint8_t* p = data_ + pos_;
     *out = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
     pos_ += 4;
-    return 1;
+    return true;
   }
 
 private:

@@ -30,12 +30,12 @@ void PutEvents(std::vector<uint8_t>& out, const std::vector<ClipEvent>& events) 
   }
 }
 
-int ReadCount(ByteReader& reader, size_t unit, uint32_t* count) {
+bool ReadCount(ByteReader& reader, size_t unit, uint32_t* count) {
   int32_t raw = 0;
-  if (!reader.ReadLe32(&raw) || raw < 0) return 0;
+  if (!reader.ReadLe32(&raw) || raw < 0) return false;
   *count = static_cast<uint32_t>(raw);
   // Announced items must fit in what is left: a forged count allocates nothing.
-  return static_cast<size_t>(*count) <= reader.Remaining() / unit ? 1 : 0;
+  return static_cast<size_t>(*count) <= reader.Remaining() / unit;
 }
 
 bool IsChannelStatus(int status) {
@@ -43,49 +43,49 @@ bool IsChannelStatus(int status) {
          status == kStatusProgramChange || status == kStatusChannelPressure || status == kStatusPitchBend;
 }
 
-int ReadEvents(ByteReader& reader, std::vector<ClipEvent>& events) {
+bool ReadEvents(ByteReader& reader, std::vector<ClipEvent>& events) {
   uint32_t count = 0;
-  if (!ReadCount(reader, kEventBytes, &count)) return 0;
+  if (!ReadCount(reader, kEventBytes, &count)) return false;
   events.resize(count);
   for (ClipEvent& e : events) {
     if (!reader.ReadU8(&e.status) || !reader.ReadLe32(&e.tick) || !reader.ReadLe32(&e.endTick) ||
         !reader.ReadLe32(&e.data1) || !reader.ReadLe32(&e.data2) || !reader.ReadLe32(&e.mark)) {
-      return 0;
+      return false;
     }
-    if (!IsChannelStatus(e.status) || e.tick < 0) return 0;
-    if (e.status == kStatusNote && e.endTick < e.tick) return 0;
+    if (!IsChannelStatus(e.status) || e.tick < 0) return false;
+    if (e.status == kStatusNote && e.endTick < e.tick) return false;
   }
-  return 1;
+  return true;
 }
 
-int Decode(ByteReader& reader, ClipboardContent& out) {
+bool Decode(ByteReader& reader, ClipboardContent& out) {
   char magic[sizeof kMagic];
-  if (!reader.ReadBytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) return 0;
+  if (!reader.ReadBytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) return false;
   int32_t kind = 0;
-  if (!reader.ReadLe32(&kind) || !reader.ReadLe32(&out.ticksPerQuarter) || !reader.ReadLe32(&out.firstTrack)) return 0;
-  if (kind != static_cast<int>(ClipKind::kSequences) && kind != static_cast<int>(ClipKind::kEvents)) return 0;
-  if (out.ticksPerQuarter <= 0 || out.ticksPerQuarter > kMaxTicksPerQuarter) return 0;
-  if (out.firstTrack < 0 || out.firstTrack >= kTrackCount) return 0;
+  if (!reader.ReadLe32(&kind) || !reader.ReadLe32(&out.ticksPerQuarter) || !reader.ReadLe32(&out.firstTrack)) return false;
+  if (kind != static_cast<int>(ClipKind::kSequences) && kind != static_cast<int>(ClipKind::kEvents)) return false;
+  if (out.ticksPerQuarter <= 0 || out.ticksPerQuarter > kMaxTicksPerQuarter) return false;
+  if (out.firstTrack < 0 || out.firstTrack >= kTrackCount) return false;
   out.kind = static_cast<ClipKind>(kind);
   if (out.kind == ClipKind::kEvents) return ReadEvents(reader, out.events);
   // A sequence takes at least its four words, its name length and its event count.
   uint32_t count = 0;
-  if (!ReadCount(reader, 20, &count) || count == 0) return 0;
+  if (!ReadCount(reader, 20, &count) || count == 0) return false;
   out.sequences.resize(count);
   for (ClipSequence& s : out.sequences) {
     int32_t nameLength = 0;
     if (!reader.ReadLe32(&s.trackOffset) || !reader.ReadLe32(&s.start) || !reader.ReadLe32(&s.end) ||
         !reader.ReadLe32(&nameLength)) {
-      return 0;
+      return false;
     }
-    if (s.trackOffset <= -kTrackCount || s.trackOffset >= kTrackCount || s.start < 0 || s.end <= s.start) return 0;
-    if (nameLength < 0 || nameLength > kMaxSequenceNameLength || static_cast<size_t>(nameLength) > reader.Remaining()) return 0;
+    if (s.trackOffset <= -kTrackCount || s.trackOffset >= kTrackCount || s.start < 0 || s.end <= s.start) return false;
+    if (nameLength < 0 || nameLength > kMaxSequenceNameLength || static_cast<size_t>(nameLength) > reader.Remaining()) return false;
     s.name.assign(reinterpret_cast<const char*>(reader.Here()), static_cast<size_t>(nameLength));
     reader.Skip(static_cast<size_t>(nameLength));
-    if (s.name.find('\0') != std::string::npos) return 0;
-    if (!ReadEvents(reader, s.events)) return 0;
+    if (s.name.find('\0') != std::string::npos) return false;
+    if (!ReadEvents(reader, s.events)) return false;
   }
-  return 1;
+  return true;
 }
 
 }  // namespace
@@ -112,14 +112,14 @@ void EncodeClipboard(const ClipboardContent& clip, std::vector<uint8_t>& out) {
   }
 }
 
-int DecodeClipboard(const uint8_t* data, size_t size, ClipboardContent& out) {
+bool DecodeClipboard(const uint8_t* data, size_t size, ClipboardContent& out) {
   out.Clear();
-  if (data == nullptr) return 0;
+  if (data == nullptr) return false;
   ByteReader reader(data, size);
   try {
-    if (Decode(reader, out) && reader.Remaining() == 0) return 1;
+    if (Decode(reader, out) && reader.Remaining() == 0) return true;
   } catch (...) {  // no memory for what the bytes announce
   }
   out.Clear();
-  return 0;
+  return false;
 }

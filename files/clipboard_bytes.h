@@ -15,4 +15,4 @@ inline constexpr const char* kClipboardMimeType = "application/x-quorla-clip";
 void EncodeClipboard(const ClipboardContent& clip, std::vector<uint8_t>& out);
 // Reads bytes of EncodeClipboard. 0 (and `out` empty) for anything else: another magic, a
 // count larger than the bytes can hold, a value out of range, bytes left over.
-int DecodeClipboard(const uint8_t* data, size_t size, ClipboardContent& out);
+bool DecodeClipboard(const uint8_t* data, size_t size, ClipboardContent& out);

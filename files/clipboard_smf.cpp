@@ -97,24 +97,24 @@ std::unique_ptr<CSong> SongOf(const ClipboardContent& clip) {
 
 }  // namespace
 
-int EncodeClipboardSmf(const ClipboardContent& clip, std::vector<uint8_t>& out) {
+bool EncodeClipboardSmf(const ClipboardContent& clip, std::vector<uint8_t>& out) {
   out.clear();
-  if (clip.Empty()) return 0;
+  if (clip.Empty()) return false;
   std::unique_ptr<CSong> song = SongOf(clip);
-  if (!song) return 0;
+  if (!song) return false;
   return ExportMidiBytes(*song, kExportFormat1, out);
 }
 
-int DecodeClipboardSmf(const uint8_t* data, size_t size, ClipboardContent& out, FileFailure* why) {
+bool DecodeClipboardSmf(const uint8_t* data, size_t size, ClipboardContent& out, FileFailure* why) {
   out.Clear();
   auto song = std::unique_ptr<CSong>(new (std::nothrow) CSong());
   if (!song) return Refuse(why, FileFailure::OutOfMemory);
   // A file cut short keeps what came before the cut in the song: the clip is all or nothing.
-  if (!ImportMidiBytes(*song, data, size, nullptr, why)) return 0;
+  if (!ImportMidiBytes(*song, data, size, nullptr, why)) return false;
   const CSequence* first = song->lists.sequenceHead;
   if (first == nullptr) return Refuse(why, FileFailure::MidiFileWithoutTracks);
   // The copy of the song's own selection is how the clip is made.
   for (CSequence* s = song->lists.sequenceHead; s != nullptr; s = s->next) s->selected = 1;
   if (!CopySelectedSequences(*song, out)) return Refuse(why, FileFailure::MidiFileWithoutTracks);
-  return 1;
+  return true;
 }

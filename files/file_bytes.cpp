@@ -26,14 +26,14 @@ ssize_t ReadInto(int fd, uint8_t* out, size_t size) {
 }
 }  // namespace
 
-int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why, size_t limit) {
+bool ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why, size_t limit) {
   return ReadFileBytesOfKind(path, out, 0, nullptr, why, limit);
 }
 
-int ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
+bool ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
                         FileFailure* why, size_t limit) {
   out.clear();
-  if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
+  if (!path || (*path == 0)) return Refuse(why, FileFailure::FileMissing);
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Refuse(why, ReadFailureFromErrno(errno));
@@ -72,9 +72,9 @@ int ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t head
   ::close(fd);
   if (done != size) {  // the file shrank under us or could not be read
     out.clear();
-    return Refuse(why, error ? ReadFailureFromErrno(error) : FileFailure::ReadError);
+    return Refuse(why, error != 0 ? ReadFailureFromErrno(error) : FileFailure::ReadError);
   }
-  return 1;
+  return true;
 }
 
 namespace {
@@ -108,7 +108,7 @@ std::string FollowLinks(std::string path) {
     link.resize(static_cast<size_t>(n));
     if (link.front() != '/') {
       const size_t slash = path.rfind('/');
-      if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+      if (slash != std::string::npos) link.insert(0, path, 0, slash + 1);
     }
     path = link;
   }
@@ -121,8 +121,8 @@ bool LooksRandom(std::string_view suffix) {
   if (suffix.size() != 6) return false;
   bool mixed = false;
   for (char c : suffix) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    mixed = mixed || std::isdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c));
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) return false;
+    mixed = mixed || (std::isdigit(static_cast<unsigned char>(c)) != 0) || (std::isupper(static_cast<unsigned char>(c)) != 0);
   }
   return mixed;
 }
@@ -159,7 +159,7 @@ ssize_t ReplacingFileWriter::WriteToDescriptor(void* cookie, const char* data, s
     const ssize_t n = ::write(self->fd_, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (!self->writeError_) self->writeError_ = n < 0 ? errno : EIO;
+      if (self->writeError_ == 0) self->writeError_ = n < 0 ? errno : EIO;
       return 0;  // the stream's error flag is set; Commit refuses
     }
     done += static_cast<size_t>(n);
@@ -169,23 +169,23 @@ ssize_t ReplacingFileWriter::WriteToDescriptor(void* cookie, const char* data, s
 }
 
 FileFailure ReplacingFileWriter::Failure() const {
-  if (failure_ == FileFailure::None && writeError_) return WriteFailureFromErrno(writeError_);
+  if (failure_ == FileFailure::None && (writeError_ != 0)) return WriteFailureFromErrno(writeError_);
   return failure_;
 }
 
-int ReplacingFileWriter::Fail(FileFailure failure) {
+bool ReplacingFileWriter::Fail(FileFailure failure) {
   failure_ = failure;
   Abandon();
-  return 0;
+  return false;
 }
 
-int ReplacingFileWriter::Open(const char* targetPath) {
+bool ReplacingFileWriter::Open(const char* targetPath) {
   Abandon();
   failure_ = FileFailure::None;
   writeError_ = 0;
   written_ = 0;
   inPlace_ = false;
-  if (!targetPath || !*targetPath) return Fail(FileFailure::FileMissing);
+  if (!targetPath || (*targetPath == 0)) return Fail(FileFailure::FileMissing);
   target_ = FollowLinks(targetPath);
   const size_t slash = target_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
@@ -219,15 +219,15 @@ int ReplacingFileWriter::Open(const char* targetPath) {
   const cookie_io_functions_t functions{nullptr, &ReplacingFileWriter::WriteToDescriptor, nullptr, nullptr};
   file_ = ::fopencookie(this, "wb", functions);
   if (!file_) return Fail(FileFailure::OutOfMemory);
-  return 1;
+  return true;
 }
 
-int ReplacingFileWriter::Commit() {
+bool ReplacingFileWriter::Commit() {
   if (!file_) return Fail(failure_ == FileFailure::None ? FileFailure::WriteError : failure_);
-  const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_) && !writeError_;
+  const bool flushed = std::fflush(file_) == 0 && (std::ferror(file_) == 0) && (writeError_ == 0);
   std::fclose(file_);
   file_ = nullptr;
-  if (!flushed) return Fail(WriteFailureFromErrno(writeError_ ? writeError_ : EIO));
+  if (!flushed) return Fail(WriteFailureFromErrno(writeError_ != 0 ? writeError_ : EIO));
   if (inPlace_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return Fail(WriteFailureFromErrno(errno));
   if (::fsync(fd_) != 0) return Fail(WriteFailureFromErrno(errno));
   const int descriptor = fd_;
@@ -235,7 +235,7 @@ int ReplacingFileWriter::Commit() {
   if (::close(descriptor) != 0) return Fail(WriteFailureFromErrno(errno));
   if (!inPlace_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(WriteFailureFromErrno(errno));
   temporary_.clear();
-  return 1;
+  return true;
 }
 
 void ReplacingFileWriter::Abandon() {

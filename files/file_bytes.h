@@ -16,10 +16,10 @@
 // gigabytes in memory, beyond any song played or edited here.
 constexpr size_t kMaxReadableFileBytes = size_t(256) << 20;
 
-// Reads the whole regular file at path into out. Answers 0 when it cannot be opened, is not a
+// Reads the whole regular file at path into out. Answers false when it cannot be opened, is not a
 // regular file (a pipe or device would block or never end), is larger than `limit`, or cannot
 // be read completely; `why`, when given, then says which.
-int ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why = nullptr,
+bool ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why = nullptr,
                   size_t limit = kMaxReadableFileBytes);
 
 // What a reader says of a file's first bytes (all of them when the file is shorter): None to
@@ -29,7 +29,7 @@ using FileHeadCheck = FileFailure (*)(const uint8_t* head, size_t size);
 // ReadFileBytes for a file of one kind: its first headBytes are read and judged by `check`
 // before anything else, so a file of another kind is refused after those few bytes however
 // large it is (and a file of the right kind only then for being too large).
-int ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
+bool ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
                         FileFailure* why = nullptr, size_t limit = kMaxReadableFileBytes);
 
 // Writes a file next to its target and puts it in place only when every write succeeded, so
@@ -46,12 +46,12 @@ public:
   ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
   ~ReplacingFileWriter();  // abandons the temporary file unless Commit succeeded
 
-  // Creates the temporary file in the target's folder. Answers 0 when that is impossible.
-  int Open(const char* targetPath);
+  // Creates the temporary file in the target's folder. Answers false when that is impossible.
+  bool Open(const char* targetPath);
   std::FILE* File() const { return file_; }
-  // Flushes, syncs, closes and renames the temporary file over the target. Answers 1 only when
+  // Flushes, syncs, closes and renames the temporary file over the target. Answers true only when
   // every write since Open succeeded and the file is in place; otherwise removes the temporary.
-  int Commit();
+  bool Commit();
   // Why Open or Commit answered 0, or why a write to File() failed (None before any failure).
   FileFailure Failure() const;
   // True when Open fell back to rewriting the target in place.
@@ -59,7 +59,7 @@ public:
 
 private:
   static ssize_t WriteToDescriptor(void* cookie, const char* data, size_t size);
-  int Fail(FileFailure failure);
+  bool Fail(FileFailure failure);
   void Abandon();
   std::FILE* file_ = nullptr;
   int fd_ = -1;

@@ -35,9 +35,9 @@ const char* FileFailureText(FileFailure failure);
 FileFailure ReadFailureFromErrno(int error);
 FileFailure WriteFailureFromErrno(int error);
 
-// Stores failure into *why when why is not null, and answers 0 so refusals read
+// Stores failure into *why when why is not null, and answers false so refusals read
 // `return Refuse(why, FileFailure::NotMidiFile);`.
-inline int Refuse(FileFailure* why, FileFailure failure) {
+inline bool Refuse(FileFailure* why, FileFailure failure) {
   if (why) *why = failure;
-  return 0;
+  return false;
 }

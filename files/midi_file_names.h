@@ -11,10 +11,10 @@ inline bool EndsWithIgnoringCase(const char* path, const char* ending) {
   return length > endingLength && strcasecmp(path + length - endingLength, ending) == 0;
 }
 
-// 1 when path names a Standard MIDI File by its extension.
-inline int IsMidiFileName(const char* path) {
+// True when path names a Standard MIDI File by its extension.
+inline bool IsMidiFileName(const char* path) {
   for (const char* ending : {".mid", ".midi", ".kar", ".rmi"}) {
-    if (EndsWithIgnoringCase(path, ending)) return 1;
+    if (EndsWithIgnoringCase(path, ending)) return true;
   }
-  return 0;
+  return false;
 }

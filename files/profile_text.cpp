@@ -157,18 +157,18 @@ std::string EncodeProfileStruct(const void* bytes, size_t size) {
   return value;
 }
 
-int DecodeProfileStruct(std::string_view value, void* out, size_t size) {
-  if (!out || value.size() != 2 * size + 2) return 0;
+bool DecodeProfileStruct(std::string_view value, void* out, size_t size) {
+  if (!out || value.size() != 2 * size + 2) return false;
   std::vector<unsigned char> bytes(size + 1);
   for (size_t i = 0; i <= size; ++i) {
     const int high = HexDigit(value[2 * i]);
     const int low = HexDigit(value[2 * i + 1]);
-    if (high < 0 || low < 0) return 0;
+    if (high < 0 || low < 0) return false;
     bytes[i] = static_cast<unsigned char>(high * 16 + low);
   }
   unsigned checksum = 0;
   for (size_t i = 0; i < size; ++i) checksum += bytes[i];
-  if ((checksum & 255) != bytes[size]) return 0;
+  if ((checksum & 255) != bytes[size]) return false;
   std::memcpy(out, bytes.data(), size);
-  return 1;
+  return true;
 }

@@ -24,5 +24,5 @@ std::string SetProfileValue(std::string_view text, std::string_view section,
 std::string EncodeProfileStruct(const void* bytes, size_t size);
 
 // Fills out with size bytes when value holds exactly 2 * size + 2 hexadecimal digits whose
-// checksum matches; otherwise leaves out untouched. 1 when filled, 0 otherwise.
-int DecodeProfileStruct(std::string_view value, void* out, size_t size);
+// checksum matches; otherwise leaves out untouched. True when filled, false otherwise.
+bool DecodeProfileStruct(std::string_view value, void* out, size_t size);

@@ -21,7 +21,7 @@ void QrlChunkOut::Word(int32_t value) {
 }
 
 void QrlChunkOut::Bytes(const void* data, size_t count) {
-  if (!count) return;
+  if (count == 0u) return;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   bytes_.insert(bytes_.end(), p, p + count);
 }
@@ -31,18 +31,18 @@ void QrlChunkOut::Text(const char* text, size_t count) {
   Bytes(text, count);
 }
 
-int ReadChunkCount(ByteReader& in, size_t recordBytes, int32_t* count) {
-  if (!in.ReadLe32(count) || *count < 0) return 0;
-  return static_cast<size_t>(*count) <= in.Remaining() / (recordBytes ? recordBytes : 1);
+bool ReadChunkCount(ByteReader& in, size_t recordBytes, int32_t* count) {
+  if (!in.ReadLe32(count) || *count < 0) return false;
+  return static_cast<size_t>(*count) <= in.Remaining() / (recordBytes != 0u ? recordBytes : 1);
 }
 
-int ReadChunkText(ByteReader& in, char* out, size_t capacity, int32_t* length) {
+bool ReadChunkText(ByteReader& in, char* out, size_t capacity, int32_t* length) {
   int32_t count = 0;
-  if (!in.ReadLe32(&count) || count < 0 || static_cast<size_t>(count) > in.Remaining()) return 0;
+  if (!in.ReadLe32(&count) || count < 0 || static_cast<size_t>(count) > in.Remaining()) return false;
   const size_t kept = static_cast<size_t>(count) < capacity ? static_cast<size_t>(count) : capacity;
-  if (!in.ReadBytes(out, kept) || !in.Skip(static_cast<size_t>(count) - kept)) return 0;
+  if (!in.ReadBytes(out, kept) || !in.Skip(static_cast<size_t>(count) - kept)) return false;
   *length = static_cast<int32_t>(kept);
-  return 1;
+  return true;
 }
 
 CSequence* SequenceAtIndex(CSong& song, int32_t index) {
@@ -52,13 +52,13 @@ CSequence* SequenceAtIndex(CSong& song, int32_t index) {
   return s;
 }
 
-int BuildQrlAddition(const CSong& song, const QrlChunkKind* kinds, size_t count, std::vector<uint8_t>& out) {
+bool BuildQrlAddition(const CSong& song, const QrlChunkKind* kinds, size_t count, std::vector<uint8_t>& out) {
   out.clear();
   for (size_t k = 0; k < count; ++k) {
     QrlChunkOut chunk;
-    if (!kinds[k].save(song, chunk)) return 0;
+    if (!kinds[k].save(song, chunk)) return false;
     if (chunk.Empty()) continue;
-    if (chunk.Data().size() > static_cast<size_t>(INT32_MAX)) return 0;
+    if (chunk.Data().size() > static_cast<size_t>(INT32_MAX)) return false;
     if (out.empty()) out.insert(out.end(), {'Q', 'U', 'O', 'R', 'L', 'A', '+', ' ', 0, 0, 0, 0});
     out.insert(out.end(), kinds[k].tag, kinds[k].tag + 4);
     QrlChunkOut length;
@@ -66,35 +66,35 @@ int BuildQrlAddition(const CSong& song, const QrlChunkKind* kinds, size_t count,
     out.insert(out.end(), length.Data().begin(), length.Data().end());
     out.insert(out.end(), chunk.Data().begin(), chunk.Data().end());
   }
-  if (out.empty()) return 1;
-  if (out.size() - 12 > static_cast<size_t>(INT32_MAX)) return 0;
+  if (out.empty()) return true;
+  if (out.size() - 12 > static_cast<size_t>(INT32_MAX)) return false;
   const uint32_t size = static_cast<uint32_t>(out.size() - 12);
   for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(size >> (8 * i));
-  return 1;
+  return true;
 }
 
-int LoadQrlAddition(CSong& song, ByteReader& in, const QrlChunkKind* kinds, size_t count) {
+bool LoadQrlAddition(CSong& song, ByteReader& in, const QrlChunkKind* kinds, size_t count) {
   const size_t compared = in.Remaining() < 8 ? in.Remaining() : 8;
-  if (compared == 0 || std::memcmp(in.Here(), kQrlAdditionMarker, compared) != 0) return 1;
+  if (compared == 0 || std::memcmp(in.Here(), kQrlAdditionMarker, compared) != 0) return true;
   // A marker cut short, or an addition shorter than its size says, is a truncated file.
   int32_t size = 0;
-  if (!in.Skip(8) || !in.ReadLe32(&size) || size < 0 || static_cast<size_t>(size) > in.Remaining()) return 0;
+  if (!in.Skip(8) || !in.ReadLe32(&size) || size < 0 || static_cast<size_t>(size) > in.Remaining()) return false;
   ByteReader chunks(in.Here(), static_cast<size_t>(size));
   in.Skip(static_cast<size_t>(size));
   while (chunks.Remaining() > 0) {
     char tag[4];
     int32_t length = 0;
-    if (!chunks.ReadBytes(tag, 4) || !chunks.ReadLe32(&length)) return 0;
-    if (length < 0 || static_cast<size_t>(length) > chunks.Remaining()) return 0;
+    if (!chunks.ReadBytes(tag, 4) || !chunks.ReadLe32(&length)) return false;
+    if (length < 0 || static_cast<size_t>(length) > chunks.Remaining()) return false;
     ByteReader payload(chunks.Here(), static_cast<size_t>(length));
     chunks.Skip(static_cast<size_t>(length));
     for (size_t k = 0; k < count; ++k) {
       if (std::memcmp(kinds[k].tag, tag, 4) != 0) continue;
-      if (!kinds[k].load(song, payload)) return 0;
+      if (!kinds[k].load(song, payload)) return false;
       break;
     }
   }
-  return 1;
+  return true;
 }
 
 const QrlChunkKind* QrlChunkKinds(size_t* count) {

@@ -39,30 +39,30 @@ private:
 
 // Reading helpers over a chunk's payload (a ByteReader bounded by the payload).
 // A count word that the rest of the payload can hold at `recordBytes` bytes per record.
-int ReadChunkCount(ByteReader& in, size_t recordBytes, int32_t* count);
+bool ReadChunkCount(ByteReader& in, size_t recordBytes, int32_t* count);
 // A length word and that many bytes, at most `capacity` of them (the rest of a longer text is
 // skipped); `*length` gets the number of bytes stored.
-int ReadChunkText(ByteReader& in, char* out, size_t capacity, int32_t* length);
+bool ReadChunkText(ByteReader& in, char* out, size_t capacity, int32_t* length);
 // The sequence at `index` in the song's list, null when there is none.
 class CSequence;
 CSequence* SequenceAtIndex(CSong& song, int32_t index);
 
 // One kind of chunk. `save` appends the payload for the song and appends nothing when the song
-// holds nothing of the kind (no chunk is written then); 0 when it failed. `load` reads one
-// payload into a song whose fixed layout has been loaded; 0 for a damaged payload.
+// holds nothing of the kind (no chunk is written then); false when it failed. `load` reads one
+// payload into a song whose fixed layout has been loaded; false for a damaged payload.
 struct QrlChunkKind {
   char tag[5];
-  int (*save)(const CSong& song, QrlChunkOut& out);
-  int (*load)(CSong& song, ByteReader& payload);
+  bool (*save)(const CSong& song, QrlChunkOut& out);
+  bool (*load)(CSong& song, ByteReader& payload);
 };
 
 // The kinds the song file holds, in the order their chunks are written.
 const QrlChunkKind* QrlChunkKinds(size_t* count);
 
 // The addition for the song under the given kinds: empty when no kind wrote anything.
-int BuildQrlAddition(const CSong& song, const QrlChunkKind* kinds, size_t count, std::vector<uint8_t>& out);
-// Reads an addition (everything after the last sequence) under the given kinds. 1 when there
-// is none or it was read; 0 when it is damaged.
-int LoadQrlAddition(CSong& song, ByteReader& in, const QrlChunkKind* kinds, size_t count);
+bool BuildQrlAddition(const CSong& song, const QrlChunkKind* kinds, size_t count, std::vector<uint8_t>& out);
+// Reads an addition (everything after the last sequence) under the given kinds. True when there
+// is none or it was read; false when it is damaged.
+bool LoadQrlAddition(CSong& song, ByteReader& in, const QrlChunkKind* kinds, size_t count);
 
 constexpr char kQrlAdditionMarker[9] = "QUORLA+ ";

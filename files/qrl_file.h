@@ -11,24 +11,24 @@ class CSong;
 // tempo and signature lists, track-event lists and sequences, little-endian words.
 
 // Writes the whole song. The file is written beside the target and renamed over it only
-// when every write succeeded, so a failed save answers 0 and leaves the previous file. On
+// when every write succeeded, so a failed save answers false and leaves the previous file. On
 // success the song's file path becomes `path` and it is no longer modified.
-int Save(CSong& song, const char* path, FileFailure* why = nullptr);
+bool Save(CSong& song, const char* path, FileFailure* why = nullptr);
 
 // The bytes Save would write, into memory (a snapshot another thread can load on its own). The
-// song's path and modified flag stay as they are. 1 on success.
-int SaveSongBytes(const CSong& song, std::vector<uint8_t>& bytes);
+// song's path and modified flag stay as they are. True on success.
+bool SaveSongBytes(const CSong& song, std::vector<uint8_t>& bytes);
 
 // Reads a song file into a song that has just been reset, through the song's setters.
-// Answers 0 and leaves the song alone when the file cannot be read or is not a song file
-// (magic, version); answers 0 and clears the song when the file is damaged after that
+// Answers false and leaves the song alone when the file cannot be read or is not a song file
+// (magic, version); answers false and clears the song when the file is damaged after that
 // (truncated, a count larger than the rest of the file, a track, channel or MIDI data value
 // out of range). On success the song's file path becomes `path`. `why`, when given, says why
 // a 0 was answered (here and for Save).
-int Load(CSong& song, const char* path, FileFailure* why = nullptr);
+bool Load(CSong& song, const char* path, FileFailure* why = nullptr);
 
 // The same from bytes in memory; `path` (may be null) becomes the file path on success.
-int LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path,
+bool LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path,
                   FileFailure* why = nullptr);
 
 // The file's first bytes and its version word.

@@ -7,10 +7,10 @@ bool Any(const CSong::ImportedStart& start) { return start.program >= 0 || start
 bool IsValue(int32_t word) { return word >= -1 && word <= 127; }
 }  // namespace
 
-int SaveImportedStartChunk(const CSong& song, QrlChunkOut& out) {
+bool SaveImportedStartChunk(const CSong& song, QrlChunkOut& out) {
   int32_t count = 0;
-  for (const CSong::ImportedStart& start : song.importedStart) count += Any(start);
-  if (count == 0) return 1;
+  for (const CSong::ImportedStart& start : song.importedStart) if (Any(start)) ++count;
+  if (count == 0) return true;
   out.Word(count);
   for (int t = 0; t < kTrackCount; ++t) {
     const CSong::ImportedStart& start = song.importedStart[t];
@@ -21,23 +21,23 @@ int SaveImportedStartChunk(const CSong& song, QrlChunkOut& out) {
     out.Word(start.pan);
     out.Word(start.played);
   }
-  return 1;
+  return true;
 }
 
-int LoadImportedStartChunk(CSong& song, ByteReader& in) {
+bool LoadImportedStartChunk(CSong& song, ByteReader& in) {
   int32_t count = 0;
-  if (!ReadChunkCount(in, 20, &count)) return 0;
+  if (!ReadChunkCount(in, 20, &count)) return false;
   int32_t previous = -1;
   for (int32_t i = 0; i < count; ++i) {
     int32_t track = 0, program = 0, volume = 0, pan = 0, played = 0;
     if (!in.ReadLe32(&track) || !in.ReadLe32(&program) || !in.ReadLe32(&volume) || !in.ReadLe32(&pan) ||
         !in.ReadLe32(&played))
-      return 0;
-    if (track <= previous || track >= kTrackCount || !IsValue(program) || !IsValue(volume) || !IsValue(pan)) return 0;
-    if (played != 0 && played != 1) return 0;
+      return false;
+    if (track <= previous || track >= kTrackCount || !IsValue(program) || !IsValue(volume) || !IsValue(pan)) return false;
+    if (played != 0 && played != 1) return false;
     song.importedStart[track] = {static_cast<int8_t>(program), static_cast<int8_t>(volume), static_cast<int8_t>(pan),
                                  static_cast<int8_t>(played)};
     previous = track;
   }
-  return 1;
+  return true;
 }

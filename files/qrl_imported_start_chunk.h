@@ -5,5 +5,5 @@
 // leaves out as the file did (CSong::importedStart). Payload: a count, then per track, rising,
 // its number, its program, volume and pan values (−1 for none), and 1 when the file played on
 // it, else 0.
-int SaveImportedStartChunk(const CSong& song, QrlChunkOut& out);
-int LoadImportedStartChunk(CSong& song, ByteReader& in);
+bool SaveImportedStartChunk(const CSong& song, QrlChunkOut& out);
+bool LoadImportedStartChunk(CSong& song, ByteReader& in);

@@ -5,5 +5,5 @@
 // note-offs with a velocity). Payload: a count, then per note, in list order, its sequence's
 // index in the sequence list, its index in that sequence's event list and its release velocity
 // (1–127).
-int SaveReleaseVelocityChunk(const CSong& song, QrlChunkOut& out);
-int LoadReleaseVelocityChunk(CSong& song, ByteReader& in);
+bool SaveReleaseVelocityChunk(const CSong& song, QrlChunkOut& out);
+bool LoadReleaseVelocityChunk(CSong& song, ByteReader& in);

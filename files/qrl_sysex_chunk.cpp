@@ -2,8 +2,8 @@
 
 #include "model/song.h"
 
-int SaveSysExChunk(const CSong& song, QrlChunkOut& out) {
-  if (!song.lists.sysExHead) return 1;
+bool SaveSysExChunk(const CSong& song, QrlChunkOut& out) {
+  if (!song.lists.sysExHead) return true;
   int32_t count = 0;
   for (const CObjectEvent* e = song.lists.sysExHead; e; e = e->next) ++count;
   out.Word(count);
@@ -14,18 +14,18 @@ int SaveSysExChunk(const CSong& song, QrlChunkOut& out) {
     out.Word(x->kind);
     out.Text(reinterpret_cast<const char*>(x->data), static_cast<size_t>(x->length));
   }
-  return 1;
+  return true;
 }
 
-int LoadSysExChunk(CSong& song, ByteReader& in) {
+bool LoadSysExChunk(CSong& song, ByteReader& in) {
   int32_t count = 0;
-  if (!ReadChunkCount(in, 16, &count)) return 0;  // track, tick, kind, length
+  if (!ReadChunkCount(in, 16, &count)) return false;  // track, tick, kind, length
   for (int32_t i = 0; i < count; ++i) {
     int32_t track = 0, tick = 0, kind = 0, length = 0;
-    if (!in.ReadLe32(&track) || !in.ReadLe32(&tick) || !in.ReadLe32(&kind) || !in.ReadLe32(&length)) return 0;
-    if (length < 0 || static_cast<size_t>(length) > in.Remaining()) return 0;
-    if (!song.AddSysEx(track, tick, kind, in.Here(), length)) return 0;
+    if (!in.ReadLe32(&track) || !in.ReadLe32(&tick) || !in.ReadLe32(&kind) || !in.ReadLe32(&length)) return false;
+    if (length < 0 || static_cast<size_t>(length) > in.Remaining()) return false;
+    if (!song.AddSysEx(track, tick, kind, in.Here(), length)) return false;
     in.Skip(static_cast<size_t>(length));
   }
-  return 1;
+  return true;
 }

@@ -4,5 +4,5 @@
 // "SYSX": the system-exclusive messages kept from a file, in list order. Payload: a count, then
 // per message its track, tick and kind (0xF0 or 0xF7) as words and its bytes after the kind as a
 // text (length word, bytes).
-int SaveSysExChunk(const CSong& song, QrlChunkOut& out);
-int LoadSysExChunk(CSong& song, ByteReader& in);
+bool SaveSysExChunk(const CSong& song, QrlChunkOut& out);
+bool LoadSysExChunk(CSong& song, ByteReader& in);

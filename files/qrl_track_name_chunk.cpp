@@ -5,10 +5,10 @@
 #include "model/song.h"
 #include "model/track_names.h"
 
-int SaveTrackNameChunk(const CSong& song, QrlChunkOut& out) {
+bool SaveTrackNameChunk(const CSong& song, QrlChunkOut& out) {
   int32_t count = 0;
-  for (int t = 0; t < kTrackCount; ++t) count += !song.GetTrackName(t).empty();
-  if (count == 0) return 1;
+  for (int t = 0; t < kTrackCount; ++t) count += static_cast<int>(!song.GetTrackName(t).empty());
+  if (count == 0) return true;
   out.Word(count);
   for (int t = 0; t < kTrackCount; ++t) {
     const std::string& name = song.GetTrackName(t);
@@ -16,20 +16,20 @@ int SaveTrackNameChunk(const CSong& song, QrlChunkOut& out) {
     out.Word(t);
     out.Text(name.data(), name.size());
   }
-  return 1;
+  return true;
 }
 
-int LoadTrackNameChunk(CSong& song, ByteReader& in) {
+bool LoadTrackNameChunk(CSong& song, ByteReader& in) {
   int32_t count = 0;
-  if (!ReadChunkCount(in, 8, &count)) return 0;
+  if (!ReadChunkCount(in, 8, &count)) return false;
   int32_t previous = -1;
   for (int32_t i = 0; i < count; ++i) {
     int32_t track = 0, length = 0;
     char name[kMaxTrackNameLength];
-    if (!in.ReadLe32(&track) || track <= previous || track >= kTrackCount) return 0;
-    if (!ReadChunkText(in, name, sizeof name, &length)) return 0;
+    if (!in.ReadLe32(&track) || track <= previous || track >= kTrackCount) return false;
+    if (!ReadChunkText(in, name, sizeof name, &length)) return false;
     song.SetTrackName(track, std::string(name, static_cast<size_t>(length)));
     previous = track;
   }
-  return 1;
+  return true;
 }

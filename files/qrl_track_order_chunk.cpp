@@ -2,23 +2,23 @@
 
 #include "model/song.h"
 
-int SaveTrackOrderChunk(const CSong& song, QrlChunkOut& out) {
+bool SaveTrackOrderChunk(const CSong& song, QrlChunkOut& out) {
   bool identity = true;
   for (int t = 0; t < kTrackCount; ++t) identity = identity && song.exportTrackOrder[t] == t;
-  if (identity) return 1;
+  if (identity) return true;
   for (int8_t t : song.exportTrackOrder) out.Word(t);
-  return 1;
+  return true;
 }
 
-int LoadTrackOrderChunk(CSong& song, ByteReader& in) {
+bool LoadTrackOrderChunk(CSong& song, ByteReader& in) {
   int8_t order[kTrackCount];
   bool seen[kTrackCount] = {};
   for (int8_t& t : order) {
     int32_t word = 0;
-    if (!in.ReadLe32(&word) || word < 0 || word >= kTrackCount || seen[word]) return 0;  // each track once
+    if (!in.ReadLe32(&word) || word < 0 || word >= kTrackCount || seen[word]) return false;  // each track once
     seen[word] = true;
     t = static_cast<int8_t>(word);
   }
   for (int t = 0; t < kTrackCount; ++t) song.exportTrackOrder[t] = order[t];
-  return 1;
+  return true;
 }

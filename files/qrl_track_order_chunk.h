@@ -3,5 +3,5 @@
 
 // "ORDR": the order of the tracks' chunks in a format 1 export (CSong::exportTrackOrder), when it
 // is other than 0–15. Payload: the 16 track numbers as words, each once.
-int SaveTrackOrderChunk(const CSong& song, QrlChunkOut& out);
-int LoadTrackOrderChunk(CSong& song, ByteReader& in);
+bool SaveTrackOrderChunk(const CSong& song, QrlChunkOut& out);
+bool LoadTrackOrderChunk(CSong& song, ByteReader& in);

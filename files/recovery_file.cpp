@@ -37,17 +37,17 @@ void PutText(std::vector<uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
-int ReadLe64(ByteReader& in, uint64_t* out) {
+bool ReadLe64(ByteReader& in, uint64_t* out) {
   int32_t low = 0, high = 0;
-  if (in.Remaining() < 8 || !in.ReadLe32(&low) || !in.ReadLe32(&high)) return 0;
+  if (in.Remaining() < 8 || !in.ReadLe32(&low) || !in.ReadLe32(&high)) return false;
   *out = uint64_t(uint32_t(low)) | uint64_t(uint32_t(high)) << 32;
-  return 1;
+  return true;
 }
-int ReadText(ByteReader& in, std::string* out) {
+bool ReadText(ByteReader& in, std::string* out) {
   int32_t length = 0;
   if (!in.ReadLe32(&length) || length < 0 || uint32_t(length) > kMaxHeaderText ||
       in.Remaining() < size_t(length))
-    return 0;
+    return false;
   out->assign(reinterpret_cast<const char*>(in.Here()), size_t(length));
   return in.Skip(size_t(length));
 }
@@ -70,24 +70,24 @@ std::string CurrentBootId() {
 }
 
 // The state letter and start time of /proc/<pid>/stat; 0 when there is no such process.
-int ReadProcessStat(int32_t pid, char* state, uint64_t* startTime) {
+bool ReadProcessStat(int32_t pid, char* state, uint64_t* startTime) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
   const std::string stat = ReadSmallFile(path);
   // The command name is in parentheses and may hold anything: the fields follow the last ')'.
   const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos) return false;
   const char* p = stat.c_str() + close + 1;
   while (*p == ' ') ++p;
   *state = *p;
   // Field 3 is the state; the start time is field 22.
   for (int field = 3; field < 22; ++field) {
     p = std::strchr(p, ' ');
-    if (!p) return 0;
+    if (!p) return false;
     ++p;
   }
   *startTime = std::strtoull(p, nullptr, 10);
-  return 1;
+  return true;
 }
 
 // "<pid>-<start>-<serial>.recovery" back into its parts.
@@ -121,7 +121,7 @@ int WriteAll(int fd, const uint8_t* data, size_t size) {
   return 0;
 }
 
-int FailWrite(FileFailure* why, int error) { return Refuse(why, WriteFailureFromErrno(error)); }
+bool FailWrite(FileFailure* why, int error) { return Refuse(why, WriteFailureFromErrno(error)); }
 
 // Removes what a write interrupted by a crash left: our temporaries, untouched for a minute (a
 // running program's write in progress keeps its own).
@@ -184,20 +184,20 @@ std::string DefaultRecoveryFolder() {
     folder = state;
   } else {
     const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : "/tmp") + "/.local/state";
+    folder = std::string(home && (*home != 0) ? home : "/tmp") + "/.local/state";
   }
   return folder + "/quorla/recovery";
 }
 
-int MakeRecoveryFolder(const std::string& folder) {
-  if (folder.empty()) return 0;
+bool MakeRecoveryFolder(const std::string& folder) {
+  if (folder.empty()) return false;
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return 0;
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
     if (slash == std::string::npos) break;
   }
   struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string RecoveryFileName(const ProcessIdentity& owner, unsigned serial) {
@@ -207,7 +207,7 @@ std::string RecoveryFileName(const ProcessIdentity& owner, unsigned serial) {
   return name;
 }
 
-int WriteRecoveryFile(const std::string& folder, const std::string& name, const RecoveryHeader& header,
+bool WriteRecoveryFile(const std::string& folder, const std::string& name, const RecoveryHeader& header,
                       const uint8_t* song, size_t songSize, FileFailure* why) {
   if (folder.empty() || name.empty() || name.find('/') != std::string::npos)
     return Refuse(why, FileFailure::FileMissing);
@@ -241,11 +241,11 @@ int WriteRecoveryFile(const std::string& folder, const std::string& name, const 
     return FailWrite(why, error);
   }
   int error = WriteAll(fd, head.data(), head.size());
-  if (!error) error = WriteAll(fd, song, songSize);
-  if (!error && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && ::rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) error = errno;
-  if (error) {
+  if (error == 0) error = WriteAll(fd, song, songSize);
+  if ((error == 0) && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && (error == 0)) error = errno;
+  if ((error == 0) && ::rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) error = errno;
+  if (error != 0) {
     ::unlink(temporary.c_str());
     return FailWrite(why, error);
   }
@@ -255,15 +255,15 @@ int WriteRecoveryFile(const std::string& folder, const std::string& name, const 
     ::fsync(dir);
     ::close(dir);
   }
-  return 1;
+  return true;
 }
 
-int ReadRecoveryFile(const std::string& path, RecoveryHeader& header, std::vector<uint8_t>& song,
+bool ReadRecoveryFile(const std::string& path, RecoveryHeader& header, std::vector<uint8_t>& song,
                      std::string* problem) {
   song.clear();
   auto refuse = [problem](const char* why) {
     if (problem) *problem = why;
-    return 0;
+    return false;
   };
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) return refuse("illisible");
@@ -323,7 +323,7 @@ int ReadRecoveryFile(const std::string& path, RecoveryHeader& header, std::vecto
   if (songVersion != kSongFileVersion) return refuse("morceau d'une autre version");
   song.assign(in.Here(), in.Here() + in.Remaining());
   header = std::move(read_header);
-  return 1;
+  return true;
 }
 
 std::vector<RecoveryEntry> ScanRecoveryFolder(const std::string& folder) {
@@ -342,7 +342,8 @@ std::vector<RecoveryEntry> ScanRecoveryFolder(const std::string& folder) {
   for (const std::string& name : names) {
     RecoveryEntry entry;
     entry.name = name;
-    entry.path = folder + "/" + name;
+    entry.path = folder + '/';
+    entry.path += name;
     ProcessIdentity owner;
     if (ParseRecoveryName(name, &owner)) {
       owner.bootId = boot;
@@ -370,15 +371,15 @@ std::vector<RecoveryEntry> ScanRecoveryFolder(const std::string& folder) {
   return entries;
 }
 
-int MoveRecoveryFileAside(const std::string& path, std::string* newPath) {
+bool MoveRecoveryFileAside(const std::string& path, std::string* newPath) {
   const std::string target = path + kRecoveryAsideSuffix;
-  if (::rename(path.c_str(), target.c_str()) != 0) return 0;
+  if (::rename(path.c_str(), target.c_str()) != 0) return false;
   if (newPath) *newPath = target;
-  return 1;
+  return true;
 }
 
-int RemoveRecoveryFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 1 : 0;
+bool RemoveRecoveryFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 std::string RecoverySongName(const RecoveryHeader& header) {

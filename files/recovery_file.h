@@ -42,8 +42,8 @@ bool IsProcessRunning(const ProcessIdentity& identity);
 // $XDG_STATE_HOME/quorla/recovery when XDG_STATE_HOME is an absolute path, else
 // ~/.local/state/quorla/recovery.
 std::string DefaultRecoveryFolder();
-// Makes the folder and its parents (mode 0700) as needed. 1 when it exists as a folder.
-int MakeRecoveryFolder(const std::string& folder);
+// Makes the folder and its parents (mode 0700) as needed. True when it exists as a folder.
+bool MakeRecoveryFolder(const std::string& folder);
 
 // "<pid>-<start>-<serial>.recovery"
 std::string RecoveryFileName(const ProcessIdentity& owner, unsigned serial);
@@ -61,15 +61,15 @@ struct RecoveryHeader {
 
 // Writes header and song to folder/name through a temporary of an unpredictable name in the same
 // folder (created exclusively, never through a link), synced, renamed over the target, and the
-// folder synced. A failed write answers 0, removes the temporary and leaves the previous file.
-int WriteRecoveryFile(const std::string& folder, const std::string& name, const RecoveryHeader& header,
+// folder synced. A failed write answers false, removes the temporary and leaves the previous file.
+bool WriteRecoveryFile(const std::string& folder, const std::string& name, const RecoveryHeader& header,
                       const uint8_t* song, size_t songSize, FileFailure* why = nullptr);
 
 // Reads and checks a whole recovery file: a plain file (not a link, pipe or folder), of this
 // format version, of exactly the size its header gives, whose hash matches and whose content
-// starts as a native song file of this version. 0 when any of that fails, with the reason in
+// starts as a native song file of this version. False when any of that fails, with the reason in
 // French in `problem` (when given).
-int ReadRecoveryFile(const std::string& path, RecoveryHeader& header, std::vector<uint8_t>& song,
+bool ReadRecoveryFile(const std::string& path, RecoveryHeader& header, std::vector<uint8_t>& song,
                      std::string* problem = nullptr);
 
 enum class RecoveryState {
@@ -92,11 +92,11 @@ struct RecoveryEntry {
 std::vector<RecoveryEntry> ScanRecoveryFolder(const std::string& folder);
 
 // Renames a bad file to its name + ".bad" in the same folder (a link or pipe is moved, never
-// followed or opened). 1 on success; `newPath` (when given) gets where it went.
-int MoveRecoveryFileAside(const std::string& path, std::string* newPath = nullptr);
+// followed or opened). True on success; `newPath` (when given) gets where it went.
+bool MoveRecoveryFileAside(const std::string& path, std::string* newPath = nullptr);
 
-// Removes a recovery file. 1 when it is gone (also when it was already gone).
-int RemoveRecoveryFile(const std::string& path);
+// Removes a recovery file. True when it is gone (also when it was already gone).
+bool RemoveRecoveryFile(const std::string& path);
 
 // The song's name for a person: the last part of its file path, else of its import path, else
 // empty (a new song).

@@ -5,6 +5,6 @@
 #include <cstdint>
 
 // When data is a RIFF "RMID" form with a "data" chunk that fits inside it, stores where the
-// chunk's bytes start and how many there are, and answers 1. Otherwise answers 0 and leaves
+// chunk's bytes start and how many there are, and answers true. Otherwise answers false and leaves
 // offset and length alone (the bytes are then read as they are).
-int FindRiffMidiData(const uint8_t* data, size_t size, size_t* offset, size_t* length);
+bool FindRiffMidiData(const uint8_t* data, size_t size, size_t* offset, size_t* length);

@@ -32,7 +32,7 @@ constexpr int kKeyShift = 26;  // the sort key is bits 26-58
 constexpr int kKeyBits = 33;
 
 ExportItem PackItem(int32_t tick, int noteEnd, int length, uint32_t payload) {
-  return uint64_t(static_cast<uint32_t>(tick) ^ 0x80000000u) << 27 | uint64_t(noteEnd ? 0 : 1) << 26 |
+  return uint64_t(static_cast<uint32_t>(tick) ^ 0x80000000u) << 27 | uint64_t(noteEnd != 0 ? 0 : 1) << 26 |
          uint64_t(length) << 24 | (payload & 0xFFFFFFu);
 }
 int32_t TickOf(ExportItem item) { return static_cast<int32_t>(static_cast<uint32_t>(item >> 27) ^ 0x80000000u); }
@@ -86,7 +86,7 @@ int ExtraFor(const CSong& song, const CObjectEvent* event, int track) {
   if (event->GetStatus() != kStatusControlChange) return 0;
   const auto* cc = static_cast<const CObjectEventControlChange*>(event);
   if (cc->controller == 7) return song.GetTrackVolume(track);
-  if (cc->controller == 10) return song.GetTrackBalanceOn(track) ? 256 + song.GetTrackBalance(track) : 0;
+  if (cc->controller == 10) return song.GetTrackBalanceOn(track) != 0 ? 256 + song.GetTrackBalance(track) : 0;
   return 0;
 }
 
@@ -100,13 +100,13 @@ bool LeftAsImported(const CSong& song, const CObjectEvent* e, int track, const i
                     const bool* holdsSequence) {
   const CSong::ImportedStart& start = song.importedStart[track];
   if (e->tick != 0 || song.GetTrackChannel(track) != track || tracksOnChannel[track] != 1) return false;
-  if (!start.played && holdsSequence[track]) return false;
+  if (start.played == 0 && holdsSequence[track]) return false;
   if (e->GetStatus() == kStatusProgramChange)
     return start.program >= 0 && static_cast<const CObjectEventProgramChange*>(e)->program == start.program;
   if (e->GetStatus() != kStatusControlChange) return false;
   const auto* change = static_cast<const CObjectEventControlChange*>(e);
   if (change->controller == 7) return start.volume >= 0 && change->value == start.volume && song.GetTrackVolume(track) == 100;
-  if (change->controller == 10) return start.pan >= 0 && change->value == start.pan && !song.GetTrackBalanceOn(track);
+  if (change->controller == 10) return start.pan >= 0 && change->value == start.pan && song.GetTrackBalanceOn(track) == 0;
   return false;
 }
 
@@ -137,7 +137,7 @@ void FillTrackNames(CSong& song) {
     slot->SetText(text, length);
   };
   for (const CSequence* s = lists.sequenceHead; s; s = s->next) {
-    if (!s->name[0] || s->track < 0 || s->track >= kTrackCount || s->ownChunk) continue;
+    if ((s->name[0] == 0) || s->track < 0 || s->track >= kTrackCount || s->ownChunk != 0) continue;
     name(s->track, s->name, static_cast<int>(strnlen(s->name, kMaxSequenceNameLength)));
   }
   for (int t = 0; t < kTrackCount; ++t) {
@@ -162,7 +162,7 @@ struct OwnChunks {
   explicit OwnChunks(const CSong& song) {
     const int trackCount = std::clamp(song.GetTrackCount(), 0, kTrackCount);
     for (const CSequence* s = song.lists.sequenceHead; s; s = s->next) {
-      if (!s->ownChunk || s->track < 0 || s->track >= trackCount) continue;
+      if (s->ownChunk == 0 || s->track < 0 || s->track >= trackCount) continue;
       listOf.emplace(s, kFirstOwnList + static_cast<int>(sequences.size()));
       sequences.push_back(s);
       auto name = std::make_unique<CObjectMetaEventText>(kMetaTrackName);
@@ -302,11 +302,11 @@ void AppendChunk(const ExportList& list, ByteBuffer& scratch, std::vector<uint8_
   for (int i = 0; i < 4; ++i) out[bodyStart - 4 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
 }
 
-int WriteAll(const char* path, const std::vector<uint8_t>& bytes, FileFailure* why) {
+bool WriteAll(const char* path, const std::vector<uint8_t>& bytes, FileFailure* why) {
   ReplacingFileWriter writer;
   if (!writer.Open(path)) return Refuse(why, writer.Failure());
   if (std::fwrite(bytes.data(), 1, bytes.size(), writer.File()) != bytes.size()) return Refuse(why, writer.Failure());
-  return writer.Commit() ? 1 : Refuse(why, writer.Failure());
+  return writer.Commit() || Refuse(why, writer.Failure());
 }
 
 void BuildBytes(CSong& song, int kind, std::vector<uint8_t>& bytes) {
@@ -318,7 +318,7 @@ void BuildBytes(CSong& song, int kind, std::vector<uint8_t>& bytes) {
   for (ExportList& list : lists) {
     list.items.reserve(list.count);
     // Channel events take at most 4 delta bytes and 3 event bytes.
-    estimate += list.write ? 12 + 7 * list.count : 0;
+    estimate += list.write != 0 ? 12 + 7 * list.count : 0;
   }
   FillingSink filling{lists.data(), {}};
   Collect(song, kind, own, filling);
@@ -344,32 +344,32 @@ void BuildBytes(CSong& song, int kind, std::vector<uint8_t>& bytes) {
   }
   for (int index : order) {
     ExportList& list = lists[static_cast<size_t>(index)];
-    if (!list.write) continue;
+    if (list.write == 0) continue;
     SortItems(list.items);
     AppendChunk(list, scratch, bytes);
     std::vector<ExportItem>().swap(list.items);  // written: give the memory back at once
   }
 }
 
-int Export(CSong& song, const char* path, int kind, FileFailure* why) {
+bool Export(CSong& song, const char* path, int kind, FileFailure* why) {
   std::vector<uint8_t> bytes;
   BuildBytes(song, kind, bytes);
   return WriteAll(path, bytes, why);
 }
 
-int Refusal(CSong& song, int kind, FileFailure* why) {
+bool Refusal(CSong& song, int kind, FileFailure* why) {
   if (kind != kExportFormat0 && kind != kExportFormat1) return Refuse(why, FileFailure::UnsupportedMidiFormat);
   // The header holds the resolution in 16 bits.
   if (song.GetTicksPerQuarter() <= 0 || song.GetTicksPerQuarter() > 0xFFFF) return Refuse(why, FileFailure::ResolutionTooFine);
-  return 1;
+  return true;
 }
 
 }  // namespace
 
-int ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
-  if (!path || !*path) return Refuse(why, FileFailure::FileMissing);
-  if (!Refusal(song, kind, why)) return 0;
-  int ok = 0;
+bool ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
+  if (!path || (*path == 0)) return Refuse(why, FileFailure::FileMissing);
+  if (!Refusal(song, kind, why)) return false;
+  bool ok = false;
   try {
     FillTrackNames(song);
     ok = Export(song, path, kind, why);
@@ -380,10 +380,10 @@ int ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why) {
   return ok;
 }
 
-int ExportMidiBytes(CSong& song, int kind, std::vector<uint8_t>& out, FileFailure* why) {
+bool ExportMidiBytes(CSong& song, int kind, std::vector<uint8_t>& out, FileFailure* why) {
   out.clear();
-  if (!Refusal(song, kind, why)) return 0;
-  int ok = 1;
+  if (!Refusal(song, kind, why)) return false;
+  bool ok = true;
   try {
     FillTrackNames(song);
     BuildBytes(song, kind, out);

@@ -15,11 +15,11 @@ constexpr int kExportFormat1 = 2;
 // (a chunk with the tempo map, signatures and texts, then one per track that has notes).
 // Volume controllers are scaled by the mixer volume, pan replaced by the mixer balance where
 // that is switched on, muted tracks' sequences left out. The file is put in place only when
-// complete. Answers 1 when written, 0 for no path, another kind, a resolution beyond the 16
+// complete. Answers true when written, false for no path, another kind, a resolution beyond the 16
 // bits of the file's header, or a file that could not be written (the previous one then stays);
 // `why`, when given, then says which.
-int ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why = nullptr);
+bool ExportMidiFile(CSong& song, const char* path, int kind, FileFailure* why = nullptr);
 
 // The same file's bytes into `out`, for a copy to the clipboard. 0 (and `out` empty) for
 // another kind, a resolution beyond 16 bits or no memory.
-int ExportMidiBytes(CSong& song, int kind, std::vector<uint8_t>& out, FileFailure* why = nullptr);
+bool ExportMidiBytes(CSong& song, int kind, std::vector<uint8_t>& out, FileFailure* why = nullptr);

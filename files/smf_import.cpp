@@ -80,7 +80,7 @@ struct ChunkState {
 const char* AfterLastSeparator(const char* path) {
   if (!path) return "";
   const char* name = path;
-  for (const char* p = path; *p; ++p) {
+  for (const char* p = path; *p != 0; ++p) {
     if (*p == '/' || *p == '\\') name = p + 1;
   }
   return name;
@@ -88,14 +88,14 @@ const char* AfterLastSeparator(const char* path) {
 
 void CopyName(char* out, const uint8_t* text, size_t length) {
   if (length > static_cast<size_t>(kMaxSequenceNameLength)) length = kMaxSequenceNameLength;
-  if (length) std::memcpy(out, text, length);
+  if (length != 0u) std::memcpy(out, text, length);
   out[length] = '\0';
 }
 
 CSequence* FindOrAddDestination(ImportState& state, ChunkState& chunk, int track) {
   if (track < 0 || track >= kTrackCount) return nullptr;
   if (chunk.own[track]) return chunk.own[track];
-  if (!state.destinationSearched[track]) {
+  if (state.destinationSearched[track] == 0) {
     state.destinationSearched[track] = 1;
     for (CSequence* s = state.song.lists.sequenceHead; s; s = s->next) {
       if (s->track == track) {
@@ -108,14 +108,14 @@ CSequence* FindOrAddDestination(ImportState& state, ChunkState& chunk, int track
   // sequence of its own, exported as a chunk of its own (unless everything goes to one track).
   CSequence* found = state.destination[track];
   const int madeBy = state.destinationChunk[track];
-  const bool apart = found && madeBy > 0 && madeBy != chunk.index && chunk.trackName[0] &&
+  const bool apart = (found != nullptr) && madeBy > 0 && madeBy != chunk.index && (chunk.trackName[0] != 0) &&
                      state.song.importTargetTrack < 0;
   if (found && !apart) return found;
   SequenceHeader header;
   header.track = track;
   header.startTick = static_cast<int32_t>(chunk.tick);
   header.endTick = static_cast<int32_t>(chunk.tick);
-  const char* name = chunk.trackName[0] ? chunk.trackName : state.fileName;
+  const char* name = chunk.trackName[0] != 0 ? chunk.trackName : state.fileName;
   CopyName(header.name, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
   CSequence* made = state.song.AddSequence(header);
   if (!made) return nullptr;
@@ -123,7 +123,7 @@ CSequence* FindOrAddDestination(ImportState& state, ChunkState& chunk, int track
     made->ownChunk = 1;
     chunk.own[track] = made;
   } else {
-    state.newTrack[track] = !found;
+    state.newTrack[track] = (found == nullptr);
     state.destination[track] = made;
     state.destinationChunk[track] = chunk.index;
   }
@@ -258,7 +258,7 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
   const int32_t tick = static_cast<int32_t>(chunk.tick);
   switch (type) {
     case kMetaTrackName: {
-      const bool renames = chunk.current && std::strncmp(chunk.current->name, "MIDI", 4) == 0;
+      const bool renames = (chunk.current != nullptr) && std::strncmp(chunk.current->name, "MIDI", 4) == 0;
       if (length == 0 || (chunk.nameTick >= 0 && !renames)) {
         // An empty name, or a further name of the chunk, is kept as it is.
         song.AddKeptMetaEvent(type, tick, data, static_cast<int>(length));
@@ -280,7 +280,7 @@ void HandleMeta(ImportState& state, ChunkState& chunk, int type, const uint8_t* 
     case kMetaTempo:
       if (length >= 3) {
         const uint32_t microseconds = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
-        if (microseconds) {
+        if (microseconds != 0u) {
           state.lists.SetExactTempo(tick, static_cast<int32_t>(microseconds));
         } else {
           state.lists.SetTempo(tick, 120);
@@ -395,14 +395,14 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
 // the chunk's first channel messages but at their time (after the settings at tick 0) names
 // the tracks as well, and the export writes it in their chunks instead of keeping it apart.
 void NameMadeTracks(ImportState& state, ChunkState& chunk) {
-  if (!chunk.trackName[0]) return;
+  if (chunk.trackName[0] == 0) return;
   int made[kTrackCount];
   int count = 0;
   for (int t = 0; t < kTrackCount; ++t) {
     if (state.destinationChunk[t] == chunk.index && state.newTrack[t] && state.destination[t]) made[count++] = t;
   }
   if (state.format == 0 && count > 1) return;
-  const bool lateAtFirstTime = chunk.keptName && chunk.nameTick == chunk.firstChannelTick;
+  const bool lateAtFirstTime = (chunk.keptName != nullptr) && chunk.nameTick == chunk.firstChannelTick;
   const std::string late(chunk.nameBytes.begin(), chunk.nameBytes.end());
   bool namedByLate = false;
   for (int i = 0; i < count; ++i) {
@@ -463,8 +463,8 @@ void CloseOpenNotes(ImportState& state) {
 
 }  // namespace
 
-int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why) {
-  if (!data && size) return Refuse(why, FileFailure::ReadError);
+bool ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why) {
+  if (!data && (size != 0u)) return Refuse(why, FileFailure::ReadError);
   ByteReader reader(data, size);
   char tag[4];
   uint32_t headerLength = 0;
@@ -497,11 +497,11 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
   state.fileName = AfterLastSeparator(song.GetImportPath());
   state.quarterOver24 = static_cast<int32_t>(state.songDivision / 24);
 
-  int ok = 1;
+  bool ok = true;
   for (unsigned i = 0; i < trackCount;) {
     uint32_t length = 0;
     if (!reader.ReadBytes(tag, 4) || !reader.ReadBe32(&length) || length > reader.Remaining()) {
-      ok = 0;
+      ok = false;
       break;
     }
     if (std::memcmp(tag, "MTrk", 4) == 0) {  // chunks of other types are skipped
@@ -540,7 +540,7 @@ int ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* p
     const int32_t end = static_cast<int32_t>(state.endTick);
     song.SetSongEnd(intoExistingSong && previousEnd > end ? previousEnd : end);
   }
-  return ok ? 1 : Refuse(why, FileFailure::TruncatedFile);
+  return ok || Refuse(why, FileFailure::TruncatedFile);
 }
 
 namespace {
@@ -552,9 +552,9 @@ FileFailure MidiFileHead(const uint8_t* head, size_t size) {
 }
 }  // namespace
 
-int ImportMidiFile(CSong& song, const char* path, FileFailure* why) {
+bool ImportMidiFile(CSong& song, const char* path, FileFailure* why) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytesOfKind(path, bytes, 12, MidiFileHead, why)) return 0;
+  if (!ReadFileBytesOfKind(path, bytes, 12, MidiFileHead, why)) return false;
   size_t offset = 0;
   size_t length = bytes.size();
   FindRiffMidiData(bytes.data(), bytes.size(), &offset, &length);

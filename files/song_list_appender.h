@@ -13,7 +13,7 @@ class CObjectMetaEventTempo;
 // tail when they come after the last one, as in every file written in order, and otherwise
 // go through the setters within a budget of list steps per file, so that a damaged or
 // hostile file cannot make reading it take quadratic time. A call refused for the budget
-// answers 0 and sets Exhausted().
+// answers false and sets Exhausted().
 class SongListAppender {
 public:
   // List steps the out-of-order items of one file may cost in all (about a second).
@@ -25,26 +25,26 @@ public:
   // Brings the signature ticks in line with their bars, as the song's setter does each time.
   ~SongListAppender();
 
-  int SetTempo(int tick, int bpm);
+  bool SetTempo(int tick, int bpm);
   // The same with a tempo as a file gives it (CObjectMetaEventTempo::SetMicrosecondsPerQuarter).
-  int SetExactTempo(int tick, int32_t microsecondsPerQuarter);
-  int SetTimeSignature(int tick, const uint8_t bytes[4]);
-  int SetTrackController(int controller, int track, int tick, int value);
-  int SetTrackProgram(int track, int tick, int program);
+  bool SetExactTempo(int tick, int32_t microsecondsPerQuarter);
+  bool SetTimeSignature(int tick, const uint8_t bytes[4]);
+  bool SetTrackController(int controller, int track, int tick, int value);
+  bool SetTrackProgram(int track, int tick, int program);
 
-  int Exhausted() const { return exhausted_; }
+  bool Exhausted() const { return exhausted_; }
 
 private:
-  int Spend(size_t steps);
+  bool Spend(size_t steps);
   void IndexTempos();
 
   CSong& song_;
   std::map<int32_t, CObjectMetaEventTempo*> tempoByTick_;
-  int tempoIndexed_ = 0;
+  bool tempoIndexed_ = false;
   CObjectMetaEventTempo* selectedTempo_ = nullptr;  // the one selected tempo once indexed
   size_t signatureCount_ = 0;
   size_t trackEventCount_[16] = {};
   size_t budget_;
-  int exhausted_ = 0;
-  int signaturesAppended_ = 0;
+  bool exhausted_ = false;
+  bool signaturesAppended_ = false;
 };

@@ -10,22 +10,22 @@ namespace vlq {
 constexpr int kMaxBytes = 4;
 constexpr uint32_t kMaxValue = 0x0FFFFFFF;
 
-// Reads one quantity from data[*pos] onwards, never past end. Answers 1 and advances *pos,
-// or 0 (leaving *pos alone) when the quantity runs past end or is longer than four bytes.
-inline int Read(const uint8_t* data, size_t end, size_t* pos, uint32_t* value) {
+// Reads one quantity from data[*pos] onwards, never past end. Answers true and advances *pos,
+// or false (leaving *pos alone) when the quantity runs past end or is longer than four bytes.
+inline bool Read(const uint8_t* data, size_t end, size_t* pos, uint32_t* value) {
   uint32_t result = 0;
   size_t p = *pos;
   for (int i = 0; i < kMaxBytes; ++i) {
-    if (p >= end) return 0;
+    if (p >= end) return false;
     const uint8_t b = data[p++];
     result = (result << 7) | (b & 0x7Fu);
     if ((b & 0x80u) == 0) {
       *pos = p;
       *value = result;
-      return 1;
+      return true;
     }
   }
-  return 0;
+  return false;
 }
 
 // Number of bytes Encode writes for value (values above kMaxValue are cut to 28 bits).

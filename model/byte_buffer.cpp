@@ -16,11 +16,11 @@ void ByteBuffer::Release() {
   capacity = 0;
 }
 
-int ByteBuffer::Append(int value) {
+bool ByteBuffer::Append(int value) {
   if (data == nullptr || length >= capacity) {
     const int32_t grown = (data == nullptr ? 0 : capacity) + kGrowth;
     uint8_t* bigger = new (std::nothrow) uint8_t[grown];
-    if (bigger == nullptr) return 0;
+    if (bigger == nullptr) return false;
     if (data != nullptr && length > 0) std::memcpy(bigger, data, static_cast<size_t>(length));
     delete[] data;
     data = bigger;
@@ -28,5 +28,5 @@ int ByteBuffer::Append(int value) {
     if (length > capacity) length = 0;
   }
   data[length++] = static_cast<uint8_t>(value & 0xFF);
-  return 1;
+  return true;
 }

@@ -13,7 +13,7 @@ public:
 
   // Stores the low 8 bits of `value`. Returns 1, or 0 when the array could not grow
   // (the byte is dropped and the contents so far are kept).
-  int Append(int value);
+  bool Append(int value);
   // Forgets the contents and frees the array.
   void Release();
 

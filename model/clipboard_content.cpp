@@ -68,7 +68,7 @@ ClipEvent FromEvent(const CObjectEvent& e, int64_t origin) {
 uint8_t DataByte(int32_t value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 127 ? 127 : value); }
 
 // Appends the event at origin + its tick to the sequence, indexed for its track.
-int AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t origin, int selectNotes) {
+bool AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t origin, bool selectNotes) {
   const int32_t tick = static_cast<int32_t>(origin + clip.tick);
   CObjectEvent* made = nullptr;
   switch (clip.status) {
@@ -120,12 +120,12 @@ int AppendEvent(CSong& song, CSequence* sequence, const ClipEvent& clip, int64_t
         made = b;
       }
       break;
-    default: return 1;  // nothing a sequence holds
+    default: return true;  // nothing a sequence holds
   }
-  if (made == nullptr) return 0;
+  if (made == nullptr) return false;
   made->tick = tick;
   song.IndexControllerEvent(made, sequence->track);
-  return 1;
+  return true;
 }
 
 // The latest tick the events reach, from the origin.
@@ -302,7 +302,7 @@ size_t ClipboardContent::EventCount() const {
   return count;
 }
 
-int CopySelectedSequences(const CSong& song, ClipboardContent& out) {
+bool CopySelectedSequences(const CSong& song, ClipboardContent& out) {
   out.Clear();
   const CSequence* first = nullptr;
   int64_t origin = INT64_MAX;
@@ -311,7 +311,7 @@ int CopySelectedSequences(const CSong& song, ClipboardContent& out) {
     if (first == nullptr) first = s;
     origin = std::min<int64_t>(origin, s->startTick);
   }
-  if (first == nullptr) return 0;
+  if (first == nullptr) return false;
   out.kind = ClipKind::kSequences;
   out.ticksPerQuarter = song.GetTicksPerQuarter();
   out.firstTrack = first->track;
@@ -327,13 +327,13 @@ int CopySelectedSequences(const CSong& song, ClipboardContent& out) {
     }
     out.sequences.push_back(std::move(clip));
   }
-  return 1;
+  return true;
 }
 
-int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
+bool CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
                       const std::vector<LaneChoice>& lanes) {
   out.Clear();
-  if (sequence == nullptr) return 0;
+  if (sequence == nullptr) return false;
   int64_t origin = INT64_MAX;
   size_t count = 0;
   for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
@@ -341,7 +341,7 @@ int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardCon
     origin = std::min<int64_t>(origin, e->tick);
     ++count;
   }
-  if (count == 0) return 0;
+  if (count == 0) return false;
   out.kind = ClipKind::kEvents;
   out.ticksPerQuarter = song.GetTicksPerQuarter();
   out.firstTrack = sequence->track;
@@ -353,18 +353,18 @@ int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardCon
       out.events.push_back(FromEvent(*e, origin));
     }
   }
-  return 1;
+  return true;
 }
 
-int CutSelectedSequences(CSong& song, ClipboardContent& out) {
-  if (!CopySelectedSequences(song, out)) return 0;
+bool CutSelectedSequences(CSong& song, ClipboardContent& out) {
+  if (!CopySelectedSequences(song, out)) return false;
   EditStepScope step(song, "Couper");
   return step.History().DeleteSelectedSequences(song);
 }
 
-int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
+bool CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
                      const std::vector<LaneChoice>& lanes) {
-  if (!CopySelectedNotes(song, sequence, out, lanes)) return 0;
+  if (!CopySelectedNotes(song, sequence, out, lanes)) return false;
   EditStepScope step(song, "Couper");
   step.History().TouchSequence(sequence);
   const CarriedEvents carried(*sequence, lanes);
@@ -376,8 +376,8 @@ int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
   return song.DeleteSelectedNotes(sequence);
 }
 
-int DeleteSelectedNotesStep(CSong& song, CSequence* sequence) {
-  if (sequence == nullptr) return 0;
+bool DeleteSelectedNotesStep(CSong& song, CSequence* sequence) {
+  if (sequence == nullptr) return false;
   EditStepScope step(song, "Supprimer");
   step.History().TouchSequence(sequence);
   return song.DeleteSelectedNotes(sequence);
@@ -430,12 +430,12 @@ int PasteSequences(CSong& song, const ClipboardContent& clip, int tick, int trac
     }
     if (first == nullptr) first = made;
     for (const ClipEvent& e : s.events) {
-      if (!AppendEvent(song, made, e, tick, 0)) ok = 0;
+      if (!AppendEvent(song, made, e, tick, false)) ok = 0;
     }
   }
   if (first == nullptr) return 0;
   song.SetCurrentSequence(first);
-  song.SetSongEnd(std::max<int64_t>(song.GetSongEnd(), tick + reach));
+  song.SetSongEnd(static_cast<int>(std::max<int64_t>(song.GetSongEnd(), tick + reach)));
   song.SetModified();
   return ok;
 }
@@ -456,12 +456,12 @@ int PasteEvents(CSong& song, CSequence* sequence, const ClipboardContent& clip, 
   if (clip.kind == ClipKind::kEvents) ClearLanesOfClip(song, sequence, events, tick, reach);
   int ok = 1;
   for (const ClipEvent& e : events) {
-    if (!AppendEvent(song, sequence, e, shift, 1)) ok = 0;
+    if (!AppendEvent(song, sequence, e, shift, true)) ok = 0;
   }
   // The sequence holds what was pasted into it.
   sequence->startTick = std::min(sequence->startTick, tick);
   if (reach > sequence->endTick) sequence->endTick = static_cast<int32_t>(reach);
-  song.SetSongEnd(std::max<int64_t>(song.GetSongEnd(), sequence->endTick));
+  song.SetSongEnd(static_cast<int>(std::max<int64_t>(song.GetSongEnd(), sequence->endTick)));
   song.SetModified();
   return ok;
 }

@@ -42,7 +42,7 @@ struct ClipboardContent {
   std::vector<ClipSequence> sequences;  // kSequences
   std::vector<ClipEvent> events;        // kEvents
 
-  int Empty() const { return kind == ClipKind::kNothing ? 1 : 0; }
+  bool Empty() const { return kind == ClipKind::kNothing; }
   void Clear();
   // Counts the ticks in another resolution (> 0), rounding to the nearest tick.
   void Rescale(int ticksPerQuarter);
@@ -52,23 +52,23 @@ struct ClipboardContent {
 
 // ---- Taking -------------------------------------------------------------------------
 // The selected sequences with their channel events. 1 when any was selected.
-int CopySelectedSequences(const CSong& song, ClipboardContent& out);
+bool CopySelectedSequences(const CSong& song, ClipboardContent& out);
 // The selected notes of the sequence, with the events of the controller lanes shown (`lanes`)
 // from the first selected note's start up to the last one's end (that tick excluded); a key
 // pressure lane brings the pressures inside the selected notes of their pitch. 1 when any note
 // was selected.
-int CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
+bool CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
                       const std::vector<LaneChoice>& lanes = {});
 
 // ---- Editing, each one step of the song's history -----------------------------------------
 // Copies, then deletes the selected sequences ("Couper"). 1 when any was.
-int CutSelectedSequences(CSong& song, ClipboardContent& out);
+bool CutSelectedSequences(CSong& song, ClipboardContent& out);
 // Copies, then deletes the selected notes of the sequence and the lanes' events copied with
 // them. 1 when any note was selected.
-int CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
+bool CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
                      const std::vector<LaneChoice>& lanes = {});
 // Deletes the selected notes of the sequence ("Supprimer"). 1 when any was.
-int DeleteSelectedNotesStep(CSong& song, CSequence* sequence);
+bool DeleteSelectedNotesStep(CSong& song, CSequence* sequence);
 // Adds the clip's sequences with their origin at `tick`: on their own tracks, or the first on
 // `track` (0–15) and the others as far from it as they were; a sequence that would fall outside
 // the tracks goes to the nearest one. The pasted sequences become the selection. Events of a

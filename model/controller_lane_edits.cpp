@@ -14,9 +14,9 @@ constexpr int kBendRest = 8192;
 
 int KeyOf(const LaneChoice& lane, int note) { return lane.kind == LaneKind::KeyPressure ? note : 0; }
 
-int UsableLane(const CSequence* sequence, const LaneChoice& lane, int note) {
-  if (sequence == nullptr || !IsValidLane(lane)) return 0;
-  return lane.kind != LaneKind::KeyPressure || (note >= 0 && note <= 127) ? 1 : 0;
+bool UsableLane(const CSequence* sequence, const LaneChoice& lane, int note) {
+  if (sequence == nullptr || !IsValidLane(lane)) return false;
+  return lane.kind != LaneKind::KeyPressure || (note >= 0 && note <= 127);
 }
 
 int Clamp(long long value, int low, int high) {
@@ -155,7 +155,7 @@ int DrawLaneLine(CSong& song, CSequence* sequence, const LaneChoice& lane, int n
   const int first = std::max(from.tick, low), last = std::min(to.tick, high);
   for (CObjectEvent* e : SpanEvents(sequence, lane, note, first, last)) song.DeleteEvent(e, sequence);
   step = std::max(1, step);
-  int ok = AddLaneEvent(song, sequence, lane, note, first, valueAt(first)) != nullptr;
+  bool ok = AddLaneEvent(song, sequence, lane, note, first, valueAt(first)) != nullptr;
   // The steps between lie on the song's grid of `step` ticks, so successive strokes line up.
   long long tick = (static_cast<long long>(first) / step + 1) * step;
   for (; ok && tick < last; tick += step) {
@@ -166,51 +166,51 @@ int DrawLaneLine(CSong& song, CSequence* sequence, const LaneChoice& lane, int n
   return 1;
 }
 
-int DeleteLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last) {
-  if (!UsableLane(sequence, lane, note)) return 0;
+bool DeleteLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last) {
+  if (!UsableLane(sequence, lane, note)) return false;
   const std::vector<CObjectEvent*> events = SpanEvents(sequence, lane, KeyOf(lane, note), first, last);
-  if (events.empty()) return 0;
+  if (events.empty()) return false;
   for (CObjectEvent* e : events) song.DeleteEvent(e, sequence);
   Changed(song);
-  return 1;
+  return true;
 }
 
-int MoveLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
+bool MoveLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
                  int deltaTicks, int deltaValue) {
-  if (!UsableLane(sequence, lane, note)) return 0;
+  if (!UsableLane(sequence, lane, note)) return false;
   note = KeyOf(lane, note);
   const std::vector<CObjectEvent*> events = SpanEvents(sequence, lane, note, first, last);
-  if (events.empty() || (deltaTicks == 0 && deltaValue == 0)) return 0;
+  if (events.empty() || (deltaTicks == 0 && deltaValue == 0)) return false;
   const long long earliest = static_cast<long long>(events.front()->tick) + deltaTicks;
   const long long latest = static_cast<long long>(events.back()->tick) + deltaTicks;
-  if (earliest < sequence->startTick || latest > static_cast<long long>(sequence->endTick) - 1) return 0;
+  if (earliest < sequence->startTick || latest > static_cast<long long>(sequence->endTick) - 1) return false;
   const int maximum = LaneMaximum(lane);
-  int changed = 0;
+  bool changed = false;
   for (CObjectEvent* e : events) {
     const int before = LaneValueOf(e, lane, note);
     const int after = Clamp(static_cast<long long>(before) + deltaValue, 0, maximum);
     if (after != before) {
       SetValue(e, after);
-      changed = 1;
+      changed = true;
     }
     if (deltaTicks != 0) {
       e->tick += deltaTicks;
-      changed = 1;
+      changed = true;
     }
   }
-  if (!changed) return 0;
+  if (!changed) return false;
   Reindex(song, sequence, lane, events);
   Changed(song);
-  return 1;
+  return true;
 }
 
-int ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
+bool ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
                   int percent) {
-  if (!UsableLane(sequence, lane, note) || percent < 0) return 0;
+  if (!UsableLane(sequence, lane, note) || percent < 0) return false;
   note = KeyOf(lane, note);
   const int maximum = LaneMaximum(lane);
   const int rest = lane.kind == LaneKind::PitchBend ? kBendRest : 0;
-  int changed = 0;
+  bool changed = false;
   const std::vector<CObjectEvent*> events = SpanEvents(sequence, lane, note, first, last);
   for (CObjectEvent* e : events) {
     const int before = LaneValueOf(e, lane, note);
@@ -218,20 +218,20 @@ int ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int 
     const int after = Clamp(rest + scaled, 0, maximum);
     if (after == before) continue;
     SetValue(e, after);
-    changed = 1;
+    changed = true;
   }
-  if (!changed) return 0;
+  if (!changed) return false;
   Reindex(song, sequence, lane, events);
   Changed(song);
-  return 1;
+  return true;
 }
 
-int ThinLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
+bool ThinLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
                  int tolerance) {
-  if (!UsableLane(sequence, lane, note)) return 0;
+  if (!UsableLane(sequence, lane, note)) return false;
   note = KeyOf(lane, note);
   const std::vector<CObjectEvent*> events = SpanEvents(sequence, lane, note, first, last);
-  if (events.size() < 3) return 0;
+  if (events.size() < 3) return false;
   int kept = LaneValueOf(events.front(), lane, note);
   int removed = 0;
   for (size_t i = 1; i + 1 < events.size(); ++i) {
@@ -243,7 +243,7 @@ int ThinLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int n
       kept = value;
     }
   }
-  if (removed == 0) return 0;
+  if (removed == 0) return false;
   Changed(song);
-  return 1;
+  return true;
 }

@@ -31,15 +31,15 @@ int DrawLaneLine(CSong& song, CSequence* sequence, const LaneChoice& lane, int n
                  int step);
 // The lane's events with ticks in first..last (inclusive, either order):
 // removed;
-int DeleteLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last);
+bool DeleteLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last);
 // moved by ticks and values (values kept in the lane's range; all or none when a tick would
 // leave the sequence);
-int MoveLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
+bool MoveLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
                  int deltaTicks, int deltaValue);
 // scaled to percent of their value (the pitch bend about its rest value 8192);
-int ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
+bool ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
                   int percent);
 // thinned: the first and last stay, and between them an event goes when its value is within
 // tolerance of the last one kept.
-int ThinLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
+bool ThinLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
                  int tolerance);

@@ -18,7 +18,7 @@ size_t SequenceListChange::Bytes() const {
   return bytes;
 }
 
-int SequenceListChange::Apply(CSong& song, Direction direction) {
+bool SequenceListChange::Apply(CSong& song, Direction direction) {
   const bool back = direction == kTowardsBefore;
   const int fromCount = back ? afterCount_ : beforeCount_;
   const int toCount = back ? beforeCount_ : afterCount_;
@@ -27,10 +27,10 @@ int SequenceListChange::Apply(CSong& song, Direction direction) {
   std::vector<CSequence*> from;
   from.reserve(static_cast<size_t>(fromCount));
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) from.push_back(s);
-  if (static_cast<int>(from.size()) != fromCount) return 0;
+  if (static_cast<int>(from.size()) != fromCount) return false;
   for (const auto& record : records_) {
     const int at = back ? record->afterIndex : record->beforeIndex;
-    if (at >= fromCount) return 0;
+    if (at >= fromCount) return false;
   }
   // Sequences that appear are made first: nothing has changed when one cannot be.
   std::vector<CSequence*> to(static_cast<size_t>(toCount), nullptr);
@@ -40,11 +40,11 @@ int SequenceListChange::Apply(CSong& song, Direction direction) {
     const int toIndex = back ? record->beforeIndex : record->afterIndex;
     if (fromIndex >= 0 && toIndex < 0) leaving[static_cast<size_t>(fromIndex)] = 1;
     if (fromIndex >= 0 || toIndex < 0) continue;
-    if (toIndex >= toCount) return 0;
+    if (toIndex >= toCount) return false;
     to[static_cast<size_t>(toIndex)] = new (std::nothrow) CSequence();
     if (to[static_cast<size_t>(toIndex)] == nullptr) {
       for (CSequence* made : to) delete made;
-      return 0;
+      return false;
     }
   }
 
@@ -69,7 +69,7 @@ int SequenceListChange::Apply(CSong& song, Direction direction) {
   // The staying sequences keep their order around the ones that came back.
   size_t slot = 0;
   for (size_t i = 0; i < from.size(); ++i) {
-    if (leaving[i]) continue;
+    if (leaving[i] != 0) continue;
     while (slot < to.size() && to[slot] != nullptr) ++slot;
     if (slot == to.size()) break;
     to[slot++] = from[i];
@@ -87,7 +87,7 @@ int SequenceListChange::Apply(CSong& song, Direction direction) {
     }
     lists.sequenceTail = s;
   }
-  return 1;
+  return true;
 }
 
 void SequenceAppendChange::AddRecord(int index, const SequenceHeader& before, CObjectEvent* last) {
@@ -104,28 +104,28 @@ CSequence* SequenceAppendChange::At(CSong& song, int index) const {
   return s;
 }
 
-int SequenceAppendChange::Undo(CSong& song) {
+bool SequenceAppendChange::Undo(CSong& song) {
   for (const auto& record : records_) {
-    if (At(song, record->index) == nullptr) return 0;
+    if (At(song, record->index) == nullptr) return false;
   }
   for (const auto& record : records_) {
     CSequence& sequence = *At(song, record->index);
     record->appended.TakeEventsAfter(song, sequence, record->last);
     std::swap(record->other, static_cast<SequenceHeader&>(sequence));
   }
-  return 1;
+  return true;
 }
 
-int SequenceAppendChange::Redo(CSong& song) {
+bool SequenceAppendChange::Redo(CSong& song) {
   for (const auto& record : records_) {
-    if (At(song, record->index) == nullptr) return 0;
+    if (At(song, record->index) == nullptr) return false;
   }
   for (const auto& record : records_) {
     CSequence& sequence = *At(song, record->index);
     std::swap(record->other, static_cast<SequenceHeader&>(sequence));
     record->appended.AppendTo(song, sequence);
   }
-  return 1;
+  return true;
 }
 
 size_t SequenceAppendChange::Bytes() const {
@@ -134,10 +134,10 @@ size_t SequenceAppendChange::Bytes() const {
   return bytes;
 }
 
-int NoteValuesChange::Exchange(CSong& song) {
+bool NoteValuesChange::Exchange(CSong& song) {
   CSequence* sequence = song.GetLists()->sequenceHead;
   for (int i = 0; sequence != nullptr && i < sequenceIndex_; ++i) sequence = sequence->next;
-  if (sequence == nullptr) return 0;
+  if (sequence == nullptr) return false;
   // Every place is found before anything changes: a song not in the expected state is left alone.
   std::vector<CObjectEventNote*> notes;
   notes.reserve(values_.size());
@@ -145,7 +145,7 @@ int NoteValuesChange::Exchange(CSong& song) {
   CObjectEvent* e = sequence->firstEvent;
   for (const Values& v : values_) {
     for (; e != nullptr && place < v.place; e = e->next) ++place;
-    if (e == nullptr || e->GetStatus() != kStatusNote) return 0;
+    if (e == nullptr || e->GetStatus() != kStatusNote) return false;
     notes.push_back(static_cast<CObjectEventNote*>(e));
   }
   for (size_t i = 0; i < notes.size(); ++i) {
@@ -155,33 +155,33 @@ int NoteValuesChange::Exchange(CSong& song) {
     std::swap(v.endTick, note.endTick);
     std::swap(v.note, note.note);
   }
-  return 1;
+  return true;
 }
 
-int SongStateChange::Undo(CSong& song) {
+bool SongStateChange::Undo(CSong& song) {
   other_->SwapWith(song);
-  return 1;
+  return true;
 }
 
-int SongStateChange::Redo(CSong& song) {
+bool SongStateChange::Redo(CSong& song) {
   other_->SwapWith(song);
-  return 1;
+  return true;
 }
 
 void EditStep::Add(std::unique_ptr<EditCommand> command) { commands_.push_back(std::move(command)); }
 
-int EditStep::Undo(CSong& song) {
+bool EditStep::Undo(CSong& song) {
   for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
-    if (!(*it)->Undo(song)) return 0;
+    if (!(*it)->Undo(song)) return false;
   }
-  return 1;
+  return true;
 }
 
-int EditStep::Redo(CSong& song) {
+bool EditStep::Redo(CSong& song) {
   for (auto& command : commands_) {
-    if (!command->Redo(song)) return 0;
+    if (!command->Redo(song)) return false;
   }
-  return 1;
+  return true;
 }
 
 size_t EditStep::Bytes() const {

@@ -16,8 +16,8 @@ class CSong;
 class EditCommand {
 public:
   virtual ~EditCommand() = default;
-  virtual int Undo(CSong& song) = 0;
-  virtual int Redo(CSong& song) = 0;
+  virtual bool Undo(CSong& song) = 0;
+  virtual bool Redo(CSong& song) = 0;
   // Memory held for the state that is not in the song.
   virtual size_t Bytes() const = 0;
 };
@@ -37,16 +37,15 @@ public:
   SequenceListChange(int beforeCount, int afterCount) : beforeCount_(beforeCount), afterCount_(afterCount) {}
   // Records are added in any order; `other` null is an empty content.
   void AddRecord(int beforeIndex, int afterIndex, std::unique_ptr<SequenceContent> other = nullptr);
-  int Empty() const { return records_.empty() ? 1 : 0; }
-  size_t RecordCount() const { return records_.size(); }
+  bool Empty() const { return records_.empty(); }
 
-  int Undo(CSong& song) override { return Apply(song, kTowardsBefore); }
-  int Redo(CSong& song) override { return Apply(song, kTowardsAfter); }
+  bool Undo(CSong& song) override { return Apply(song, kTowardsBefore); }
+  bool Redo(CSong& song) override { return Apply(song, kTowardsAfter); }
   size_t Bytes() const override;
 
 private:
   enum Direction { kTowardsBefore, kTowardsAfter };
-  int Apply(CSong& song, Direction direction);
+  bool Apply(CSong& song, Direction direction);
 
   int beforeCount_;
   int afterCount_;
@@ -62,9 +61,9 @@ public:
   // `last` is the sequence's last event before the edit (null when it had none); it stays in
   // the sequence through every later undo and redo, which run in order.
   void AddRecord(int index, const SequenceHeader& before, CObjectEvent* last);
-  int Empty() const { return records_.empty() ? 1 : 0; }
-  int Undo(CSong& song) override;
-  int Redo(CSong& song) override;
+  bool Empty() const { return records_.empty(); }
+  bool Undo(CSong& song) override;
+  bool Redo(CSong& song) override;
   size_t Bytes() const override;
 
 private:
@@ -95,12 +94,12 @@ public:
   // `values`: the notes' values that are not in the song, in ascending places.
   NoteValuesChange(int sequenceIndex, std::vector<Values> values)
       : sequenceIndex_(sequenceIndex), values_(std::move(values)) {}
-  int Undo(CSong& song) override { return Exchange(song); }
-  int Redo(CSong& song) override { return Exchange(song); }
+  bool Undo(CSong& song) override { return Exchange(song); }
+  bool Redo(CSong& song) override { return Exchange(song); }
   size_t Bytes() const override { return sizeof *this + values_.size() * sizeof(Values); }
 
 private:
-  int Exchange(CSong& song);
+  bool Exchange(CSong& song);
   int sequenceIndex_;
   std::vector<Values> values_;
 };
@@ -109,8 +108,8 @@ private:
 class SongStateChange final : public EditCommand {
 public:
   explicit SongStateChange(std::unique_ptr<SongStateSnapshot> before) : other_(std::move(before)) {}
-  int Undo(CSong& song) override;
-  int Redo(CSong& song) override;
+  bool Undo(CSong& song) override;
+  bool Redo(CSong& song) override;
   size_t Bytes() const override { return other_->Bytes(); }
 
 private:
@@ -122,14 +121,14 @@ class EditStep {
 public:
   explicit EditStep(std::string name) : name_(std::move(name)) {}
   void Add(std::unique_ptr<EditCommand> command);
-  int Empty() const { return commands_.empty() ? 1 : 0; }
-  int Undo(CSong& song);
-  int Redo(CSong& song);
+  bool Empty() const { return commands_.empty(); }
+  bool Undo(CSong& song);
+  bool Redo(CSong& song);
   size_t Bytes() const;
   const std::string& Name() const { return name_; }
   // Whether the gesture marked the song modified (mixer and locator moves do not).
   void SetMarksModified(int marks) { marksModified_ = marks; }
-  int MarksModified() const { return marksModified_; }
+  bool MarksModified() const { return marksModified_ != 0; }
 
 private:
   std::string name_;

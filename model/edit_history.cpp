@@ -9,7 +9,7 @@
 struct EditHistory::OpenStep {
   std::string name;
   std::unique_ptr<SongStateSnapshot> state;
-  int stateCopied = 0;
+  bool stateCopied = false;
   std::vector<const CSequence*> before;  // the sequence list at the start
   std::unordered_map<const CSequence*, int> beforeIndex;
   // Content of touched and removed sequences of the starting list, by their address then.
@@ -35,7 +35,7 @@ struct EditHistory::OpenStep {
   std::unordered_map<const CSequence*, NoteEdit> noteEdits;
   std::vector<std::unique_ptr<EditCommand>> commands;  // made by the gesture itself
   int marked = 0;  // the edits marked the song modified
-  int failed = 0;  // a copy could not be made: the step cannot be undone
+  bool failed = false;  // a copy could not be made: the step cannot be undone
 };
 
 EditHistory::EditHistory() = default;
@@ -47,7 +47,7 @@ void EditHistory::BeginStep(const CSong& song, const char* name) {
   open_->name = name != nullptr ? name : "";
   open_->state = std::make_unique<SongStateSnapshot>();
   open_->stateCopied = open_->state->CopyFrom(song);
-  if (!open_->stateCopied) open_->failed = 1;
+  if (!open_->stateCopied) open_->failed = true;
   for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
     open_->beforeIndex[s] = static_cast<int>(open_->before.size());
     open_->before.push_back(s);
@@ -59,7 +59,7 @@ void EditHistory::TouchSequence(const CSequence* sequence) {
   // Sequences made within the step need no copy: undo removes them whole.
   if (open_->beforeIndex.count(sequence) == 0 || open_->kept.count(sequence) != 0) return;
   auto copy = std::make_unique<SequenceContent>();
-  if (!copy->CopyFrom(*sequence)) open_->failed = 1;
+  if (!copy->CopyFrom(*sequence)) open_->failed = true;
   open_->kept[sequence] = std::move(copy);
 }
 
@@ -100,7 +100,7 @@ void EditHistory::TouchSelectedTracks(const CSong& song) {
     if (s->selected != 0 && s->track >= 0 && s->track < kTrackCount) tracks[s->track] = 1;
   }
   for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
-    if (s->track >= 0 && s->track < kTrackCount && tracks[s->track]) TouchSequence(s);
+    if (s->track >= 0 && s->track < kTrackCount && (tracks[s->track] != 0)) TouchSequence(s);
   }
 }
 
@@ -121,14 +121,14 @@ void EditHistory::RemoveSequence(CSong& song, CSequence* sequence) {
   song.DeleteSequence(sequence, 1);
 }
 
-int EditHistory::DeleteSelectedSequences(CSong& song) {
+bool EditHistory::DeleteSelectedSequences(CSong& song) {
   BeginStep(song, "Supprimer");
-  int deleted = 0;
+  bool deleted = false;
   for (CSequence* s = song.GetLists()->sequenceHead; s != nullptr;) {
     CSequence* following = s->next;
     if (s->selected != 0) {
       RemoveSequence(song, s);
-      deleted = 1;
+      deleted = true;
     }
     s = following;
   }
@@ -141,9 +141,9 @@ void EditHistory::AddCommand(std::unique_ptr<EditCommand> command) {
   if (open_ && command && !replaying_) open_->commands.push_back(std::move(command));
 }
 
-int EditHistory::EndStep(CSong& song) {
-  if (depth_ == 0) return 0;
-  if (--depth_ > 0) return 0;
+bool EditHistory::EndStep(CSong& song) {
+  if (depth_ == 0) return false;
+  if (--depth_ > 0) return false;
   song.NoteChange();  // a gesture that kept no step may still have changed the selection
   std::unique_ptr<OpenStep> open = std::move(open_);
 
@@ -155,7 +155,7 @@ int EditHistory::EndStep(CSong& song) {
   std::vector<std::unique_ptr<NoteValuesChange>> noteChanges;
   std::unordered_map<const CSequence*, int> stayed;
   // Selection alone is no edit, but a step brings back the selection it began with.
-  int edited = 0;
+  bool edited = false;
   for (size_t i = 0; i < after.size(); ++i) {
     const CSequence* s = after[i];
     const int at = static_cast<int>(i);
@@ -163,7 +163,7 @@ int EditHistory::EndStep(CSong& song) {
     // An address given back by a removed sequence and taken by a new one is a new sequence.
     if (before == open->beforeIndex.end() || open->removed.count(s) != 0) {
       list->AddRecord(-1, at);
-      edited = 1;
+      edited = true;
       continue;
     }
     stayed[s] = 1;
@@ -172,7 +172,7 @@ int EditHistory::EndStep(CSong& song) {
       const SequenceHeader& was = tail->second.header;
       if (s->lastEvent != tail->second.last || std::memcmp(&was, static_cast<const SequenceHeader*>(s), sizeof was) != 0) {
         appends->AddRecord(before->second, was, tail->second.last);
-        edited = 1;
+        edited = true;
       }
       continue;
     }
@@ -183,7 +183,7 @@ int EditHistory::EndStep(CSong& song) {
       // Only the notes' values may have changed: the list and the header are as they were.
       if (s->firstEvent != was.first || s->lastEvent != was.last ||
           std::memcmp(&was.header, static_cast<const SequenceHeader*>(s), sizeof was.header) != 0) {
-        open->failed = 1;
+        open->failed = true;
         continue;
       }
       std::vector<NoteValuesChange::Values> changed;
@@ -194,14 +194,14 @@ int EditHistory::EndStep(CSong& song) {
       }
       if (!changed.empty()) {
         noteChanges.push_back(std::make_unique<NoteValuesChange>(before->second, std::move(changed)));
-        edited = 1;
+        edited = true;
       }
       continue;
     }
     if (kept == open->kept.end()) continue;
     // Compared without the marks first: an edit usually differs early, a click not at all.
     if (!kept->second->SameAs(*s)) {
-      edited = 1;
+      edited = true;
     } else if (kept->second->SameAs(*s, SelectionMarks::kCompared)) {
       continue;
     }
@@ -213,11 +213,11 @@ int EditHistory::EndStep(CSong& song) {
     auto kept = open->kept.find(s);
     if (kept == open->kept.end() || !kept->second) {
       // Deleted without its content kept (an edit outside the history's reach).
-      open->failed = 1;
+      open->failed = true;
       break;
     }
     list->AddRecord(static_cast<int>(i), -1, std::move(kept->second));
-    edited = 1;
+    edited = true;
   }
 
   if (open->failed) {
@@ -225,7 +225,7 @@ int EditHistory::EndStep(CSong& song) {
     Clear();
     MarkChangedOutside();
     song.HistoryChanged();
-    return 0;
+    return false;
   }
   auto step = std::make_unique<EditStep>(open->name);
   if (!open->state->SameAs(song)) step->Add(std::make_unique<SongStateChange>(std::move(open->state)));
@@ -236,13 +236,13 @@ int EditHistory::EndStep(CSong& song) {
   for (auto& change : noteChanges) step->Add(std::move(change));
   if (edited || !step->Empty()) step->Add(std::move(list));
   for (auto& command : open->commands) step->Add(std::move(command));
-  if (step->Empty()) return 0;
+  if (step->Empty()) return false;
   // The edits themselves set the modified flag as they always do (mixer and locator moves do
   // not); the step remembers whether they did, for undo and redo.
   step->SetMarksModified(open->marked);
   Push(std::move(step));
   song.HistoryChanged();
-  return 1;
+  return true;
 }
 
 void EditHistory::EndOpenSteps(CSong& song) {
@@ -286,43 +286,43 @@ void EditHistory::DropOldest() {
 std::string EditHistory::UndoName() const { return CanUndo() ? steps_[position_ - 1]->Name() : std::string(); }
 std::string EditHistory::RedoName() const { return CanRedo() ? steps_[position_]->Name() : std::string(); }
 
-int EditHistory::Undo(CSong& song) {
-  if (!CanUndo() || depth_ > 0) return 0;
-  replaying_ = 1;
-  const int done = steps_[position_ - 1]->Undo(song);
+bool EditHistory::Undo(CSong& song) {
+  if (!CanUndo() || depth_ > 0) return false;
+  replaying_ = true;
+  const bool done = steps_[position_ - 1]->Undo(song);
   if (done) --position_;
-  replaying_ = 0;
+  replaying_ = false;
   Trim();
   FollowSavedStep(song, done);
   return done;
 }
 
-int EditHistory::Redo(CSong& song) {
-  if (!CanRedo() || depth_ > 0) return 0;
-  replaying_ = 1;
-  const int done = steps_[position_]->Redo(song);
+bool EditHistory::Redo(CSong& song) {
+  if (!CanRedo() || depth_ > 0) return false;
+  replaying_ = true;
+  const bool done = steps_[position_]->Redo(song);
   if (done) ++position_;
-  replaying_ = 0;
+  replaying_ = false;
   Trim();
   FollowSavedStep(song, done);
   return done;
 }
 
-void EditHistory::FollowSavedStep(CSong& song, int replayed) {
+void EditHistory::FollowSavedStep(CSong& song, bool replayed) {
   if (!replayed) {
     Clear();
     MarkChangedOutside();
   }
   // Modified when a step between the saved state and here marked the song.
-  int modified = saved_ < 0 ? 1 : 0;
+  bool modified = saved_ < 0;
   if (!modified) {
     const size_t from = std::min(static_cast<size_t>(saved_), position_);
     const size_t to = std::max(static_cast<size_t>(saved_), position_);
     for (size_t i = from; i < to && i < steps_.size() && !modified; ++i) modified = steps_[i]->MarksModified();
   }
-  replaying_ = 1;
-  song.SetModified(modified);
-  replaying_ = 0;
+  replaying_ = true;
+  song.SetModified(static_cast<int>(modified));
+  replaying_ = false;
   song.HistoryChanged();
 }
 

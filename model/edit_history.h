@@ -49,30 +49,28 @@ public:
   // Deletes the sequence like CSong::DeleteSequence, keeping its events for undo.
   void RemoveSequence(CSong& song, CSequence* sequence);
   // Deletes every selected sequence (the arrangement's eraser and Delete key). 1 when any was.
-  int DeleteSelectedSequences(CSong& song);
+  bool DeleteSelectedSequences(CSong& song);
   // Keeps a command the gesture made for a change the step does not note by itself (one outside
   // the song-wide state and the sequences); it is undone before them and redone after them.
   // Without an open step (or while replaying) the command is dropped.
   void AddCommand(std::unique_ptr<EditCommand> command);
   // Ends the step. 1 when a step was kept; 0 when nothing changed (or the step is still open).
-  int EndStep(CSong& song);
-  int Recording() const { return depth_ > 0 ? 1 : 0; }
+  bool EndStep(CSong& song);
+  bool Recording() const { return depth_ > 0; }
   // Ends every open bracket: the end of a drag, however the press began.
   void EndOpenSteps(CSong& song);
 
   // ---- Undo and redo --------------------------------------------------------------------
-  int CanUndo() const { return position_ > 0 ? 1 : 0; }
-  int CanRedo() const { return position_ < steps_.size() ? 1 : 0; }
+  bool CanUndo() const { return position_ > 0; }
+  bool CanRedo() const { return position_ < steps_.size(); }
   // Names of the steps undo and redo would take (empty when none).
   std::string UndoName() const;
   std::string RedoName() const;
   // Takes back (or does again) one step and sets the song's modified flag: clear at the saved
   // step, set when a step between it and here marked the song modified. 0 when there is none, or when the song was not in the state the step expects:
   // the history is then dropped and the song left as it is.
-  int Undo(CSong& song);
-  int Redo(CSong& song);
-  // True while undo or redo changes the song.
-  int Replaying() const { return replaying_; }
+  bool Undo(CSong& song);
+  bool Redo(CSong& song);
   // Forgets the steps undo took back, as a new step would: a preview withdrawn is no step to
   // do again.
   void DropRedoSteps();
@@ -85,7 +83,6 @@ public:
   // The song was marked modified: inside a step, the step notes it; outside any step the song
   // was changed behind the history's back, and no step matches a saved file any more.
   void MarkChangedOutside();
-  int AtSavedStep() const { return saved_ == static_cast<long>(position_) ? 1 : 0; }
   size_t StepCount() const { return steps_.size(); }
   // Memory the steps hold for the states that are not in the song.
   size_t Bytes() const { return bytes_; }
@@ -94,7 +91,7 @@ public:
 private:
   struct OpenStep;
   void Push(std::unique_ptr<EditStep> step);
-  void FollowSavedStep(CSong& song, int replayed);
+  void FollowSavedStep(CSong& song, bool replayed);
   void Trim();
   void DropOldest();
 
@@ -105,7 +102,7 @@ private:
   size_t stepLimit_ = kDefaultStepLimit;
   size_t byteBudget_ = kDefaultByteBudget;
   int depth_ = 0;
-  int replaying_ = 0;
+  bool replaying_ = false;
   std::unique_ptr<OpenStep> open_;
 };
 

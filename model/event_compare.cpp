@@ -11,9 +11,9 @@ const Event& As(const CObjectEvent& e) {
 }
 }  // namespace
 
-int SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMarks marks) {
+bool SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMarks marks) {
   const bool selection = marks == SelectionMarks::kCompared;
-  if (a.GetStatus() != b.GetStatus() || a.tick != b.tick) return 0;
+  if (a.GetStatus() != b.GetStatus() || a.tick != b.tick) return false;
   switch (a.GetStatus()) {
     case kStatusNote: {
       const auto& x = As<CObjectEventNote>(a);
@@ -57,17 +57,17 @@ int SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMarks
   }
   const auto& x = As<CObjectMetaEvent>(a);
   const auto& y = As<CObjectMetaEvent>(b);
-  if (x.GetMetaType() != y.GetMetaType() || x.length != y.length) return 0;
+  if (x.GetMetaType() != y.GetMetaType() || x.length != y.length) return false;
   if (x.GetMetaType() == kMetaTimeSignature &&
       As<CObjectMetaEventTimeSignature>(a).bar != As<CObjectMetaEventTimeSignature>(b).bar) {
-    return 0;
+    return false;
   }
   if (x.GetMetaType() == kMetaTempo) {
     const auto& t = As<CObjectMetaEventTempo>(a);
     const auto& u = As<CObjectMetaEventTempo>(b);
     return t.bpm == u.bpm && t.ExactMicroseconds() == u.ExactMicroseconds() && (!selection || t.selected == u.selected);
   }
-  if ((x.data == nullptr) != (y.data == nullptr)) return 0;
+  if ((x.data == nullptr) != (y.data == nullptr)) return false;
   return x.data == nullptr || x.length <= 0 || std::memcmp(x.data, y.data, static_cast<size_t>(x.length)) == 0;
 }
 

@@ -7,7 +7,7 @@ class CObjectEvent;
 enum class SelectionMarks { kIgnored, kCompared };
 
 // 1 when both events are of the same kind with the same stored fields.
-int SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMarks marks = SelectionMarks::kIgnored);
+bool SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMarks marks = SelectionMarks::kIgnored);
 
 // The heap memory one event takes, its data bytes included.
 size_t EventBytes(const CObjectEvent& event);

@@ -14,7 +14,7 @@
 
 namespace {
 
-int InData(int value) { return value >= 0 && value <= 127; }
+bool InData(int value) { return value >= 0 && value <= 127; }
 
 // A whole non-negative number filling the text; -1 otherwise.
 long WholeNumber(const char* text) {
@@ -75,7 +75,7 @@ int ParseLengthText(const CSong& song, const char* text) {
 int ParsePitchText(const char* text) {
   if (text == nullptr) return -1;
   while (*text == ' ') ++text;
-  if (std::isdigit(static_cast<unsigned char>(*text))) {
+  if (std::isdigit(static_cast<unsigned char>(*text)) != 0) {
     const long number = WholeNumber(text);
     return number >= 0 && number <= 127 ? static_cast<int>(number) : -1;
   }
@@ -95,36 +95,36 @@ int ParsePitchText(const char* text) {
   return pitch >= 0 && pitch <= 127 ? pitch : -1;
 }
 
-int SequenceHolds(const CSequence* sequence, const CObjectEvent* event) {
-  if (sequence == nullptr || event == nullptr) return 0;
+bool SequenceHolds(const CSequence* sequence, const CObjectEvent* event) {
+  if (sequence == nullptr || event == nullptr) return false;
   for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next)
-    if (e == event) return 1;
-  return 0;
+    if (e == event) return true;
+  return false;
 }
 
-int MoveEventTo(CSong& song, CSequence* sequence, CObjectEvent* event, int tick) {
-  if (!SequenceHolds(sequence, event) || tick < sequence->startTick || tick >= sequence->endTick) return 0;
-  if (event->tick == tick) return 0;
+bool MoveEventTo(CSong& song, CSequence* sequence, CObjectEvent* event, int tick) {
+  if (!SequenceHolds(sequence, event) || tick < sequence->startTick || tick >= sequence->endTick) return false;
+  if (event->tick == tick) return false;
   if (event->GetStatus() == kStatusNote) {
     auto* note = static_cast<CObjectEventNote*>(event);
     const int64_t end = static_cast<int64_t>(note->endTick) + (static_cast<int64_t>(tick) - note->tick);
-    if (end > INT32_MAX) return 0;
+    if (end > INT32_MAX) return false;
     note->endTick = static_cast<int32_t>(end);
   }
   event->tick = tick;
   Changed(song, sequence, event);
-  return 1;
+  return true;
 }
 
-int SetEventValue(CSong& song, CSequence* sequence, CObjectEvent* event, int which, int value) {
-  if (!SequenceHolds(sequence, event) || (which != 1 && which != 2) || !InData(value)) return 0;
+bool SetEventValue(CSong& song, CSequence* sequence, CObjectEvent* event, int which, int value) {
+  if (!SequenceHolds(sequence, event) || (which != 1 && which != 2) || !InData(value)) return false;
   switch (event->GetStatus()) {
     case kStatusNote: {
       auto* note = static_cast<CObjectEventNote*>(event);
       if (which == 1) {
         note->note = static_cast<uint8_t>(value);
       } else {
-        if (value < 1) return 0;
+        if (value < 1) return false;
         note->velocity = static_cast<uint8_t>(value);
       }
       break;
@@ -140,11 +140,11 @@ int SetEventValue(CSong& song, CSequence* sequence, CObjectEvent* event, int whi
       break;
     }
     case kStatusProgramChange:
-      if (which != 1) return 0;
+      if (which != 1) return false;
       static_cast<CObjectEventProgramChange*>(event)->program = value;
       break;
     case kStatusChannelPressure:
-      if (which != 1) return 0;
+      if (which != 1) return false;
       static_cast<CObjectEventChannelPressure*>(event)->pressure = value;
       break;
     case kStatusPitchBend: {
@@ -152,20 +152,20 @@ int SetEventValue(CSong& song, CSequence* sequence, CObjectEvent* event, int whi
       (which == 1 ? bend->lsb : bend->msb) = value;
       break;
     }
-    default: return 0;
+    default: return false;
   }
   Changed(song, sequence, event);
-  return 1;
+  return true;
 }
 
-int SetNoteLength(CSong& song, CSequence* sequence, CObjectEvent* event, int length) {
-  if (!SequenceHolds(sequence, event) || event->GetStatus() != kStatusNote || length < 1) return 0;
+bool SetNoteLength(CSong& song, CSequence* sequence, CObjectEvent* event, int length) {
+  if (!SequenceHolds(sequence, event) || event->GetStatus() != kStatusNote || length < 1) return false;
   auto* note = static_cast<CObjectEventNote*>(event);
   const int64_t end = static_cast<int64_t>(note->tick) + length;
-  if (end > INT32_MAX) return 0;
+  if (end > INT32_MAX) return false;
   note->endTick = static_cast<int32_t>(end);
   Changed(song, sequence, event);
-  return 1;
+  return true;
 }
 
 CObjectEvent* InsertEventAt(CSong& song, CSequence* sequence, int kind, int tick) {
@@ -221,8 +221,8 @@ CObjectEvent* InsertEventAt(CSong& song, CSequence* sequence, int kind, int tick
   return made;
 }
 
-int DeleteEvents(CSong& song, CSequence* sequence, const std::vector<CObjectEvent*>& events) {
-  if (sequence == nullptr || events.empty()) return 0;
+bool DeleteEvents(CSong& song, CSequence* sequence, const std::vector<CObjectEvent*>& events) {
+  if (sequence == nullptr || events.empty()) return false;
   const std::unordered_set<const CObjectEvent*> wanted(events.begin(), events.end());
   int deleted = 0;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
@@ -233,7 +233,7 @@ int DeleteEvents(CSong& song, CSequence* sequence, const std::vector<CObjectEven
     }
     e = following;
   }
-  if (deleted == 0) return 0;
+  if (deleted == 0) return false;
   song.SetModified();
-  return 1;
+  return true;
 }

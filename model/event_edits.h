@@ -21,18 +21,18 @@ int ParseLengthText(const CSong& song, const char* text);
 int ParsePitchText(const char* text);
 
 // 1 when the event is one of the sequence's.
-int SequenceHolds(const CSequence* sequence, const CObjectEvent* event);
+bool SequenceHolds(const CSequence* sequence, const CObjectEvent* event);
 // Moves the event to tick (a note with its end), which must lie within the sequence.
-int MoveEventTo(CSong& song, CSequence* sequence, CObjectEvent* event, int tick);
+bool MoveEventTo(CSong& song, CSequence* sequence, CObjectEvent* event, int tick);
 // Sets the first (which 1) or second (which 2) value the list shows: a note's pitch and
 // velocity, a key pressure's key and pressure, a controller's number and value, a program, a
 // channel pressure, a pitch bend's low and high 7 bits.
-int SetEventValue(CSong& song, CSequence* sequence, CObjectEvent* event, int which, int value);
+bool SetEventValue(CSong& song, CSequence* sequence, CObjectEvent* event, int which, int value);
 // A note's length in ticks, 1 or more.
-int SetNoteLength(CSong& song, CSequence* sequence, CObjectEvent* event, int length);
+bool SetNoteLength(CSong& song, CSequence* sequence, CObjectEvent* event, int length);
 // A new event of kind (a status: 0x90 note, 0xA0 … 0xE0) at tick within the sequence, with the
 // values a new one of its kind has (a sixteenth C3 at the velocity of new notes, controller 1
 // at 64, program 0, pressures 64, the pitch bend at rest). Null when refused.
 CObjectEvent* InsertEventAt(CSong& song, CSequence* sequence, int kind, int tick);
 // Deletes the sequence's events among `events`. 1 when any was deleted.
-int DeleteEvents(CSong& song, CSequence* sequence, const std::vector<CObjectEvent*>& events);
+bool DeleteEvents(CSong& song, CSequence* sequence, const std::vector<CObjectEvent*>& events);

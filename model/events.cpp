@@ -10,21 +10,21 @@
 namespace {
 
 // Native-file words are little-endian whatever the machine.
-int WriteWord(std::FILE* file, int32_t value) {
+bool WriteWord(std::FILE* file, int32_t value) {
   const uint32_t v = static_cast<uint32_t>(value);
   const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                   static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-  return std::fwrite(bytes, 1, 4, file) == 4 ? 1 : 0;
+  return std::fwrite(bytes, 1, 4, file) == 4;
 }
 
-int WriteWords(std::FILE* file, std::initializer_list<int32_t> words) {
-  if (file == nullptr) return 0;
+bool WriteWords(std::FILE* file, std::initializer_list<int32_t> words) {
+  if (file == nullptr) return false;
   // One write per record: songs hold millions of them.
   unsigned char bytes[4 * 8];
   size_t count = 0;
   for (int32_t w : words) {
     if (count + 4 > sizeof bytes) {
-      if (std::fwrite(bytes, 1, count, file) != count) return 0;
+      if (std::fwrite(bytes, 1, count, file) != count) return false;
       count = 0;
     }
     const uint32_t v = static_cast<uint32_t>(w);
@@ -33,7 +33,7 @@ int WriteWords(std::FILE* file, std::initializer_list<int32_t> words) {
     bytes[count++] = static_cast<unsigned char>(v >> 16);
     bytes[count++] = static_cast<unsigned char>(v >> 24);
   }
-  return std::fwrite(bytes, 1, count, file) == count ? 1 : 0;
+  return std::fwrite(bytes, 1, count, file) == count;
 }
 
 // Appends status (or nothing under running status) and the data bytes of a channel event.
@@ -69,7 +69,7 @@ int AppendVariableLength(ByteBuffer& buffer, uint32_t value) {
 
 // ---- Channel events -----------------------------------------------------------
 
-int CObjectEventNote::WriteToFile(std::FILE* file) const {
+bool CObjectEventNote::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusNote, tick, note, velocity, endTick, selected});
 }
 
@@ -79,7 +79,7 @@ int CObjectEventNote::EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16
   return EncodeChannel(buffer, kStatusNote, channel, runningStatus, note, arg != 0 ? 0 : velocity, 2);
 }
 
-int CObjectEventKeyAfterTouch::WriteToFile(std::FILE* file) const {
+bool CObjectEventKeyAfterTouch::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusKeyPressure, tick, note, pressure, mark});
 }
 
@@ -87,7 +87,7 @@ int CObjectEventKeyAfterTouch::EncodeSmf(ByteBuffer& buffer, int, int channel, u
   return EncodeChannel(buffer, kStatusKeyPressure, channel, runningStatus, note, pressure, 2);
 }
 
-int CObjectEventControlChange::WriteToFile(std::FILE* file) const {
+bool CObjectEventControlChange::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusControlChange, tick, controller, value, mark});
 }
 
@@ -105,7 +105,7 @@ int CObjectEventControlChange::EncodeSmf(ByteBuffer& buffer, int arg, int channe
   return EncodeChannel(buffer, kStatusControlChange, channel, runningStatus, controller, encoded, 2);
 }
 
-int CObjectEventProgramChange::WriteToFile(std::FILE* file) const {
+bool CObjectEventProgramChange::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusProgramChange, tick, program, mark});
 }
 
@@ -113,7 +113,7 @@ int CObjectEventProgramChange::EncodeSmf(ByteBuffer& buffer, int, int channel, u
   return EncodeChannel(buffer, kStatusProgramChange, channel, runningStatus, program, 0, 1);
 }
 
-int CObjectEventChannelPressure::WriteToFile(std::FILE* file) const {
+bool CObjectEventChannelPressure::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusChannelPressure, tick, pressure, mark});
 }
 
@@ -122,7 +122,7 @@ int CObjectEventChannelPressure::EncodeSmf(ByteBuffer& buffer, int, int channel,
   return EncodeChannel(buffer, kStatusChannelPressure, channel, runningStatus, pressure, 0, 1);
 }
 
-int CObjectEventPitchBend::WriteToFile(std::FILE* file) const {
+bool CObjectEventPitchBend::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusPitchBend, tick, lsb, msb, mark});
 }
 
@@ -134,7 +134,7 @@ int CObjectEventPitchBend::EncodeSmf(ByteBuffer& buffer, int, int channel, uint1
 
 CObjectEventSysEx::~CObjectEventSysEx() { delete[] data; }
 
-int CObjectEventSysEx::WriteToFile(std::FILE*) const { return 0; }
+bool CObjectEventSysEx::WriteToFile(std::FILE*) const { return false; }
 
 int CObjectEventSysEx::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* runningStatus) const {
   buffer.Append(kind);
@@ -144,16 +144,16 @@ int CObjectEventSysEx::EncodeSmf(ByteBuffer& buffer, int, int, uint16_t* running
   return count + length;
 }
 
-int CObjectEventSysEx::SetBytes(const uint8_t* bytes, int count) {
+bool CObjectEventSysEx::SetBytes(const uint8_t* bytes, int count) {
   delete[] data;
   data = nullptr;
   length = 0;
   if (count <= 0 || bytes == nullptr) return count <= 0;
   data = new (std::nothrow) uint8_t[count];
-  if (data == nullptr) return 0;
+  if (data == nullptr) return false;
   std::memcpy(data, bytes, static_cast<size_t>(count));
   length = count;
-  return 1;
+  return true;
 }
 
 // ---- Meta events --------------------------------------------------------------
@@ -210,7 +210,7 @@ void CObjectMetaEventTempo::SetMicrosecondsPerQuarter(int32_t microseconds) {
   data[2] = static_cast<uint8_t>(microseconds);
 }
 
-int CObjectMetaEventTempo::WriteToFile(std::FILE* file) const { return WriteWords(file, {tick, bpm}); }
+bool CObjectMetaEventTempo::WriteToFile(std::FILE* file) const { return WriteWords(file, {tick, bpm}); }
 
 CObjectMetaEventTimeSignature::CObjectMetaEventTimeSignature() {
   length = 4;
@@ -236,12 +236,11 @@ void CObjectMetaEventTimeSignature::GetSignature(uint8_t* out) const {
   std::memcpy(out, data, 4);
 }
 
-int CObjectMetaEventTimeSignature::WriteToFile(std::FILE* file) const {
-  if (file == nullptr) return 0;
+bool CObjectMetaEventTimeSignature::WriteToFile(std::FILE* file) const {
+  if (file == nullptr) return false;
   const uint8_t fallback[4] = {4, 2, 24, 8};
-  int ok = WriteWord(file, tick);
-  ok &= std::fwrite(data != nullptr ? data : fallback, 1, 4, file) == 4 ? 1 : 0;
-  return ok;
+  const bool ok = WriteWord(file, tick);
+  return std::fwrite(data != nullptr ? data : fallback, 1, 4, file) == 4 && ok;
 }
 
 CObjectMetaEventText::CObjectMetaEventText(int textKind) : kind(static_cast<uint8_t>(textKind)) {}
@@ -286,12 +285,11 @@ void CObjectMetaEventText::GetText(char* out) const {
   out[n] = '\0';
 }
 
-int CObjectMetaEventText::WriteToFile(std::FILE* file) const {
-  if (file == nullptr) return 0;
-  if (data == nullptr) return 1;
-  int ok = WriteWords(file, {kind, tick});
-  ok &= std::fwrite(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length) ? 1 : 0;
-  return ok;
+bool CObjectMetaEventText::WriteToFile(std::FILE* file) const {
+  if (file == nullptr) return false;
+  if (data == nullptr) return true;
+  const bool ok = WriteWords(file, {kind, tick});
+  return std::fwrite(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length) && ok;
 }
 
 // ---- Copies ----------------------------------------------------------------------

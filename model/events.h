@@ -30,7 +30,7 @@ public:
   virtual int GetStatus() const = 0;
   // Writes the event's native-file record (little-endian words). 1 when every write
   // succeeded, 0 otherwise (also for a null file).
-  virtual int WriteToFile(std::FILE* file) const = 0;
+  virtual bool WriteToFile(std::FILE* file) const = 0;
   // Appends the event's Standard MIDI File bytes and returns their number.
   // `arg`: note-off flag for notes, volume scale / pan override for control changes.
   // `channel`: only its low 4 bits are used. `runningStatus` may be null.
@@ -52,7 +52,7 @@ protected:
 class CObjectEventNote final : public CObjectEvent {
 public:
   int GetStatus() const override { return kStatusNote; }
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   // Non-zero `arg` encodes the note-off: a note-off with the release velocity, or a note-on with
   // velocity 0 when the release velocity is 0.
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
@@ -72,7 +72,7 @@ static_assert(sizeof(CObjectEventNote) <= 40, "a note stays within 40 bytes");
 class CObjectEventKeyAfterTouch final : public CObjectEvent {
 public:
   int GetStatus() const override { return kStatusKeyPressure; }
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
   int32_t note = 0;
@@ -85,7 +85,7 @@ public:
 class CObjectEventControlChange final : public CObjectEvent {
 public:
   int GetStatus() const override { return kStatusControlChange; }
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
   int32_t controller = 7;
@@ -98,7 +98,7 @@ public:
 class CObjectEventProgramChange final : public CObjectEvent {
 public:
   int GetStatus() const override { return kStatusProgramChange; }
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
   int32_t program = 0;
@@ -110,7 +110,7 @@ public:
 class CObjectEventChannelPressure final : public CObjectEvent {
 public:
   int GetStatus() const override { return kStatusChannelPressure; }
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
   int32_t pressure = 0;
@@ -121,7 +121,7 @@ public:
 class CObjectEventPitchBend final : public CObjectEvent {
 public:
   int GetStatus() const override { return kStatusPitchBend; }
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
   int32_t lsb = 0;
@@ -142,11 +142,11 @@ public:
 
   int GetStatus() const override { return kStatusSysEx; }
   // Not in the fixed layout of the native file: answers 0.
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   // Appends the kind, the length (variable-length quantity) and the data; running status 0.
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
   // Replaces the data by `count` bytes. 0 when it could not be allocated.
-  int SetBytes(const uint8_t* bytes, int count);
+  bool SetBytes(const uint8_t* bytes, int count);
 
   uint8_t kind = 0xF0;
   uint8_t track = 0;
@@ -184,7 +184,7 @@ public:
   ~CObjectMetaEventTempo() override;
   int GetMetaType() const override { return kMetaTempo; }
   // Record: tick, bpm (the exact tempo goes into the song file's addition).
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   // Clamps to 30–250, stores it and rewrites the 3 data bytes (µs per quarter, MSB first);
   // the tempo is a whole BPM from then on.
   void SetBpm(int value);
@@ -209,7 +209,7 @@ public:
   ~CObjectMetaEventTimeSignature() override;
   int GetMetaType() const override { return kMetaTimeSignature; }
   // Record: tick, then the 4 data bytes.
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   // Stores the 4 bytes, allocating the array first when it is missing.
   void SetSignature(uint8_t numerator, uint8_t denominatorPower, uint8_t clocksPerClick,
                     uint8_t thirtySecondsPerQuarter);
@@ -228,7 +228,7 @@ public:
   ~CObjectMetaEventText() override;
   int GetMetaType() const override { return kind; }
   // Record: kind, tick, the text bytes; nothing at all without data.
-  int WriteToFile(std::FILE* file) const override;
+  bool WriteToFile(std::FILE* file) const override;
   // Replaces the text by the first min(count, 255) bytes; ignored for a null pointer.
   void SetText(const char* text, int count);
   // Replaces the data by all `count` bytes (a meta event kept from a file may be longer than a

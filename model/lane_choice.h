@@ -12,10 +12,10 @@ struct LaneChoice {
 };
 
 // 1 for a kind the lanes know and, for a controller lane, a number in 0–127.
-inline int IsValidLane(const LaneChoice& lane) {
+inline bool IsValidLane(const LaneChoice& lane) {
   const int32_t kind = static_cast<int32_t>(lane.kind);
-  if (kind < 0 || kind > static_cast<int32_t>(LaneKind::Program)) return 0;
-  return lane.kind != LaneKind::Controller || (lane.controller >= 0 && lane.controller <= 127) ? 1 : 0;
+  if (kind < 0 || kind > static_cast<int32_t>(LaneKind::Program)) return false;
+  return lane.kind != LaneKind::Controller || (lane.controller >= 0 && lane.controller <= 127);
 }
 
 // The largest value of the lane: 16383 for the pitch bend (8192 at rest), else 127.

@@ -9,11 +9,11 @@ namespace {
 
 CObjectMetaEventText* Next(CObjectEvent* e) { return static_cast<CObjectMetaEventText*>(e->next); }
 
-int IsMarkerOf(const CSong& song, const CObjectMetaEventText* marker) {
-  if (marker == nullptr) return 0;
+bool IsMarkerOf(const CSong& song, const CObjectMetaEventText* marker) {
+  if (marker == nullptr) return false;
   for (const CObjectEvent* e = song.lists.infoTextHead; e != nullptr; e = e->next)
-    if (e == marker) return marker->kind == kMetaMarker ? 1 : 0;
-  return 0;
+    if (e == marker) return marker->kind == kMetaMarker;
+  return false;
 }
 
 std::string NameOf(const CObjectMetaEventText& marker) {
@@ -40,26 +40,26 @@ CObjectMetaEventText* AddMarker(CSong& song, int tick, const std::string& name) 
   return song.lists.infoTextTail;
 }
 
-int RenameMarker(CSong& song, CObjectMetaEventText* marker, const std::string& name) {
-  if (!IsMarkerOf(song, marker) || NameOf(*marker) == name) return 0;
+bool RenameMarker(CSong& song, CObjectMetaEventText* marker, const std::string& name) {
+  if (!IsMarkerOf(song, marker) || NameOf(*marker) == name) return false;
   marker->SetBytes(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
   song.SetModified();
-  return 1;
+  return true;
 }
 
-int MoveMarker(CSong& song, CObjectMetaEventText* marker, int tick) {
-  if (!IsMarkerOf(song, marker) || tick < 0 || marker->tick == tick) return 0;
+bool MoveMarker(CSong& song, CObjectMetaEventText* marker, int tick) {
+  if (!IsMarkerOf(song, marker) || tick < 0 || marker->tick == tick) return false;
   marker->tick = tick;
   song.SetModified();
-  return 1;
+  return true;
 }
 
-int RemoveMarker(CSong& song, CObjectMetaEventText* marker) {
-  if (!IsMarkerOf(song, marker)) return 0;
+bool RemoveMarker(CSong& song, CObjectMetaEventText* marker) {
+  if (!IsMarkerOf(song, marker)) return false;
   ListUnlink(song.lists.infoTextHead, song.lists.infoTextTail, marker);
   delete marker;
   song.SetModified();
-  return 1;
+  return true;
 }
 
 int PreviousMarkerTick(const CSong& song, int tick) {

@@ -21,9 +21,9 @@ std::vector<MarkerEntry> ListMarkers(const CSong& song);
 CObjectMetaEventText* AddMarker(CSong& song, int tick, const std::string& name);
 // The marker's new name, or its new tick (0 or more). 0 when the event is not one of the
 // song's markers, or nothing changes.
-int RenameMarker(CSong& song, CObjectMetaEventText* marker, const std::string& name);
-int MoveMarker(CSong& song, CObjectMetaEventText* marker, int tick);
-int RemoveMarker(CSong& song, CObjectMetaEventText* marker);
+bool RenameMarker(CSong& song, CObjectMetaEventText* marker, const std::string& name);
+bool MoveMarker(CSong& song, CObjectMetaEventText* marker, int tick);
+bool RemoveMarker(CSong& song, CObjectMetaEventText* marker);
 // The tick of the nearest marker before or after tick; -1 when there is none.
 int PreviousMarkerTick(const CSong& song, int tick);
 int NextMarkerTick(const CSong& song, int tick);

@@ -46,17 +46,17 @@ void CSong::SelectNote(CSequence* sequence, CObjectEventNote* hit, SelectionMode
   if (hit != nullptr) hit->selected = 1;
 }
 
-int CSong::SelectNotesOfPitch(int pitch, CSequence* sequence) {
-  if (sequence == nullptr) return 0;
+bool CSong::SelectNotesOfPitch(int pitch, CSequence* sequence) {
+  if (sequence == nullptr) return false;
   DeselectNotes(sequence);
-  if (pitch < 0 || pitch > 127) return 0;
+  if (pitch < 0 || pitch > 127) return false;
   chosenPitch = pitch;
-  int any = 0;
+  bool any = false;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
     if (note != nullptr && note->note == pitch) {
       note->selected = 1;
-      any = 1;
+      any = true;
     }
   }
   return any;
@@ -79,7 +79,7 @@ int CSong::CreateNote(CSequence* sequence, int tick, int pitch) {
   // finer than a tick leaves the tick as it is.
   int64_t start = tick;
   if (noteGridFeel != 0 || noteGridSnap == 0 || freeDrag != 0) {
-    start = tick / NoteGridStep() * NoteGridStep();
+    start = static_cast<int64_t>(tick / NoteGridStep()) * NoteGridStep();
   } else if ((wholeNote >> grid) >= 1) {
     start = (static_cast<int64_t>(tick) << grid) / wholeNote * (wholeNote >> grid);
   }
@@ -98,47 +98,47 @@ int CSong::CreateNote(CSequence* sequence, int tick, int pitch) {
   return 1;
 }
 
-int CSong::SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence) {
-  if (!Contains(sequence, note)) return 0;
+bool CSong::SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence) {
+  if (!Contains(sequence, note)) return false;
   velocity = ClampVelocity(velocity);
   newNoteVelocity = velocity;
-  if (note->velocity == velocity) return 0;
+  if (note->velocity == velocity) return false;
   note->velocity = velocity;
   SetModified();
-  return 1;
+  return true;
 }
 
-int CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
-  if (sequence == nullptr) return 0;
+bool CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
+  if (sequence == nullptr) return false;
   velocity = ClampVelocity(velocity);
   newNoteVelocity = velocity;
-  int changed = 0;
+  bool changed = false;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
     if (note == nullptr || note->selected == 0 || note->velocity == velocity) continue;
     note->velocity = velocity;
-    changed = 1;
+    changed = true;
   }
   if (changed) SetModified();
   return changed;
 }
 
-int CSong::NudgeSelected(CSequence* sequence, int gridSteps, int semitones) {
-  if (sequence == nullptr || (gridSteps == 0 && semitones == 0)) return 0;
+bool CSong::NudgeSelected(CSequence* sequence, int gridSteps, int semitones) {
+  if (sequence == nullptr || (gridSteps == 0 && semitones == 0)) return false;
   // Keys step by the grid whatever the snap switch says: a tick would be no step to see.
   const int64_t ticks = static_cast<int64_t>(gridSteps) *
                         NoteGrid{GetNoteGrid(), static_cast<GridFeel>(noteGridFeel >= 0 && noteGridFeel <= 2 ? noteGridFeel : 0)}
                             .Ticks(params.ticksPerQuarter);
   // First check every note, so the selection keeps its shape at the edges.
-  int any = 0;
+  bool any = false;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     const CObjectEventNote* note = AsNote(e);
     if (note == nullptr || note->selected == 0) continue;
     const int64_t pitch = static_cast<int64_t>(note->note) + semitones;
-    if (note->tick + ticks < 0 || note->endTick + ticks > INT32_MAX || pitch < 0 || pitch > 127) return 0;
-    any = 1;
+    if (note->tick + ticks < 0 || note->endTick + ticks > INT32_MAX || pitch < 0 || pitch > 127) return false;
+    any = true;
   }
-  if (!any) return 0;
+  if (!any) return false;
   int64_t lastEnd = 0;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
@@ -150,15 +150,15 @@ int CSong::NudgeSelected(CSequence* sequence, int gridSteps, int semitones) {
   }
   CoverWithSongEnd(lastEnd);
   SetModified();
-  return 1;
+  return true;
 }
 
-int CSong::ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote* dragged) {
-  if (tick < 0 || !Contains(sequence, dragged)) return 0;
+bool CSong::ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote* dragged) {
+  if (tick < 0 || !Contains(sequence, dragged)) return false;
   const int step = NoteGridStep();
   const int half = step > 1 ? step / 2 : 1;
   const int64_t end = dragged->endTick;
-  int changed = 0;
+  bool changed = false;
   if (step == 1 && tick != end) {
     // Free of the grid the dragged end follows the pointer, the others by as much.
     const int64_t delta = static_cast<int64_t>(tick) - end;
@@ -169,7 +169,7 @@ int CSong::ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote
       if (wanted == note->endTick) continue;
       note->endTick = static_cast<int32_t>(wanted);
       CoverWithSongEnd(wanted);
-      changed = 1;
+      changed = true;
     }
     if (changed) SetModified();
     return changed;
@@ -180,7 +180,7 @@ int CSong::ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote
       if (note == nullptr || note->selected == 0 || static_cast<int64_t>(note->endTick) + step > INT32_MAX) continue;
       note->endTick += step;
       CoverWithSongEnd(note->endTick);
-      changed = 1;
+      changed = true;
     }
   } else if (tick <= end - half) {
     for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
@@ -188,18 +188,18 @@ int CSong::ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote
       // A note keeps more than one grid step: it never shrinks to nothing.
       if (note == nullptr || note->selected == 0 || static_cast<int64_t>(note->tick) + step >= note->endTick) continue;
       note->endTick -= step;
-      changed = 1;
+      changed = true;
     }
   }
   if (changed) SetModified();
   return changed;
 }
 
-int CSong::MoveSelectedNotesBy(CSequence* sequence, TickLength by, int pitchDelta) {
+bool CSong::MoveSelectedNotesBy(CSequence* sequence, TickLength by, int pitchDelta) {
   const int64_t step = by.value();
-  if (sequence == nullptr || (step == 0 && pitchDelta == 0)) return 0;
+  if (sequence == nullptr || (step == 0 && pitchDelta == 0)) return false;
   const int grid = NoteGridStep();
-  int changed = 0;
+  bool changed = false;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     CObjectEventNote* note = AsNote(e);
     if (note == nullptr || note->selected == 0) continue;
@@ -213,7 +213,7 @@ int CSong::MoveSelectedNotesBy(CSequence* sequence, TickLength by, int pitchDelt
     note->endTick = static_cast<int32_t>(end);
     note->note = moved;
     CoverWithSongEnd(end);
-    changed = 1;
+    changed = true;
   }
   if (changed) SetModified();
   return changed;
@@ -241,27 +241,27 @@ CObjectEvent* RemoveNoteAndPressures(CSong& song, CObjectEventNote* note, CSeque
 }
 }  // namespace
 
-int CSong::DeleteNote(CObjectEventNote* note, CSequence* sequence) {
-  if (!Contains(sequence, note)) return 0;
+bool CSong::DeleteNote(CObjectEventNote* note, CSequence* sequence) {
+  if (!Contains(sequence, note)) return false;
   RemoveNoteAndPressures(*this, note, sequence);
   SetModified();
-  return 1;
+  return true;
 }
 
-int CSong::DeleteSelectedNotes(CSequence* sequence) {
-  if (sequence == nullptr) return 0;
+bool CSong::DeleteSelectedNotes(CSequence* sequence) {
+  if (sequence == nullptr) return false;
   // The spans of the selected notes per pitch, merged: a key pressure inside one goes with it.
   // One pass to find them and one to delete keeps a large selection linear in the sequence.
   std::vector<std::pair<int32_t, int32_t>> spans[128];
-  int any = 0;
+  bool any = false;
   for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     if (e->GetStatus() != kStatusNote) continue;
     const auto* note = static_cast<const CObjectEventNote*>(e);
     if (note->selected == 0) continue;
     spans[note->note & 127].emplace_back(note->tick, note->endTick);
-    any = 1;
+    any = true;
   }
-  if (!any) return 0;
+  if (!any) return false;
   for (auto& list : spans) {
     std::sort(list.begin(), list.end());
     size_t kept = 0;
@@ -292,5 +292,5 @@ int CSong::DeleteSelectedNotes(CSequence* sequence) {
     e = following;
   }
   SetModified();
-  return 1;
+  return true;
 }

@@ -20,7 +20,7 @@ NoteGroup GroupOf(CSequence* sequence, bool selectedOnly) {
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     if (e->GetStatus() != kStatusNote) continue;
     auto* note = static_cast<CObjectEventNote*>(e);
-    if (!selectedOnly || note->selected) group.notes.push_back(note);
+    if (!selectedOnly || (note->selected != 0u)) group.notes.push_back(note);
   }
   SortByTime(group.notes);
   return group;
@@ -28,7 +28,7 @@ NoteGroup GroupOf(CSequence* sequence, bool selectedOnly) {
 
 }  // namespace
 
-int NoteSelection::Empty() const { return NoteCount() == 0 ? 1 : 0; }
+bool NoteSelection::Empty() const { return NoteCount() == 0; }
 
 size_t NoteSelection::NoteCount() const {
   size_t count = 0;
@@ -63,7 +63,7 @@ NoteSelection SelectedNotesOf(CSequence* sequence) {
 NoteSelection NotesOfSelectedSequences(CSong& song) {
   NoteSelection selection;
   for (CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
-    if (!s->selected) continue;
+    if (s->selected == 0) continue;
     NoteGroup group = GroupOf(s, false);
     if (!group.notes.empty()) selection.groups.push_back(std::move(group));
   }

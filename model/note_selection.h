@@ -17,7 +17,7 @@ struct NoteGroup {
 struct NoteSelection {
   std::vector<NoteGroup> groups;
 
-  int Empty() const;
+  bool Empty() const;
   size_t NoteCount() const;
   // Keeps a copy of every sequence of the groups in the open step of the song's history.
   void TouchAll(CSong& song) const;

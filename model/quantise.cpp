@@ -16,12 +16,12 @@ int64_t RoundedDivide(int64_t value, int64_t by) {
   return value >= 0 ? (2 * value + by) / (2 * by) : -((-2 * value + by) / (2 * by));
 }
 
-int Quantise(CSong& song, const NoteSelection& selection, const QuantiseOptions& options) {
-  if (selection.Empty()) return 0;
+bool Quantise(CSong& song, const NoteSelection& selection, const QuantiseOptions& options) {
+  if (selection.Empty()) return false;
   const int q = song.GetTicksPerQuarter();
   EditStepScope step(song, "Quantiser");
   selection.TouchAll(song);
-  int moved = 0;
+  bool moved = false;
   for (const NoteGroup& group : selection.groups) {
     for (CObjectEventNote* note : group.notes) {
       const int64_t start = note->tick;
@@ -46,7 +46,7 @@ int Quantise(CSong& song, const NoteSelection& selection, const QuantiseOptions&
       if (newStart == start && newEnd == end) continue;
       note->tick = static_cast<int32_t>(newStart);
       note->endTick = static_cast<int32_t>(newEnd);
-      moved = 1;
+      moved = true;
     }
   }
   if (moved) {
@@ -67,7 +67,7 @@ int64_t QuantisedTick(int64_t tick, int ticksPerQuarter, const QuantiseOptions& 
   int64_t bestDistance = INT64_MAX;
   for (int64_t i = index - 1; i <= index + 1; ++i) {
     if (i < 0) continue;
-    const int64_t point = i * step + ((i & 1) ? late : 0);
+    const int64_t point = i * step + ((i & 1) != 0 ? late : 0);
     const int64_t distance = point > tick ? point - tick : tick - point;
     if (distance < bestDistance) {
       bestDistance = distance;
@@ -81,10 +81,10 @@ int64_t QuantisedTick(int64_t tick, int ticksPerQuarter, const QuantiseOptions& 
   return moved < 0 ? 0 : moved;
 }
 
-int QuantiseSelectedNotes(CSong& song, CSequence* sequence, const QuantiseOptions& options) {
+bool QuantiseSelectedNotes(CSong& song, CSequence* sequence, const QuantiseOptions& options) {
   return Quantise(song, SelectedNotesOf(sequence), options);
 }
 
-int QuantiseSelectedSequences(CSong& song, const QuantiseOptions& options) {
+bool QuantiseSelectedSequences(CSong& song, const QuantiseOptions& options) {
   return Quantise(song, NotesOfSelectedSequences(song), options);
 }

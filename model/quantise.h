@@ -25,5 +25,5 @@ int64_t QuantisedTick(int64_t tick, int ticksPerQuarter, const QuantiseOptions& 
 // Quantises the selected notes of the sequence / every note of the selected sequences, as one
 // step of the song's history ("Quantiser"). A note keeps a length of a tick at least; a
 // sequence grows to hold its notes. 1 when a note moved.
-int QuantiseSelectedNotes(CSong& song, CSequence* sequence, const QuantiseOptions& options);
-int QuantiseSelectedSequences(CSong& song, const QuantiseOptions& options);
+bool QuantiseSelectedNotes(CSong& song, CSequence* sequence, const QuantiseOptions& options);
+bool QuantiseSelectedSequences(CSong& song, const QuantiseOptions& options);

@@ -22,8 +22,8 @@ void Unindex(CSong& song, CObjectEvent* event) {
   }
 }
 
-int SameHeader(const SequenceHeader& a, const SequenceHeader& b, SelectionMarks marks) {
-  if (marks == SelectionMarks::kCompared && a.selected != b.selected) return 0;
+bool SameHeader(const SequenceHeader& a, const SequenceHeader& b, SelectionMarks marks) {
+  if (marks == SelectionMarks::kCompared && a.selected != b.selected) return false;
   return a.track == b.track && a.startTick == b.startTick && a.endTick == b.endTick && a.takeFlag == b.takeFlag &&
          std::strncmp(a.name, b.name, sizeof a.name) == 0;
 }
@@ -39,7 +39,7 @@ void SequenceContent::Free() {
   bytes_ = 0;
 }
 
-int SequenceContent::CopyFrom(const CSequence& sequence) {
+bool SequenceContent::CopyFrom(const CSequence& sequence) {
   Free();
   header_ = static_cast<const SequenceHeader&>(sequence);
   ownChunk_ = sequence.ownChunk;
@@ -47,12 +47,12 @@ int SequenceContent::CopyFrom(const CSequence& sequence) {
     CObjectEvent* copy = CloneChannelEvent(e);
     if (copy == nullptr) {
       Free();
-      return 0;
+      return false;
     }
     ListAppend(first_, last_, copy);
     bytes_ += EventBytes(*copy);
   }
-  return 1;
+  return true;
 }
 
 void SequenceContent::TakeFrom(CSong& song, CSequence& sequence) {
@@ -125,12 +125,12 @@ void SequenceContent::SwapWith(CSong& song, CSequence& sequence) {
   std::swap(bytes_, live.bytes_);
 }
 
-int SequenceContent::SameAs(const CSequence& sequence, SelectionMarks marks) const {
-  if (!SameHeader(header_, sequence, marks)) return 0;
+bool SequenceContent::SameAs(const CSequence& sequence, SelectionMarks marks) const {
+  if (!SameHeader(header_, sequence, marks)) return false;
   const CObjectEvent* mine = first_;
   const CObjectEvent* theirs = sequence.firstEvent;
   for (; mine != nullptr && theirs != nullptr; mine = mine->next, theirs = theirs->next) {
-    if (!SameEventFields(*mine, *theirs, marks)) return 0;
+    if (!SameEventFields(*mine, *theirs, marks)) return false;
   }
   return mine == nullptr && theirs == nullptr;
 }

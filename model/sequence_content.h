@@ -17,7 +17,7 @@ public:
   SequenceContent& operator=(const SequenceContent&) = delete;
 
   // Copies the sequence's header and events. 0 (and empty) when an allocation failed.
-  int CopyFrom(const CSequence& sequence);
+  bool CopyFrom(const CSequence& sequence);
   // Moves the sequence's header and events here, taking its controllers out of the index;
   // the sequence is left without events. Any earlier content is freed first.
   void TakeFrom(CSong& song, CSequence& sequence);
@@ -32,10 +32,9 @@ public:
   // Exchanges this content with the sequence's.
   void SwapWith(CSong& song, CSequence& sequence);
   // 1 when the sequence holds the same header and events.
-  int SameAs(const CSequence& sequence, SelectionMarks marks = SelectionMarks::kIgnored) const;
+  bool SameAs(const CSequence& sequence, SelectionMarks marks = SelectionMarks::kIgnored) const;
   void Free();
 
-  const SequenceHeader& Header() const { return header_; }
   size_t Bytes() const { return bytes_; }
 
 private:

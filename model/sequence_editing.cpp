@@ -38,26 +38,26 @@ int CSong::CreateSequence(int tick, int track) {
   return 1;
 }
 
-int CSong::HasEventsFrom(const CSequence* sequence, int tick) const {
-  if (sequence == nullptr) return 0;
+bool CSong::HasEventsFrom(const CSequence* sequence, int tick) const {
+  if (sequence == nullptr) return false;
   for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
-    if (e->tick >= tick) return 1;
-    if (e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->endTick >= tick) return 1;
+    if (e->tick >= tick) return true;
+    if (e->GetStatus() == kStatusNote && static_cast<const CObjectEventNote*>(e)->endTick >= tick) return true;
   }
-  return 0;
+  return false;
 }
 
-int CSong::ResizeSelectedTo(int tick) {
+bool CSong::ResizeSelectedTo(int tick) {
   const int q = params.ticksPerQuarter;
-  if (currentSequence == nullptr || tick < 0 || q <= 0) return 0;
+  if (currentSequence == nullptr || tick < 0 || q <= 0) return false;
   const int64_t end = currentSequence->endTick;
-  int changed = 0;
+  bool changed = false;
   if (tick >= end + q / 2) {
     for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
       if (s->selected == 0 || static_cast<int64_t>(s->endTick) + q > INT32_MAX) continue;
       s->endTick += q;
       CoverWithSongEnd(s->endTick);
-      changed = 1;
+      changed = true;
     }
   } else if (tick <= end - q / 2 && !HasEventsFrom(currentSequence, tick)) {
     for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
@@ -65,17 +65,17 @@ int CSong::ResizeSelectedTo(int tick) {
       if (static_cast<int64_t>(s->startTick) + q >= s->endTick) continue;
       if (HasEventsFrom(s, s->endTick - q)) continue;
       s->endTick -= q;
-      changed = 1;
+      changed = true;
     }
   }
   if (changed) SetModified();
   return changed;
 }
 
-int CSong::MoveSelectedBy(TickLength step, int trackDelta) {
+bool CSong::MoveSelectedBy(TickLength step, int trackDelta) {
   const int q = params.ticksPerQuarter;
-  if (q <= 0 || (step == TickLength(0) && trackDelta == 0)) return 0;
-  int changed = 0;
+  if (q <= 0 || (step == TickLength(0) && trackDelta == 0)) return false;
+  bool changed = false;
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s->selected == 0) continue;
     const int track = s->track + trackDelta;
@@ -96,13 +96,13 @@ int CSong::MoveSelectedBy(TickLength step, int trackDelta) {
         entry->track = static_cast<uint8_t>(track);
       }
     }
-    changed = 1;
+    changed = true;
   }
   if (changed) SetModified();
   return changed;
 }
 
-int CSong::DuplicateSelected() {
+bool CSong::DuplicateSelected() {
   CSequence* firstCopy = nullptr;
   for (CSequence* s = lists.sequenceHead; s != nullptr && s != firstCopy; s = s->next) {
     if (s->selected == 0) continue;
@@ -112,18 +112,18 @@ int CSong::DuplicateSelected() {
     s->selected = 0;
     if (currentSequence == s) currentSequence = copy;
   }
-  if (firstCopy == nullptr) return 0;
+  if (firstCopy == nullptr) return false;
   SetModified();
-  return 1;
+  return true;
 }
 
-int CSong::DeleteSelected() {
-  int deleted = 0;
+bool CSong::DeleteSelected() {
+  bool deleted = false;
   for (CSequence* s = lists.sequenceHead; s != nullptr;) {
     CSequence* following = s->next;
     if (s->selected != 0) {
       DeleteSequence(s, 1);
-      deleted = 1;
+      deleted = true;
     }
     s = following;
   }
@@ -131,14 +131,14 @@ int CSong::DeleteSelected() {
   return deleted;
 }
 
-int CSong::MergeWithNext(CSequence* sequence) {
-  if (sequence == nullptr) return 0;
+bool CSong::MergeWithNext(CSequence* sequence) {
+  if (sequence == nullptr) return false;
   CSequence* neighbour = nullptr;
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s == sequence || s->track != sequence->track || s->startTick < sequence->startTick) continue;
     if (neighbour == nullptr || s->startTick < neighbour->startTick) neighbour = s;
   }
-  if (neighbour == nullptr) return 0;
+  if (neighbour == nullptr) return false;
   if (neighbour->firstEvent != nullptr) {
     if (sequence->lastEvent != nullptr) {
       sequence->lastEvent->next = neighbour->firstEvent;
@@ -154,10 +154,10 @@ int CSong::MergeWithNext(CSequence* sequence) {
   DeleteSequence(neighbour, 0);
   // The absorbed sequence is gone from the list: the song differs from its file.
   SetModified();
-  return 1;
+  return true;
 }
 
-int CSong::MergeSelected() {
+bool CSong::MergeSelected() {
   for (;;) {
     CSequence* rightmost = nullptr;
     for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
@@ -167,18 +167,18 @@ int CSong::MergeSelected() {
     MergeWithNext(rightmost);
     rightmost->selected = 0;
   }
-  return 1;
+  return true;
 }
 
-int CSong::SplitSequence(CSequence* sequence, int tick) {
-  if (sequence == nullptr || sequence->selected == 0) return 0;
-  if (!(sequence->startTick < tick && tick < sequence->endTick)) return 0;
+bool CSong::SplitSequence(CSequence* sequence, int tick) {
+  if (sequence == nullptr || sequence->selected == 0) return false;
+  if (!(sequence->startTick < tick && tick < sequence->endTick)) return false;
   SequenceHeader header = static_cast<const SequenceHeader&>(*sequence);
   header.startTick = tick;
   header.selected = 0;
   header.takeFlag = 0;
   CSequence* right = AddSequence(header);
-  if (right == nullptr) return 0;
+  if (right == nullptr) return false;
   SetModified();
   // The events move over as they are: relinked, not copied. A control or program change is
   // indexed anew for the right part (any old entry replaced by one at the index's end).
@@ -192,12 +192,12 @@ int CSong::SplitSequence(CSequence* sequence, int tick) {
     e = following;
   }
   sequence->endTick = tick;
-  return 1;
+  return true;
 }
 
-int CSong::SplitSelected(int tick) {
+bool CSong::SplitSelected(int tick) {
   for (CSequence* s = lists.sequenceHead; s != nullptr; s = s->next) {
     if (s->selected != 0 && s->startTick < tick && tick < s->endTick) SplitSequence(s, tick);
   }
-  return 1;
+  return true;
 }

@@ -6,14 +6,14 @@
 #include "model/intrusive_list.h"
 #include "model/song.h"
 
-int SplitSelectedAtTick(CSong& song, int tick) {
+bool SplitSelectedAtTick(CSong& song, int tick) {
   std::vector<CSequence*> cut;
   for (CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
-    if (s->selected && s->startTick < tick && tick < s->endTick) cut.push_back(s);
+    if ((s->selected != 0) && s->startTick < tick && tick < s->endTick) cut.push_back(s);
   }
-  if (cut.empty()) return 0;
+  if (cut.empty()) return false;
   EditStepScope step(song, "Diviser");
-  int done = 0;
+  bool done = false;
   for (CSequence* left : cut) {
     step.History().TouchSequence(left);
     SequenceHeader header = static_cast<const SequenceHeader&>(*left);
@@ -32,7 +32,7 @@ int SplitSelectedAtTick(CSong& song, int tick) {
       e = following;
     }
     left->endTick = tick;
-    done = 1;
+    done = true;
   }
   if (done) song.SetModified();
   return done;

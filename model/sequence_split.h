@@ -6,4 +6,4 @@ class CSong;
 // of the song's history ("Diviser"): the events from `tick` on go to the right part, which keeps
 // the name and track; a note struck before the cut stays whole in the left part. Both parts stay
 // selected, so the next cut further on divides the right one again. 1 when any was cut.
-int SplitSelectedAtTick(CSong& song, int tick);
+bool SplitSelectedAtTick(CSong& song, int tick);

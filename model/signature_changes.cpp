@@ -37,10 +37,10 @@ void Unlink(CSong& song, Signature* e) {
 }
 
 // Inserts a new change in bar order, or overwrites the one at its bar.
-int Put(CSong& song, const SignatureChange& change) {
+bool Put(CSong& song, const SignatureChange& change) {
   if (Signature* there = FindAt(song, change.bar)) {
     Store(there, change);
-    return 1;
+    return true;
   }
   Signature* before = nullptr;
   for (Signature* e = song.lists.signatureHead; e != nullptr; e = Next(e)) {
@@ -50,11 +50,11 @@ int Put(CSong& song, const SignatureChange& change) {
     }
   }
   auto* created = new (std::nothrow) Signature();
-  if (created == nullptr) return 0;
+  if (created == nullptr) return false;
   created->bar = change.bar;
   Store(created, change);
   ListInsertBefore(song.lists.signatureHead, song.lists.signatureTail, before, created);
-  return 1;
+  return true;
 }
 
 void Changed(CSong& song) {
@@ -75,41 +75,39 @@ std::vector<SignatureChange> ListSignatureChanges(const CSong& song) {
   return out;
 }
 
-int IsValidSignatureChange(const SignatureChange& change) {
+bool IsValidSignatureChange(const SignatureChange& change) {
   return change.bar >= 0 && change.bar <= kMaxSignatureBar && change.numerator >= 1 &&
-                 change.numerator <= kMaxSignatureNumerator && PowerOf(change.denominator) >= 0
-             ? 1
-             : 0;
+         change.numerator <= kMaxSignatureNumerator && PowerOf(change.denominator) >= 0;
 }
 
-int SetSignatureChange(CSong& song, const SignatureChange& change) {
-  if (!IsValidSignatureChange(change)) return 0;
-  if (!Put(song, change)) return 0;
+bool SetSignatureChange(CSong& song, const SignatureChange& change) {
+  if (!IsValidSignatureChange(change)) return false;
+  if (!Put(song, change)) return false;
   Changed(song);
-  return 1;
+  return true;
 }
 
-int EditSignatureChange(CSong& song, int fromBar, const SignatureChange& change) {
-  if (!IsValidSignatureChange(change)) return 0;
+bool EditSignatureChange(CSong& song, int fromBar, const SignatureChange& change) {
+  if (!IsValidSignatureChange(change)) return false;
   Signature* from = FindAt(song, fromBar);
-  if (from == nullptr) return 0;
-  if (fromBar == 0 && change.bar != 0) return 0;
+  if (from == nullptr) return false;
+  if (fromBar == 0 && change.bar != 0) return false;
   if (change.bar == fromBar) {
     Store(from, change);
   } else {
     // Made at its new bar first, so a failed allocation leaves the old one in place.
-    if (!Put(song, change)) return 0;
+    if (!Put(song, change)) return false;
     Unlink(song, from);
   }
   Changed(song);
-  return 1;
+  return true;
 }
 
-int RemoveSignatureChange(CSong& song, int bar) {
-  if (bar == 0) return 0;
+bool RemoveSignatureChange(CSong& song, int bar) {
+  if (bar == 0) return false;
   Signature* e = FindAt(song, bar);
-  if (e == nullptr) return 0;
+  if (e == nullptr) return false;
   Unlink(song, e);
   Changed(song);
-  return 1;
+  return true;
 }

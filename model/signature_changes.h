@@ -21,11 +21,11 @@ struct SignatureChange {
 std::vector<SignatureChange> ListSignatureChanges(const CSong& song);
 // 1 when numerator and denominator make a signature the song can hold (a denominator that is a
 // power of two up to 64) and the bar is within 0–kMaxSignatureBar.
-int IsValidSignatureChange(const SignatureChange& change);
+bool IsValidSignatureChange(const SignatureChange& change);
 // Sets the change at its bar, replacing the one there. 0 (nothing changed) when refused.
-int SetSignatureChange(CSong& song, const SignatureChange& change);
+bool SetSignatureChange(CSong& song, const SignatureChange& change);
 // Gives the change at fromBar the values and bar of `change`, replacing one already at the new
 // bar. Refused (0) when there is none at fromBar, or when it would move the one at bar 0.
-int EditSignatureChange(CSong& song, int fromBar, const SignatureChange& change);
+bool EditSignatureChange(CSong& song, int fromBar, const SignatureChange& change);
 // Removes the change at the bar; refused (0) for bar 0 or when there is none.
-int RemoveSignatureChange(CSong& song, int bar);
+bool RemoveSignatureChange(CSong& song, int bar);

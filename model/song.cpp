@@ -218,10 +218,10 @@ void CSong::SetProjectOpen(int value) {
 
 // ---- Parameters -------------------------------------------------------------------
 
-int CSong::SetTicksPerQuarter(int value) {
-  if (value <= 0) return 0;
+bool CSong::SetTicksPerQuarter(int value) {
+  if (value <= 0) return false;
   params.ticksPerQuarter = value;
-  return 1;
+  return true;
 }
 
 void CSong::ChangeZoom(int delta) { params.zoom = Clamp(AddSaturated(params.zoom, delta), 1, 25); }
@@ -249,10 +249,10 @@ void CSong::CoverWithSongEnd(int64_t tick) {
   if (tick > params.songEnd) params.songEnd = tick > INT32_MAX ? INT32_MAX : static_cast<int32_t>(tick);
 }
 
-int CSong::SetSelectedTrack(int track) {
-  if (track != -1 && !HasTrack(track)) return 0;
+bool CSong::SetSelectedTrack(int track) {
+  if (track != -1 && !HasTrack(track)) return false;
   params.selectedTrack = track;
-  return 1;
+  return true;
 }
 
 void CSong::ToggleGridVisible() { params.gridVisible = params.gridVisible != 0 ? 0 : 1; }
@@ -281,10 +281,10 @@ void CSong::SetMetronome(const MetronomeSettings& settings) {
 
 void CSong::SetIncludeInfo(int value) { params.includeInfo = value != 0 ? 1 : 0; }
 
-int CSong::SetImportTargetTrack(int track) {
-  if (track != -1 && !HasTrack(track)) return 0;
+bool CSong::SetImportTargetTrack(int track) {
+  if (track != -1 && !HasTrack(track)) return false;
   importTargetTrack = track;
-  return 1;
+  return true;
 }
 
 // ---- Tracks and mixer ---------------------------------------------------------------
@@ -341,18 +341,18 @@ void CSong::SetCurrentSequence(CSequence* sequence) { currentSequence = sequence
 
 // ---- Information texts ------------------------------------------------------------------
 
-int CSong::AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length) {
-  if (type < 0 || type > 127 || type == kMetaTempo || type == kMetaTimeSignature || type == 0x2F || tick < 0) return 0;
+bool CSong::AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length) {
+  if (type < 0 || type > 127 || type == kMetaTempo || type == kMetaTimeSignature || type == 0x2F || tick < 0) return false;
   CObjectMetaEventText* created = new (std::nothrow) CObjectMetaEventText(type);
-  if (created == nullptr) return 0;
+  if (created == nullptr) return false;
   created->tick = tick;
   created->SetBytes(data, length);
   if (length > 0 && created->data == nullptr) {
     delete created;
-    return 0;
+    return false;
   }
   ListAppend(lists.infoTextHead, lists.infoTextTail, created);
-  return 1;
+  return true;
 }
 
 CObjectEventSysEx* CSong::AddSysEx(int track, int32_t tick, int kind, const uint8_t* data, int length) {
@@ -370,7 +370,7 @@ CObjectEventSysEx* CSong::AddSysEx(int track, int32_t tick, int kind, const uint
   return created;
 }
 
-int CSong::HasOnlyDefaultInfoTexts() const {
+bool CSong::HasOnlyDefaultInfoTexts() const {
   const CObjectMetaEventText* e = lists.infoTextHead;
   return e != nullptr && e->next == nullptr && e->kind == kMetaText && e->tick == 0 &&
          e->length == static_cast<int32_t>(sizeof kMadeWith - 1) && std::memcmp(e->data, kMadeWith, e->length) == 0;
@@ -385,8 +385,8 @@ void CSong::ClearInfoTexts() {
   lists.infoTextHead = lists.infoTextTail = nullptr;
 }
 
-int CSong::SetInfoText(int kind, const char* text, int length) {
-  if (kind < 1 || kind > 15) return 0;
+bool CSong::SetInfoText(int kind, const char* text, int length) {
+  if (kind < 1 || kind > 15) return false;
   for (CObjectMetaEventText* e = lists.infoTextHead; e != nullptr;
        e = static_cast<CObjectMetaEventText*>(e->next)) {
     if (e->kind != kind) continue;
@@ -397,16 +397,16 @@ int CSong::SetInfoText(int kind, const char* text, int length) {
       delete e;
     }
     SetModified();
-    return 1;
+    return true;
   }
-  if (text == nullptr || length <= 0) return 0;
+  if (text == nullptr || length <= 0) return false;
   CObjectMetaEventText* created = new (std::nothrow) CObjectMetaEventText(kind);
-  if (created == nullptr) return 0;
+  if (created == nullptr) return false;
   created->tick = 0;
   created->SetText(text, length);
   ListAppend(lists.infoTextHead, lists.infoTextTail, created);
   SetModified();
-  return 1;
+  return true;
 }
 
 void CSong::GetInfoText(int kind, char* out) const {
@@ -427,8 +427,8 @@ int CSong::GetTempoAt(int tick) const {
   return ReadTimeMap([tick](const TimeMap& map) { return map.TempoAt(tick); });
 }
 
-int CSong::SetTempo(int tick, int bpm) {
-  if (tick < 0) return 0;
+bool CSong::SetTempo(int tick, int bpm) {
+  if (tick < 0) return false;
   SetModified();
   CObjectMetaEventTempo* found = nullptr;
   for (CObjectMetaEventTempo* e = lists.tempoHead; e != nullptr; e = static_cast<CObjectMetaEventTempo*>(e->next)) {
@@ -439,20 +439,20 @@ int CSong::SetTempo(int tick, int bpm) {
     found->SetBpm(bpm);
     found->selected = 1;
     InvalidateTimeMap();
-    return 1;
+    return true;
   }
   CObjectMetaEventTempo* created = new (std::nothrow) CObjectMetaEventTempo();
-  if (created == nullptr) return 0;
+  if (created == nullptr) return false;
   created->tick = tick;
   created->SetBpm(bpm);
   created->selected = 1;
   ListInsertByTick(lists.tempoHead, lists.tempoTail, created);
   InvalidateTimeMap();
-  return 1;
+  return true;
 }
 
-int CSong::DeleteSelectedTempos() {
-  int removed = 0;
+bool CSong::DeleteSelectedTempos() {
+  bool removed = false;
   for (CObjectMetaEventTempo* e = lists.tempoHead; e != nullptr;) {
     CObjectMetaEventTempo* following = static_cast<CObjectMetaEventTempo*>(e->next);
     // The tempo at tick 0 starts the map: it can be changed, never deleted.
@@ -460,7 +460,7 @@ int CSong::DeleteSelectedTempos() {
     if (e->selected != 0 && !startsTheMap) {
       ListUnlink(lists.tempoHead, lists.tempoTail, e);
       delete e;
-      removed = 1;
+      removed = true;
     }
     e = following;
   }
@@ -479,9 +479,9 @@ void CSong::GetTimeSignatureAt(int tick, uint8_t out[4]) const {
   });
 }
 
-int CSong::SetTimeSignature(int tick, const uint8_t bytes[4]) {
-  if (bytes == nullptr || tick < 0) return 0;
-  if (bytes[0] == 0 || bytes[1] > kMaxDenominatorPower) return 0;
+bool CSong::SetTimeSignature(int tick, const uint8_t bytes[4]) {
+  if (bytes == nullptr || tick < 0) return false;
+  if (bytes[0] == 0 || bytes[1] > kMaxDenominatorPower) return false;
   SetModified();
   const int bar = TickToBar(tick);
   CObjectMetaEventTimeSignature* before = nullptr;
@@ -490,7 +490,7 @@ int CSong::SetTimeSignature(int tick, const uint8_t bytes[4]) {
     if (e->bar == bar) {
       e->SetSignature(bytes[0], bytes[1], bytes[2], bytes[3]);
       RecomputeSignatureTicks();
-      return 1;
+      return true;
     }
     if (e->bar > bar) {
       before = e;
@@ -498,12 +498,12 @@ int CSong::SetTimeSignature(int tick, const uint8_t bytes[4]) {
     }
   }
   CObjectMetaEventTimeSignature* created = new (std::nothrow) CObjectMetaEventTimeSignature();
-  if (created == nullptr) return 0;
+  if (created == nullptr) return false;
   created->bar = bar;
   created->SetSignature(bytes[0], bytes[1], bytes[2], bytes[3]);
   ListInsertBefore(lists.signatureHead, lists.signatureTail, before, created);
   RecomputeSignatureTicks();
-  return 1;
+  return true;
 }
 
 // ---- Instruments and note activity --------------------------------------------------------

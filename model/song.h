@@ -65,7 +65,6 @@ public:
   void SetObserver(SongObserver* observer);
   // Links the settings record read at Reset (null: built-in defaults).
   void SetSettings(Settings* settings);
-  Settings* GetSettings() const { return settings_; }
 
   // ---- Project flags ------------------------------------------------------------
   // Non-zero: marks the song modified and, when it was not, tells the observer.
@@ -92,7 +91,7 @@ public:
   // ---- Parameters ---------------------------------------------------------------
   int GetTicksPerQuarter() const { return params.ticksPerQuarter; }
   // Refuses (0) a resolution ≤ 0.
-  int SetTicksPerQuarter(int value);
+  bool SetTicksPerQuarter(int value);
   int GetZoom() const { return params.zoom; }
   void ChangeZoom(int delta);          // kept in 1–25
   int GetTrackHeight() const { return params.trackHeight; }
@@ -116,7 +115,7 @@ public:
   void SetSongEnd(int tick);           // negative becomes 0
   int GetTrackCount() const { return params.trackCount; }
   int GetSelectedTrack() const { return params.selectedTrack; }
-  int SetSelectedTrack(int track);     // −1 or 0–15, else refused (0)
+  bool SetSelectedTrack(int track);     // −1 or 0–15, else refused (0)
   int GetGridVisible() const { return params.gridVisible; }
   void ToggleGridVisible();
   int GetWhiteBackground() const { return params.whiteBackground; }
@@ -134,7 +133,7 @@ public:
   int GetIncludeInfo() const { return params.includeInfo; }
   void SetIncludeInfo(int value);
   int GetImportTargetTrack() const { return importTargetTrack; }
-  int SetImportTargetTrack(int track); // −1 or 0–15, else refused (0)
+  bool SetImportTargetTrack(int track); // −1 or 0–15, else refused (0)
 
   // ---- Tracks and mixer (read by playback on its timer thread) ------------------
   // Out-of-range tracks answer the reset value (100, 63, 0, 0, the index) and are
@@ -154,7 +153,7 @@ public:
   void ToggleTrackSolo(int track);
   void ClearTrackSolos();
   // 1 when playback keeps the track quiet: muted, or another track soloed and this one not.
-  int IsTrackSilenced(int track) const;
+  bool IsTrackSilenced(int track) const;
   int GetTrackChannel(int track) const;
   // The track's playback output state, null outside 0–15.
   ChannelOutputState* GetChannelOutput(int track);
@@ -178,15 +177,15 @@ public:
   // Replaces the text of `kind`, or removes it when `text` is null or `length` ≤ 0
   // (both mark the song modified); creates it at tick 0 when missing and the text is
   // non-empty. Returns 1 when the list changed.
-  int SetInfoText(int kind, const char* text, int length);
+  bool SetInfoText(int kind, const char* text, int length);
   // The text of `kind` into `out` (≥ 256 bytes), empty when there is none.
   void GetInfoText(int kind, char* out) const;
   // Appends a meta event kept from a file (any type but tempo, time signature and end of
   // track) to the list of information texts, at its tick, with all its bytes. The information
   // texts are the first of each kind. Does not mark the song modified. 1 on success.
-  int AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length);
+  bool AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length);
   // 1 while the information texts are what a new song holds (the one kind-1 text at tick 0).
-  int HasOnlyDefaultInfoTexts() const;
+  bool HasOnlyDefaultInfoTexts() const;
   // Removes every information text and kept meta event (a loader replacing them).
   void ClearInfoTexts();
 
@@ -200,9 +199,9 @@ public:
   int GetTempoAt(int tick) const;
   // Sets (or creates) the point at `tick` (BPM clamped to 30–250) and makes it the
   // only selected one. Returns 1; 0 for a negative tick or when it could not be allocated.
-  int SetTempo(int tick, int bpm);
+  bool SetTempo(int tick, int bpm);
   // Removes every selected tempo point (the one at tick 0 too). 1 when any was removed.
-  int DeleteSelectedTempos();
+  bool DeleteSelectedTempos();
   // The tempo list as a value of its own, built now from the list (not from the look-up
   // tables), for a reader on another thread.
   TempoMap BuildTempoMap() const { return TempoMap(lists.tempoHead, params.ticksPerQuarter); }
@@ -213,17 +212,17 @@ public:
   // Sets or inserts the signature of the bar holding `tick` and recomputes the
   // signature ticks. Refuses (0) a numerator of 0, a denominator power above 6 or a
   // negative tick.
-  int SetTimeSignature(int tick, const uint8_t bytes[4]);
+  bool SetTimeSignature(int tick, const uint8_t bytes[4]);
 
   // ---- Track-event lists and controller index -----------------------------------
   // Sets the track's program at `tick` (clamped to 0–127), replacing one at that tick.
   // A track outside 0–15 or a negative tick is refused (0) and marks nothing.
-  int SetTrackProgram(int track, int tick, int program);
+  bool SetTrackProgram(int track, int tick, int program);
   // Sets the track's controller at `tick` (value clamped to 0–127); `controller` is
   // refused outside 0–127, like a bad track or a negative tick.
-  int SetTrackController(int controller, int track, int tick, int value);
+  bool SetTrackController(int controller, int track, int tick, int value);
   // Indexes a control or program change for `track`; 0 for other events or tracks.
-  int IndexControllerEvent(CObjectEvent* event, int track);
+  bool IndexControllerEvent(CObjectEvent* event, int track);
   // Unlinks and frees one index entry (null ignored).
   void UnindexControllerEvent(ControllerIndexEntry* entry);
   // Program in effect on `track` at `tick` from the index; 0 when none.
@@ -270,7 +269,7 @@ public:
   // it has none or outside 0–15. SetTrackName stores it as it is, cut to 255 bytes, without
   // marking or undo (loaders); edits go through model/track_names.h. 0 outside 0–15.
   const std::string& GetTrackName(int track) const;
-  int SetTrackName(int track, const std::string& name);
+  bool SetTrackName(int track, const std::string& name);
   void ClearNoteActivity(int track);
   // Stores `note` (1–127) in the band of `velocity` (1–127); 0 is no note.
   void AddNoteActivity(int track, int note, int velocity);
@@ -312,25 +311,25 @@ public:
   int CreateSequence(int tick, int track);
   // Drag of the current sequence's right end to `tick`: grows or shrinks the selection by a
   // quarter once the tick is half a quarter past or before the end.
-  int ResizeSelectedTo(int tick);
+  bool ResizeSelectedTo(int tick);
   // Moves every selected sequence by `ticks` (whole quarters) and by `tracks`, with its events;
   // a sequence that would leave ticks 0 to INT32_MAX moves the whole quarters that keep it in,
   // one that would leave the 16 tracks stays where it is.
-  int MoveSelectedBy(TickLength ticks, int tracks);
+  bool MoveSelectedBy(TickLength ticks, int tracks);
   // Copies every selected sequence; the copies become the selection.
-  int DuplicateSelected();
+  bool DuplicateSelected();
   // Deletes every selected sequence with its events.
-  int DeleteSelected();
+  bool DeleteSelected();
   // Absorbs the nearest sequence starting at or after this one on its track.
-  int MergeWithNext(CSequence* sequence);
+  bool MergeWithNext(CSequence* sequence);
   // Merges the selected sequences from right to left; none stays selected.
-  int MergeSelected();
+  bool MergeSelected();
   // Splits a selected sequence at `tick`; events after `tick` go to the new right part.
-  int SplitSequence(CSequence* sequence, int tick);
+  bool SplitSequence(CSequence* sequence, int tick);
   // Splits every selected sequence spanning `tick` there. Answers 1.
-  int SplitSelected(int tick);
+  bool SplitSelected(int tick);
   // 1 when a note of the sequence ends at or after `tick` or an event starts there or later.
-  int HasEventsFrom(const CSequence* sequence, int tick) const;
+  bool HasEventsFrom(const CSequence* sequence, int tick) const;
 
   // ---- Note editing (ticks and pitches of one sequence) ---------------------------
   // Every operation refuses (0, nothing) a null sequence; moves and resizes go in grid steps of
@@ -338,7 +337,7 @@ public:
   // A press on `hit` (null: on no note) of the sequence: Replace first deselects its notes.
   void SelectNote(CSequence* sequence, CObjectEventNote* hit, SelectionMode mode);
   // Selects exactly the notes of `pitch` (none outside 0–127). 1 when any was selected.
-  int SelectNotesOfPitch(int pitch, CSequence* sequence);
+  bool SelectNotesOfPitch(int pitch, CSequence* sequence);
   void DeselectNotes(CSequence* sequence);
   // A sixteenth note of `pitch` at `tick`, its start snapped down to the grid, with the velocity
   // last set (newNoteVelocity), the only selected one; refused outside the sequence's span or
@@ -346,32 +345,32 @@ public:
   int CreateNote(CSequence* sequence, int tick, int pitch);
   // Sets the velocity (kept in 1–127) of one note of the sequence, or of every selected note
   // of it; the value becomes the velocity of new notes. 1 when a note changed.
-  int SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence);
-  int SetVelocityOfSelected(CSequence* sequence, int velocity);
+  bool SetNoteVelocity(CObjectEventNote* note, int velocity, CSequence* sequence);
+  bool SetVelocityOfSelected(CSequence* sequence, int velocity);
   // Moves every selected note of the sequence by gridSteps steps of the note grid and
   // by semitones, all or none: a step that would take one of them before tick 0 or out of
   // 0–127 moves nothing. 1 when they moved.
-  int NudgeSelected(CSequence* sequence, int gridSteps, int semitones);
+  bool NudgeSelected(CSequence* sequence, int gridSteps, int semitones);
   // Drag of the dragged note's end to `tick` (−1: none): lengthens or shortens every selected
   // note by one grid step, or free of the grid by as much as the dragged end moves. `dragged`
   // must be a note of the sequence.
-  int ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote* dragged);
+  bool ResizeSelectedNotesTo(CSequence* sequence, int tick, CObjectEventNote* dragged);
   // Moves every selected note of the sequence by `ticks` (whole steps of NoteGridStep) and by
   // `semitones` (pitches kept in 0–127); a note held back at tick 0 or the last tick keeps its
   // pitch too.
-  int MoveSelectedNotesBy(CSequence* sequence, TickLength ticks, int semitones);
+  bool MoveSelectedNotesBy(CSequence* sequence, TickLength ticks, int semitones);
   // 1 when `note` is linked in the sequence: a drag may outlive its note (deleted with the
   // Delete key while the button is held), so its pointer is only compared, never read, until
   // this finds it.
   static int HoldsNote(const CSequence* sequence, const CObjectEventNote* note);
   // Deletes every selected note of the sequence. 1 when any was deleted.
-  int DeleteSelectedNotes(CSequence* sequence);
+  bool DeleteSelectedNotes(CSequence* sequence);
   // The step of note drags and creation: the grid's (exponent and feel), or one tick while
   // the snap is off or the drag is free.
   int NoteGridStep() const;
   // Deletes a note of the sequence with the key pressures of its pitch within its span.
   // 0 when the note is not in the sequence.
-  int DeleteNote(CObjectEventNote* note, CSequence* sequence);
+  bool DeleteNote(CObjectEventNote* note, CSequence* sequence);
 
   // ---- Data (public for the file code, the engine and the views) ----------------
   TrackInfo tracks[kTrackCount];
@@ -422,7 +421,7 @@ private:
   void NotifyMenuState();
   void SetNewSongParameters();
   void FreeAllLists();
-  int HasTrack(int track) const { return track >= 0 && track < kTrackCount; }
+  bool HasTrack(int track) const { return track >= 0 && track < kTrackCount; }
   std::string trackOutputNames[16];
 
   // Runs `read` on the time map, rebuilt first when stale. The lock lets the playback

@@ -27,7 +27,7 @@ struct SongParameters {
   int32_t childrenMaximized;   // new child windows open maximised
   int32_t includeInfo;         // export the information texts
 };
-static_assert(sizeof(SongParameters) == 66 * 4, "the parameter block is 66 words");
+static_assert(sizeof(SongParameters) == 66 * sizeof(int32_t), "the parameter block is 66 words");
 
 // Metronome click settings, 8 words stored after the parameters, in this order.
 struct MetronomeSettings {
@@ -40,4 +40,4 @@ struct MetronomeSettings {
   int32_t barVelocity;
   int32_t beatVelocity;
 };
-static_assert(sizeof(MetronomeSettings) == 8 * 4, "the metronome block is 8 words");
+static_assert(sizeof(MetronomeSettings) == 8 * sizeof(int32_t), "the metronome block is 8 words");

@@ -21,7 +21,7 @@ CObjectEvent* CloneMetaEvent(const CObjectEvent& source) {
       const auto& tempo = static_cast<const CObjectMetaEventTempo&>(source);
       copy->tick = tempo.tick;
       copy->SetBpm(tempo.bpm);
-      if (tempo.ExactMicroseconds()) copy->SetMicrosecondsPerQuarter(tempo.ExactMicroseconds());
+      if (tempo.ExactMicroseconds() != 0) copy->SetMicrosecondsPerQuarter(tempo.ExactMicroseconds());
       copy->selected = tempo.selected;
       return copy;
     }
@@ -72,19 +72,19 @@ CObjectEvent* CloneEvent(const CObjectEvent& source) {
 }
 
 // Appends copies of a list; 0 when an allocation failed (what was copied stays in the list).
-int CopyList(const CObjectEvent* from, CObjectEvent*& head, CObjectEvent*& tail, size_t& bytes) {
+bool CopyList(const CObjectEvent* from, CObjectEvent*& head, CObjectEvent*& tail, size_t& bytes) {
   for (; from != nullptr; from = from->next) {
     CObjectEvent* copy = CloneEvent(*from);
-    if (copy == nullptr) return 0;
+    if (copy == nullptr) return false;
     ListAppend(head, tail, copy);
     bytes += EventBytes(*copy);
   }
-  return 1;
+  return true;
 }
 
-int SameList(const CObjectEvent* a, const CObjectEvent* b) {
+bool SameList(const CObjectEvent* a, const CObjectEvent* b) {
   for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
-    if (!SameEventFields(*a, *b)) return 0;
+    if (!SameEventFields(*a, *b)) return false;
   }
   return a == nullptr && b == nullptr;
 }
@@ -158,11 +158,11 @@ void SongStateSnapshot::WriteWords(CSong& song, const Words& words) {
   song.SetMetronome(words.metronome);
 }
 
-int SongStateSnapshot::CopyFrom(const CSong& song) {
+bool SongStateSnapshot::CopyFrom(const CSong& song) {
   Free();
   words_ = ReadWords(song);
   const SongLists& from = *song.GetLists();
-  int ok = CopyList(from.tempoHead, lists_.tempoHead, lists_.tempoTail, bytes_) &&
+  bool ok = CopyList(from.tempoHead, lists_.tempoHead, lists_.tempoTail, bytes_) &&
            CopyList(from.signatureHead, lists_.signatureHead, lists_.signatureTail, bytes_) &&
            CopyList(from.infoTextHead, lists_.infoTextHead, lists_.infoTextTail, bytes_) &&
            CopyList(from.sysExHead, lists_.sysExHead, lists_.sysExTail, bytes_);
@@ -173,18 +173,18 @@ int SongStateSnapshot::CopyFrom(const CSong& song) {
   return ok;
 }
 
-int SongStateSnapshot::SameAs(const CSong& song) const {
+bool SongStateSnapshot::SameAs(const CSong& song) const {
   const Words live = ReadWords(song);
-  if (std::memcmp(&live, &words_, sizeof live) != 0) return 0;
+  if (std::memcmp(&live, &words_, sizeof live) != 0) return false;
   const SongLists& from = *song.GetLists();
   if (!SameList(from.tempoHead, lists_.tempoHead) || !SameList(from.signatureHead, lists_.signatureHead) ||
       !SameList(from.infoTextHead, lists_.infoTextHead) || !SameList(from.sysExHead, lists_.sysExHead)) {
-    return 0;
+    return false;
   }
   for (int t = 0; t < kTrackCount; ++t) {
-    if (!SameList(from.trackEventHead[t], lists_.trackEventHead[t])) return 0;
+    if (!SameList(from.trackEventHead[t], lists_.trackEventHead[t])) return false;
   }
-  return 1;
+  return true;
 }
 
 void SongStateSnapshot::SwapWith(CSong& song) {

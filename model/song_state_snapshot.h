@@ -19,9 +19,9 @@ public:
   SongStateSnapshot& operator=(const SongStateSnapshot&) = delete;
 
   // Copies the song's state. 0 (and empty) when an allocation failed.
-  int CopyFrom(const CSong& song);
+  bool CopyFrom(const CSong& song);
   // 1 when the song holds the same state, tempo selection aside.
-  int SameAs(const CSong& song) const;
+  bool SameAs(const CSong& song) const;
   // Exchanges this state with the song's; the mixer's resend requests are raised for every
   // track whose volume or balance changed.
   void SwapWith(CSong& song);

@@ -7,7 +7,7 @@ class CSong;
 // of the song's history ("Insérer note"); it becomes the only selected note and the sequence
 // grows to hold it. Refused (0) for a null sequence, a tick before 0, a length below a tick,
 // a pitch outside 0–127 or an end past the last tick.
-int InsertNote(CSong& song, CSequence* sequence, int tick, int length, int pitch);
+bool InsertNote(CSong& song, CSequence* sequence, int tick, int length, int pitch);
 
 // The pitch the next inserted note takes: that of the latest selected note of the sequence,
 // else `chosen` (the key last pressed on the editor's keyboard).

@@ -9,8 +9,8 @@ namespace {
 int ClampData(int value) { return value < 0 ? 0 : (value > 127 ? 127 : value); }
 }  // namespace
 
-int CSong::SetTrackProgram(int track, int tick, int program) {
-  if (!HasTrack(track) || tick < 0) return 0;
+bool CSong::SetTrackProgram(int track, int tick, int program) {
+  if (!HasTrack(track) || tick < 0) return false;
   SetModified();
   program = ClampData(program);
   for (CObjectEvent* e = lists.trackEventHead[track]; e != nullptr; e = e->next) {
@@ -19,20 +19,20 @@ int CSong::SetTrackProgram(int track, int tick, int program) {
       change->program = program;
       if (change->indexEntry != nullptr) change->indexEntry->data1 = static_cast<uint8_t>(program);
       InvalidateProgramTables();
-      return 1;
+      return true;
     }
   }
   auto* created = new (std::nothrow) CObjectEventProgramChange();
-  if (created == nullptr) return 0;
+  if (created == nullptr) return false;
   created->tick = tick;
   created->program = program;
   IndexControllerEvent(created, track);
   ListInsertByTick(lists.trackEventHead[track], lists.trackEventTail[track], created);
-  return 1;
+  return true;
 }
 
-int CSong::SetTrackController(int controller, int track, int tick, int value) {
-  if (!HasTrack(track) || tick < 0 || controller < 0 || controller > 127) return 0;
+bool CSong::SetTrackController(int controller, int track, int tick, int value) {
+  if (!HasTrack(track) || tick < 0 || controller < 0 || controller > 127) return false;
   SetModified();
   value = ClampData(value);
   for (CObjectEvent* e = lists.trackEventHead[track]; e != nullptr; e = e->next) {
@@ -40,24 +40,24 @@ int CSong::SetTrackController(int controller, int track, int tick, int value) {
     auto* change = static_cast<CObjectEventControlChange*>(e);
     if ((change->controller & 0xFF) == controller) {
       change->value = value;
-      return 1;
+      return true;
     }
   }
   auto* created = new (std::nothrow) CObjectEventControlChange();
-  if (created == nullptr) return 0;
+  if (created == nullptr) return false;
   created->tick = tick;
   created->controller = controller;
   created->value = value;
   ListInsertByTick(lists.trackEventHead[track], lists.trackEventTail[track], created);
-  return 1;
+  return true;
 }
 
-int CSong::IndexControllerEvent(CObjectEvent* event, int track) {
-  if (event == nullptr || !HasTrack(track)) return 0;
+bool CSong::IndexControllerEvent(CObjectEvent* event, int track) {
+  if (event == nullptr || !HasTrack(track)) return false;
   const int status = event->GetStatus();
-  if (status != kStatusControlChange && status != kStatusProgramChange) return 0;
+  if (status != kStatusControlChange && status != kStatusProgramChange) return false;
   auto* entry = new (std::nothrow) ControllerIndexEntry();
-  if (entry == nullptr) return 0;
+  if (entry == nullptr) return false;
   entry->tick = event->tick;
   entry->track = static_cast<uint8_t>(track);
   entry->status = static_cast<uint8_t>(status);
@@ -76,7 +76,7 @@ int CSong::IndexControllerEvent(CObjectEvent* event, int track) {
   }
   ListAppend(lists.indexHead, lists.indexTail, entry);
   InvalidateProgramTables();
-  return 1;
+  return true;
 }
 
 void CSong::UnindexControllerEvent(ControllerIndexEntry* entry) {

@@ -9,10 +9,10 @@ const std::string& CSong::GetTrackName(int track) const {
   return HasTrack(track) ? trackNames_[track] : kNone;
 }
 
-int CSong::SetTrackName(int track, const std::string& name) {
-  if (!HasTrack(track)) return 0;
+bool CSong::SetTrackName(int track, const std::string& name) {
+  if (!HasTrack(track)) return false;
   trackNames_[track] = name.substr(0, kMaxTrackNameLength);
-  return 1;
+  return true;
 }
 
 std::string TrackLabel(const CSong& song, int track, int tick) {
@@ -24,22 +24,22 @@ std::string TrackLabel(const CSong& song, int track, int tick) {
   return std::string(program);
 }
 
-int ChangeTrackName(CSong& song, int track, const std::string& name) {
-  if (track < 0 || track >= kTrackCount) return 0;
+bool ChangeTrackName(CSong& song, int track, const std::string& name) {
+  if (track < 0 || track >= kTrackCount) return false;
   std::string before = song.GetTrackName(track);
-  if (!song.SetTrackName(track, name) || song.GetTrackName(track) == before) return 0;
+  if (!song.SetTrackName(track, name) || song.GetTrackName(track) == before) return false;
   song.history.AddCommand(std::make_unique<TrackNameChange>(track, std::move(before), song.GetTrackName(track)));
-  return 1;
+  return true;
 }
 
-int RenameTrack(CSong& song, int track, const std::string& name) {
+bool RenameTrack(CSong& song, int track, const std::string& name) {
   EditStepScope step(song, "Nom de piste");
-  if (!ChangeTrackName(song, track, name)) return 0;
+  if (!ChangeTrackName(song, track, name)) return false;
   song.SetModified();
-  return 1;
+  return true;
 }
 
-int TrackNameChange::Exchange(CSong& song, const std::string& expected, const std::string& wanted) const {
-  if (song.GetTrackName(track_) != expected) return 0;
+bool TrackNameChange::Exchange(CSong& song, const std::string& expected, const std::string& wanted) const {
+  if (song.GetTrackName(track_) != expected) return false;
   return song.SetTrackName(track_, wanted);
 }

@@ -19,21 +19,21 @@ std::string TrackLabel(const CSong& song, int track, int tick);
 // Gives the track the name (cut to kMaxTrackNameLength; empty takes it away). Inside an open
 // step of the song's history the step takes the change back; the song is not marked modified
 // (an importer's caller does that). 1 when the name changed.
-int ChangeTrackName(CSong& song, int track, const std::string& name);
+bool ChangeTrackName(CSong& song, int track, const std::string& name);
 // The user's renaming: ChangeTrackName as one undo step that marks the song modified.
-int RenameTrack(CSong& song, int track, const std::string& name);
+bool RenameTrack(CSong& song, int track, const std::string& name);
 
 // One track's name before and after an edit.
 class TrackNameChange final : public EditCommand {
 public:
   TrackNameChange(int track, std::string before, std::string after)
       : track_(track), before_(std::move(before)), after_(std::move(after)) {}
-  int Undo(CSong& song) override { return Exchange(song, after_, before_); }
-  int Redo(CSong& song) override { return Exchange(song, before_, after_); }
+  bool Undo(CSong& song) override { return Exchange(song, after_, before_); }
+  bool Redo(CSong& song) override { return Exchange(song, before_, after_); }
   size_t Bytes() const override { return sizeof *this + before_.size() + after_.size(); }
 
 private:
-  int Exchange(CSong& song, const std::string& expected, const std::string& wanted) const;
+  bool Exchange(CSong& song, const std::string& expected, const std::string& wanted) const;
 
   int track_;
   std::string before_;

@@ -7,7 +7,7 @@
 
 namespace {
 
-int IsSend(int controller) { return controller == kReverbSendController || controller == kChorusSendController; }
+bool IsSend(int controller) { return controller == kReverbSendController || controller == kChorusSendController; }
 
 std::atomic<int32_t>* PendingOf(ChannelOutputState& state, int controller) {
   return controller == kReverbSendController ? &state.reverbSendPending : &state.chorusSendPending;
@@ -25,12 +25,12 @@ int GetTrackSend(const CSong& song, int track, int controller) {
   return -1;
 }
 
-int ChangeTrackSend(CSong& song, int track, int controller, int delta) {
-  if (track < 0 || track >= kTrackCount || !IsSend(controller)) return 0;
+bool ChangeTrackSend(CSong& song, int track, int controller, int delta) {
+  if (track < 0 || track >= kTrackCount || !IsSend(controller)) return false;
   const int from = std::max(0, GetTrackSend(song, track, controller));
   const long long wanted = static_cast<long long>(from) + delta;
   const int value = static_cast<int>(std::clamp<long long>(wanted, 0, 127));
-  if (!song.SetTrackController(controller, track, 0, value)) return 0;
+  if (!song.SetTrackController(controller, track, 0, value)) return false;
   PendingOf(song.channelOutput[track], controller)->store(value);
-  return 1;
+  return true;
 }

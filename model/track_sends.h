@@ -13,4 +13,4 @@ constexpr int kChorusSendController = 93;
 int GetTrackSend(const CSong& song, int track, int controller);
 // Turns the send by delta from its value (0 when it had none), kept in 0–127, and asks playback
 // to send the new value at once. Marks the song modified. 1 when it was set.
-int ChangeTrackSend(CSong& song, int track, int controller, int delta);
+bool ChangeTrackSend(CSong& song, int track, int controller, int delta);

@@ -13,12 +13,12 @@ void CSong::ClearTrackSolos() {
   for (int32_t& solo : trackSolo) StoreSharedWord(solo, 0);
 }
 
-int CSong::IsTrackSilenced(int track) const {
-  if (!HasTrack(track)) return 0;
-  if (GetTrackMute(track) != 0) return 1;
-  if (GetTrackSolo(track) != 0) return 0;
+bool CSong::IsTrackSilenced(int track) const {
+  if (!HasTrack(track)) return false;
+  if (GetTrackMute(track) != 0) return true;
+  if (GetTrackSolo(track) != 0) return false;
   for (const int32_t& solo : trackSolo) {
-    if (LoadSharedWord(solo) != 0) return 1;
+    if (LoadSharedWord(solo) != 0) return true;
   }
-  return 0;
+  return false;
 }

@@ -37,27 +37,27 @@ private:
 };
 
 // Sets the note's start and end, its length kept at one tick at least. 1 when it changed.
-int Place(CObjectEventNote* note, int64_t start, int64_t end) {
+bool Place(CObjectEventNote* note, int64_t start, int64_t end) {
   const int32_t s = Tick(start);
   int32_t e = Tick(end);
   if (e <= s) e = s < INT32_MAX ? s + 1 : s;
-  if (s == note->tick && e == note->endTick) return 0;
+  if (s == note->tick && e == note->endTick) return false;
   note->tick = s;
   note->endTick = e;
-  return 1;
+  return true;
 }
 
-int SetVelocity(CObjectEventNote* note, int64_t value) {
+bool SetVelocity(CObjectEventNote* note, int64_t value) {
   const uint8_t v = Velocity(value);
-  if (v == note->velocity) return 0;
+  if (v == note->velocity) return false;
   note->velocity = v;
-  return 1;
+  return true;
 }
 
-int TransformGroup(NoteGroup& group, const TransformOptions& o, Random& random) {
+bool TransformGroup(NoteGroup& group, const TransformOptions& o, Random& random) {
   std::vector<CObjectEventNote*>& notes = group.notes;
-  if (notes.empty()) return 0;
-  int changed = 0;
+  if (notes.empty()) return false;
+  bool changed = false;
   const int64_t firstStart = notes.front()->tick;
   const int64_t lastStart = notes.back()->tick;
   switch (o.kind) {
@@ -65,7 +65,7 @@ int TransformGroup(NoteGroup& group, const TransformOptions& o, Random& random) 
       for (CObjectEventNote* n : notes) {
         if (o.first == 0) break;
         n->note = static_cast<uint8_t>(n->note + o.first);
-        changed = 1;
+        changed = true;
       }
       break;
     case TransformKind::kVelocitySet:
@@ -131,21 +131,21 @@ int TransformGroup(NoteGroup& group, const TransformOptions& o, Random& random) 
   return changed;
 }
 
-int Transform(CSong& song, NoteSelection selection, const TransformOptions& options) {
-  if (selection.Empty()) return 0;
+bool Transform(CSong& song, NoteSelection selection, const TransformOptions& options) {
+  if (selection.Empty()) return false;
   if (options.kind == TransformKind::kTranspose) {
     // All or none: a transposition that would push one note off the keyboard moves none.
     for (const NoteGroup& g : selection.groups) {
       for (const CObjectEventNote* n : g.notes) {
         const int pitch = n->note + options.first;
-        if (pitch < 0 || pitch > 127) return 0;
+        if (pitch < 0 || pitch > 127) return false;
       }
     }
   }
   EditStepScope step(song, "Transformer");
   selection.TouchAll(song);
   Random random(options.seed);
-  int changed = 0;
+  bool changed = false;
   for (NoteGroup& group : selection.groups) changed |= TransformGroup(group, options, random);
   if (changed) {
     selection.CoverNotes(song);
@@ -156,10 +156,10 @@ int Transform(CSong& song, NoteSelection selection, const TransformOptions& opti
 
 }  // namespace
 
-int TransformSelectedNotes(CSong& song, CSequence* sequence, const TransformOptions& options) {
+bool TransformSelectedNotes(CSong& song, CSequence* sequence, const TransformOptions& options) {
   return Transform(song, SelectedNotesOf(sequence), options);
 }
 
-int TransformSelectedSequences(CSong& song, const TransformOptions& options) {
+bool TransformSelectedSequences(CSong& song, const TransformOptions& options) {
   return Transform(song, NotesOfSelectedSequences(song), options);
 }

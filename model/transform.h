@@ -32,5 +32,5 @@ struct TransformOptions {
 // ("Transformer"). Velocities stay in 1–127, lengths at a tick at least, starts at 0 or later;
 // a sequence grows to hold its notes. The same notes, options and seed give the same result.
 // 1 when a note changed.
-int TransformSelectedNotes(CSong& song, CSequence* sequence, const TransformOptions& options);
-int TransformSelectedSequences(CSong& song, const TransformOptions& options);
+bool TransformSelectedNotes(CSong& song, CSequence* sequence, const TransformOptions& options);
+bool TransformSelectedSequences(CSong& song, const TransformOptions& options);

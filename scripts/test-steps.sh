@@ -44,3 +44,41 @@ run_suite() {
   fi
   echo "== $ran tests ran in $dir"
 }
+
+# The core's folders, which the static checks keep clean.
+core_folders=(model files engine capture)
+
+# tidy_core DIR [SOURCE_DIR]: runs clang-tidy under the source tree's .clang-tidy over every
+# translation unit of the core that DIR's compile_commands.json builds (engine/platform/ is
+# part of engine/), and fails on any finding, printing them, or when it found no unit to check.
+tidy_core() {
+  local dir=$1 src=${2:-$root}
+  local db=$dir/compile_commands.json
+  if [ ! -f "$db" ]; then
+    echo "tidy: $db is missing; build $dir first" >&2
+    return 1
+  fi
+  local pattern
+  pattern="^$src/($(IFS='|'; echo "${core_folders[*]}"))/.*\\.cpp\$"
+  local units=()
+  mapfile -t units < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep -E "$pattern" | sort -u)
+  if [ ${#units[@]} -eq 0 ]; then
+    echo "tidy: no translation unit of ${core_folders[*]} in $db" >&2
+    return 1
+  fi
+  local log
+  log=$(mktemp /tmp/quorla-tidy.XXXXXX)
+  local rc=0
+  printf '%s\n' "${units[@]}" |
+    xargs -P "${jobs:-$(nproc)}" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' >"$log" 2>&1 || rc=$?
+  local findings
+  findings=$(grep -cE '^[^ ].*:[0-9]+:[0-9]+: (warning|error):' "$log" || true)
+  if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then
+    grep -v -E '^[0-9]+ (warnings?|errors?) (generated|treated as errors)\.$' "$log" >&2
+    rm -f "$log"
+    echo "tidy: $findings findings in ${#units[@]} translation units (clang-tidy exit $rc)" >&2
+    return 1
+  fi
+  rm -f "$log"
+  echo "== clang-tidy: no finding in ${#units[@]} translation units of ${core_folders[*]}"
+}

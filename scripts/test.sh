@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite:
-#   1. a normal build and every test (unit, Qt offscreen, integration against private
-#      JACK and PulseAudio servers, end-to-end under Xvfb);
+#   1. a normal build, clang-tidy over the core (.clang-tidy; any finding fails) and every
+#      test (unit, Qt offscreen, integration against private JACK and PulseAudio servers,
+#      end-to-end under Xvfb);
 #   2. the same suite built with AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the engine tests built with ThreadSanitizer;
 #   4. each fuzz target for a bounded time (clang, libFuzzer).
@@ -29,6 +30,8 @@ mkdir -p "$XDG_CONFIG_HOME"
 # left as it is.
 echo "== build"
 build_suite "$root/build-test"
+echo "== static checks of the core"
+tidy_core "$root/build-test"
 echo "== tests"
 run_suite "$root/build-test"
 

@@ -39,7 +39,7 @@ void RepaintAll(QWidget* window) {
   for (QWidget* child : window->findChildren<QWidget*>()) child->update();
 }
 
-void ReplayStep(int (EditHistory::*replay)(CSong&)) {
+void ReplayStep(bool (EditHistory::*replay)(CSong&)) {
   CSong& song = TheSong();
   // A drag in progress holds pointers into what undo would exchange: refused until the release.
   if (EngineBusy() || (song.history.Recording() && QGuiApplication::mouseButtons() != Qt::NoButton)) {

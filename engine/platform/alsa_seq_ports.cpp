@@ -97,9 +97,9 @@ size_t MessageLength(uint32_t status) {
 }
 
 // 1 when no port of that name is listed any more.
-int TargetGone(const std::string& name, bool destination) {
+bool TargetGone(const std::string& name, bool destination) {
   const std::vector<std::string> listed = ListAlsaMidiPorts(destination);
-  return std::find(listed.begin(), listed.end(), name) == listed.end() ? 1 : 0;
+  return std::find(listed.begin(), listed.end(), name) == listed.end();
 }
 
 class AlsaMidiOutPort : public MidiOutPort {
@@ -140,7 +140,7 @@ public:
     Output(message, nullptr);
   }
   // The destination's client quit (a device unplugged): asked through a sequencer client of its own.
-  int IsDisconnected() const override { return TargetGone(target, true); }
+  bool IsDisconnected() const override { return TargetGone(target, true); }
   void SendAt(uint32_t message, Microseconds due) override {
     std::lock_guard<std::mutex> lock(mutex);
     const int64_t queueUs = std::max<int64_t>(0, due.count() - zeroUs);
@@ -265,15 +265,15 @@ public:
     return self;
   }
 
-  int Start() override {
+  bool Start() override {
     delivering = true;
-    return 1;
+    return true;
   }
   // The source's client quit (a device unplugged): asked through a sequencer client of its own.
-  int IsDisconnected() const override { return TargetGone(target, false); }
-  int Reset() override {
+  bool IsDisconnected() const override { return TargetGone(target, false); }
+  bool Reset() override {
     delivering = false;
-    return 1;
+    return true;
   }
 
 private:
@@ -325,11 +325,11 @@ private:
 
 }  // namespace
 
-int AlsaSequencerPresent() {
+bool AlsaSequencerPresent() {
   snd_seq_t* seq = OpenSequencer(SND_SEQ_OPEN_DUPLEX, "Quorla probe");
-  if (!seq) return 0;
+  if (!seq) return false;
   snd_seq_close(seq);
-  return 1;
+  return true;
 }
 
 std::vector<std::string> ListAlsaMidiPorts(bool destinations) {

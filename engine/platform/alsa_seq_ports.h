@@ -12,7 +12,7 @@
 // device (/dev/snd/seq) nothing is listed and nothing opens.
 
 // 1 when the ALSA sequencer can be opened.
-int AlsaSequencerPresent();
+bool AlsaSequencerPresent();
 // Names ("client:port client-number:port-number") of the ports we can send to (destinations) or
 // receive from, our own client's and the system's announce ports left out.
 std::vector<std::string> ListAlsaMidiPorts(bool destinations);

@@ -105,7 +105,7 @@ BuiltinSynthPort::BuiltinSynthPort(const BuiltinSynthOptions& options) {
     synth.reset();
     return;
   }
-  scratch.resize(2 * kChunk);
+  scratch.resize(size_t{2} * kChunk);
   loader = std::thread([this, options] { Start(options); });
 }
 
@@ -269,10 +269,10 @@ void BuiltinSynthPort::RetrySound() {
   });
 }
 
-int BuiltinSynthPort::WaitUntilReady() {
+bool BuiltinSynthPort::WaitUntilReady() {
   if (loader.joinable()) loader.join();
   std::lock_guard<std::mutex> lock(mutex);
-  return (driver || pulse) && synth && synth->HasSoundFont() ? 1 : 0;
+  return ((driver != nullptr) || pulse) && synth && synth->HasSoundFont();
 }
 
 std::string BuiltinSynthPort::AudioDriver() const {
@@ -285,7 +285,7 @@ int BuiltinSynthPort::Render(int16_t* interleaved, int frames) {
   std::lock_guard<std::mutex> lock(mutex);
   std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
   Mix(left.data(), right.data(), frames);
-  for (int f = 0; f < frames; ++f) {
+  for (size_t f = 0; f < left.size(); ++f) {
     interleaved[2 * f] = static_cast<int16_t>(std::lround(std::clamp(left[f], -1.0f, 1.0f) * 32767.0f));
     interleaved[2 * f + 1] = static_cast<int16_t>(std::lround(std::clamp(right[f], -1.0f, 1.0f) * 32767.0f));
   }
@@ -355,7 +355,7 @@ void BuiltinSynthPort::Reset() {
 Microseconds BuiltinSynthPort::SchedulingLeadUs() const {
   // A block is rendered about when its first sample's time comes (the stream's clock is anchored
   // to the callbacks), and two may be asked for at once.
-  return Microseconds(timed.load() ? 2 * kPeriodFrames * int64_t{1000000} / kSampleRate : 0);
+  return Microseconds(timed.load() ? int64_t{2} * kPeriodFrames * 1000000 / kSampleRate : 0);
 }
 
 void BuiltinSynthPort::BeginTimedRendering() { timed = true; }
@@ -393,7 +393,7 @@ bool BuiltinSynthPort::StreamBlock(float* left, float* right, int frames) {
   RenderBlock(left, right, frames, static_cast<int64_t>(start));
   // Silence: the synthesizer skipped every whole block of it, and nothing waits for a later one.
   const int64_t skipped = synth->SkippedFrames() - skippedBefore;
-  const bool silent = skipped > 0 && skipped == frames / kFluidBlockFrames * kFluidBlockFrames && queue.Scheduled() == 0;
+  const bool silent = skipped > 0 && skipped == int64_t{frames / kFluidBlockFrames} * kFluidBlockFrames && queue.Scheduled() == 0;
   quietFrames = silent ? quietFrames + frames : 0;
   if (!pausable.load() || quietFrames * 1000000 < kQuietBeforePauseUs * kSampleRate) return false;
   // A message posted since this block began may have missed the pause: the stream plays on.

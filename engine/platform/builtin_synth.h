@@ -11,8 +11,9 @@
 #include "engine/platform/staggered_synth.h"
 #include "engine/platform/timed_queue.h"
 
-typedef struct _fluid_hashtable_t fluid_settings_t;
-typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
+// The synthesizer library's own type names, declared here so that its header stays out of ours.
+typedef struct _fluid_hashtable_t fluid_settings_t;         // NOLINT(bugprone-reserved-identifier)
+typedef struct _fluid_audio_driver_t fluid_audio_driver_t;  // NOLINT(bugprone-reserved-identifier)
 class PulseOutput;
 
 // How the built-in synthesizer starts.
@@ -59,10 +60,10 @@ public:
   static constexpr int64_t kRetryEveryUs = 2000000;
 
   // Waits until the soundfont and the audio output were tried. 1 when both are in place.
-  int WaitUntilReady() override;
+  bool WaitUntilReady() override;
   // The audio driver that opened, empty when none did (valid after WaitUntilReady).
   std::string AudioDriver() const;
-  int HasSoundFont() const { return synth && synth->HasSoundFont() ? 1 : 0; }
+  bool HasSoundFont() const { return synth && synth->HasSoundFont(); }
   // Renders frames of stereo 16-bit audio straight from the synthesizer (for checks without an
   // audio server; do not use while an audio driver plays).
   int Render(int16_t* interleaved, int frames);

@@ -8,10 +8,10 @@
 #include "model/midi_status.h"
 
 inline void ApplyToFluidSynth(fluid_synth_t* synth, uint32_t message) {
-  const int status = message & 0xF0;
-  const int channel = message & 0x0F;
-  const int d1 = (message >> 8) & 0x7F;
-  const int d2 = (message >> 16) & 0x7F;
+  const int status = static_cast<int>(message & 0xF0);
+  const int channel = static_cast<int>(message & 0x0F);
+  const int d1 = static_cast<int>((message >> 8) & 0x7F);
+  const int d2 = static_cast<int>((message >> 16) & 0x7F);
   switch (status) {
     case kStatusNoteOff: fluid_synth_noteoff(synth, channel, d1); break;
     case kStatusNote:

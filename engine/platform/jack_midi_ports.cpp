@@ -22,8 +22,8 @@ namespace {
 // Looking for a server that is not running is how every listing starts without JACK: those lines
 // are details, the rest warnings.
 void JackError(const char* text) {
-  const bool probing = std::strstr(text, "connect to server") || std::strstr(text, "server is not running") ||
-                       std::strstr(text, "JackShmReadWritePtr");
+  const bool probing = (std::strstr(text, "connect to server") != nullptr) || (std::strstr(text, "server is not running") != nullptr) ||
+                       (std::strstr(text, "JackShmReadWritePtr") != nullptr);
   qlog::WriteFromCallback(probing ? qlog::Level::Debug : qlog::Level::Warning, "jack", text);
 }
 void JackInfo(const char* text) { qlog::WriteFromCallback(qlog::Level::Debug, "jack", text); }
@@ -119,9 +119,9 @@ public:
     if (!lost.load()) queue.PostReset(NowUs());
   }
   Microseconds SchedulingLeadUs() const override { return Microseconds(periodUs.load()); }
-  int IsLost() const override { return lost.load(); }
+  bool IsLost() const override { return lost.load(); }
   // The server drops the connection when the other port's client quits.
-  int IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0 ? 1 : 0; }
+  bool IsDisconnected() const override { return !lost.load() && (port != nullptr) && jack_port_connected(port) == 0; }
 
 private:
   JackMidiOutPort() = default;
@@ -134,7 +134,7 @@ private:
     static_cast<JackMidiOutPort*>(arg)->UpdatePeriod(frames);
     return 0;
   }
-  static void Shutdown(jack_status_t, const char*, void* arg) { static_cast<JackMidiOutPort*>(arg)->lost = 1; }
+  static void Shutdown(jack_status_t, const char*, void* arg) { static_cast<JackMidiOutPort*>(arg)->lost = true; }
 
   static int Process(jack_nframes_t frames, void* arg) {
     static_cast<JackMidiOutPort*>(arg)->Deliver(frames);
@@ -211,7 +211,7 @@ private:
   // server moved its clock on.
   static constexpr int64_t kShiftedUs = 50;
   std::atomic<int64_t> periodUs{5333};
-  std::atomic<int> lost{0};
+  std::atomic<bool> lost{false};
 };
 
 class JackMidiInPort : public MidiInPort {
@@ -238,22 +238,22 @@ public:
     return self;
   }
 
-  int Start() override {
+  bool Start() override {
     delivering = true;
-    return 1;
+    return true;
   }
-  int Reset() override {
+  bool Reset() override {
     delivering = false;
-    return 1;
+    return true;
   }
-  int IsLost() const override { return lost.load(); }
+  bool IsLost() const override { return lost.load(); }
   // The server drops the connection when the other port's client quits.
-  int IsDisconnected() const override { return !lost.load() && port && jack_port_connected(port) == 0 ? 1 : 0; }
+  bool IsDisconnected() const override { return !lost.load() && (port != nullptr) && jack_port_connected(port) == 0; }
 
 private:
   explicit JackMidiInPort(MidiInputCallback callback) : callback(std::move(callback)) {}
 
-  static void Shutdown(jack_status_t, const char*, void* arg) { static_cast<JackMidiInPort*>(arg)->lost = 1; }
+  static void Shutdown(jack_status_t, const char*, void* arg) { static_cast<JackMidiInPort*>(arg)->lost = true; }
   static int Process(jack_nframes_t frames, void* arg) {
     static_cast<JackMidiInPort*>(arg)->Receive(frames);
     return 0;
@@ -289,16 +289,16 @@ private:
   jack_port_t* port = nullptr;
   MidiInputCallback callback;
   std::atomic<bool> delivering{false};
-  std::atomic<int> lost{0};
+  std::atomic<bool> lost{false};
 };
 
 }  // namespace
 
-int JackServerRunning() {
+bool JackServerRunning() {
   jack_client_t* client = OpenClient("Quorla probe");
-  if (!client) return 0;
+  if (!client) return false;
   jack_client_close(client);
-  return 1;
+  return true;
 }
 
 std::vector<std::string> ListJackMidiPorts(bool destinations) {

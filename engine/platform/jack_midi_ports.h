@@ -12,7 +12,7 @@
 // reports itself lost once the server said it shut down. Nothing here ever starts a server.
 
 // 1 when a JACK server answers (asked quietly, without starting one).
-int JackServerRunning();
+bool JackServerRunning();
 // Full names ("client:port") of the JACK MIDI ports we can send to (destinations) or receive
 // from (sources), our own client's ports left out.
 std::vector<std::string> ListJackMidiPorts(bool destinations);

@@ -59,16 +59,16 @@ public:
   // 0 when it does not schedule, so the engine hands each message over only when it falls due.
   virtual Microseconds SchedulingLeadUs() const { return Microseconds(0); }
   // 1 once the device went away for good (its server shut down): sends are dropped from then on.
-  virtual int IsLost() const { return 0; }
+  virtual bool IsLost() const { return false; }
   // 1 when the port it was connected to went away while the device itself stays (that client
   // quit): nothing reaches it until it is opened again. May ask the system: not for a callback.
-  virtual int IsDisconnected() const { return 0; }
+  virtual bool IsDisconnected() const { return false; }
   // Ends every note still sounding on the port with its own note-off, then sustain off,
   // all sound off and all notes off on every channel.
   virtual void Reset() = 0;
   // Waits until the device makes sound (a synthesizer still loading its instruments). 1 when
   // ready, 0 when it never will be.
-  virtual int WaitUntilReady() { return 1; }
+  virtual bool WaitUntilReady() { return true; }
   // What keeps the port from sounding, None when nothing does. Does not wait.
   virtual SoundProblem CannotSound() const { return SoundProblem::None; }
   // Tries again to get what CannotSound reports missing (an audio server that came back). Does
@@ -82,13 +82,13 @@ class MidiInPort {
 public:
   virtual ~MidiInPort() = default;
   // Starts delivery of input messages to the callback. 1 on success.
-  virtual int Start() = 0;
+  virtual bool Start() = 0;
   // Stops delivery and drops what is pending. 1 on success.
-  virtual int Reset() = 0;
+  virtual bool Reset() = 0;
   // 1 once the device went away for good (its server shut down).
-  virtual int IsLost() const { return 0; }
+  virtual bool IsLost() const { return false; }
   // 1 when the port it was connected to went away (see MidiOutPort::IsDisconnected).
-  virtual int IsDisconnected() const { return 0; }
+  virtual bool IsDisconnected() const { return false; }
 };
 
 // One entry of a device list: the number the engine opens it by, and its name as shown.

@@ -99,7 +99,7 @@ OfflineSynthPort::~OfflineSynthPort() {
   workers.clear();  // the threads end before the synthesizers they render
 }
 
-int OfflineSynthPort::WaitUntilReady() { return synth && synth->HasSoundFont() ? 1 : 0; }
+bool OfflineSynthPort::WaitUntilReady() { return synth && synth->HasSoundFont(); }
 
 FrameIndex OfflineSynthPort::FrameAt(Microseconds clockTime) const {
   const int64_t us = std::max<int64_t>(0, clockTime.count() - origin);
@@ -126,7 +126,7 @@ void OfflineSynthPort::SendAt(uint32_t message, Microseconds due) {
 
 void OfflineSynthPort::SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) {
   const uint32_t marker = synth ? synth->StoreSysEx(bytes, size) : 0;
-  if (marker) SendAt(marker, due);
+  if (marker != 0u) SendAt(marker, due);
 }
 
 void OfflineSynthPort::Reset() {
@@ -186,7 +186,7 @@ int OfflineSynthPort::RenderTo(FrameIndex until, const FrameSink& sink) {
       }
     }
     emitted = end;
-    if (!sink(mixLeft.data(), mixRight.data(), frames)) return 0;
+    if (sink(mixLeft.data(), mixRight.data(), frames) == 0) return 0;
   }
   return 1;
 }

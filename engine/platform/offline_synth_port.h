@@ -49,7 +49,7 @@ public:
   // Ends the notes sounding at the clock's present time and silences every channel there.
   void Reset() override;
   // 1 when every instance has its soundfont.
-  int WaitUntilReady() override;
+  bool WaitUntilReady() override;
   // The soundfont it loaded or tried (empty when none was found), and why it did not load
   // (null when it did).
   const std::string& SoundFontPath() const { return soundFontPath; }

@@ -52,7 +52,7 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(const char* clientName, int sampl
     // The server keeps `periods` periods and asks for one at a time, as a period-based driver.
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<uint32_t>(-1);
-    buffer.tlength = static_cast<uint32_t>(periods * periodFrames * kFrameBytes);
+    buffer.tlength = static_cast<uint32_t>(static_cast<size_t>(periods) * periodFrames * kFrameBytes);
     buffer.prebuf = static_cast<uint32_t>(-1);
     buffer.minreq = static_cast<uint32_t>(periodFrames * kFrameBytes);
     buffer.fragsize = static_cast<uint32_t>(-1);
@@ -137,9 +137,9 @@ void PulseOutput::Write(size_t bytes) {
     }
     const bool pause = render(left.data(), right.data(), n);
     auto* out = static_cast<float*>(memory);
-    for (int f = 0; f < n; ++f) {
-      out[2 * f] = left[static_cast<size_t>(f)];
-      out[2 * f + 1] = right[static_cast<size_t>(f)];
+    for (size_t f = 0; f < static_cast<size_t>(n); ++f) {
+      out[2 * f] = left[f];
+      out[2 * f + 1] = right[f];
     }
     pa_stream_write(stream, memory, static_cast<size_t>(n) * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
     frames -= static_cast<size_t>(n);

@@ -29,8 +29,6 @@ public:
   // Any thread but the stream's: plays again after the render function paused the stream. The
   // first frames are rendered at once, on the calling thread.
   void Resume();
-  // The stream is paused (set on the stream's thread, cleared by Resume).
-  bool Paused() const { return corked.load(); }
   // The server went away or refused the stream.
   bool Failed() const { return failed.load(); }
 

@@ -60,7 +60,7 @@ public:
     state->partialWithdrawals.push_back(from.count());
   }
   Microseconds SchedulingLeadUs() const override { return Microseconds(lead); }
-  int IsLost() const override { return state->lost.load() || ownLoss->load(); }
+  bool IsLost() const override { return state->lost.load() != 0 || ownLoss->load() != 0; }
   void Reset() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     uint32_t now = state->Now();
@@ -99,15 +99,15 @@ public:
     v.erase(std::remove(v.begin(), v.end(), input), v.end());
     --state->openInputs;
   }
-  int Start() override {
+  bool Start() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     input->started = true;
-    return 1;
+    return true;
   }
-  int Reset() override {
+  bool Reset() override {
     std::lock_guard<std::mutex> lock(state->mutex);
     input->started = false;
-    return 1;
+    return true;
   }
 
 private:
@@ -130,6 +130,7 @@ std::vector<MidiDeviceInfo> RecordingMidiPorts::ListOutputs() {
 
 std::vector<MidiDeviceInfo> RecordingMidiPorts::ListInputs() {
   std::vector<MidiDeviceInfo> list;
+  list.reserve(static_cast<size_t>(std::max(inputCount, 0)));
   for (int i = 0; i < inputCount; ++i) list.push_back({i, "Test in " + std::to_string(i)});
   return list;
 }

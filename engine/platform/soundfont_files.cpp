@@ -43,7 +43,7 @@ std::vector<SoundFontFile> FindSoundFonts(const std::vector<std::string>& folder
 }
 
 int CanLoadSoundFont(const std::string& path) {
-  if (path.empty() || !fluid_is_soundfont(path.c_str())) return 0;
+  if (path.empty() || (fluid_is_soundfont(path.c_str()) == 0)) return 0;
   fluid_settings_t* settings = new_fluid_settings();
   if (!settings) return 0;
   int loaded = 0;

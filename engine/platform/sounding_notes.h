@@ -23,7 +23,7 @@ public:
     }
   }
   // 1 while the key has a note started and not ended on the channel.
-  int IsSounding(uint32_t channel, uint32_t key) const { return count[channel & 0x0F][key & 0x7F] > 0 ? 1 : 0; }
+  bool IsSounding(uint32_t channel, uint32_t key) const { return count[channel & 0x0F][key & 0x7F] > 0; }
   // One note-off per sounding note (as many as were started), and forgets them all.
   std::vector<uint32_t> TakeNoteOffs() {
     std::vector<uint32_t> offs;

@@ -265,8 +265,8 @@ StaggeredSynth::~StaggeredSynth() {
   while (instances.size() > 1) instances.pop_back();
 }
 
-int StaggeredSynth::LoadSoundFont(const std::string& path) {
-  if (!made || SoundFontProblem(path)) return 0;
+bool StaggeredSynth::LoadSoundFont(const std::string& path) {
+  if (!made || SoundFontProblem(path)) return false;
   // One after the other: FluidSynth keeps the sample data of a file once for all synthesizers,
   // so only the first load reads it.
   LoadWithoutOpenMpTeam();
@@ -278,7 +278,7 @@ int StaggeredSynth::LoadSoundFont(const std::string& path) {
     for (size_t i = 1; loaded && i < instances.size(); ++i) fluid_synth_add_sfont(instances[i]->synth, loaded);
     if (loaded) fluid_synth_add_sfont(probe->synth, loaded);
     soundFontLoaded = all;
-    return all ? 1 : 0;
+    return all;
   }
   for (size_t i = 0; i < instances.size(); ++i) {
     EchoScope echo(i > 0);
@@ -287,7 +287,7 @@ int StaggeredSynth::LoadSoundFont(const std::string& path) {
   EchoScope echo(true);
   if (all) fluid_synth_sfload(probe->synth, path.c_str(), 1);
   soundFontLoaded = all;
-  return all ? 1 : 0;
+  return all;
 }
 
 int StaggeredSynth::Voices(size_t index) const { return index < instances.size() ? instances[index]->voices : 0; }

@@ -67,8 +67,8 @@ public:
   // Loads the soundfont into every instance, resetting their programs (which re-applies the
   // program changes they were given). 1 when every instance has it; 0 without opening what
   // SoundFontProblem refuses.
-  int LoadSoundFont(const std::string& path);
-  int HasSoundFont() const { return soundFontLoaded.load() ? 1 : 0; }
+  bool LoadSoundFont(const std::string& path);
+  bool HasSoundFont() const { return soundFontLoaded.load(); }
 
   // The marker that stands for a system-exclusive message in Route and ApplyNow (0 when no more
   // can be kept). Any thread.

@@ -4,27 +4,27 @@
 
 TimedQueue::TimedQueue(size_t capacity) : ring(capacity + 1), heapCapacity(capacity) { heap.reserve(capacity); }
 
-int TimedQueue::Push(const Slot& slot) {
+bool TimedQueue::Push(const Slot& slot) {
   std::lock_guard<std::mutex> lock(producerMutex);
   size_t h = head.load(std::memory_order_relaxed);
   size_t next = (h + 1) % ring.size();
   if (next == tail.load(std::memory_order_acquire)) {
     if (slot.command == Command::Message) dropped.fetch_add(1);
-    return 0;
+    return false;
   }
   ring[h] = slot;
   head.store(next, std::memory_order_release);
-  return 1;
+  return true;
 }
 
-int TimedQueue::Post(int64_t dueUs, uint32_t message) { return Push(Slot{dueUs, message, Command::Message}); }
+bool TimedQueue::Post(int64_t dueUs, uint32_t message) { return Push(Slot{dueUs, message, Command::Message}); }
 
-int TimedQueue::PostWithdraw(int64_t fromUs) { return Push(Slot{fromUs, 0, Command::Withdraw}); }
+bool TimedQueue::PostWithdraw(int64_t fromUs) { return Push(Slot{fromUs, 0, Command::Withdraw}); }
 
-int TimedQueue::PostReset(int64_t nowUs) {
-  if (!Push(Slot{nowUs, 0, Command::Reset})) return 0;
+bool TimedQueue::PostReset(int64_t nowUs) {
+  if (!Push(Slot{nowUs, 0, Command::Reset})) return false;
   resetsPosted.fetch_add(1);
-  return 1;
+  return true;
 }
 
 void TimedQueue::Drain() {

@@ -27,11 +27,11 @@ public:
 
   // ---- any thread ---------------------------------------------------------------------------
   // One message due at dueUs. 0 when the queue was full and it was dropped.
-  int Post(int64_t dueUs, uint32_t message);
+  bool Post(int64_t dueUs, uint32_t message);
   // Drops every message posted before this call that is due at or after fromUs.
-  int PostWithdraw(int64_t fromUs);
+  bool PostWithdraw(int64_t fromUs);
   // A reset, delivered in due order at nowUs, after what was due before it.
-  int PostReset(int64_t nowUs);
+  bool PostReset(int64_t nowUs);
   // Messages dropped because the queue or the schedule was full.
   uint64_t Dropped() const { return dropped.load(); }
   // The deliverer counts a message it could not hand on.
@@ -55,7 +55,7 @@ private:
     uint32_t message;
     Command command;
   };
-  int Push(const Slot& slot);
+  bool Push(const Slot& slot);
   static bool Later(const Item& a, const Item& b) {
     return a.dueUs != b.dueUs ? a.dueUs > b.dueUs : a.order > b.order;
   }

@@ -35,7 +35,7 @@ public:
   void SetCloseText(const char*) override {}
   void StopTimer() override {}
   void ShowMessage(const char* text, const char*, ConversionMessageIcon) override { messages.push_back(text); }
-  int AskYesNo(const char*) override { return 1; }
+  bool AskYesNo(const char*) override { return true; }
   void CloseDialog() override { closed = 1; }
   std::vector<std::string> messages;
   int closed = 0;

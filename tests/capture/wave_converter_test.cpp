@@ -29,7 +29,7 @@ public:
   void ShowMessage(const char* text, const char* caption, ConversionMessageIcon icon) override {
     messages.push_back({text, caption, icon});
   }
-  int AskYesNo(const char* text) override {
+  bool AskYesNo(const char* text) override {
     questions.push_back(text);
     const int answer = answers.empty() ? 1 : answers.front();
     if (!answers.empty()) answers.pop_front();

@@ -53,9 +53,9 @@ private:
     void Send(uint32_t) override {}
     void Reset() override {}
     // A port once lost stays lost, as a real one does.
-    int IsLost() const override { return (gone = gone || shared->lost) ? 1 : 0; }
+    bool IsLost() const override { return (gone = gone || shared->lost); }
     mutable bool gone = false;
-    int IsDisconnected() const override { return !synth && shared->disconnected ? 1 : 0; }
+    bool IsDisconnected() const override { return !synth && shared->disconnected; }
     SoundProblem CannotSound() const override { return synth ? shared->synthProblem : SoundProblem::None; }
     void RetrySound() override {
       if (synth) ++shared->synthRetries;
@@ -65,13 +65,13 @@ private:
   };
   struct In : MidiInPort {
     In(std::shared_ptr<Shared> s, std::string name) : shared(std::move(s)), name(std::move(name)) {}
-    int Start() override {
+    bool Start() override {
       shared->started.push_back(name);
-      return 1;
+      return true;
     }
-    int Reset() override { return 1; }
-    int IsDisconnected() const override { return shared->disconnected ? 1 : 0; }
-    int IsLost() const override { return (gone = gone || shared->lost) ? 1 : 0; }
+    bool Reset() override { return true; }
+    bool IsDisconnected() const override { return shared->disconnected; }
+    bool IsLost() const override { return (gone = gone || shared->lost); }
     mutable bool gone = false;
     std::shared_ptr<Shared> shared;
     std::string name;

@@ -119,26 +119,26 @@ TEST(ImportedFileExport, DamagedPayloadsAreRefused) {
   // The song of ThreeTracks: three sequences, each of one note (event 0).
   struct Case {
     const char* what;
-    int (*load)(CSong&, ByteReader&);
+    bool (*load)(CSong&, ByteReader&);
     std::vector<int32_t> words;
-    int answer;
+    bool answer;
   };
   const Case cases[] = {
-      {"release: one per sequence", LoadReleaseVelocityChunk, {3, 0, 0, 64, 1, 0, 1, 2, 0, 127}, 1},
-      {"release: velocity 0", LoadReleaseVelocityChunk, {1, 0, 0, 0}, 0},
-      {"release: velocity 128", LoadReleaseVelocityChunk, {1, 0, 0, 128}, 0},
-      {"release: no such event", LoadReleaseVelocityChunk, {1, 0, 1, 64}, 0},
-      {"release: no such sequence", LoadReleaseVelocityChunk, {1, 3, 0, 64}, 0},
-      {"release: out of order", LoadReleaseVelocityChunk, {2, 1, 0, 64, 0, 0, 64}, 0},
-      {"release: one note twice", LoadReleaseVelocityChunk, {2, 0, 0, 64, 0, 0, 64}, 0},
-      {"release: count past the payload", LoadReleaseVelocityChunk, {2, 0, 0, 64}, 0},
-      {"start: two tracks", LoadImportedStartChunk, {2, 0, 0, 100, 64, 1, 15, -1, -1, 3, 0}, 1},
-      {"start: track 16", LoadImportedStartChunk, {1, 16, 0, 100, 64, 1}, 0},
-      {"start: tracks not rising", LoadImportedStartChunk, {2, 4, 0, 100, 64, 1, 4, 0, 100, 64, 1}, 0},
-      {"start: value 128", LoadImportedStartChunk, {1, 0, 128, 100, 64, 1}, 0},
-      {"start: value −2", LoadImportedStartChunk, {1, 0, 0, -2, 64, 1}, 0},
-      {"start: played 2", LoadImportedStartChunk, {1, 0, 0, 100, 64, 2}, 0},
-      {"start: count past the payload", LoadImportedStartChunk, {2, 0, 0, 100, 64, 1}, 0},
+      {"release: one per sequence", LoadReleaseVelocityChunk, {3, 0, 0, 64, 1, 0, 1, 2, 0, 127}, true},
+      {"release: velocity 0", LoadReleaseVelocityChunk, {1, 0, 0, 0}, false},
+      {"release: velocity 128", LoadReleaseVelocityChunk, {1, 0, 0, 128}, false},
+      {"release: no such event", LoadReleaseVelocityChunk, {1, 0, 1, 64}, false},
+      {"release: no such sequence", LoadReleaseVelocityChunk, {1, 3, 0, 64}, false},
+      {"release: out of order", LoadReleaseVelocityChunk, {2, 1, 0, 64, 0, 0, 64}, false},
+      {"release: one note twice", LoadReleaseVelocityChunk, {2, 0, 0, 64, 0, 0, 64}, false},
+      {"release: count past the payload", LoadReleaseVelocityChunk, {2, 0, 0, 64}, false},
+      {"start: two tracks", LoadImportedStartChunk, {2, 0, 0, 100, 64, 1, 15, -1, -1, 3, 0}, true},
+      {"start: track 16", LoadImportedStartChunk, {1, 16, 0, 100, 64, 1}, false},
+      {"start: tracks not rising", LoadImportedStartChunk, {2, 4, 0, 100, 64, 1, 4, 0, 100, 64, 1}, false},
+      {"start: value 128", LoadImportedStartChunk, {1, 0, 128, 100, 64, 1}, false},
+      {"start: value −2", LoadImportedStartChunk, {1, 0, 0, -2, 64, 1}, false},
+      {"start: played 2", LoadImportedStartChunk, {1, 0, 0, 100, 64, 2}, false},
+      {"start: count past the payload", LoadImportedStartChunk, {2, 0, 0, 100, 64, 1}, false},
   };
   for (const Case& c : cases) {
     auto song = Imported();

@@ -16,21 +16,21 @@ namespace {
 // seen), "NONE" never has anything to write.
 std::string loadedName;
 int loadCalls = 0;
-int SaveName(const CSong& song, QrlChunkOut& out) {
+bool SaveName(const CSong& song, QrlChunkOut& out) {
   const CSequence* s = song.lists.sequenceHead;
   if (s) out.Text(s->name, std::strlen(s->name));
-  return 1;
+  return true;
 }
-int LoadName(CSong& song, ByteReader& in) {
+bool LoadName(CSong& song, ByteReader& in) {
   ++loadCalls;
   char text[16];
   int32_t length = 0;
-  if (!ReadChunkText(in, text, sizeof text, &length)) return 0;
+  if (!ReadChunkText(in, text, sizeof text, &length)) return false;
   loadedName.assign(text, size_t(length));
   return SequenceAtIndex(song, 0) != nullptr;
 }
-int SaveNothing(const CSong&, QrlChunkOut&) { return 1; }
-int LoadNothing(CSong&, ByteReader&) { return 0; }
+bool SaveNothing(const CSong&, QrlChunkOut&) { return true; }
+bool LoadNothing(CSong&, ByteReader&) { return false; }
 const QrlChunkKind kTestKinds[] = {{"NONE", SaveNothing, LoadNothing}, {"NAME", SaveName, LoadName}};
 
 std::vector<uint8_t> Chunk(const char* tag, std::vector<uint8_t> payload) {

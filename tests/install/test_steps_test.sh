@@ -35,4 +35,23 @@ grep -qx "QUORLA_BUILD_TESTS:BOOL=ON" "$build/CMakeCache.txt" || fail "the step 
 listed=$(cd "$build" && ctest -N | sed -n 's/^Total Tests: //p')
 [ "${listed:-0}" -gt 0 ] || fail "the reconfigured folder lists no test"
 echo "tests listed after the step configured the folder: ${listed:-0}"
+# The static checks: a clean core unit passes, a planted finding fails the step and is shown, and
+# a build without any core unit fails instead of passing unchecked.
+core() { # dir folder source
+  mkdir -p "$1/$2"
+  cp "$root/.clang-tidy" "$1/"
+  printf '%s\n' "$3" >"$1/$2/unit.cpp"
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(t CXX)\nset(CMAKE_EXPORT_COMPILE_COMMANDS ON)\nadd_library(u OBJECT %s/unit.cpp)\n' "$2" \
+    >"$1/CMakeLists.txt"
+  cmake -S "$1" -B "$1/b" -G Ninja >/dev/null
+}
+core "$scratch/clean" model 'bool Positive(int value) { return value > 0; }'
+core "$scratch/planted" engine 'int Positive(int value) { if (value) return 1; return 0; }'
+core "$scratch/outside" views 'int Positive(int value) { if (value) return 1; return 0; }'
+out=$(tidy_core "$scratch/clean/b" "$scratch/clean" 2>&1) || fail "a clean core unit failed the static checks: $out"
+grep -q "no finding in 1 translation units" <<<"$out" || fail "the static checks do not say what they checked: $out"
+out=$(tidy_core "$scratch/planted/b" "$scratch/planted" 2>&1) && fail "a finding passed the static checks: $out"
+grep -q "engine/unit.cpp:1:.*readability-implicit-bool-conversion" <<<"$out" || fail "the finding is not shown: $out"
+out=$(tidy_core "$scratch/outside/b" "$scratch/outside" 2>&1) && fail "a build without core units passed the static checks: $out"
+grep -q "no translation unit" <<<"$out" || fail "the failure does not say why: $out"
 [ "$failures" -eq 0 ]

@@ -94,7 +94,7 @@ TEST(SignatureChanges, UndoGivesTheListBack) {
   const Changes before = ListSignatureChanges(song);
   const struct {
     const char* name;
-    int (*edit)(CSong&);
+    bool (*edit)(CSong&);
   } gestures[] = {
       {"set", [](CSong& s) { return SetSignatureChange(s, {2, 7, 8}); }},
       {"edit", [](CSong& s) { return EditSignatureChange(s, 4, {12, 5, 4}); }},
