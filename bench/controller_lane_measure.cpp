@@ -40,7 +40,7 @@ struct Fixture {
   std::unique_ptr<CMidiEngine> engine;
   MatrixView view;
   std::unique_ptr<QWidget> parent;
-  MatrixBoxClass32* grid = nullptr;
+  MatrixBox* grid = nullptr;
   ControllerLane* lane = nullptr;
 
   Fixture() {
@@ -60,7 +60,7 @@ struct Fixture {
     view.pixelsPerQuarter = 10;
     view.offsetX = -10;
     parent = std::make_unique<QWidget>();
-    grid = new MatrixBoxClass32(view, WindowContext{song, *engine, TheSettings(), TheShellHandles()}, parent.get());
+    grid = new MatrixBox(view, WindowContext{song, *engine, TheSettings(), TheShellHandles()}, parent.get());
     grid->setGeometry(0, 0, 1700, 300);
     lane = new ControllerLane(view, song, grid, kBrightness, parent.get());
     lane->setGeometry(0, 300, 1700, 58);

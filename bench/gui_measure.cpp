@@ -437,7 +437,7 @@ int main(int argc, char** argv) {
   song.DeselectAll();
   first->selected = 1;
   const double before = ResidentMegabytes();
-  MdiListClass* list = nullptr;
+  EventListWindow* list = nullptr;
   const double openMs = StepMs([&] { list = OpenEventList(frame.Client(), AppWindowContext()); });
   if (list == nullptr) return 1;
   std::printf("event list of %ld events: opens in %.1f ms, adds %.1f MB resident\n", events, openMs,
@@ -453,7 +453,7 @@ int main(int argc, char** argv) {
   if (matrix == nullptr) return 1;
   matrix->showMaximized();
   RunEventLoop(300);
-  MatrixBoxClass32* box = matrix->Box();
+  MatrixBox* box = matrix->Box();
   std::vector<double> fulls, strips;
   for (int i = 0; i < 10; ++i) {
     fulls.push_back(StepMs([&] { box->repaint(); }));

@@ -106,7 +106,7 @@ void StepPointerByBar(int direction) {
 }
 
 void FocusTempoField() {
-  auto* block = qobject_cast<BlocCmdClass*>(TheShellHandles().commandBlock.data());
+  auto* block = qobject_cast<CommandBlockWindow*>(TheShellHandles().commandBlock.data());
   if (block == nullptr || !block->isVisible()) return;
   block->OpenField(kFieldTempo);
 }

@@ -75,7 +75,7 @@ private slots:
     QCOMPARE(Pointer(), 1920);
     TheEngine().playing = 0;
 
-    auto* block = qobject_cast<BlocCmdClass*>(TheShellHandles().commandBlock.data());
+    auto* block = qobject_cast<CommandBlockWindow*>(TheShellHandles().commandBlock.data());
     QVERIFY(block);
     QVERIFY(!block->FieldEdit(kFieldTempo)->isVisible());
     Key(Qt::Key_T);

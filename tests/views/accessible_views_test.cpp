@@ -189,7 +189,7 @@ private slots:
 
   // Lecture and Stop pressed through their actions drive the engine, and the buttons read it back.
   void commandBlockButtonsActAndReadBack() {
-    auto window = std::make_unique<BlocCmdClass>(TheCommandBlock(), nullptr, AppWindowContext());
+    auto window = std::make_unique<CommandBlockWindow>(TheCommandBlock(), nullptr, AppWindowContext());
     window->show();
     QAccessibleInterface* block = QAccessible::queryAccessibleInterface(window.get());
     QCOMPARE(block->role(), QAccessible::ToolBar);
@@ -328,7 +328,7 @@ private slots:
     view.offsetY = -400;
     QWidget parent;
     parent.resize(800, 600);
-    auto* box = new MatrixBoxClass32(view, WindowContext{song, *engine, TheSettings(), TheShellHandles()}, &parent);
+    auto* box = new MatrixBox(view, WindowContext{song, *engine, TheSettings(), TheShellHandles()}, &parent);
     box->setGeometry(0, 0, 800, 600);
     parent.show();
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box);

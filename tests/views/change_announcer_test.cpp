@@ -98,14 +98,14 @@ private slots:
     window.resize(1000, 500);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* column = static_cast<ColumnTrackWndClass*>(window.TrackColumnWindow());
+    auto* column = static_cast<TrackColumnBox*>(window.TrackColumnWindow());
     Listener listener(column);
     QVERIFY(listener.ready);
     const QPoint origin = column->ClientOrigin();
     QTest::mouseClick(column, Qt::LeftButton, Qt::NoModifier,
-                      QPoint(ColumnTrackWndClass::kMuteX + 7, column->ButtonTop(1) + 7) + origin);
+                      QPoint(TrackColumnBox::kMuteX + 7, column->ButtonTop(1) + 7) + origin);
     QTest::mouseClick(column, Qt::LeftButton, Qt::NoModifier,
-                      QPoint(ColumnTrackWndClass::kSoloX + 7, column->ButtonTop(0) + 7) + origin);
+                      QPoint(TrackColumnBox::kSoloX + 7, column->ButtonTop(0) + 7) + origin);
     QVERIFY(TheSong().GetTrackMute(1) != 0 && TheSong().GetTrackSolo(0) != 0);
     QTRY_COMPARE(listener.heard, (Heard{{QStringLiteral("Muet piste 2"), true}, {QStringLiteral("Solo piste 1"), true}}));
     TheSong().Reset();

@@ -92,7 +92,7 @@ class CommandBlockTest : public QObject {
   std::unique_ptr<QMainWindow> frame;
   QMdiArea* client = nullptr;
 
-  BlocCmdClass* Window() { return qobject_cast<BlocCmdClass*>(TheShellHandles().commandBlock.data()); }
+  CommandBlockWindow* Window() { return qobject_cast<CommandBlockWindow*>(TheShellHandles().commandBlock.data()); }
   CCommandBlock& Block() { return TheCommandBlock(); }
   RecordingMidiPorts* recordingPorts = nullptr;
 
@@ -148,7 +148,7 @@ private slots:
     delete Window();
     QVERIFY(TheShellHandles().commandBlock == nullptr);
     QCOMPARE(OpenCommandBlock(frame.get(), AppWindowContext()), 1);
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     QVERIFY(window != nullptr);
     QCOMPARE(OpenCommandBlock(frame.get(), AppWindowContext()), 0);
     QCOMPARE(Window(), window);
@@ -226,7 +226,7 @@ private slots:
   }
 
   void playLightsWhileHeldAndStartsOnlyWhenReleasedOnIt() {
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     Press(window, kPlay);
     QCOMPARE(Block().playLit, 1);
     QCOMPARE(Block().pressedControl, int(kControlPlay));
@@ -280,7 +280,7 @@ private slots:
   void heldLampsSurviveThePollUntilReleased() {
     QFETCH(QPoint, at);
     QFETCH(int, control);
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     const int32_t* lit = Block().LitFlag(control);
     QVERIFY(lit != nullptr);
     Press(window, at);
@@ -300,7 +300,7 @@ private slots:
 
   // Double-click on Stop and Escape both silence every channel, playing or not.
   void panicGesturesSilenceEveryChannel() {
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     auto centredBends = [&] {
       int count = 0;
       for (const SentMessage& m : recordingPorts->Sent())
@@ -318,7 +318,7 @@ private slots:
   }
 
   void recordStartsATakeAndTheLampFollowsTheEngine() {
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     Click(window, kRecord);
     QCOMPARE(engine->recording.load(), 1);
     QCOMPARE(Block().recordLit, 1);
@@ -329,7 +329,7 @@ private slots:
   }
 
   void forwardAndRewindStepBarsOnlyWhileStopped() {
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     const struct { QPoint button; uint32_t from; uint32_t to; } steps[] = {
         {kForward, 0, 1920},   {kForward, 1919, 1920}, {kForward, 1920, 3840},
         {kRewind, 2000, 1920}, {kRewind, 1920, 0},     {kRewind, 0, 0},
@@ -358,7 +358,7 @@ private slots:
     QVERIFY(arrangement != nullptr);
     TheSong().SetScrollX(-400);
     engine->SetPosition(5000);
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     Click(window, kPlay);
     clock->Advance(Milliseconds(200));
     window->Poll();
@@ -376,7 +376,7 @@ private slots:
   }
 
   void switchesToggleTheSongAndStayLitWhenOn() {
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     Click(window, kLoop);
     QCOMPARE(TheSong().GetTransportOption(), 1);
     QCOMPARE(Block().loopLit, 1);
@@ -422,7 +422,7 @@ private slots:
     QFETCH(int, songTempo);
     QFETCH(QString, shown);
     engine->SetPosition(position);
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     DoubleClick(window, kTempo);
     QLineEdit* edit = window->FieldEdit(kFieldTempo);
     QVERIFY(edit->isVisible());
@@ -439,7 +439,7 @@ private slots:
   }
 
   void tempoFieldTakesDigitsOnlyAndIsDroppedOnFocusLoss() {
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     // The owner keeps the keyboard while the block is open (once the pending activations are in).
     QCoreApplication::processEvents();
     QTRY_VERIFY(frame->isActiveWindow());
@@ -480,7 +480,7 @@ private slots:
     QFETCH(int, numerator);
     QFETCH(int, power);
     QFETCH(QString, shown);
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     DoubleClick(window, field == kFieldNumerator ? kNumerator : kDenominator);
     QLineEdit* edit = window->FieldEdit(field);
     QCOMPARE(edit->text(), QStringLiteral("4"));  // 4/4: numerator 4, denominator 2^2
@@ -498,7 +498,7 @@ private slots:
 
   void signatureEditStartsAtTheBarOfThePlayPosition() {
     engine->SetPosition(2000);  // inside bar 2
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     DoubleClick(window, kNumerator);
     TypeInto(window->FieldEdit(kFieldNumerator), QStringLiteral("3"), true);
     uint8_t before[4] = {};
@@ -514,7 +514,7 @@ private slots:
   void positionTextsFollowASignatureEditAtTheSameTicks() {
     TheSong().params.startPosition = 1920;
     engine->SetPosition(3840);
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     window->Poll();
     QCOMPARE(Text(Block().startPositionText), QStringLiteral("0002.01.000"));
     QCOMPARE(Text(Block().playPositionText), QStringLiteral("0003.01.000"));
@@ -544,7 +544,7 @@ private slots:
     shown->matrixWindowId = MdiChildId(linked);
     QVERIFY(shown->matrixWindowId >= kFirstMdiChildId);
 
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     DoubleClick(window, kTempo);
     TypeInto(window->FieldEdit(kFieldTempo), QStringLiteral("100"), true);
     QCOMPARE(linked->refreshes, 0);
@@ -560,7 +560,7 @@ private slots:
   void tempoAndSignatureEditsRefreshTheTempoEditor() {
     Counting editor;
     TheShellHandles().tempoEditor = &editor;
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     DoubleClick(window, kTempo);
     TypeInto(window->FieldEdit(kFieldTempo), QStringLiteral("100"), true);
     QCOMPARE(editor.refreshes, 1);
@@ -571,7 +571,7 @@ private slots:
   }
 
   void onlyTheTempoFieldOpensWhilePlayingAndPlaybackFollowsIt() {
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     Click(window, kPlay);
     QCOMPARE(engine->playing.load(), 1);
     DoubleClick(window, kNumerator);
@@ -593,7 +593,7 @@ private slots:
 
   void closedAndReopenedItShowsTheSameTextsAtOnce() {
     engine->SetPosition(4000);
-    BlocCmdClass* window = Window();
+    CommandBlockWindow* window = Window();
     DoubleClick(window, kTempo);
     TypeInto(window->FieldEdit(kFieldTempo), QStringLiteral("140"), true);
     window->Poll();

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString Cell(const MdiListClass& window, int row, int column) {
+QString Cell(const EventListWindow& window, int row, int column) {
   return window.List()->model()->index(row, column).data().toString();
 }
 
@@ -26,7 +26,7 @@ class EventListEditTest : public QObject {
   Q_OBJECT
   CSequence* sequence = nullptr;
   CObjectEventNote* note = nullptr;
-  std::unique_ptr<MdiListClass> window;
+  std::unique_ptr<EventListWindow> window;
   std::unique_ptr<ScriptedPlatformServices> platform;
 
   EventListModel* Model() { return window->Model(); }
@@ -55,7 +55,7 @@ private slots:
     control->value = 90;
     song.IndexControllerEvent(control, 3);
     song.SetModified(0);
-    window = std::make_unique<MdiListClass>(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
+    window = std::make_unique<EventListWindow>(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
     window->resize(700, 300);
     window->show();
   }

@@ -83,7 +83,7 @@ private slots:
     keyPressure->note = 61;
     keyPressure->pressure = 44;
 
-    MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
+    EventListWindow window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
     QTableView* list = window.List();
     QCOMPARE(list->model()->rowCount(), 7);
     const QString piano = FromWindows1252(kInstrumentNames[0]);
@@ -155,7 +155,7 @@ private slots:
 
   void columnsAndEmptySequence() {
     CSequence* sequence = AddSequence(0, "Vide", 1);
-    MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
+    EventListWindow window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
     window.resize(700, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -209,7 +209,7 @@ private slots:
 
     frame.OnCommand(kCommandOpenEventList);
     QCOMPARE(client->subWindowList().size(), 1);
-    auto* firstList = qobject_cast<MdiListClass*>(client->subWindowList().first()->widget());
+    auto* firstList = qobject_cast<EventListWindow*>(client->subWindowList().first()->widget());
     QVERIFY(firstList != nullptr);
     QCOMPARE(firstList->objectName(), QStringLiteral("MdiListClass"));
     QCOMPARE(firstList->windowTitle(), QStringLiteral("Liste d'évenement: Un"));
@@ -217,7 +217,7 @@ private slots:
 
     first->selected = 0;
     second->selected = 1;
-    MdiListClass* secondList = OpenEventList(client, AppWindowContext());
+    EventListWindow* secondList = OpenEventList(client, AppWindowContext());
     QVERIFY(secondList != nullptr && secondList != firstList);
     QCOMPARE(secondList->windowTitle(), QStringLiteral("Liste d'évenement: Deuxé"));
     QCOMPARE(secondList->List()->model()->rowCount(), 1);
@@ -234,7 +234,7 @@ private slots:
     QCOMPARE(second->listWindowId, kFirstMdiChildId);
     QCOMPARE(MdiChildId(secondList), kFirstMdiChildId);
 
-    QPointer<MdiListClass> watched(secondList);
+    QPointer<EventListWindow> watched(secondList);
     song.DeleteSequence(second, 1);
     QVERIFY(watched.isNull());
     QCOMPARE(client->subWindowList().size(), 0);
@@ -246,7 +246,7 @@ private slots:
     auto* note = TheSong().AddNote(sequence);
     note->note = 64;
     note->endTick = 960;
-    MdiListClass window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
+    EventListWindow window(std::make_unique<EventListView>(EventListView{sequence, 0, 0}), nullptr, AppWindowContext());
     window.resize(720, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

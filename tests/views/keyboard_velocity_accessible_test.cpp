@@ -80,7 +80,7 @@ private slots:
     QVERIFY(keys != nullptr);
     QCOMPARE(keys->role(), QAccessible::List);
     // Only the rows in view: a row is 10 pixels high.
-    const int rows = editor.Keyboard()->height() / MatrixBoxClass32::kRowHeight;
+    const int rows = editor.Keyboard()->height() / MatrixBox::kRowHeight;
     QVERIFY2(keys->childCount() >= rows && keys->childCount() <= rows + 2, qPrintable(QString::number(keys->childCount())));
     QVERIFY(ChildNamed(keys, QStringLiteral("Do 9")) == nullptr);  // far above
     QAccessibleInterface* doKey = ChildNamed(keys, QStringLiteral("Do 3"));

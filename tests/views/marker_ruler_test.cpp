@@ -36,16 +36,16 @@ struct Harness {
   CSong song{&settings};
   CMidiEngine engine{&settings, std::make_unique<RecordingMidiPorts>(), std::make_unique<ManualTimerService>()};
   QWidget parent;
-  MarkerRulerClass* ruler = nullptr;
-  PosBarBoxClass32* bar = nullptr;
+  MarkerRulerBox* ruler = nullptr;
+  ArrangementPositionBar* bar = nullptr;
 
   Harness() {
     song.Reset();
     engine.Init(&song);
     parent.resize(800, 60);
-    ruler = new MarkerRulerClass(&parent, &parent, song, engine);
-    ruler->setGeometry(0, 0, 800, MarkerRulerClass::kHeight);
-    bar = new PosBarBoxClass32(&parent, WindowContext{song, engine, settings, TheShellHandles()});
+    ruler = new MarkerRulerBox(&parent, &parent, song, engine);
+    ruler->setGeometry(0, 0, 800, MarkerRulerBox::kHeight);
+    bar = new ArrangementPositionBar(&parent, WindowContext{song, engine, settings, TheShellHandles()});
     bar->setGeometry(0, 14, 800, 25);
     parent.show();
   }

@@ -72,7 +72,7 @@ QList<QPair<int, int>> FullWalkLines(const CSong& song, int offsetX, int zoom, i
   int beatsLeft = 0, sixteenthsLeft = 0, perBeat = 4;
   for (int64_t i = 0;; ++i) {
     const float offset = static_cast<float>(i) * step;
-    const int64_t x = static_cast<int64_t>(offset) + offsetX + MatrixBoxClass32::kMargin;
+    const int64_t x = static_cast<int64_t>(offset) + offsetX + MatrixBox::kMargin;
     if (x >= right) break;
     int kind = 2;
     if (beatsLeft <= 0 && sixteenthsLeft <= 0) {
@@ -100,7 +100,7 @@ class MatrixBoxTest : public QObject {
   Q_OBJECT
 
   QWidget* parent = nullptr;
-  MatrixBoxClass32* box = nullptr;
+  MatrixBox* box = nullptr;
   MatrixView view;
   CSequence* sequence = nullptr;
 
@@ -126,7 +126,7 @@ class MatrixBoxTest : public QObject {
     view.pixelsPerQuarter = zoom;
     view.offsetX = offsetX;
     view.offsetY = offsetY;
-    box = new MatrixBoxClass32(view, WindowContext{TheSong(), TheEngine(), TheSettings(), TheShellHandles()}, parent);
+    box = new MatrixBox(view, WindowContext{TheSong(), TheEngine(), TheSettings(), TheShellHandles()}, parent);
     box->setGeometry(0, 0, 400, 300);
     box->show();
   }
@@ -435,7 +435,7 @@ private slots:
     TheViewOptions().followPlayback = follow;
     sequence->endTick = 1920 * 4;
     int requests = 0;
-    connect(box, &MatrixBoxClass32::PageRightRequested, this, [&requests] { ++requests; });
+    connect(box, &MatrixBox::PageRightRequested, this, [&requests] { ++requests; });
     TheEngine().positionTick.store(static_cast<uint32_t>(position));
     TheEngine().playing.store(playing);
     box->TimerTick();

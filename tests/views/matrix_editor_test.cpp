@@ -363,7 +363,7 @@ private slots:
     high->endTick = 480;
     auto editor = MakeEditor(sequence, QSize(800, 500));
     QScrollBar* vertical = editor->VerticalBar();
-    KeyboardBoxClass32* keyboard = editor->Keyboard();
+    PianoKeyboard* keyboard = editor->Keyboard();
     const int bottom = editor->Box()->height() - 1;
     vertical->setSliderPosition(vertical->minimum());
     vertical->triggerAction(QAbstractSlider::SliderMove);
@@ -483,7 +483,7 @@ private slots:
     b->endTick = 120;
     b->selected = 1;
     auto editor = MakeEditor(sequence, QSize(800, 500));
-    KeyboardBoxClass32* keyboard = editor->Keyboard();
+    PianoKeyboard* keyboard = editor->Keyboard();
     QCOMPARE(editor->View().offsetY, -400);
     // y 20 is d = 420: octave 9 - 3 = 6, row 60 of the band, white key 3 (F): key 6 * 12 + 5 = 77.
     ports->ClearSent();

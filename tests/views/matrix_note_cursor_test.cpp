@@ -63,7 +63,7 @@ private slots:
     AddNote(song, sequence, 0, 48, 64);
     MatrixView view;
     view.sequence = sequence;
-    MatrixBoxClass32 box(view, WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()}, nullptr);
+    MatrixBox box(view, WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()}, nullptr);
     box.resize(600, 1300);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -144,7 +144,7 @@ private slots:
     b->selected = 1;
     MatrixView view;
     view.sequence = sequence;
-    MatrixBoxClass32 box(view, WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()}, nullptr);
+    MatrixBox box(view, WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()}, nullptr);
     box.resize(600, 300);
     box.show();
     box.setFocus();
@@ -187,7 +187,7 @@ private slots:
     MatrixEditor editor(std::move(record), WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()});
     editor.resize(500, 400);
     editor.show();
-    MatrixBoxClass32* box = editor.Box();
+    MatrixBox* box = editor.Box();
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Right, Qt::AltModifier);
     QTest::keyClick(box, Qt::Key_Right, Qt::AltModifier);

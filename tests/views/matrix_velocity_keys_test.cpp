@@ -31,7 +31,7 @@ private slots:
     other->velocity = 50;
     MatrixView view;
     view.sequence = sequence;
-    MatrixBoxClass32 box(view, WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()}, nullptr);
+    MatrixBox box(view, WindowContext{song, TheEngine(), TheSettings(), TheShellHandles()}, nullptr);
     box.resize(400, 300);
     box.show();
     box.setFocus();

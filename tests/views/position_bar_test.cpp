@@ -51,16 +51,16 @@ struct Harness {
   CSong song{&settings};
   CMidiEngine engine{&settings, std::make_unique<RecordingMidiPorts>(), std::make_unique<ManualTimerService>()};
   QWidget parent;
-  PosBarBoxClass32* bar = nullptr;
+  ArrangementPositionBar* bar = nullptr;
 
   Harness() {
     song.Reset();
     engine.Init(&song);
-    PosBarBoxClass32::bandDrag = 0;
-    PosBarBoxClass32::endLocatorDrag = 0;
+    ArrangementPositionBar::bandDrag = 0;
+    ArrangementPositionBar::endLocatorDrag = 0;
     parent.resize(700, 100);
-    bar = new PosBarBoxClass32(&parent, WindowContext{song, engine, settings, TheShellHandles()});
-    bar->setGeometry(0, 0, 602, PosBarBoxClass32::kHeight);
+    bar = new ArrangementPositionBar(&parent, WindowContext{song, engine, settings, TheShellHandles()});
+    bar->setGeometry(0, 0, 602, ArrangementPositionBar::kHeight);
     parent.show();
   }
   QPoint At(int x, int y) const { return bar->ClientOrigin() + QPoint(x, y); }
@@ -259,8 +259,8 @@ private slots:
   void bandDragMovesBothLocatorsByFourQuarters() {
     Harness h;
     h.Press(30, 5);
-    QCOMPARE(PosBarBoxClass32::bandDrag, 1);
-    QCOMPARE(PosBarBoxClass32::endLocatorDrag, 0);
+    QCOMPARE(ArrangementPositionBar::bandDrag, 1);
+    QCOMPARE(ArrangementPositionBar::endLocatorDrag, 0);
     h.Move(30, 5);  // not more than 2 x zoom right of the band's start (10)
     QCOMPARE(h.song.GetLocatorStart(), 0);
     h.Move(31, 5);
@@ -278,7 +278,7 @@ private slots:
     QCOMPARE(h.song.GetLocatorStart(), 1920);
     QCOMPARE(h.song.GetLocatorEnd(), 3840);
     h.Release(69, 5);
-    QCOMPARE(PosBarBoxClass32::bandDrag, 0);
+    QCOMPARE(ArrangementPositionBar::bandDrag, 0);
     h.Move(300, 5);
     QCOMPARE(h.song.GetLocatorStart(), 1920);
     QCOMPARE(h.song.GetModified(), 0);
@@ -302,8 +302,8 @@ private slots:
   void endLocatorDragMovesOnlyTheEnd() {
     Harness h;
     h.Press(46, 5);  // within 5 pixels left of the band's end: the end locator, not the band
-    QCOMPARE(PosBarBoxClass32::endLocatorDrag, 1);
-    QCOMPARE(PosBarBoxClass32::bandDrag, 0);
+    QCOMPARE(ArrangementPositionBar::endLocatorDrag, 1);
+    QCOMPARE(ArrangementPositionBar::bandDrag, 0);
     h.Move(70, 5);
     QCOMPARE(h.song.GetLocatorEnd(), 1920);
     h.Move(71, 5);
@@ -316,7 +316,7 @@ private slots:
     h.Move(-15, 5);
     QCOMPARE(h.song.GetLocatorEnd(), -1920);
     h.Release(-15, 5);
-    QCOMPARE(PosBarBoxClass32::endLocatorDrag, 0);
+    QCOMPARE(ArrangementPositionBar::endLocatorDrag, 0);
     const QImage image = h.Client();
     QCOMPARE(Pixel(image, 5, 13), kYellow);
     QCOMPARE(Pixel(image, 11, 13), kOrange);
@@ -341,8 +341,8 @@ private slots:
     QFETCH(int, end);
     Harness h;
     h.Press(x, 13);
-    QCOMPARE(PosBarBoxClass32::bandDrag, band);
-    QCOMPARE(PosBarBoxClass32::endLocatorDrag, end);
+    QCOMPARE(ArrangementPositionBar::bandDrag, band);
+    QCOMPARE(ArrangementPositionBar::endLocatorDrag, end);
     const Qt::CursorShape cursor = band ? Qt::OpenHandCursor : end ? Qt::PointingHandCursor : Qt::ArrowCursor;
     QCOMPARE(h.bar->cursor().shape(), cursor);
     h.Release(x, 13);
@@ -351,9 +351,9 @@ private slots:
   void moveWithoutButtonEndsDragReleasedElsewhere() {
     Harness h;
     h.Press(30, 5);
-    QCOMPARE(PosBarBoxClass32::bandDrag, 1);
+    QCOMPARE(ArrangementPositionBar::bandDrag, 1);
     h.Move(100, 5, Qt::NoButton);  // the release happened outside the bar
-    QCOMPARE(PosBarBoxClass32::bandDrag, 0);
+    QCOMPARE(ArrangementPositionBar::bandDrag, 0);
     QCOMPARE(h.song.GetLocatorStart(), 0);
     QCOMPARE(h.bar->cursor().shape(), Qt::ArrowCursor);
   }
@@ -381,7 +381,7 @@ private slots:
     h.Press(x, 14);
     QCOMPARE(int(h.engine.positionTick), position);
     QCOMPARE(h.bar->cursor().shape(), Qt::CrossCursor);
-    QCOMPARE(PosBarBoxClass32::bandDrag + PosBarBoxClass32::endLocatorDrag, 0);
+    QCOMPARE(ArrangementPositionBar::bandDrag + ArrangementPositionBar::endLocatorDrag, 0);
     h.Release(x, 14);
     QCOMPARE(h.bar->cursor().shape(), Qt::ArrowCursor);
     h.engine.playing = 0;
@@ -400,7 +400,7 @@ private slots:
       int32_t offsetY;
       int32_t pixelsPerQuarter;
     } view{h.song.AddSequence(header), 0, -400, 100};
-    auto* bar = new PosBarExBoxClass32(&h.parent, WindowContext{h.song, h.engine, h.settings, TheShellHandles()}, &view);
+    auto* bar = new MatrixPositionBar(&h.parent, WindowContext{h.song, h.engine, h.settings, TheShellHandles()}, &view);
     bar->setGeometry(0, 30, 902, 35);
     auto client = [&] { return bar->grab(bar->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32); };
 

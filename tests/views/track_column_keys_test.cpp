@@ -25,7 +25,7 @@ class TrackColumnKeysTest : public QObject {
   std::unique_ptr<ArrangementWindow> window;
   CSequence* onSecond = nullptr;  // the sequence of track 2
 
-  ColumnTrackWndClass* Column() const { return static_cast<ColumnTrackWndClass*>(window->TrackColumnWindow()); }
+  TrackColumnBox* Column() const { return static_cast<TrackColumnBox*>(window->TrackColumnWindow()); }
   QWidget* Mark() const {
     for (QWidget* child : Column()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (child->testAttribute(Qt::WA_TransparentForMouseEvents)) return child;

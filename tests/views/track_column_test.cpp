@@ -72,7 +72,7 @@ struct Harness {
     window()->setGeometry(40, 25, 240, 575);
     parent.show();
   }
-  ColumnTrackWndClass* window() const { return column.window.data(); }
+  TrackColumnBox* window() const { return column.window.data(); }
   // Client coordinates (inside the border) to widget coordinates.
   QPoint At(int x, int y) const { return window()->ClientOrigin() + QPoint(x, y); }
   void Click(int x, int y) { QTest::mouseClick(window(), Qt::LeftButton, {}, At(x, y)); }

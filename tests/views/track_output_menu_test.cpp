@@ -42,7 +42,7 @@ struct Harness {
   ~Harness() { engine.Shutdown(); }
   // Right-clicks lane `track` and returns the menu that opened.
   QMenu* OpenMenu(int track) {
-    ColumnTrackWndClass* window = column.window.data();
+    TrackColumnBox* window = column.window.data();
     const QPoint at = window->ClientOrigin() + window->LaneRect(track).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->mapToGlobal(at));
     QApplication::sendEvent(window, &event);

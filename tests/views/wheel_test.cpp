@@ -185,7 +185,7 @@ private slots:
 
   // The event list scrolls by itself; Shift+wheel goes sideways instead of a page down.
   void eventListGoesSidewaysWithShift() {
-    MdiListClass* list = OpenEventList(frame->Client(), AppWindowContext());
+    EventListWindow* list = OpenEventList(frame->Client(), AppWindowContext());
     QVERIFY(list != nullptr);
     list->parentWidget()->resize(150, 300);
     QApplication::processEvents();

@@ -31,13 +31,13 @@
 namespace {
 
 QAccessibleInterface* ViewInterface(const QString&, QObject* object) {
-  if (auto* block = qobject_cast<BlocCmdClass*>(object)) return MakeCommandBlockAccessible(block);
-  if (auto* column = qobject_cast<ColumnTrackWndClass*>(object)) return MakeTrackColumnAccessible(column);
+  if (auto* block = qobject_cast<CommandBlockWindow*>(object)) return MakeCommandBlockAccessible(block);
+  if (auto* column = qobject_cast<TrackColumnBox*>(object)) return MakeTrackColumnAccessible(column);
   if (auto* mixer = qobject_cast<MixerWindow*>(object)) return MakeMixerAccessible(mixer);
   if (auto* box = qobject_cast<ArrEditorBox*>(object)) return MakeArrangementAccessible(box);
-  if (auto* box = qobject_cast<MatrixBoxClass32*>(object)) return MakeMatrixAccessible(box);
+  if (auto* box = qobject_cast<MatrixBox*>(object)) return MakeMatrixAccessible(box);
   if (auto* box = qobject_cast<TempoEditorBox*>(object)) return MakeTempoAccessible(box);
-  if (auto* keyboard = qobject_cast<KeyboardBoxClass32*>(object)) return MakeKeyboardAccessible(keyboard);
+  if (auto* keyboard = qobject_cast<PianoKeyboard*>(object)) return MakeKeyboardAccessible(keyboard);
   if (auto* lane = qobject_cast<VelocityLane*>(object)) return MakeVelocityLaneAccessible(lane);
   if (auto* window = qobject_cast<ArrangementWindow*>(object)) return MakeArrangementWindowAccessible(window);
   return nullptr;

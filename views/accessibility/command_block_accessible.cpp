@@ -60,10 +60,10 @@ QString PartKeys(int part) {
 
 class CommandBlockAccessible final : public PartsAccessible {
 public:
-  explicit CommandBlockAccessible(BlocCmdClass* window)
+  explicit CommandBlockAccessible(CommandBlockWindow* window)
       : PartsAccessible(window, QAccessible::ToolBar, QStringLiteral("Bloc de Commande")) {}
 
-  BlocCmdClass* Window() const { return static_cast<BlocCmdClass*>(widget()); }
+  CommandBlockWindow* Window() const { return static_cast<CommandBlockWindow*>(widget()); }
   CCommandBlock& Block() const { return Window()->Block(); }
 
   int PartCount() const override { return kPartCount; }
@@ -157,9 +157,9 @@ public:
 
 }  // namespace
 
-QAccessibleInterface* MakeCommandBlockAccessible(BlocCmdClass* window) { return new CommandBlockAccessible(window); }
+QAccessibleInterface* MakeCommandBlockAccessible(CommandBlockWindow* window) { return new CommandBlockAccessible(window); }
 
-void AnnounceCommandBlockControl(BlocCmdClass* window, int control) {
+void AnnounceCommandBlockControl(CommandBlockWindow* window, int control) {
   if (!QAccessible::isActive() || window == nullptr) return;
   auto* parts = PartsOf(window);
   if (parts == nullptr || parts->PartIndex(static_cast<quintptr>(control)) < 0) return;
@@ -172,7 +172,7 @@ void AnnounceCommandBlockControl(BlocCmdClass* window, int control) {
   parts->AnnounceState(static_cast<quintptr>(control), changed);
 }
 
-void AnnounceCommandBlockTempo(BlocCmdClass* window) {
+void AnnounceCommandBlockTempo(CommandBlockWindow* window) {
   if (!QAccessible::isActive() || window == nullptr) return;
   if (auto* parts = PartsOf(window)) parts->AnnounceValue(static_cast<quintptr>(kControlTempo));
 }

@@ -4,10 +4,10 @@
 // displays with their texts.
 #include "views/accessibility/accessible_parts.h"
 
-class BlocCmdClass;
+class CommandBlockWindow;
 
-QAccessibleInterface* MakeCommandBlockAccessible(BlocCmdClass* window);
+QAccessibleInterface* MakeCommandBlockAccessible(CommandBlockWindow* window);
 // Tells the screen reader that a control's light changed (the window calls it as it repaints one).
-void AnnounceCommandBlockControl(BlocCmdClass* window, int control);
+void AnnounceCommandBlockControl(CommandBlockWindow* window, int control);
 // Tells the screen reader that the tempo shown changed.
-void AnnounceCommandBlockTempo(BlocCmdClass* window);
+void AnnounceCommandBlockTempo(CommandBlockWindow* window);

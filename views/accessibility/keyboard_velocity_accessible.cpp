@@ -23,13 +23,13 @@ const CSequence* SequenceOf(const MatrixView& view) { return view.sequence; }
 // The key column. Keys are pitch + 1, so that no key is 0.
 class KeyboardAccessible final : public PartsAccessible {
 public:
-  KeyboardAccessible(KeyboardBoxClass32* keyboard, MatrixEditor* owner)
+  KeyboardAccessible(PianoKeyboard* keyboard, MatrixEditor* owner)
       : PartsAccessible(keyboard, QAccessible::List, QStringLiteral("Clavier")), editor(owner) {
     listsChildWidgets = false;
   }
 
   const MatrixView& View() const { return editor->View(); }
-  int RowTop(int pitch) const { return View().offsetY + (MatrixBoxClass32::kTopPitch - pitch) * MatrixBoxClass32::kRowHeight; }
+  int RowTop(int pitch) const { return View().offsetY + (MatrixBox::kTopPitch - pitch) * MatrixBox::kRowHeight; }
 
   // The keys in view, top down, and the notes on each; gathered once per turn or input.
   void Gather() const {
@@ -37,7 +37,7 @@ public:
     shown.clear();
     for (int pitch = 127; pitch >= 0; --pitch) {
       const int top = RowTop(pitch);
-      if (top + MatrixBoxClass32::kRowHeight > 0 && top < widget()->height()) shown.push_back(pitch);
+      if (top + MatrixBox::kRowHeight > 0 && top < widget()->height()) shown.push_back(pitch);
     }
     counts.fill(0);
     if (const CSequence* sequence = SequenceOf(View())) {
@@ -68,7 +68,7 @@ public:
     return QString();
   }
   QRect PartRect(quintptr key) const override {
-    return QRect(0, RowTop(static_cast<int>(key) - 1), widget()->width(), MatrixBoxClass32::kRowHeight);
+    return QRect(0, RowTop(static_cast<int>(key) - 1), widget()->width(), MatrixBox::kRowHeight);
   }
   QStringList PartActions(quintptr) const override { return {QAccessibleActionInterface::pressAction()}; }
   void DoPartAction(quintptr key, const QString&) override {
@@ -89,7 +89,7 @@ public:
     listsChildWidgets = false;
   }
 
-  MatrixBoxClass32* Grid() const { return editor->Box(); }
+  MatrixBox* Grid() const { return editor->Box(); }
   const std::vector<CObjectEventNote*>& Shown() const {
     if (GatherAgain()) {
       shown.clear();
@@ -165,7 +165,7 @@ QString FrenchNoteName(int pitch) {
   return QStringLiteral("%1 %2").arg(QString::fromUtf8(kNames[p % 12])).arg(p / 12 - 2);
 }
 
-QAccessibleInterface* MakeKeyboardAccessible(KeyboardBoxClass32* keyboard) {
+QAccessibleInterface* MakeKeyboardAccessible(PianoKeyboard* keyboard) {
   auto* editor = qobject_cast<MatrixEditor*>(keyboard->parentWidget());
   return editor == nullptr ? nullptr : new KeyboardAccessible(keyboard, editor);
 }

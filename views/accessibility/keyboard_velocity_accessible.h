@@ -8,10 +8,10 @@
 #include <QAccessibleInterface>
 #include <QString>
 
-class KeyboardBoxClass32;
+class PianoKeyboard;
 class VelocityLane;
 
-QAccessibleInterface* MakeKeyboardAccessible(KeyboardBoxClass32* keyboard);
+QAccessibleInterface* MakeKeyboardAccessible(PianoKeyboard* keyboard);
 QAccessibleInterface* MakeVelocityLaneAccessible(VelocityLane* lane);
 // "Do 3", "Do dièse 3" … "Si 3" for a pitch 0–127 (60 is "Do 3").
 QString FrenchNoteName(int pitch);

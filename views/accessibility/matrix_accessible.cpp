@@ -13,20 +13,20 @@
 
 namespace {
 
-QRect NoteRect(const MatrixBoxClass32* box, const CObjectEventNote& note) {
-  const int top = box->View().offsetY + (MatrixBoxClass32::kTopPitch - note.note) * MatrixBoxClass32::kRowHeight + 1;
+QRect NoteRect(const MatrixBox* box, const CObjectEventNote& note) {
+  const int top = box->View().offsetY + (MatrixBox::kTopPitch - note.note) * MatrixBox::kRowHeight + 1;
   const int left = box->TickToX(note.tick);
   const int right = box->TickToX(note.endTick) - 1;
-  return QRect(left, top, std::max(0, right - left), MatrixBoxClass32::kRowHeight - 1);
+  return QRect(left, top, std::max(0, right - left), MatrixBox::kRowHeight - 1);
 }
 
 class MatrixAccessible final : public PartsAccessible {
 public:
-  explicit MatrixAccessible(MatrixBoxClass32* box) : PartsAccessible(box, QAccessible::List, QStringLiteral("Notes")) {
+  explicit MatrixAccessible(MatrixBox* box) : PartsAccessible(box, QAccessible::List, QStringLiteral("Notes")) {
     listsChildWidgets = false;  // the only child is the cursor's mark
   }
 
-  MatrixBoxClass32* Box() const { return static_cast<MatrixBoxClass32*>(widget()); }
+  MatrixBox* Box() const { return static_cast<MatrixBox*>(widget()); }
 
   // The notes shown, gathered again after each turn of the event loop or input.
   const std::vector<const CObjectEventNote*>& Shown() const {
@@ -91,7 +91,7 @@ private:
 
 }  // namespace
 
-std::vector<const CObjectEventNote*> VisibleNotes(const MatrixBoxClass32* box) {
+std::vector<const CObjectEventNote*> VisibleNotes(const MatrixBox* box) {
   std::vector<const CObjectEventNote*> notes;
   const CSequence* sequence = box->View().sequence;
   if (sequence == nullptr) return notes;
@@ -104,4 +104,4 @@ std::vector<const CObjectEventNote*> VisibleNotes(const MatrixBoxClass32* box) {
   return notes;
 }
 
-QAccessibleInterface* MakeMatrixAccessible(MatrixBoxClass32* box) { return new MatrixAccessible(box); }
+QAccessibleInterface* MakeMatrixAccessible(MatrixBox* box) { return new MatrixAccessible(box); }

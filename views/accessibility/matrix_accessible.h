@@ -8,8 +8,8 @@
 #include <vector>
 
 class CObjectEventNote;
-class MatrixBoxClass32;
+class MatrixBox;
 
-QAccessibleInterface* MakeMatrixAccessible(MatrixBoxClass32* box);
+QAccessibleInterface* MakeMatrixAccessible(MatrixBox* box);
 // The notes that show in the box, in the sequence's order.
-std::vector<const CObjectEventNote*> VisibleNotes(const MatrixBoxClass32* box);
+std::vector<const CObjectEventNote*> VisibleNotes(const MatrixBox* box);

@@ -19,12 +19,12 @@ int KindOf(quintptr key) { return static_cast<int>(key) % kPartsPerTrack; }
 
 class TrackColumnAccessible final : public PartsAccessible {
 public:
-  explicit TrackColumnAccessible(ColumnTrackWndClass* window)
+  explicit TrackColumnAccessible(TrackColumnBox* window)
       : PartsAccessible(window, QAccessible::List, QStringLiteral("Pistes")) {
     listsChildWidgets = false;  // the only child is the keyboard's mark
   }
 
-  ColumnTrackWndClass* Window() const { return static_cast<ColumnTrackWndClass*>(widget()); }
+  TrackColumnBox* Window() const { return static_cast<TrackColumnBox*>(widget()); }
   TrackColumn& Column() const { return Window()->Column(); }
   int Tracks() const { return std::min<int>(Column().Song().GetTrackCount(), TrackColumn::kTracks); }
 
@@ -90,12 +90,12 @@ public:
     switch (KindOf(key)) {
       case kLane: return Window()->LaneRect(track).translated(origin);
       case kMute:
-        return QRect(ColumnTrackWndClass::kMuteX, Window()->ButtonTop(track), kMuteButtonSize, kMuteButtonSize)
+        return QRect(TrackColumnBox::kMuteX, Window()->ButtonTop(track), kMuteButtonSize, kMuteButtonSize)
             .translated(origin);
       case kSolo:
-        return QRect(ColumnTrackWndClass::kSoloX, Window()->ButtonTop(track), kSoloButtonSize, kSoloButtonSize)
+        return QRect(TrackColumnBox::kSoloX, Window()->ButtonTop(track), kSoloButtonSize, kSoloButtonSize)
             .translated(origin);
-      default: return QRect(ColumnTrackWndClass::kMeterX, Window()->ButtonTop(track) + 4, 24, 8).translated(origin);
+      default: return QRect(TrackColumnBox::kMeterX, Window()->ButtonTop(track) + 4, 24, 8).translated(origin);
     }
   }
 
@@ -119,7 +119,7 @@ public:
 
 }  // namespace
 
-QAccessibleInterface* MakeTrackColumnAccessible(ColumnTrackWndClass* window) {
+QAccessibleInterface* MakeTrackColumnAccessible(TrackColumnBox* window) {
   // What the mouse changes is announced too; the interface is made when a reader first asks.
   if (window->findChild<ChangeAnnouncer*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
     new ChangeAnnouncer(window, [window] {

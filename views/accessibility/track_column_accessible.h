@@ -3,6 +3,6 @@
 // selectable), its mute switch and its activity light.
 #include "views/accessibility/accessible_parts.h"
 
-class ColumnTrackWndClass;
+class TrackColumnBox;
 
-QAccessibleInterface* MakeTrackColumnAccessible(ColumnTrackWndClass* window);
+QAccessibleInterface* MakeTrackColumnAccessible(TrackColumnBox* window);

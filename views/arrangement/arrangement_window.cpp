@@ -73,9 +73,9 @@ ArrangementWindow::ArrangementWindow(std::unique_ptr<ArrangementView> record, QW
   editorBox = new ArrEditorBox(*view, this, context);
   editorBox->setProperty("childId", kChildEditorBox);
   new ArrangementCursor(editorBox);
-  positionBar = new PosBarBoxClass32(this, context);
+  positionBar = new ArrangementPositionBar(this, context);
   positionBar->setProperty("childId", kChildPositionBar);
-  markerRuler = new MarkerRulerClass(this, this, context.song, context.engine);
+  markerRuler = new MarkerRulerBox(this, this, context.song, context.engine);
   markerRuler->setProperty("childId", kChildMarkerRuler);
 
   horizontalBar = MakeScrollBar(this, Qt::Horizontal, kHorizontalLineStep, kChildHorizontalBar,
@@ -153,7 +153,7 @@ void ArrangementWindow::LayoutChildren() {
     if (child) child->setGeometry(left, top, std::max(0, width), std::max(0, height));
   };
   // The marker line takes the top; everything that was below the window's top moves down by it.
-  const int top = MarkerRulerClass::kHeight;
+  const int top = MarkerRulerBox::kHeight;
   place(markerRuler, 280, 0, w - 296, top);
   place(TrackColumnWindow(), 40, top + 25, 240, h - 25 - top);
   // The editor box is the client area of a bordered child: the border is drawn by this window.

@@ -70,7 +70,7 @@ public:
   ArrangementView& View() { return *view; }
   ArrEditorBox* EditorBox() const { return editorBox; }
   QWidget* PositionBar() const { return positionBar; }
-  // The marker line above the position bar (MarkerRulerClass).
+  // The marker line above the position bar (MarkerRulerBox).
   QWidget* MarkerRuler() const { return markerRuler; }
   QWidget* TrackColumnWindow() const;
   QScrollBar* HorizontalBar() const { return horizontalBar; }

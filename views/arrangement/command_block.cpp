@@ -185,7 +185,7 @@ CCommandBlock& TheCommandBlock() {
   return block;
 }
 
-BlocCmdClass::BlocCmdClass(CCommandBlock& commandBlock, QWidget* ownerWindow, const WindowContext& context)
+CommandBlockWindow::CommandBlockWindow(CCommandBlock& commandBlock, QWidget* ownerWindow, const WindowContext& context)
     : QWidget(ownerWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       block(commandBlock), handles(context.handles), owner(ownerWindow) {
@@ -215,7 +215,7 @@ BlocCmdClass::BlocCmdClass(CCommandBlock& commandBlock, QWidget* ownerWindow, co
 
   timer = new QTimer(this);
   timer->setInterval(kPollMs);
-  connect(timer, &QTimer::timeout, this, &BlocCmdClass::Poll);
+  connect(timer, &QTimer::timeout, this, &CommandBlockWindow::Poll);
   ViewPace::Instance().Add(timer, [this] { Poll(); });
 
   auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
@@ -239,36 +239,36 @@ BlocCmdClass::BlocCmdClass(CCommandBlock& commandBlock, QWidget* ownerWindow, co
   }
 }
 
-BlocCmdClass::~BlocCmdClass() {
+CommandBlockWindow::~CommandBlockWindow() {
   timer->stop();
   if (handles.commandBlock == this) handles.commandBlock = nullptr;
   block.panelPicture = QImage();
   block.litPicture = QImage();
 }
 
-QLineEdit* BlocCmdClass::FieldEdit(int field) const {
+QLineEdit* CommandBlockWindow::FieldEdit(int field) const {
   return field >= 0 && field < kFieldCount ? edits[field] : nullptr;
 }
 
-void BlocCmdClass::RepaintControl(int control) {
+void CommandBlockWindow::RepaintControl(int control) {
   update(CommandBlockControlRect(control));
   AnnounceCommandBlockControl(this, control);
 }
 
-void BlocCmdClass::SetLit(int control, int32_t lit) {
+void CommandBlockWindow::SetLit(int control, int32_t lit) {
   int32_t* flag = block.LitFlag(control);
   if (flag == nullptr || *flag == lit) return;
   *flag = lit;
   RepaintControl(control);
 }
 
-void BlocCmdClass::GiveFocusToOwner() {
+void CommandBlockWindow::GiveFocusToOwner() {
   if (owner == nullptr) return;
   owner->activateWindow();
   owner->setFocus(Qt::OtherFocusReason);
 }
 
-void BlocCmdClass::RefreshTimeViews() {
+void CommandBlockWindow::RefreshTimeViews() {
   RefreshArrangementWindow(handles);
   SendRefresh(handles.tempoEditor);  // its ruler numbers bars
   QMdiArea* client = handles.mdiClient;
@@ -278,7 +278,7 @@ void BlocCmdClass::RefreshTimeViews() {
   }
 }
 
-void BlocCmdClass::Poll() {
+void CommandBlockWindow::Poll() {
   CMidiEngine& engine = block.Engine();
   CSong& song = block.Song();
   QRegion dirty;
@@ -333,7 +333,7 @@ void BlocCmdClass::Poll() {
   }
 }
 
-void BlocCmdClass::paintEvent(QPaintEvent*) {
+void CommandBlockWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawImage(0, 0, block.panelPicture);
   for (const LitPiece& piece : kLitPieces) {
@@ -358,7 +358,7 @@ void BlocCmdClass::paintEvent(QPaintEvent*) {
   draw(100, 4, block.playPositionText);
 }
 
-void BlocCmdClass::mousePressEvent(QMouseEvent* event) {
+void CommandBlockWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint point = event->position().toPoint();
   block.lastPoint = point;
@@ -372,7 +372,7 @@ void BlocCmdClass::mousePressEvent(QMouseEvent* event) {
   SetLit(block.pressedControl, 1);
 }
 
-void BlocCmdClass::mouseMoveEvent(QMouseEvent* event) {
+void CommandBlockWindow::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton)) return;
   const int control = block.pressedControl;
   if (block.LitFlag(control) == nullptr) return;
@@ -390,7 +390,7 @@ void BlocCmdClass::mouseMoveEvent(QMouseEvent* event) {
   SetLit(control, inside ? 1 : 0);
 }
 
-void BlocCmdClass::keyPressEvent(QKeyEvent* event) {
+void CommandBlockWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     block.Engine().Panic();
     return;
@@ -398,7 +398,7 @@ void BlocCmdClass::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void BlocCmdClass::mouseReleaseEvent(QMouseEvent* event) {
+void CommandBlockWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (releaseEndsDoubleClick) {
     // The field the double-click opened keeps the focus.
@@ -409,7 +409,7 @@ void BlocCmdClass::mouseReleaseEvent(QMouseEvent* event) {
   Release(event->position().toPoint());
 }
 
-void BlocCmdClass::Release(const QPoint& point) {
+void CommandBlockWindow::Release(const QPoint& point) {
   CMidiEngine& engine = block.Engine();
   CSong& song = block.Song();
   const int control = block.pressedControl;
@@ -473,7 +473,7 @@ void BlocCmdClass::Release(const QPoint& point) {
   if (!onField) GiveFocusToOwner();
 }
 
-void BlocCmdClass::mouseDoubleClickEvent(QMouseEvent* event) {
+void CommandBlockWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint point = event->position().toPoint();
   block.lastPoint = point;
@@ -494,7 +494,7 @@ void BlocCmdClass::mouseDoubleClickEvent(QMouseEvent* event) {
   if (OpenField(block.editedField)) releaseEndsDoubleClick = true;
 }
 
-int BlocCmdClass::OpenField(int field) {
+int CommandBlockWindow::OpenField(int field) {
   CMidiEngine& engine = block.Engine();
   block.editedField = field >= 0 && field < kFieldCount ? field : kFieldNone;
   // The tempo can change while the song plays (the engine follows it); the signature cannot.
@@ -515,7 +515,7 @@ int BlocCmdClass::OpenField(int field) {
   return 1;
 }
 
-bool BlocCmdClass::eventFilter(QObject* watched, QEvent* event) {
+bool CommandBlockWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     for (QLineEdit* edit : edits) {
       if (edit == watched) edit->hide();
@@ -524,7 +524,7 @@ bool BlocCmdClass::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void BlocCmdClass::CommitField(int field) {
+void CommandBlockWindow::CommitField(int field) {
   CMidiEngine& engine = block.Engine();
   CSong& song = block.Song();
   QLineEdit* edit = edits[field];
@@ -571,7 +571,7 @@ void BlocCmdClass::CommitField(int field) {
 int OpenCommandBlock(QWidget* owner, const WindowContext& context) {
   ShellHandles& handles = context.handles;
   if (handles.commandBlock != nullptr || owner == nullptr) return 0;
-  auto* window = new BlocCmdClass(TheCommandBlock(), owner, context);
+  auto* window = new CommandBlockWindow(TheCommandBlock(), owner, context);
   const QRect ownerRect = owner->isWindow() ? owner->frameGeometry()
                                             : QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
   window->move(ownerRect.left() + 300, ownerRect.bottom() + 1 - 250);

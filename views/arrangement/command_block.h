@@ -110,15 +110,15 @@ void LinkCommandBlock(CCommandBlock& block, const WindowContext& context);
 // The process-wide command block state.
 CCommandBlock& TheCommandBlock();
 
-// The window (class and objectName "BlocCmdClass"): a tool window owned by the window given to
+// The window (objectName "BlocCmdClass", the name it was known by): a tool window owned by the window given to
 // OpenCommandBlock, client area 255 x 96, polling the engine every 40 ms.
-class BlocCmdClass final : public QWidget {
+class CommandBlockWindow final : public QWidget {
   Q_OBJECT
 public:
   // The window reaches the frame's client and the other windows through context's handles; the
   // song and engine are the block's.
-  BlocCmdClass(CCommandBlock& block, QWidget* owner, const WindowContext& context);
-  ~BlocCmdClass() override;
+  CommandBlockWindow(CCommandBlock& block, QWidget* owner, const WindowContext& context);
+  ~CommandBlockWindow() override;
 
   CCommandBlock& Block() { return block; }
   // The numeric edit of a field (kFieldTempo ...), for the owner of the window and for tests.

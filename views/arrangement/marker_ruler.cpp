@@ -29,7 +29,7 @@ constexpr char kStepName[] = "Marqueur";
 
 }  // namespace
 
-MarkerRulerClass::MarkerRulerClass(QWidget* parent, QWidget* keysOwner, CSong& songModel, CMidiEngine& midi)
+MarkerRulerBox::MarkerRulerBox(QWidget* parent, QWidget* keysOwner, CSong& songModel, CMidiEngine& midi)
     : QFrame(parent), song(songModel), engine(midi) {
   setObjectName(QStringLiteral("MarkerRulerClass"));
   // Framed as the position bar is, so both put a tick at the same x.
@@ -44,7 +44,7 @@ MarkerRulerClass::MarkerRulerClass(QWidget* parent, QWidget* keysOwner, CSong& s
   MakeShortcuts(keysOwner ? keysOwner : this);
 }
 
-void MarkerRulerClass::MakeShortcuts(QWidget* owner) {
+void MarkerRulerBox::MakeShortcuts(QWidget* owner) {
   auto add = [&](QKeySequence keys, auto action) {
     auto* shortcut = new QShortcut(keys, owner);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -55,24 +55,24 @@ void MarkerRulerClass::MakeShortcuts(QWidget* owner) {
   add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right), [this] { JumpToNext(); });
 }
 
-int MarkerRulerClass::TickToX(int tick) const {
+int MarkerRulerBox::TickToX(int tick) const {
   return ClampedX(song.GetScrollX(), song.GetZoom(), tick, song.GetTicksPerQuarter());
 }
 
-int MarkerRulerClass::XToTick(int x) const { return std::max(0, ArrangementGeometry(song).XToTick(x)); }
+int MarkerRulerBox::XToTick(int x) const { return std::max(0, ArrangementGeometry(song).XToTick(x)); }
 
-QPoint MarkerRulerClass::Client(const QMouseEvent* event) const {
+QPoint MarkerRulerBox::Client(const QMouseEvent* event) const {
   return event->position().toPoint() - contentsRect().topLeft();
 }
 
-int MarkerRulerClass::Exists(const CObjectMetaEventText* marker) const {
+int MarkerRulerBox::Exists(const CObjectMetaEventText* marker) const {
   if (marker == nullptr) return 0;
   for (const MarkerEntry& m : ListMarkers(song))
     if (m.event == marker) return 1;
   return 0;
 }
 
-CObjectMetaEventText* MarkerRulerClass::MarkerAt(int x) const {
+CObjectMetaEventText* MarkerRulerBox::MarkerAt(int x) const {
   const QFontMetrics metrics(font());
   CObjectMetaEventText* best = nullptr;
   int bestDistance = kReach + 1;
@@ -89,7 +89,7 @@ CObjectMetaEventText* MarkerRulerClass::MarkerAt(int x) const {
   return best;
 }
 
-void MarkerRulerClass::paintEvent(QPaintEvent* event) {
+void MarkerRulerBox::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter p(this);
   p.setClipRect(contentsRect());
@@ -108,7 +108,7 @@ void MarkerRulerClass::paintEvent(QPaintEvent* event) {
   }
 }
 
-int MarkerRulerClass::AddMarkerAt(int tick) {
+int MarkerRulerBox::AddMarkerAt(int tick) {
   if (tick < 0) return 0;
   // Named after its place among the markers, so a new one is told apart at once.
   const QString name = QStringLiteral("Marqueur %1").arg(ListMarkers(song).size() + 1);
@@ -123,9 +123,9 @@ int MarkerRulerClass::AddMarkerAt(int tick) {
   return 1;
 }
 
-int MarkerRulerClass::AddMarkerAtPointer() { return AddMarkerAt(static_cast<int>(engine.positionTick.load())); }
+int MarkerRulerBox::AddMarkerAtPointer() { return AddMarkerAt(static_cast<int>(engine.positionTick.load())); }
 
-int MarkerRulerClass::RenameChosen() {
+int MarkerRulerBox::RenameChosen() {
   if (!Exists(chosen)) return 0;
   std::string current;
   for (const MarkerEntry& m : ListMarkers(song))
@@ -156,7 +156,7 @@ int MarkerRulerClass::RenameChosen() {
   return done;
 }
 
-int MarkerRulerClass::DeleteChosen() {
+int MarkerRulerBox::DeleteChosen() {
   if (!Exists(chosen)) return 0;
   int done = 0;
   {
@@ -168,7 +168,7 @@ int MarkerRulerClass::DeleteChosen() {
   return done;
 }
 
-int MarkerRulerClass::JumpToPrevious() {
+int MarkerRulerBox::JumpToPrevious() {
   if (engine.playing.load()) return 0;
   const int tick = PreviousMarkerTick(song, static_cast<int>(engine.positionTick.load()));
   if (tick < 0) return 0;
@@ -176,7 +176,7 @@ int MarkerRulerClass::JumpToPrevious() {
   return 1;
 }
 
-int MarkerRulerClass::JumpToNext() {
+int MarkerRulerBox::JumpToNext() {
   if (engine.playing.load()) return 0;
   const int tick = NextMarkerTick(song, static_cast<int>(engine.positionTick.load()));
   if (tick < 0) return 0;
@@ -184,7 +184,7 @@ int MarkerRulerClass::JumpToNext() {
   return 1;
 }
 
-int MarkerRulerClass::SetLocatorsFrom(CObjectMetaEventText* first, CObjectMetaEventText* second) {
+int MarkerRulerBox::SetLocatorsFrom(CObjectMetaEventText* first, CObjectMetaEventText* second) {
   if (!Exists(first) || !Exists(second) || first == second) return 0;
   const int start = std::min(first->tick, second->tick), end = std::max(first->tick, second->tick);
   {
@@ -197,7 +197,7 @@ int MarkerRulerClass::SetLocatorsFrom(CObjectMetaEventText* first, CObjectMetaEv
   return 1;
 }
 
-void MarkerRulerClass::mousePressEvent(QMouseEvent* event) {
+void MarkerRulerBox::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QFrame::mousePressEvent(event);
     return;
@@ -218,7 +218,7 @@ void MarkerRulerClass::mousePressEvent(QMouseEvent* event) {
   update();
 }
 
-void MarkerRulerClass::mouseMoveEvent(QMouseEvent* event) {
+void MarkerRulerBox::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging || !(event->buttons() & Qt::LeftButton) || !Exists(chosen)) return;
   // By quarter notes, as the arrangement moves sequences.
   const int q = std::max(1, song.GetTicksPerQuarter());
@@ -226,13 +226,13 @@ void MarkerRulerClass::mouseMoveEvent(QMouseEvent* event) {
   if (MoveMarker(song, chosen, tick)) update();
 }
 
-void MarkerRulerClass::mouseReleaseEvent(QMouseEvent* event) {
+void MarkerRulerBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !dragging) return;
   dragging = false;
   song.history.EndOpenSteps(song);
 }
 
-void MarkerRulerClass::mouseDoubleClickEvent(QMouseEvent* event) {
+void MarkerRulerBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (dragging) {
     dragging = false;
@@ -247,7 +247,7 @@ void MarkerRulerClass::mouseDoubleClickEvent(QMouseEvent* event) {
   AddMarkerAt(XToTick(x));
 }
 
-void MarkerRulerClass::keyPressEvent(QKeyEvent* event) {
+void MarkerRulerBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete && Exists(chosen)) {
     DeleteChosen();
     return;

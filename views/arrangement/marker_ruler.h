@@ -13,14 +13,14 @@ class CMidiEngine;
 class CObjectMetaEventText;
 class CSong;
 
-class MarkerRulerClass final : public QFrame {
+class MarkerRulerBox final : public QFrame {
   Q_OBJECT
 public:
   static constexpr int kHeight = 14;
   static constexpr int kReach = 4;  // a press this close to a marker's line takes it
 
   // keysOwner receives the M and Ctrl+arrow shortcuts (the arrangement window).
-  MarkerRulerClass(QWidget* parent, QWidget* keysOwner, CSong& song, CMidiEngine& engine);
+  MarkerRulerBox(QWidget* parent, QWidget* keysOwner, CSong& song, CMidiEngine& engine);
 
   // x of a tick in client coordinates, as the position bar places it, and the tick under x.
   int TickToX(int tick) const;

@@ -92,10 +92,10 @@ void WalkBars(const CSong& song, int origin, int zoom, int right,
   }
 }
 
-int PosBarBoxClass32::bandDrag = 0;
-int PosBarBoxClass32::endLocatorDrag = 0;
+int ArrangementPositionBar::bandDrag = 0;
+int ArrangementPositionBar::endLocatorDrag = 0;
 
-PosBarBoxClass32::PosBarBoxClass32(QWidget* parent, const WindowContext& context)
+ArrangementPositionBar::ArrangementPositionBar(QWidget* parent, const WindowContext& context)
     : QFrame(parent), song(context.song), engine(context.engine), handles(context.handles) {
   setObjectName("PosBarBoxClass32");
   setProperty("childId", kChildId);
@@ -111,11 +111,11 @@ PosBarBoxClass32::PosBarBoxClass32(QWidget* parent, const WindowContext& context
   setMouseTracking(true);
 }
 
-int PosBarBoxClass32::TickToX(int32_t tick) const {
+int ArrangementPositionBar::TickToX(int32_t tick) const {
   return ClampedX(song.GetScrollX(), song.GetZoom(), tick, song.GetTicksPerQuarter());
 }
 
-void PosBarBoxClass32::paintEvent(QPaintEvent* event) {
+void ArrangementPositionBar::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter p(this);
   p.setClipRect(contentsRect());
@@ -150,7 +150,7 @@ void PosBarBoxClass32::paintEvent(QPaintEvent* event) {
   });
 }
 
-void PosBarBoxClass32::mousePressEvent(QMouseEvent* event) {
+void ArrangementPositionBar::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QFrame::mousePressEvent(event);
     return;
@@ -180,7 +180,7 @@ void PosBarBoxClass32::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-void PosBarBoxClass32::mouseMoveEvent(QMouseEvent* event) {
+void ArrangementPositionBar::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint() - ClientOrigin();
   const bool held = event->buttons() & Qt::LeftButton;
   const int zoom = song.GetZoom();
@@ -220,7 +220,7 @@ void PosBarBoxClass32::mouseMoveEvent(QMouseEvent* event) {
   }
 }
 
-void PosBarBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
+void ArrangementPositionBar::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QFrame::mouseReleaseEvent(event);
     return;
@@ -231,12 +231,12 @@ void PosBarBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
   song.history.EndOpenSteps(song);
 }
 
-void PosBarBoxClass32::focusInEvent(QFocusEvent* event) {
+void ArrangementPositionBar::focusInEvent(QFocusEvent* event) {
   QFrame::focusInEvent(event);
   emit FocusNotice(kChildId, 1);
 }
 
-void PosBarBoxClass32::focusOutEvent(QFocusEvent* event) {
+void ArrangementPositionBar::focusOutEvent(QFocusEvent* event) {
   QFrame::focusOutEvent(event);
   emit FocusNotice(kChildId, 2);
 }

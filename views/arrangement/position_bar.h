@@ -31,7 +31,7 @@ void WalkBars(const CSong& song, int origin, int zoom, int right,
 // bits and the result kept within +-2^30 so that far ticks still draw as off-screen positions.
 int ClampedX(int origin, int zoom, int32_t tick, int ticksPerQuarter);
 
-class PosBarBoxClass32 : public QFrame {
+class ArrangementPositionBar : public QFrame {
   Q_OBJECT
 public:
   static constexpr int kChildId = 199;
@@ -39,7 +39,7 @@ public:
   static constexpr int kBandBottom = 14;  // the band is y 0..13; below it a click sets the position
 
   // The bar of context's song and engine; the band's cursor comes from its handles.
-  PosBarBoxClass32(QWidget* parent, const WindowContext& context);
+  ArrangementPositionBar(QWidget* parent, const WindowContext& context);
 
   // x of a tick in client coordinates: scrollX + zoom * tick / ticksPerQuarter + 10.
   int TickToX(int32_t tick) const;

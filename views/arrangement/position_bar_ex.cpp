@@ -17,7 +17,7 @@ constexpr int kBeatTop = 30;
 
 }  // namespace
 
-PosBarExBoxClass32::PosBarExBoxClass32(QWidget* parent, const WindowContext& context, PositionBarExView view)
+MatrixPositionBar::MatrixPositionBar(QWidget* parent, const WindowContext& context, PositionBarExView view)
     : QFrame(parent), song(context.song), view(view) {
   setObjectName("PosBarExBoxClass32");
   setProperty("childId", kChildId);
@@ -31,13 +31,13 @@ PosBarExBoxClass32::PosBarExBoxClass32(QWidget* parent, const WindowContext& con
   setCursor(Qt::ArrowCursor);
 }
 
-int PosBarExBoxClass32::TickToX(int32_t tick) const {
+int MatrixPositionBar::TickToX(int32_t tick) const {
   const int32_t offsetX = view.offsetX ? *view.offsetX : 0;
   const int32_t zoom = view.pixelsPerQuarter ? *view.pixelsPerQuarter : 0;
   return ClampedX(offsetX, zoom, tick, song.GetTicksPerQuarter());
 }
 
-void PosBarExBoxClass32::paintEvent(QPaintEvent* event) {
+void MatrixPositionBar::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter p(this);
   p.setClipRect(contentsRect());

@@ -1,7 +1,7 @@
 #pragma once
 // The matrix editor's position bar (child 152): bar and beat marks over the note grid and the
 // extent of the edited sequence. It reads the editor's view state live through pointers, so the
-// editor passes its own record: new PosBarExBoxClass32(this, context, matrixView) with any record
+// editor passes its own record: new MatrixPositionBar(this, context, matrixView) with any record
 // that has the fields sequence, offsetX and pixelsPerQuarter. It takes no input; the editor
 // repaints it with update() after zooming and scrolling.
 #include <QFrame>
@@ -19,16 +19,16 @@ struct PositionBarExView {
   const int32_t* pixelsPerQuarter = nullptr;
 };
 
-class PosBarExBoxClass32 : public QFrame {
+class MatrixPositionBar : public QFrame {
   Q_OBJECT
 public:
   static constexpr int kChildId = 152;
 
   // The bar of context's song, coloured with its handles' light blue.
-  PosBarExBoxClass32(QWidget* parent, const WindowContext& context, PositionBarExView view);
+  MatrixPositionBar(QWidget* parent, const WindowContext& context, PositionBarExView view);
   template <class MatrixViewRecord>
-  PosBarExBoxClass32(QWidget* parent, const WindowContext& context, const MatrixViewRecord* record)
-      : PosBarExBoxClass32(parent, context,
+  MatrixPositionBar(QWidget* parent, const WindowContext& context, const MatrixViewRecord* record)
+      : MatrixPositionBar(parent, context,
                            PositionBarExView{&record->sequence, &record->offsetX, &record->pixelsPerQuarter}) {}
 
   // x of a tick in client coordinates: offsetX + pixelsPerQuarter * tick / ticksPerQuarter + 10.

@@ -52,7 +52,7 @@ int TrackColumn::Create(QWidget* parent) {
   decayCounters.fill(0);
   levels.fill(0);
   delete window.data();
-  window = new ColumnTrackWndClass(parent, *this);
+  window = new TrackColumnBox(parent, *this);
   return window ? 1 : 0;
 }
 
@@ -61,7 +61,7 @@ TrackColumn& TheTrackColumnState() {
   return state;
 }
 
-ColumnTrackWndClass::ColumnTrackWndClass(QWidget* parent, TrackColumn& column)
+TrackColumnBox::TrackColumnBox(QWidget* parent, TrackColumn& column)
     : QFrame(parent), column(column) {
   setObjectName("ColumnTrackWndClass");
   setProperty("childId", kChildId);
@@ -84,19 +84,19 @@ ColumnTrackWndClass::ColumnTrackWndClass(QWidget* parent, TrackColumn& column)
     if (track >= 0) RenameTrack(track);
   });
   timer.setInterval(kTimerPeriodMs);
-  connect(&timer, &QTimer::timeout, this, &ColumnTrackWndClass::TimerTick);
+  connect(&timer, &QTimer::timeout, this, &TrackColumnBox::TimerTick);
   ViewPace::Instance().Add(&timer, [this] { TimerTick(); }, [this] {
     return std::any_of(this->column.levels.begin(), this->column.levels.end(), [](int32_t level) { return level > 0; });
   });
   show();
 }
 
-ColumnTrackWndClass::~ColumnTrackWndClass() {
+TrackColumnBox::~TrackColumnBox() {
   timer.stop();
   delete renameKey.data();
 }
 
-void ColumnTrackWndClass::FillNames() {
+void TrackColumnBox::FillNames() {
   CSong& song = column.Song();
   const int position = static_cast<int>(column.Engine().positionTick.load());
   const int count = std::min<int>(song.GetTrackCount(), TrackColumn::kTracks);
@@ -106,23 +106,23 @@ void ColumnTrackWndClass::FillNames() {
   }
 }
 
-QRect ColumnTrackWndClass::LaneRect(int track) const {
+QRect TrackColumnBox::LaneRect(int track) const {
   const CSong& song = column.Song();
   const int height = song.GetTrackHeight();
   const int top = song.GetScrollY() + height * track;
   return QRect(0, top, contentsRect().width(), height + 1);
 }
 
-int ColumnTrackWndClass::ButtonTop(int track) const {
+int TrackColumnBox::ButtonTop(int track) const {
   const int height = column.Song().GetTrackHeight();
   return LaneRect(track).top() + (height - kMuteButtonSize) / 2;
 }
 
-void ColumnTrackWndClass::UpdateClient(const QRect& clientRect) {
+void TrackColumnBox::UpdateClient(const QRect& clientRect) {
   update(clientRect.translated(ClientOrigin()) & contentsRect());
 }
 
-void ColumnTrackWndClass::TimerTick() {
+void TrackColumnBox::TimerTick() {
   CSong& song = column.Song();
   const int count = std::min<int>(song.GetTrackCount(), TrackColumn::kTracks);
   const int height = song.GetTrackHeight();
@@ -169,7 +169,7 @@ void ColumnTrackWndClass::TimerTick() {
   }
 }
 
-void ColumnTrackWndClass::paintEvent(QPaintEvent* event) {
+void TrackColumnBox::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   const CSong& song = column.Song();
 
@@ -205,7 +205,7 @@ void ColumnTrackWndClass::paintEvent(QPaintEvent* event) {
   }
 }
 
-void ColumnTrackWndClass::mousePressEvent(QMouseEvent* event) {
+void TrackColumnBox::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QFrame::mousePressEvent(event);
     return;
@@ -241,7 +241,7 @@ void ColumnTrackWndClass::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-void ColumnTrackWndClass::mouseDoubleClickEvent(QMouseEvent* event) {
+void TrackColumnBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint point = event->position().toPoint() - ClientOrigin();
   const int count = std::min<int>(column.Song().GetTrackCount(), TrackColumn::kTracks);
@@ -254,7 +254,7 @@ void ColumnTrackWndClass::mouseDoubleClickEvent(QMouseEvent* event) {
   }
 }
 
-void ColumnTrackWndClass::contextMenuEvent(QContextMenuEvent* event) {
+void TrackColumnBox::contextMenuEvent(QContextMenuEvent* event) {
   const QPoint point = event->pos() - ClientOrigin();
   const int count = std::min<int>(column.Song().GetTrackCount(), TrackColumn::kTracks);
   for (int track = 0; track < count; ++track) {
@@ -268,7 +268,7 @@ void ColumnTrackWndClass::contextMenuEvent(QContextMenuEvent* event) {
   }
 }
 
-int ColumnTrackWndClass::RenameTrack(int track) {
+int TrackColumnBox::RenameTrack(int track) {
   CSong& song = column.Song();
   if (track < 0 || track >= std::min<int>(song.GetTrackCount(), TrackColumn::kTracks)) return 0;
   char program[32] = {};
@@ -283,7 +283,7 @@ int ColumnTrackWndClass::RenameTrack(int track) {
   return renamed;
 }
 
-void ColumnTrackWndClass::OpenInstrumentDialog(int track) {
+void TrackColumnBox::OpenInstrumentDialog(int track) {
   CSong& song = column.Song();
   const int program = song.GetProgramAt(track, 0);
   RunInstrumentDialog(this, column.instrumentDialog, song, column.Engine(), track, program);

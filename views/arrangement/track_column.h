@@ -21,7 +21,7 @@
 
 class CSong;
 class CMidiEngine;
-class ColumnTrackWndClass;
+class TrackColumnBox;
 class QShortcut;
 
 struct TrackColumn {
@@ -40,7 +40,7 @@ struct TrackColumn {
   // Zeroes the meters and creates the column window as a child of parent. 1 when it exists.
   int Create(QWidget* parent);
 
-  QPointer<ColumnTrackWndClass> window;
+  QPointer<TrackColumnBox> window;
   std::array<int32_t, kTracks> decayCounters{};
   std::array<int32_t, kTracks> levels{};  // 0 dark .. 4 full
   std::array<int32_t, kTracks> shownButtons{};  // mute and solo as last painted (bit 0, bit 1)
@@ -58,7 +58,7 @@ struct TrackColumn {
 // The process-wide column state that exists from start to exit (it owns no window).
 TrackColumn& TheTrackColumnState();
 
-class ColumnTrackWndClass : public QFrame {
+class TrackColumnBox : public QFrame {
   Q_OBJECT
 public:
   static constexpr int kChildId = 230;
@@ -70,8 +70,8 @@ public:
   static constexpr int kNameX = 100;
   static constexpr int kNumberRight = 20;
 
-  ColumnTrackWndClass(QWidget* parent, TrackColumn& column);
-  ~ColumnTrackWndClass() override;
+  TrackColumnBox(QWidget* parent, TrackColumn& column);
+  ~TrackColumnBox() override;
 
   // One run of the 16 ms timer: meters, then names. Public so tests can step it.
   void TimerTick();

@@ -38,7 +38,7 @@ constexpr int kPartsPerTrack = 4;
 
 }  // namespace
 
-TrackColumnKeys::TrackColumnKeys(ColumnTrackWndClass* window) : QObject(window), column(window) {
+TrackColumnKeys::TrackColumnKeys(TrackColumnBox* window) : QObject(window), column(window) {
   setObjectName(QStringLiteral("TrackColumnKeys"));
   // Tab only: a click on the column leaves the focus where it was.
   column->setFocusPolicy(Qt::TabFocus);
@@ -56,7 +56,7 @@ int TrackColumnKeys::Track() const {
 void TrackColumnKeys::Choose(int track) {
   // The mouse's code: a click in the lane past the buttons, on the number.
   const QRect lane = column->LaneRect(track);
-  ClickWidgetAt(column, QPoint(ColumnTrackWndClass::kNumberRight / 2, lane.center().y()) + column->ClientOrigin());
+  ClickWidgetAt(column, QPoint(TrackColumnBox::kNumberRight / 2, lane.center().y()) + column->ClientOrigin());
   if (PartsAccessible* parts = PartsOf(column)) {
     parts->AnnounceFocus(static_cast<quintptr>(track * kPartsPerTrack));
     parts->AnnounceSelection(static_cast<quintptr>(track * kPartsPerTrack));
@@ -105,10 +105,10 @@ bool TrackColumnKeys::eventFilter(QObject* watched, QEvent* event) {
         }
         case Qt::Key_M:
           // The click is announced as the mouse's are.
-          ClickWidgetAt(column, QPoint(ColumnTrackWndClass::kMuteX + kMuteButtonSize / 2, y0 + kMuteButtonSize / 2) + origin);
+          ClickWidgetAt(column, QPoint(TrackColumnBox::kMuteX + kMuteButtonSize / 2, y0 + kMuteButtonSize / 2) + origin);
           break;
         case Qt::Key_S:
-          ClickWidgetAt(column, QPoint(ColumnTrackWndClass::kSoloX + kSoloButtonSize / 2, y0 + kSoloButtonSize / 2) + origin);
+          ClickWidgetAt(column, QPoint(TrackColumnBox::kSoloX + kSoloButtonSize / 2, y0 + kSoloButtonSize / 2) + origin);
           break;
         default: {
           // As a double click on the lane: the instrument dialog after the column's pause.

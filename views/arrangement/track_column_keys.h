@@ -8,14 +8,14 @@
 // reader is told which track it is and when its mute changes.
 #include <QObject>
 
-class ColumnTrackWndClass;
+class TrackColumnBox;
 class QWidget;
 
 class TrackColumnKeys final : public QObject {
   Q_OBJECT
 public:
   // Made as a child of the column window, whose keys and focus it watches.
-  explicit TrackColumnKeys(ColumnTrackWndClass* column);
+  explicit TrackColumnKeys(TrackColumnBox* column);
 
   // The chosen track (the song's selected one, else the first), 0-based.
   int Track() const;
@@ -27,7 +27,7 @@ private:
   void Choose(int track);
   void ShowFrame();
 
-  ColumnTrackWndClass* column;
+  TrackColumnBox* column;
   QWidget* frame = nullptr;
   bool reposting = false;  // the context menu event sent again at the lane
 };

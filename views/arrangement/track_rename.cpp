@@ -37,7 +37,7 @@ int AskTrackName(QWidget* parent, const std::string& current, const QString& pla
   return 1;
 }
 
-void AddRenameTrackItem(QMenu& menu, ColumnTrackWndClass& column, int track) {
+void AddRenameTrackItem(QMenu& menu, TrackColumnBox& column, int track) {
   // F2 does the same on the selected track; the menu shows the key beside the item.
   QAction* item = menu.addAction(QString::fromUtf8(kRenameTrackItemText) + QStringLiteral("\tF2"));
   item->setObjectName(QStringLiteral("RenameTrack"));

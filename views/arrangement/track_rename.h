@@ -9,7 +9,7 @@
 class QMenu;
 class QString;
 class QWidget;
-class ColumnTrackWndClass;
+class TrackColumnBox;
 
 // The text of the context-menu item.
 extern const char kRenameTrackItemText[];
@@ -19,4 +19,4 @@ extern const char kRenameTrackItemText[];
 int AskTrackName(QWidget* parent, const std::string& current, const QString& placeholder, std::string* typed);
 
 // Adds the renaming item for `track` to a menu of the column.
-void AddRenameTrackItem(QMenu& menu, ColumnTrackWndClass& column, int track);
+void AddRenameTrackItem(QMenu& menu, TrackColumnBox& column, int track);

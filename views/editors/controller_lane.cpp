@@ -29,7 +29,7 @@ constexpr char kEditName[] = "Contrôleur";
 
 int ControllerLane::DrawStep(const CSong& song) { return std::max(1, song.GetTicksPerQuarter() / 16); }
 
-ControllerLane::ControllerLane(MatrixView& viewState, CSong& songModel, MatrixBoxClass32* gridBox, LaneChoice lane,
+ControllerLane::ControllerLane(MatrixView& viewState, CSong& songModel, MatrixBox* gridBox, LaneChoice lane,
                                QWidget* parent)
     : QWidget(parent), view(viewState), song(songModel), grid(gridBox), choice(lane) {
   setObjectName(QStringLiteral("ControllerLane"));
@@ -48,7 +48,7 @@ int ControllerLane::TickToX(int tick) const { return grid->TickToX(tick); }
 
 int ControllerLane::XToTick(int x) const {
   const int zoom = std::max(1, view.pixelsPerQuarter);
-  const long long pixels = static_cast<long long>(x) - MatrixBoxClass32::kMargin - view.offsetX;
+  const long long pixels = static_cast<long long>(x) - MatrixBox::kMargin - view.offsetX;
   const long long tick = pixels * song.GetTicksPerQuarter() / zoom;
   return static_cast<int>(std::clamp<long long>(tick, 0, INT32_MAX));
 }

@@ -15,7 +15,7 @@
 #include "model/lane_choice.h"
 
 class CSong;
-class MatrixBoxClass32;
+class MatrixBox;
 struct MatrixView;
 
 class ControllerLane final : public QWidget {
@@ -24,7 +24,7 @@ public:
   // Where a drawn line puts its events: a 64th of a whole note at most apart.
   static int DrawStep(const CSong& song);
 
-  ControllerLane(MatrixView& view, CSong& song, MatrixBoxClass32* grid, LaneChoice choice, QWidget* parent);
+  ControllerLane(MatrixView& view, CSong& song, MatrixBox* grid, LaneChoice choice, QWidget* parent);
 
   LaneChoice Choice() const { return choice; }
   void SetChoice(LaneChoice lane);
@@ -70,7 +70,7 @@ private:
 
   MatrixView& view;
   CSong& song;
-  MatrixBoxClass32* grid;
+  MatrixBox* grid;
   LaneChoice choice;
   Gesture gesture = Gesture::None;
   LanePoint pressed;   // where the gesture began

@@ -34,7 +34,7 @@ QString LaneChoiceText(const LaneChoice& lane) {
   return QStringLiteral("%1 - %2").arg(lane.controller).arg(FromWindows1252(ControllerName(lane.controller)));
 }
 
-ControllerLanePanel::ControllerLanePanel(MatrixView& viewState, CSong& songModel, MatrixBoxClass32* gridBox,
+ControllerLanePanel::ControllerLanePanel(MatrixView& viewState, CSong& songModel, MatrixBox* gridBox,
                                          int velocityRowHeight, QWidget* parent)
     : QWidget(parent), view(viewState), song(songModel), grid(gridBox), velocityRow(velocityRowHeight) {
   setObjectName(QStringLiteral("ControllerLanePanel"));

@@ -11,7 +11,7 @@
 
 class CSong;
 class ControllerLane;
-class MatrixBoxClass32;
+class MatrixBox;
 class QComboBox;
 class QToolButton;
 struct MatrixView;
@@ -27,7 +27,7 @@ public:
   static constexpr int kLaneHeight = 60;   // with its border
   static constexpr int kChooserWidth = 65; // the keyboard column's width
 
-  ControllerLanePanel(MatrixView& view, CSong& song, MatrixBoxClass32* grid, int velocityRowHeight, QWidget* parent);
+  ControllerLanePanel(MatrixView& view, CSong& song, MatrixBox* grid, int velocityRowHeight, QWidget* parent);
 
   // Height of the lanes' rows below the velocity lane.
   int LanesHeight() const { return static_cast<int>(lanes.size()) * kLaneHeight; }
@@ -64,7 +64,7 @@ private:
 
   MatrixView& view;
   CSong& song;
-  MatrixBoxClass32* grid;
+  MatrixBox* grid;
   int velocityRow;
   QToolButton* addButton = nullptr;
   std::vector<Row> lanes;

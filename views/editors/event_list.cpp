@@ -157,7 +157,7 @@ QString EventListCellText(const CSong& song, const EventListRow& row, int column
   }
 }
 
-MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* parent, const WindowContext& context)
+EventListWindow::EventListWindow(std::unique_ptr<EventListView> record, QWidget* parent, const WindowContext& context)
     : QWidget(parent), context(context), view(std::move(record)) {
   setObjectName(QStringLiteral("MdiListClass"));
   const char* name = view->sequence ? view->sequence->name : "";
@@ -198,13 +198,13 @@ MdiListClass::MdiListClass(std::unique_ptr<EventListView> record, QWidget* paren
 
   // Edits made elsewhere (the matrix editor, undo) show within a quarter of a second.
   followTimer = new QTimer(this);
-  connect(followTimer, &QTimer::timeout, this, &MdiListClass::FollowSequence);
+  connect(followTimer, &QTimer::timeout, this, &EventListWindow::FollowSequence);
   followTimer->start(kFollowPeriodMs);
 }
 
-const std::vector<EventListRow>& MdiListClass::Rows() const { return model->Rows(); }
+const std::vector<EventListRow>& EventListWindow::Rows() const { return model->Rows(); }
 
-MdiListClass::~MdiListClass() {
+EventListWindow::~EventListWindow() {
   CSong& song = context.song;
   // A window destroyed without a close request has no number: nothing to renumber then.
   if (view->childId >= kFirstMdiChildId) song.OnEditorClosed(view->childId);
@@ -264,9 +264,9 @@ const EventKindChoice kEventKindChoices[6] = {
     {kStatusProgramChange, "Program"}, {kStatusChannelPressure, "Channel Pressure"}, {kStatusPitchBend, "Pitch Bend"},
 };
 
-std::vector<EventListRow> MdiListClass::Fill() const { return FillEventListRows(context.song, view->sequence); }
+std::vector<EventListRow> EventListWindow::Fill() const { return FillEventListRows(context.song, view->sequence); }
 
-int MdiListClass::InsertEvent(int kind) {
+int EventListWindow::InsertEvent(int kind) {
   CSong& song = context.song;
   CSequence* sequence = view->sequence;
   if (!sequence || !SongHolds(song, sequence)) return 0;
@@ -288,7 +288,7 @@ int MdiListClass::InsertEvent(int kind) {
   return 1;
 }
 
-int MdiListClass::DeleteSelectedRows() {
+int EventListWindow::DeleteSelectedRows() {
   CSong& song = context.song;
   CSequence* sequence = view->sequence;
   if (!sequence || !SongHolds(song, sequence)) return 0;
@@ -309,12 +309,12 @@ int MdiListClass::DeleteSelectedRows() {
   return done;
 }
 
-void MdiListClass::FollowSequence() {
+void EventListWindow::FollowSequence() {
   if (view->closing) return;
   model->Reload();
 }
 
-void MdiListClass::keyPressEvent(QKeyEvent* event) {
+void EventListWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
     DeleteSelectedRows();
     return;
@@ -333,19 +333,19 @@ void MdiListClass::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void MdiListClass::resizeEvent(QResizeEvent* event) {
+void EventListWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   list->setGeometry(rect());
 }
 
-void MdiListClass::closeEvent(QCloseEvent* event) {
+void EventListWindow::closeEvent(QCloseEvent* event) {
   view->closing = 1;
   // The number must be read now: once the close is accepted the client renumbers its children.
   view->childId = MdiChildId(this);
   QWidget::closeEvent(event);
 }
 
-MdiListClass* OpenEventList(QMdiArea* client, const WindowContext& context) {
+EventListWindow* OpenEventList(QMdiArea* client, const WindowContext& context) {
   CSong& song = context.song;
   CSequence* sequence = song.FirstSelectedSequence();
   if (!sequence) {
@@ -357,13 +357,13 @@ MdiListClass* OpenEventList(QMdiArea* client, const WindowContext& context) {
   if (sequence->listWindowId != 0) {
     if (QMdiSubWindow* child = FindMdiChild(client, sequence->listWindowId)) {
       client->setActiveSubWindow(child);
-      return qobject_cast<MdiListClass*>(child->widget());
+      return qobject_cast<EventListWindow*>(child->widget());
     }
   }
   auto record = std::unique_ptr<EventListView>(new (std::nothrow) EventListView);
   if (!record) return nullptr;
   record->sequence = sequence;
-  auto* window = new MdiListClass(std::move(record), nullptr, context);
+  auto* window = new EventListWindow(std::move(record), nullptr, context);
   LinkMdiSong(client, context.song);
   if (!AddMdiChild(client, window)) {
     delete window;

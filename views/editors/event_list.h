@@ -73,12 +73,12 @@ struct EventKindChoice {
 extern const EventKindChoice kEventKindChoices[6];
 
 // The window (objectName "MdiListClass") titled "Liste d'évenement: <name>".
-class MdiListClass final : public QWidget {
+class EventListWindow final : public QWidget {
   Q_OBJECT
 public:
-  explicit MdiListClass(std::unique_ptr<EventListView> view, QWidget* parent,
+  explicit EventListWindow(std::unique_ptr<EventListView> view, QWidget* parent,
                         const WindowContext& context);
-  ~MdiListClass() override;
+  ~EventListWindow() override;
 
   EventListView& View() { return *view; }
   const std::vector<EventListRow>& Rows() const;
@@ -112,4 +112,4 @@ private:
 
 // Opens the event list of the song's first selected sequence in client, or activates the one
 // already open for it. Without a selected sequence it says so in a message box and answers null.
-MdiListClass* OpenEventList(QMdiArea* client, const WindowContext& context);
+EventListWindow* OpenEventList(QMdiArea* client, const WindowContext& context);

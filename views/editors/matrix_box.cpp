@@ -46,7 +46,7 @@ MatrixDragState& TheMatrixDragState() {
   return state;
 }
 
-MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, const WindowContext& context, QWidget* parent)
+MatrixBox::MatrixBox(MatrixView& record, const WindowContext& context, QWidget* parent)
     : QWidget(parent), view(record), song(context.song), engine(context.engine), handles(context.handles) {
   setObjectName(QStringLiteral("MatrixBoxClass32"));
   setProperty("childId", kChildId);
@@ -60,7 +60,7 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, const WindowContext& cont
   view.cursorStrip = MatrixRect{left, 0, left + 3, height()};
   pollTimer.setTimerType(Qt::PreciseTimer);
   pollTimer.setInterval(kTimerPeriodMs);
-  connect(&pollTimer, &QTimer::timeout, this, &MatrixBoxClass32::TimerTick);
+  connect(&pollTimer, &QTimer::timeout, this, &MatrixBox::TimerTick);
   ViewPace::Instance().Add(&pollTimer, [this] { TimerTick(); });
   if (view.sequence != nullptr) {
     spanStart = view.sequence->startTick;
@@ -68,21 +68,21 @@ MatrixBoxClass32::MatrixBoxClass32(MatrixView& record, const WindowContext& cont
   }
 }
 
-MatrixBoxClass32::~MatrixBoxClass32() {
+MatrixBox::~MatrixBox() {
   // The remembered note may belong to this box's sequence: no later move may touch it.
   TheMatrixDragState() = MatrixDragState{};
 }
 
-int MatrixBoxClass32::TickToX(int64_t tick) const {
+int MatrixBox::TickToX(int64_t tick) const {
   const int ppq = std::max(1, song.GetTicksPerQuarter());
   const int64_t x = int64_t{view.offsetX} + tick * view.pixelsPerQuarter / ppq + kMargin;
   constexpr int64_t kFar = std::numeric_limits<int>::max() / 4;
   return static_cast<int>(std::clamp<int64_t>(x, -kFar, kFar));
 }
 
-int MatrixBoxClass32::CursorLeft() const { return TickToX(engine.positionTick.load()) - 2; }
+int MatrixBox::CursorLeft() const { return TickToX(engine.positionTick.load()) - 2; }
 
-void MatrixBoxClass32::TimerTick() {
+void MatrixBox::TimerTick() {
   // The arrangement moves and resizes sequences without telling their editors.
   if (view.sequence != nullptr && (view.sequence->startTick != spanStart || view.sequence->endTick != spanEnd)) {
     spanStart = view.sequence->startTick;
@@ -107,7 +107,7 @@ void MatrixBoxClass32::TimerTick() {
   view.cursorStrip = ToMatrixRect(strip);
 }
 
-void MatrixBoxClass32::paintEvent(QPaintEvent* event) {
+void MatrixBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(rect(), Qt::white);
@@ -127,7 +127,7 @@ void WalkMatrixLines(const CSong& song, int offsetX, int zoom, int right,
   int perBeat = 4;
   for (int64_t i = 0;; ++i) {
     const float offset = static_cast<float>(i) * step;
-    const int64_t x = static_cast<int64_t>(offset) + offsetX + MatrixBoxClass32::kMargin;
+    const int64_t x = static_cast<int64_t>(offset) + offsetX + MatrixBox::kMargin;
     if (x >= right) break;
     if (beatsLeft <= 0 && sixteenthsLeft <= 0) {
       uint8_t signature[4] = {4, 2, 24, 8};
@@ -147,7 +147,7 @@ void WalkMatrixLines(const CSong& song, int offsetX, int zoom, int right,
       const double nextSignature = song.NextSignatureTick(tick);
       auto canJump = [&](int64_t m) {
         const float jumped = static_cast<float>(i + m * barSteps) * step;
-        if (static_cast<double>(jumped) + offsetX + MatrixBoxClass32::kMargin >= 0) return false;
+        if (static_cast<double>(jumped) + offsetX + MatrixBox::kMargin >= 0) return false;
         return static_cast<double>(ppq) * static_cast<double>(jumped) / zoom < nextSignature;
       };
       int64_t can = 0, cannot = 1;
@@ -178,7 +178,7 @@ void WalkMatrixLines(const CSong& song, int offsetX, int zoom, int right,
   }
 }
 
-void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
+void MatrixBox::PaintVerticalLines(QPainter& painter) {
   const int zoom = view.pixelsPerQuarter;
   const int bottom = height();
   const QPen barPen(Qt::black, 1);
@@ -192,7 +192,7 @@ void MatrixBoxClass32::PaintVerticalLines(QPainter& painter) {
   });
 }
 
-void MatrixBoxClass32::PaintHorizontalLines(QPainter& painter) {
+void MatrixBox::PaintHorizontalLines(QPainter& painter) {
   const int right = width();
   const int bottom = height();
   // From the band above the top one when pitches 120–127 are in view.
@@ -206,7 +206,7 @@ void MatrixBoxClass32::PaintHorizontalLines(QPainter& painter) {
   }
 }
 
-void MatrixBoxClass32::PaintNotes(QPainter& painter, const QRect& damaged) {
+void MatrixBox::PaintNotes(QPainter& painter, const QRect& damaged) {
   if (view.sequence == nullptr) return;
   // Rows above and below the damaged area, and ticks left and right of it, are not drawn: a
   // cursor step repaints a strip a few pixels wide, not every note of a long sequence.
@@ -230,13 +230,13 @@ void MatrixBoxClass32::PaintNotes(QPainter& painter, const QRect& damaged) {
   }
 }
 
-void MatrixBoxClass32::PaintPlayCursor(QPainter& painter) {
+void MatrixBox::PaintPlayCursor(QPainter& painter) {
   const int x = TickToX(engine.positionTick.load());
   painter.setPen(QPen(kCursorColour, 3, Qt::SolidLine, Qt::FlatCap));
   painter.drawLine(x, 0, x, height());
 }
 
-void MatrixBoxClass32::mousePressEvent(QMouseEvent* event) {
+void MatrixBox::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QWidget::mousePressEvent(event);
     return;
@@ -264,12 +264,12 @@ void MatrixBoxClass32::mousePressEvent(QMouseEvent* event) {
   update();
 }
 
-void MatrixBoxClass32::mouseDoubleClickEvent(QMouseEvent* event) {
+void MatrixBox::mouseDoubleClickEvent(QMouseEvent* event) {
   // The second press of a double click is not a button press: it neither selects nor drags.
   event->accept();
 }
 
-void MatrixBoxClass32::mouseMoveEvent(QMouseEvent* event) {
+void MatrixBox::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const bool held = (event->buttons() & Qt::LeftButton) != 0;
   MatrixDragState& drag = TheMatrixDragState();
@@ -289,7 +289,7 @@ void MatrixBoxClass32::mouseMoveEvent(QMouseEvent* event) {
   }
 }
 
-void MatrixBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
+void MatrixBox::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   song.freeDrag = (event->modifiers() & Qt::ShiftModifier) ? 1 : 0;
   if (event->button() == Qt::LeftButton) {
@@ -310,7 +310,7 @@ void MatrixBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
-void MatrixBoxClass32::keyPressEvent(QKeyEvent* event) {
+void MatrixBox::keyPressEvent(QKeyEvent* event) {
   // The arrows nudge the selection: Left/Right by the grid, Up/Down by a semitone, an octave
   // with Shift.
   const int octave = (event->modifiers() & Qt::ShiftModifier) ? 12 : 1;

@@ -36,7 +36,7 @@ enum class MatrixLineKind { Bar, Beat, Sixteenth };
 void WalkMatrixLines(const CSong& song, int offsetX, int zoom, int right,
                      const std::function<void(int, MatrixLineKind)>& visit);
 
-class MatrixBoxClass32 final : public QWidget {
+class MatrixBox final : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kChildId = 151;
@@ -47,8 +47,8 @@ public:
   static constexpr int kBandHeight = 120; // one octave
   static constexpr int kTopPitch = 119;   // the row at offsetY
 
-  MatrixBoxClass32(MatrixView& view, const WindowContext& context, QWidget* parent);
-  ~MatrixBoxClass32() override;
+  MatrixBox(MatrixView& view, const WindowContext& context, QWidget* parent);
+  ~MatrixBox() override;
 
   MatrixView& View() const { return view; }
   CSong& Song() const { return song; }

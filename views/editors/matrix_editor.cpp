@@ -71,7 +71,7 @@ QRect BorderOf(const QWidget* child) { return child->geometry().adjusted(-1, -1,
 
 // ---- Keyboard column -------------------------------------------------------------------------
 
-KeyboardBoxClass32::KeyboardBoxClass32(MatrixView& record, const WindowContext& context, QWidget* parent)
+PianoKeyboard::PianoKeyboard(MatrixView& record, const WindowContext& context, QWidget* parent)
     : QWidget(parent), view(record), song(context.song), engine(context.engine), handles(context.handles) {
   setObjectName(QStringLiteral("KeyboardBoxClass32"));
   setProperty("childId", kMatrixChildKeyboard);
@@ -83,7 +83,7 @@ KeyboardBoxClass32::KeyboardBoxClass32(MatrixView& record, const WindowContext& 
   setAutoFillBackground(true);
 }
 
-int KeyboardBoxClass32::KeyAt(QPoint point) const {
+int PianoKeyboard::KeyAt(QPoint point) const {
   const int d = point.y() - view.offsetY;
   if (d < -MatrixEditor::kAboveTopBand) return -1;
   // Rounded down, so that the rows above the top band count as octave 10 (pitches 120–127).
@@ -92,11 +92,11 @@ int KeyboardBoxClass32::KeyAt(QPoint point) const {
   if (octave < 0) return -1;
   const int row = d - band * kBandHeight;
   const int semitone =
-      point.x() <= kBlackKeyZoneRight ? 11 - row / MatrixBoxClass32::kRowHeight : kWhiteKeySemitones[row / kWhiteKeyHeight];
+      point.x() <= kBlackKeyZoneRight ? 11 - row / MatrixBox::kRowHeight : kWhiteKeySemitones[row / kWhiteKeyHeight];
   return octave * 12 + semitone;
 }
 
-void KeyboardBoxClass32::paintEvent(QPaintEvent*) {
+void PianoKeyboard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QPixmap picture = KeyboardPixmap(handles);
   painter.setPen(Qt::black);
@@ -110,7 +110,7 @@ void KeyboardBoxClass32::paintEvent(QPaintEvent*) {
   }
 }
 
-void KeyboardBoxClass32::mousePressEvent(QMouseEvent* event) {
+void PianoKeyboard::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QWidget::mousePressEvent(event);
     return;
@@ -123,12 +123,12 @@ void KeyboardBoxClass32::mousePressEvent(QMouseEvent* event) {
   emit RefreshRequested();
 }
 
-void KeyboardBoxClass32::mouseDoubleClickEvent(QMouseEvent* event) {
+void PianoKeyboard::mouseDoubleClickEvent(QMouseEvent* event) {
   // The second press of a double click sounds nothing; its release still ends the note.
   event->accept();
 }
 
-void KeyboardBoxClass32::mouseReleaseEvent(QMouseEvent* event) {
+void PianoKeyboard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QWidget::mouseReleaseEvent(event);
     return;
@@ -149,15 +149,15 @@ MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, const WindowConte
   setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
 
-  keyboard = new KeyboardBoxClass32(*view, context, this);
-  box = new MatrixBoxClass32(*view, context, this);
+  keyboard = new PianoKeyboard(*view, context, this);
+  box = new MatrixBox(*view, context, this);
   velocityLane = new VelocityLane(*view, song, box, this);
   velocityLane->setProperty("childId", kMatrixChildVelocityLane);
   controllerLanes = new ControllerLanePanel(*view, song, box, kVelocityLaneHeight, this);
   controllerLanes->stackUnder(velocityLane);
   connect(controllerLanes, &ControllerLanePanel::LanesChanged, this, &MatrixEditor::LayoutChildren);
   connect(controllerLanes, &ControllerLanePanel::SequenceEdited, box, qOverload<>(&QWidget::update));
-  positionBar = new PosBarExBoxClass32(this, context, view.get());
+  positionBar = new MatrixPositionBar(this, context, view.get());
 
   gridList = new QComboBox(this);
   gridList->setObjectName(QStringLiteral("Combobox"));
@@ -198,9 +198,9 @@ MatrixEditor::MatrixEditor(std::unique_ptr<MatrixView> record, const WindowConte
                          static_cast<QWidget*>(verticalBar)}) {
     child->setGeometry(0, 0, 0, 0);
   }
-  connect(keyboard, &KeyboardBoxClass32::RefreshRequested, this, [this] { SendRefresh(this); });
-  connect(box, &MatrixBoxClass32::SpanChanged, this, &MatrixEditor::Refresh);
-  connect(box, &MatrixBoxClass32::PageRightRequested, this,
+  connect(keyboard, &PianoKeyboard::RefreshRequested, this, [this] { SendRefresh(this); });
+  connect(box, &MatrixBox::SpanChanged, this, &MatrixEditor::Refresh);
+  connect(box, &MatrixBox::PageRightRequested, this,
           [this] { Scroll(Qt::Horizontal, ScrollCode::PageForward); });
 }
 

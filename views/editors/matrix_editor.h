@@ -14,8 +14,8 @@
 
 class CMidiEngine;
 class CSong;
-class MatrixBoxClass32;
-class PosBarExBoxClass32;
+class MatrixBox;
+class MatrixPositionBar;
 class QCheckBox;
 class QComboBox;
 class QMdiArea;
@@ -39,10 +39,10 @@ enum MatrixEditorChild : int {
 // The keyboard column (objectName "KeyboardBoxClass32"): ten octave pictures labelled "c 7" down
 // to "c -2"; a press on a key sounds it on the sequence's channel and selects its notes, the
 // release ends the note. The widget is the client area: the editor draws its border.
-class KeyboardBoxClass32 final : public QWidget {
+class PianoKeyboard final : public QWidget {
   Q_OBJECT
 public:
-  KeyboardBoxClass32(MatrixView& view, const WindowContext& context, QWidget* parent);
+  PianoKeyboard(MatrixView& view, const WindowContext& context, QWidget* parent);
   // The key under a point of the column, or -1.
   int KeyAt(QPoint point) const;
 
@@ -81,9 +81,9 @@ public:
   ~MatrixEditor() override;
 
   MatrixView& View() { return *view; }
-  MatrixBoxClass32* Box() const { return box; }
-  KeyboardBoxClass32* Keyboard() const { return keyboard; }
-  PosBarExBoxClass32* PositionBar() const { return positionBar; }
+  MatrixBox* Box() const { return box; }
+  PianoKeyboard* Keyboard() const { return keyboard; }
+  MatrixPositionBar* PositionBar() const { return positionBar; }
   VelocityLane* Velocities() const { return velocityLane; }
   ControllerLanePanel* ControllerLanes() const { return controllerLanes; }
   QComboBox* GridList() const { return gridList; }
@@ -120,11 +120,11 @@ private:
   CMidiEngine& engine;
   const ShellHandles& handles;
   int childId = 0;  // multiple-document number, kept when the close is requested
-  KeyboardBoxClass32* keyboard = nullptr;
-  MatrixBoxClass32* box = nullptr;
+  PianoKeyboard* keyboard = nullptr;
+  MatrixBox* box = nullptr;
   VelocityLane* velocityLane = nullptr;
   ControllerLanePanel* controllerLanes = nullptr;
-  PosBarExBoxClass32* positionBar = nullptr;
+  MatrixPositionBar* positionBar = nullptr;
   QComboBox* gridList = nullptr;
   QCheckBox* snapSwitch = nullptr;
   QScrollBar* horizontalBar = nullptr;

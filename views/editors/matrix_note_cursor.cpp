@@ -52,7 +52,7 @@ bool Before(const CObjectEventNote& a, const CObjectEventNote& b) {
 
 }  // namespace
 
-MatrixNoteCursor::MatrixNoteCursor(MatrixBoxClass32* matrixBox) : QObject(matrixBox), box(matrixBox) {
+MatrixNoteCursor::MatrixNoteCursor(MatrixBox* matrixBox) : QObject(matrixBox), box(matrixBox) {
   setObjectName(QStringLiteral("MatrixNoteCursor"));
   frame = new NoteFrame(box);
   box->installEventFilter(this);
@@ -141,8 +141,8 @@ void MatrixNoteCursor::BringIntoView(const CObjectEventNote& target) {
     bar->setSliderPosition(std::clamp(bar->value() + left - box->width() / 4, bar->minimum(), bar->maximum()));
     editor->Scroll(Qt::Horizontal, ScrollCode::Track);
   }
-  const int top = view.offsetY + (MatrixBoxClass32::kTopPitch - target.note) * MatrixBoxClass32::kRowHeight + 1;
-  if (top < 0 || top + MatrixBoxClass32::kRowHeight > box->height()) {
+  const int top = view.offsetY + (MatrixBox::kTopPitch - target.note) * MatrixBox::kRowHeight + 1;
+  if (top < 0 || top + MatrixBox::kRowHeight > box->height()) {
     QScrollBar* bar = editor->VerticalBar();
     bar->setSliderPosition(std::clamp(bar->value() + top - box->height() / 2, bar->minimum(), bar->maximum()));
     editor->Scroll(Qt::Vertical, ScrollCode::Track);
@@ -178,8 +178,8 @@ void MatrixNoteCursor::ShowFrame() {
   if (current != nullptr) {
     const int left = box->TickToX(current->tick);
     const int right = box->TickToX(current->endTick) - 1;
-    const int top = box->View().offsetY + (MatrixBoxClass32::kTopPitch - current->note) * MatrixBoxClass32::kRowHeight + 1;
-    place = QRect(left - 2, top - 2, std::max(1, right - left) + 4, MatrixBoxClass32::kRowHeight - 1 + 4) & box->rect();
+    const int top = box->View().offsetY + (MatrixBox::kTopPitch - current->note) * MatrixBox::kRowHeight + 1;
+    place = QRect(left - 2, top - 2, std::max(1, right - left) + 4, MatrixBox::kRowHeight - 1 + 4) & box->rect();
   }
   frame->setGeometry(place);
   frame->setVisible(keyboardInUse && box->hasFocus() && !place.isEmpty());
@@ -237,6 +237,6 @@ bool MatrixNoteCursor::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-MatrixNoteCursor* NoteCursorOf(const MatrixBoxClass32* box) {
+MatrixNoteCursor* NoteCursorOf(const MatrixBox* box) {
   return box == nullptr ? nullptr : box->findChild<MatrixNoteCursor*>(QStringLiteral("MatrixNoteCursor"), Qt::FindDirectChildrenOnly);
 }

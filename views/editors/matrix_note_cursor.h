@@ -9,14 +9,14 @@
 #include <QObject>
 
 class CObjectEventNote;
-class MatrixBoxClass32;
+class MatrixBox;
 class QWidget;
 
 class MatrixNoteCursor final : public QObject {
   Q_OBJECT
 public:
   // Made as a child of box, whose keys and focus it watches.
-  explicit MatrixNoteCursor(MatrixBoxClass32* box);
+  explicit MatrixNoteCursor(MatrixBox* box);
 
   // The note under the cursor, or null; a note gone from the sequence is never answered.
   CObjectEventNote* Note() const;
@@ -33,11 +33,11 @@ private:
   void BringIntoView(const CObjectEventNote& note);
   void ShowFrame();
 
-  MatrixBoxClass32* box;
+  MatrixBox* box;
   const CObjectEventNote* note = nullptr;
   bool keyboardInUse = false;  // the mark shows only once the keys moved the cursor
   QWidget* frame = nullptr;
 };
 
 // The cursor of a grid, or null.
-MatrixNoteCursor* NoteCursorOf(const MatrixBoxClass32* box);
+MatrixNoteCursor* NoteCursorOf(const MatrixBox* box);

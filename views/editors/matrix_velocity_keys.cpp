@@ -22,7 +22,7 @@ int StepOf(const QKeyEvent* key) {
 
 }  // namespace
 
-MatrixVelocityKeys::MatrixVelocityKeys(MatrixBoxClass32* matrixBox) : QObject(matrixBox), box(matrixBox) {
+MatrixVelocityKeys::MatrixVelocityKeys(MatrixBox* matrixBox) : QObject(matrixBox), box(matrixBox) {
   box->installEventFilter(this);
 }
 

@@ -3,17 +3,17 @@
 // notes' velocity by one, with Ctrl by ten, each press one undo step ("Transformer").
 #include <QObject>
 
-class MatrixBoxClass32;
+class MatrixBox;
 
 class MatrixVelocityKeys final : public QObject {
   Q_OBJECT
 public:
   // Made as a child of box, whose keys it watches.
-  explicit MatrixVelocityKeys(MatrixBoxClass32* box);
+  explicit MatrixVelocityKeys(MatrixBox* box);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  MatrixBoxClass32* box;
+  MatrixBox* box;
 };

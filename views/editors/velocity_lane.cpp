@@ -23,7 +23,7 @@ const CObjectEventNote* AsNote(const CObjectEvent* e) {
 }
 }  // namespace
 
-VelocityLane::VelocityLane(MatrixView& viewState, CSong& songModel, MatrixBoxClass32* gridBox, QWidget* parent)
+VelocityLane::VelocityLane(MatrixView& viewState, CSong& songModel, MatrixBox* gridBox, QWidget* parent)
     : QWidget(parent), view(viewState), song(songModel), grid(gridBox) {
   setObjectName(QStringLiteral("VelocityLane"));
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -7,7 +7,7 @@
 
 class CObjectEventNote;
 class CSong;
-class MatrixBoxClass32;
+class MatrixBox;
 struct MatrixView;
 
 class VelocityLane final : public QWidget {
@@ -17,7 +17,7 @@ public:
   static constexpr int kReach = 3;
 
   // grid gives the time axis (its TickToX) and is repainted with the lane's edits.
-  VelocityLane(MatrixView& view, CSong& song, MatrixBoxClass32* grid, QWidget* parent);
+  VelocityLane(MatrixView& view, CSong& song, MatrixBox* grid, QWidget* parent);
 
   // The y of a velocity's stalk top, and the velocity of a y (kept in 1–127).
   int VelocityToY(int velocity) const;
@@ -38,7 +38,7 @@ private:
 
   MatrixView& view;
   CSong& song;
-  MatrixBoxClass32* grid;
+  MatrixBox* grid;
   CObjectEventNote* dragged = nullptr;  // the note taken by the press, until the release
   bool draggingSelection = false;
 };
