@@ -17,29 +17,11 @@
 #include "views/arrangement/arr_editor_box.h"
 #include "views/arrangement/arrangement_window.h"
 #include "views/arrangement/sequence_drag.h"
+#include "views/focus_frame.h"
 
 namespace {
 
 constexpr int kLaneInset = 3;  // as the box draws its sequences
-
-// The dotted frame around the cursor; it takes no mouse and draws nothing else.
-class CursorFrame final : public QWidget {
-public:
-  explicit CursorFrame(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(1, 1, -2, -2));
-  }
-};
 
 bool InSong(const CSong& song, const CSequence* wanted) {
   for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) {
@@ -52,7 +34,7 @@ bool InSong(const CSong& song, const CSequence* wanted) {
 
 ArrangementCursor::ArrangementCursor(ArrEditorBox* editorBox) : QObject(editorBox), box(editorBox) {
   setObjectName(QStringLiteral("ArrangementCursor"));
-  frame = new CursorFrame(box);
+  frame = new FocusFrame(box, FocusFrame::Look::kTwoTone);
   box->installEventFilter(this);
 }
 

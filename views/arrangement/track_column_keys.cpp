@@ -13,25 +13,9 @@
 #include "resources/solo_button_picture.h"
 #include "views/accessibility/accessible_parts.h"
 #include "views/arrangement/track_column.h"
+#include "views/focus_frame.h"
 
 namespace {
-
-// The dotted frame around the chosen lane; it takes no mouse and draws nothing else.
-class LaneFrame final : public QWidget {
-public:
-  explicit LaneFrame(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
-};
 
 // The column's accessible parts come four a track: the lane, the mute switch, the light, the solo switch.
 constexpr int kPartsPerTrack = 4;
@@ -42,7 +26,7 @@ TrackColumnKeys::TrackColumnKeys(TrackColumnBox* window) : QObject(window), colu
   setObjectName(QStringLiteral("TrackColumnKeys"));
   // Tab only: a click on the column leaves the focus where it was.
   column->setFocusPolicy(Qt::TabFocus);
-  frame = new LaneFrame(column);
+  frame = new FocusFrame(column, FocusFrame::Look::kBlack);
   column->installEventFilter(this);
 }
 

@@ -19,27 +19,9 @@
 #include "views/accessibility/accessible_parts.h"
 #include "views/editors/matrix_box.h"
 #include "views/editors/matrix_editor.h"
+#include "views/focus_frame.h"
 
 namespace {
-
-// The dotted frame around the cursor's note; it takes no mouse and draws nothing else.
-class NoteFrame final : public QWidget {
-public:
-  explicit NoteFrame(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(1, 1, -2, -2));
-  }
-};
 
 CObjectEventNote* AsNote(CObjectEvent* e) {
   return e != nullptr && e->GetStatus() == kStatusNote ? static_cast<CObjectEventNote*>(e) : nullptr;
@@ -54,7 +36,7 @@ bool Before(const CObjectEventNote& a, const CObjectEventNote& b) {
 
 MatrixNoteCursor::MatrixNoteCursor(MatrixBox* matrixBox) : QObject(matrixBox), box(matrixBox) {
   setObjectName(QStringLiteral("MatrixNoteCursor"));
-  frame = new NoteFrame(box);
+  frame = new FocusFrame(box, FocusFrame::Look::kTwoTone);
   box->installEventFilter(this);
 }
 

@@ -9,6 +9,7 @@
 #include "model/edit_history.h"
 #include "model/song.h"
 #include "views/accessibility/accessible_parts.h"
+#include "views/focus_frame.h"
 #include "views/mixer/mixer_window.h"
 
 namespace {
@@ -21,27 +22,11 @@ constexpr int kBalanceSwitchPart = 3;
 constexpr int kMutePart = 4;
 constexpr int kSoloPart = 6;
 
-class StripFrame final : public QWidget {
-public:
-  explicit StripFrame(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
-};
-
 }  // namespace
 
 MixerKeyboard::MixerKeyboard(MixerWindow* mixerWindow) : QObject(mixerWindow), mixer(mixerWindow) {
   setObjectName(QStringLiteral("MixerKeyboard"));
-  frame = new StripFrame(mixer);
+  frame = new FocusFrame(mixer, FocusFrame::Look::kWhite);
   mixer->setFocusPolicy(Qt::StrongFocus);
   mixer->installEventFilter(this);
 }
