@@ -16,13 +16,15 @@ namespace {
 // The children of one client in number order; lives as a child object of the client.
 class MdiChildList : public QObject {
 public:
-  explicit MdiChildList(QMdiArea* client) : QObject(client) { setObjectName(kName); }
+  explicit MdiChildList(QObject* client) : QObject(client) { setObjectName(kName); }
   static constexpr const char* kName = "quorlaMdiChildList";
 
-  static MdiChildList* Of(const QMdiArea* client, bool create) {
+  // Found through the client as a QObject: a child may ask while the client is being destroyed
+  // and is no longer a QMdiArea.
+  static MdiChildList* Of(const QObject* client, bool create) {
     if (!client) return nullptr;
     auto* list = client->findChild<MdiChildList*>(kName, Qt::FindDirectChildrenOnly);
-    if (!list && create) list = new MdiChildList(const_cast<QMdiArea*>(client));
+    if (!list && create) list = new MdiChildList(const_cast<QObject*>(client));
     return list;
   }
 
@@ -98,7 +100,7 @@ protected:
   }
 
 private:
-  QPointer<QMdiArea> client;
+  QPointer<QObject> client;
   bool closing = false;
 };
 

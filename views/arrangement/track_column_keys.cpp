@@ -122,11 +122,14 @@ bool TrackColumnKeys::eventFilter(QObject* watched, QEvent* event) {
       reposting = false;
       return true;
     }
-    case QEvent::FocusIn:
     case QEvent::FocusOut:
+      // Only the mark: the column may be losing the focus because it is being destroyed.
+      frame->hide();
+      break;
+    case QEvent::FocusIn:
     case QEvent::Paint:
     case QEvent::Resize:
-      // Scrolled, lanes higher or lower, focus come or gone: the mark follows.
+      // Scrolled, lanes higher or lower, focus come: the mark follows.
       if (event->type() != QEvent::Paint || frame->isVisible() || column->hasFocus()) ShowFrame();
       break;
     default:
