@@ -6,7 +6,9 @@
 // The parts come before the widget's own child widgets.
 #include <QAccessibleWidget>
 #include <QStringList>
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 class PartsAccessible : public QAccessibleWidget {
 public:
@@ -81,3 +83,16 @@ unsigned InputCount();
 void ClickWidgetAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The accessible interface of a widget, cast to the parts interface, or null.
 PartsAccessible* PartsOf(QWidget* widget);
+
+// Parts that are the items a view shows (its notes, tempos, sequences in view), keyed by their
+// address: the key of the index-th one (0 outside the list), and the index of a key (−1 when the
+// item is no longer shown).
+template <typename Item>
+quintptr KeyOfShown(const std::vector<Item*>& shown, int index) {
+  return index >= 0 && static_cast<size_t>(index) < shown.size() ? reinterpret_cast<quintptr>(shown[index]) : 0;
+}
+template <typename Item>
+int IndexOfShown(const std::vector<Item*>& shown, quintptr key) {
+  const auto found = std::find(shown.begin(), shown.end(), reinterpret_cast<Item*>(key));
+  return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
+}

@@ -53,17 +53,12 @@ public:
   int PartCount() const override { return kMarkerCount + static_cast<int>(Shown().size()); }
   quintptr PartKey(int index) const override {
     if (index < kMarkerCount) return kPointerPart + static_cast<quintptr>(index);
-    const auto& shown = Shown();
-    const size_t at = static_cast<size_t>(index - kMarkerCount);
-    return at < shown.size() ? reinterpret_cast<quintptr>(shown[at]) : 0;
+    return KeyOfShown(Shown(), index - kMarkerCount);
   }
   int PartIndex(quintptr key) const override {
     if (key >= kPointerPart && key <= kRightLocatorPart) return static_cast<int>(key - kPointerPart);
-    const auto& shown = Shown();
-    for (size_t i = 0; i < shown.size(); ++i) {
-      if (reinterpret_cast<quintptr>(shown[i]) == key) return kMarkerCount + static_cast<int>(i);
-    }
-    return -1;
+    const int index = IndexOfShown(Shown(), key);
+    return index < 0 ? -1 : kMarkerCount + index;
   }
 
   static bool IsMarker(quintptr key) { return key <= kRightLocatorPart; }

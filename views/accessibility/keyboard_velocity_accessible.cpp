@@ -107,15 +107,8 @@ public:
   static CObjectEventNote& NoteOf(quintptr key) { return *reinterpret_cast<CObjectEventNote*>(key); }
 
   int PartCount() const override { return static_cast<int>(Shown().size()); }
-  quintptr PartKey(int index) const override {
-    const auto& notes = Shown();
-    return index >= 0 && static_cast<size_t>(index) < notes.size() ? reinterpret_cast<quintptr>(notes[index]) : 0;
-  }
-  int PartIndex(quintptr key) const override {
-    const auto& notes = Shown();
-    const auto found = std::find(notes.begin(), notes.end(), reinterpret_cast<CObjectEventNote*>(key));
-    return found == notes.end() ? -1 : static_cast<int>(found - notes.begin());
-  }
+  quintptr PartKey(int index) const override { return KeyOfShown(Shown(), index); }
+  int PartIndex(quintptr key) const override { return IndexOfShown(Shown(), key); }
   QAccessible::Role PartRole(quintptr) const override { return QAccessible::Slider; }
   QString PartText(quintptr key, QAccessible::Text kind) const override {
     const CObjectEventNote& note = NoteOf(key);

@@ -38,15 +38,8 @@ public:
   }
 
   int PartCount() const override { return static_cast<int>(Shown().size()); }
-  quintptr PartKey(int index) const override {
-    const auto& notes = Shown();
-    return index >= 0 && static_cast<size_t>(index) < notes.size() ? reinterpret_cast<quintptr>(notes[index]) : 0;
-  }
-  int PartIndex(quintptr key) const override {
-    const auto& notes = Shown();
-    const auto found = std::find(notes.begin(), notes.end(), reinterpret_cast<const CObjectEventNote*>(key));
-    return found == notes.end() ? -1 : static_cast<int>(found - notes.begin());
-  }
+  quintptr PartKey(int index) const override { return KeyOfShown(Shown(), index); }
+  int PartIndex(quintptr key) const override { return IndexOfShown(Shown(), key); }
   static const CObjectEventNote& NoteOf(quintptr key) { return *reinterpret_cast<const CObjectEventNote*>(key); }
 
   QAccessible::Role PartRole(quintptr) const override { return QAccessible::ListItem; }

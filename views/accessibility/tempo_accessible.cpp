@@ -40,15 +40,8 @@ public:
   }
 
   int PartCount() const override { return static_cast<int>(Shown().size()); }
-  quintptr PartKey(int index) const override {
-    const auto& tempos = Shown();
-    return index >= 0 && static_cast<size_t>(index) < tempos.size() ? reinterpret_cast<quintptr>(tempos[index]) : 0;
-  }
-  int PartIndex(quintptr key) const override {
-    const auto& tempos = Shown();
-    const auto found = std::find(tempos.begin(), tempos.end(), reinterpret_cast<const CObjectMetaEventTempo*>(key));
-    return found == tempos.end() ? -1 : static_cast<int>(found - tempos.begin());
-  }
+  quintptr PartKey(int index) const override { return KeyOfShown(Shown(), index); }
+  int PartIndex(quintptr key) const override { return IndexOfShown(Shown(), key); }
   static const CObjectMetaEventTempo& TempoOf(quintptr key) { return *reinterpret_cast<const CObjectMetaEventTempo*>(key); }
 
   QAccessible::Role PartRole(quintptr) const override { return QAccessible::ListItem; }
