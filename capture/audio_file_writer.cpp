@@ -80,7 +80,7 @@ AudioFileType AudioFileTypeOfPath(const std::string& path) {
 AudioFileWriter::~AudioFileWriter() { Discard(); }
 
 bool AudioFileWriter::Create(const std::string& target, AudioFileType wantedType, int sampleRate,
-                            AudioSampleFormat wantedFormat, int64_t expectedFrames) {
+                             AudioSampleFormat wantedFormat, int64_t expectedFrames) {
   Discard();
   path = target;
   type = wantedType;
@@ -103,9 +103,7 @@ bool AudioFileWriter::Create(const std::string& target, AudioFileType wantedType
       if (format != AudioSampleFormat::kPcm16) return false;
       info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
       break;
-    case AudioFileType::kOgg:
-      info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-      break;
+    case AudioFileType::kOgg: info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
     case AudioFileType::kUnknown: return false;
   }
   if (sf_format_check(&info) == 0) return false;

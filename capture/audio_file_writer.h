@@ -35,7 +35,7 @@ public:
   // unknown), which chooses RF64 for a WAVE beyond 4 GiB. 0 when the type cannot hold the sample
   // format, the target is not a regular file, or the file cannot be made (Failure() says why).
   bool Create(const std::string& path, AudioFileType type, int sampleRate, AudioSampleFormat format,
-             int64_t expectedFrames = 0);
+              int64_t expectedFrames = 0);
   // Appends frames (samples beyond ±1 are clipped). 0 once any write has failed.
   bool Append(const float* left, const float* right, int frames);
   // Closes and renames to the target (replacing it). 1 when the complete file is in place; 0

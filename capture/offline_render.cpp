@@ -8,10 +8,10 @@
 #include "engine/platform/manual_timer_service.h"
 #include "engine/platform/offline_synth_port.h"
 #include "engine/play_list.h"
-#include "model/tempo_map.h"
-#include "model/time_units.h"
 #include "model/settings.h"
 #include "model/song.h"
+#include "model/tempo_map.h"
+#include "model/time_units.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ RenderResult RenderSongToFile(CSong& song, const std::string& path, const Offlin
   const AudioFileType type = AudioFileTypeOfPath(path);
   if (type == AudioFileType::kUnknown || options.sampleRate < 8000 || options.sampleRate > 192000)
     return RenderResult::kBadFormat;
-  if (type == AudioFileType::kFlac && options.sampleFormat != AudioSampleFormat::kPcm16) return RenderResult::kBadFormat;
+  if (type == AudioFileType::kFlac && options.sampleFormat != AudioSampleFormat::kPcm16)
+    return RenderResult::kBadFormat;
   const int32_t from = std::max(0, options.fromTick);
   if (options.toTick >= 0 && options.toTick <= from) return RenderResult::kBadRange;
 

@@ -9,7 +9,7 @@ class CSong;
 
 // What a render to an audio file plays and how it writes it.
 struct OfflineRenderOptions {
-  std::string soundFont;  // empty: the system's General MIDI soundfont
+  std::string soundFont;   // empty: the system's General MIDI soundfont
   int sampleRate = 44100;  // 8000 to 192000
   AudioSampleFormat sampleFormat = AudioSampleFormat::kPcm16;
   int32_t fromTick = 0;
@@ -23,13 +23,13 @@ struct OfflineRenderOptions {
 
 enum class RenderResult {
   kDone,
-  kCancelled,     // the progress callback asked to stop; no file is left
-  kBadRange,      // the range is empty
-  kBadFormat,     // unknown extension, a rate out of range, or a sample format the container cannot hold
-  kNoSoundFont,   // the synthesizer has no instruments to play with
-  kWriteFailed,   // the file could not be made, written or renamed into place
-  kEmptySong,     // the song plays no event: nothing to render
-  kTooLong,       // the range and its tail last longer than kLongestRenderSeconds
+  kCancelled,    // the progress callback asked to stop; no file is left
+  kBadRange,     // the range is empty
+  kBadFormat,    // unknown extension, a rate out of range, or a sample format the container cannot hold
+  kNoSoundFont,  // the synthesizer has no instruments to play with
+  kWriteFailed,  // the file could not be made, written or renamed into place
+  kEmptySong,    // the song plays no event: nothing to render
+  kTooLong,      // the range and its tail last longer than kLongestRenderSeconds
 };
 
 // No render is longer than a day of audio (a damaged file may set its end weeks away).

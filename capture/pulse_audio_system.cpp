@@ -32,9 +32,7 @@ pa_simple* OpenRecordStream(const std::string& source, const WaveFormat& format,
 class PulseMixer : public RecordingMixer {
 public:
   explicit PulseMixer(PulseAudioSystem& system) : system(system) {}
-  std::vector<MixerSourceLine> SourceLines() override {
-    return {{"Source par défaut", 1}, {"Stereo Mix", 1}};
-  }
+  std::vector<MixerSourceLine> SourceLines() override { return {{"Source par défaut", 1}, {"Stereo Mix", 1}}; }
   bool SelectSource(int index) override {
     if (index == 0) system.SetSource(std::string());
     else if (index == 1) system.SetSource(PulseAudioSystem::kMonitorSource);
@@ -205,7 +203,8 @@ std::unique_ptr<AudioInput> PulseAudioSystem::OpenInput(int device, const WaveFo
                                                         AudioNoticeTarget* target) {
   if (device != 0 || !target || format.blockAlign == 0 || format.sampleRate == 0) return nullptr;
   if (format.bitsPerSample != 8 && format.bitsPerSample != 16) return nullptr;
-  const uint32_t piece = std::max<uint32_t>(format.blockAlign, format.averageBytesPerSecond / 100 / format.blockAlign * format.blockAlign);
+  const uint32_t piece =
+      std::max<uint32_t>(format.blockAlign, format.averageBytesPerSecond / 100 / format.blockAlign * format.blockAlign);
   pa_simple* stream = OpenRecordStream(source, format, piece);
   if (!stream) return nullptr;
   const uint32_t microseconds = static_cast<uint32_t>(uint64_t(piece) * 1000000u / format.averageBytesPerSecond);

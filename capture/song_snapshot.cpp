@@ -23,7 +23,8 @@ RenderResult RenderSongSnapshotToFile(const SongSnapshot& snapshot, const std::s
   copy.Reset();
   if (!LoadSongBytes(copy, snapshot.bytes.data(), snapshot.bytes.size(), nullptr)) return RenderResult::kWriteFailed;
   for (int t = 0; t < 16; ++t) {
-    if (copy.GetTrackVolume(t) != snapshot.mixer[t][0]) copy.ChangeTrackVolume(t, snapshot.mixer[t][0] - copy.GetTrackVolume(t));
+    if (copy.GetTrackVolume(t) != snapshot.mixer[t][0])
+      copy.ChangeTrackVolume(t, snapshot.mixer[t][0] - copy.GetTrackVolume(t));
     if (copy.GetTrackBalance(t) != snapshot.mixer[t][1])
       copy.ChangeTrackBalance(t, snapshot.mixer[t][1] - copy.GetTrackBalance(t));
     if (copy.GetTrackBalanceOn(t) != snapshot.mixer[t][2]) copy.ToggleTrackBalanceOn(t);

@@ -112,8 +112,8 @@ private:
   int32_t startTick = 0;
   int32_t endTick = 1;
   int pendingCompletion = 0;  // a completion that waits for the input to close
-  bool inputFailed = false;        // the input stopped delivering: no completion is a success
-  bool processing = false;         // ProcessNotices is running (a message box may nest it)
+  bool inputFailed = false;   // the input stopped delivering: no completion is a success
+  bool processing = false;    // ProcessNotices is running (a message box may nest it)
   int tailTicks = 0;          // timer ticks since the song end, 0 before it
 
   std::mutex noticeMutex;  // guards notices and view against the input's thread

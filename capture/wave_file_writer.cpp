@@ -39,7 +39,8 @@ bool WaveFileWriter::Finish() {
   if (!file) return false;
   const auto header = EncodeWaveHeader(format, total);
   bool ok = !failed;
-  if (ok) ok = std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, header.size(), file) == header.size();
+  if (ok)
+    ok = std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, header.size(), file) == header.size();
   ok = (std::fclose(file) == 0) && ok;
   file = nullptr;
   const std::string temporary = TemporaryPath(path);

@@ -167,7 +167,6 @@ void CMidiEngine::SendSysExOutAt(const std::vector<uint8_t>& bytes, int64_t dueU
   if (output && !bytes.empty()) output->SendSysExAt(bytes.data(), bytes.size(), Microseconds(dueUs));
 }
 
-
 int CMidiEngine::CheckDevices() {
   bool outputLost = false, inputLost = false;
   {
@@ -187,7 +186,7 @@ int CMidiEngine::CheckDevices() {
     // Maybe on the timer thread: the line waits for a thread that may write.
     qlog::WriteFromCallback(qlog::Level::Warning, "périphériques",
                             outputLost || trackOutputLost ? "la sortie MIDI a été perdue (son serveur s'est arrêté)"
-                                       : "l'entrée MIDI a été perdue (son serveur s'est arrêté)");
+                                                          : "l'entrée MIDI a été perdue (son serveur s'est arrêté)");
   }
   // Nothing can be heard any more, or the take has lost its source: end playback as Stop does,
   // so a take recorded so far is kept. Playing again on the lost output stops again.

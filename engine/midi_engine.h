@@ -11,13 +11,13 @@
 #include "engine/count_in.h"
 #include "engine/midi_clock_out.h"
 #include "engine/output_sink.h"
+#include "engine/platform/midi_port.h"
+#include "engine/platform/timer_service.h"
 #include "engine/play_list.h"
 #include "engine/port_choice.h"
 #include "engine/take_recorder.h"
 #include "engine/track_outputs.h"
 #include "model/tempo_map.h"
-#include "engine/platform/midi_port.h"
-#include "engine/platform/timer_service.h"
 #include "model/transport_options.h"
 
 class CSong;
@@ -47,8 +47,7 @@ public:
   // real timer thread. The settings record stays linked for the engine's whole life.
   explicit CMidiEngine(Settings* settings);
   // An engine on the given platform pieces (tests pass a manual timer and a recording port).
-  CMidiEngine(Settings* settings, std::unique_ptr<MidiPortFactory> ports,
-              std::unique_ptr<TimerService> timers);
+  CMidiEngine(Settings* settings, std::unique_ptr<MidiPortFactory> ports, std::unique_ptr<TimerService> timers);
   ~CMidiEngine();
   CMidiEngine(const CMidiEngine&) = delete;
   CMidiEngine& operator=(const CMidiEngine&) = delete;
@@ -201,20 +200,20 @@ public:
   int32_t QuantizeTick(int32_t tick, int division) const;
 
   // ---- published state (read by the views without a call) --------------------------------
-  std::atomic<int32_t> playing{0};       // 1 from a successful Play until Stop
-  std::atomic<int32_t> recording{0};     // 1 while a take is recorded
-  std::atomic<int32_t> stopped{0};       // 1 after Stop or a failed start: timer runs end
-  std::atomic<int32_t> takePending{0};   // 1 while a finished take waits for FinishPendingTake
-  std::atomic<uint32_t> positionTick{0}; // position in ticks
-  std::atomic<uint32_t> positionMs{0};   // position in ms, the playback clock
-  std::atomic<int32_t> tempo{120};       // BPM at the position (the command block may write it)
+  std::atomic<int32_t> playing{0};        // 1 from a successful Play until Stop
+  std::atomic<int32_t> recording{0};      // 1 while a take is recorded
+  std::atomic<int32_t> stopped{0};        // 1 after Stop or a failed start: timer runs end
+  std::atomic<int32_t> takePending{0};    // 1 while a finished take waits for FinishPendingTake
+  std::atomic<uint32_t> positionTick{0};  // position in ticks
+  std::atomic<uint32_t> positionMs{0};    // position in ms, the playback clock
+  std::atomic<int32_t> tempo{120};        // BPM at the position (the command block may write it)
   // Time signature at the position: numerator, denominator power, clocks per click, 32nds per
   // quarter (the command block may write the first two).
   std::atomic<uint8_t> signature[4] = {4, 2, 24, 8};
-  std::atomic<int32_t> beatEvent{0};     // 0, 1 (a beat began) or 2 (a bar began)
-  std::atomic<int32_t> countingIn{0};    // 1 while the clicks before a take sound
-  std::atomic<int32_t> loopPasses{0};    // loop jumps since Play
-  RecordSpan recordSpan[16];             // per channel, the ticks the take covers
+  std::atomic<int32_t> beatEvent{0};   // 0, 1 (a beat began) or 2 (a bar began)
+  std::atomic<int32_t> countingIn{0};  // 1 while the clicks before a take sound
+  std::atomic<int32_t> loopPasses{0};  // loop jumps since Play
+  RecordSpan recordSpan[16];           // per channel, the ticks the take covers
   // Losses of the output or input found by CheckDevices; a view that sees it grow tells the user.
   std::atomic<uint32_t> devicesLost{0};
   // Chosen ports found missing (each time one is), and missing or lost ones reopened since.
@@ -341,9 +340,9 @@ private:
   Settings* settings;
   CSong* song = nullptr;
   std::unique_ptr<MidiPortFactory> ports;
-  bool systemPorts = false;  // ports are the system's, made by the engine itself
+  bool systemPorts = false;                      // ports are the system's, made by the engine itself
   std::string synthSoundFont, synthAudioDriver;  // as SetSynthOptions gave them
-  PortChoice portChoice;  // names of the ports chosen, open and missing
+  PortChoice portChoice;                         // names of the ports chosen, open and missing
   std::atomic<int32_t> inputStarted{0};
   std::unique_ptr<TimerService> timers;
 

@@ -45,8 +45,8 @@ void AppendEvent(PlayList& list, const TempoMap& map, const CObjectEvent* event,
     case kStatusNote: {
       auto* n = static_cast<const CObjectEventNote*>(event);
       list.Append(time, PackMessage(kStatusNote + c, n->note, n->velocity), tick);
-      list.Append(map.TickToUs(TickPosition(n->endTick)).count(), PackMessage(kStatusNoteOff + c, n->note, n->releaseVelocity),
-                  n->endTick);
+      list.Append(map.TickToUs(TickPosition(n->endTick)).count(),
+                  PackMessage(kStatusNoteOff + c, n->note, n->releaseVelocity), n->endTick);
       break;
     }
     case kStatusPitchBend: {
@@ -109,8 +109,8 @@ void CMidiEngine::BuildTrackPlayList(int track, const std::vector<const CSequenc
     // A system-exclusive message plays on its track's output, muted with it.
     for (size_t i = 0; i < playSysEx.size(); ++i) {
       if (playSysEx[i].track != track) continue;
-      list.Append(tempoMap.TickToUs(TickPosition(playSysEx[i].tick)).count(), kStatusSysEx | static_cast<uint32_t>(i) << 8,
-                  playSysEx[i].tick);
+      list.Append(tempoMap.TickToUs(TickPosition(playSysEx[i].tick)).count(),
+                  kStatusSysEx | static_cast<uint32_t>(i) << 8, playSysEx[i].tick);
     }
     for (const CObjectEvent* e = trackEvents; e; e = e->next) {
       int status = e->GetStatus();
@@ -148,7 +148,8 @@ void CMidiEngine::BuildPlayLists() {
   auto work = [&] {
     for (int t = next++; t < trackCount; t = next++) BuildTrackPlayList(t, sequencesOf[t]);
   };
-  const unsigned helpers = std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(trackCount)) - 1;
+  const unsigned helpers =
+      std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(trackCount)) - 1;
   std::vector<std::thread> threads;
   for (unsigned i = 0; i < helpers && helpers < 64; ++i) {
     try {
@@ -289,7 +290,8 @@ bool CMidiEngine::StartTimers() {
     // No tick runs before both ids are stored, so a re-armed timer id is never overwritten.
     std::lock_guard<std::mutex> hold(callbackMutex);
     playbackId = timers->StartOneShot(Milliseconds(0), timerPeriod, [this] { OnPlaybackTick(); });
-    if (playbackId != 0u) positionId = timers->StartPeriodic(Milliseconds(delay), timerPeriod, [this] { OnPositionTick(); });
+    if (playbackId != 0u)
+      positionId = timers->StartPeriodic(Milliseconds(delay), timerPeriod, [this] { OnPositionTick(); });
     playbackTimer = playbackId;
     positionTimer = positionId;
   }
@@ -457,10 +459,15 @@ void CMidiEngine::SendPlayMessage(int t, uint32_t m, int64_t due) {
   if (kind == kStatusControlChange && MessageData1(m) == 7) {
     int value = static_cast<int>(MessageData2(m));
     if (state) state->lastVolume = value;
-    SendTrackOutAt(t, (m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * song->GetTrackVolume(t) / 100)) << 16), due);
+    SendTrackOutAt(
+        t, (m & 0xFFFF) | (static_cast<uint32_t>(std::min(127, value * song->GetTrackVolume(t) / 100)) << 16), due);
   } else if (kind == kStatusControlChange && MessageData1(m) == 10) {
     if (state) state->lastPan = static_cast<int>(MessageData2(m));
-    SendTrackOutAt(t, song->GetTrackBalanceOn(t) != 0 ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16) : m, due);
+    SendTrackOutAt(t,
+                   song->GetTrackBalanceOn(t) != 0
+                       ? (m & 0xFFFF) | (static_cast<uint32_t>(song->GetTrackBalance(t) & 0x7F) << 16)
+                       : m,
+                   due);
   } else if (!song->IsTrackSilenced(t)) {
     SendTrackOutAt(t, m, due);
     uint8_t& sounding = soundingNotes[MessageChannel(m)][MessageData1(m) & 0x7F];
@@ -504,10 +511,10 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
       SendPlayMessage(t, entry.message, time + songToClock);
       ++list.cursor;
     }
-    // A track going mute (or left out by another's solo) ends its notes once, not on every tick: a DIN line has no room to spare.
-    // What a scheduling port already holds for the track plays out; the silence is due right
-    // after it, at the end of the window handed over, so nothing queued can sound on past it
-    // and what other tracks have queued is left alone.
+    // A track going mute (or left out by another's solo) ends its notes once, not on every tick: a DIN line has no room
+    // to spare. What a scheduling port already holds for the track plays out; the silence is due right after it, at the
+    // end of the window handed over, so nothing queued can sound on past it and what other tracks have queued is left
+    // alone.
     const bool muted = song->IsTrackSilenced(t);
     if (muted && (muteSilenced[t] == 0)) {
       SendTrackOutAt(t, PackMessage(kStatusControlChange + c, 123, 0), until + songToClock);
@@ -524,7 +531,8 @@ void CMidiEngine::DispatchDue(int64_t until, int64_t songToClock) {
 // of the interface kills it with the others once this callback has ended.
 void CMidiEngine::ArmForDeferredStop() {
   if (playing.load() == 0 || !timers) return;
-  const TimerId next = timers->StartOneShot(Milliseconds(std::max<uint32_t>(timerPeriod, 1)), timerPeriod, [this] { OnPlaybackTick(); });
+  const TimerId next =
+      timers->StartOneShot(Milliseconds(std::max<uint32_t>(timerPeriod, 1)), timerPeriod, [this] { OnPlaybackTick(); });
   if (next != 0u) playbackTimer = next;
 }
 
@@ -597,7 +605,10 @@ void CMidiEngine::PositionTick() {
   for (int i = 0; i < 4; ++i) signature[i] = sig[i];
   // Beats are looked for as far ahead as messages are handed over, so a click scheduled on its
   // beat reaches the port as early as the notes due with it.
-  int32_t beatAt = lookAheadUs > 0 ? liveMap->MsToTick(Milliseconds(static_cast<uint32_t>((positionUs + lookAheadUs) / 1000))).value() : tick;
+  int32_t beatAt =
+      lookAheadUs > 0
+          ? liveMap->MsToTick(Milliseconds(static_cast<uint32_t>((positionUs + lookAheadUs) / 1000))).value()
+          : tick;
   int beat = song->CheckBeat(beatAt);
   if (beat != 0) {
     const int32_t quarter = std::max(1, liveMap->TicksPerQuarter());

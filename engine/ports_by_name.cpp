@@ -22,8 +22,8 @@ void CMidiEngine::NoteMissing(PortDirection direction, const std::string& name) 
   portChoice.SetMissing(direction, name);
   portsMissing.fetch_add(1);
   if (direction == PortDirection::kOutput)
-    qlog::Printf(qlog::Level::Warning, "périphériques", "sortie MIDI « %s » absente : le synthétiseur intégré la remplace",
-                 name.c_str());
+    qlog::Printf(qlog::Level::Warning, "périphériques",
+                 "sortie MIDI « %s » absente : le synthétiseur intégré la remplace", name.c_str());
   else
     qlog::Printf(qlog::Level::Warning, "périphériques", "entrée MIDI « %s » absente : aucune entrée n'est ouverte",
                  name.c_str());

@@ -14,6 +14,4 @@ BuiltinSynthOptions ChooseSynthOptions(const std::string& commandLineSoundFont, 
   return options;
 }
 
-bool IsKnownAudioDriver(const std::string& name) {
-  return name == "pulseaudio" || name == "alsa" || name == "jack";
-}
+bool IsKnownAudioDriver(const std::string& name) { return name == "pulseaudio" || name == "alsa" || name == "jack"; }

@@ -102,10 +102,8 @@ void CMidiEngine::ResolveTrackOutputs(bool reopenLost) {
     for (int t = 0; t < 16; ++t) before[t] = trackOutputs.ForTrack(t, output.get());
     std::vector<TrackOutputSet::Port> kept;
     for (TrackOutputSet::Port& p : trackOutputs.open) {
-      if (Has(wanted, p.name) && Has(usable, p.name))
-        kept.push_back(std::move(p));
-      else
-        closing.push_back(std::move(p.port));
+      if (Has(wanted, p.name) && Has(usable, p.name)) kept.push_back(std::move(p));
+      else closing.push_back(std::move(p.port));
     }
     for (TrackOutputSet::Port& p : opened) kept.push_back(std::move(p));
     trackOutputs.open = std::move(kept);
@@ -131,8 +129,8 @@ void CMidiEngine::ResolveTrackOutputs(bool reopenLost) {
   closing.clear();
   for (const std::string& name : nowMissing) {
     portsMissing.fetch_add(1);
-    qlog::Printf(qlog::Level::Warning, "périphériques", "sortie MIDI « %s » d'une piste absente : la sortie principale la remplace",
-                 name.c_str());
+    qlog::Printf(qlog::Level::Warning, "périphériques",
+                 "sortie MIDI « %s » d'une piste absente : la sortie principale la remplace", name.c_str());
   }
 }
 
@@ -231,7 +229,8 @@ void CMidiEngine::SendEveryOut(uint32_t message) {
 
 void CMidiEngine::SendEveryOutAt(uint32_t message, int64_t dueUs) {
   std::lock_guard<std::mutex> lock(outputMutex);
-  trackOutputs.ForEach(output.get(), [message, dueUs](MidiOutPort& port) { port.SendAt(message, Microseconds(dueUs)); });
+  trackOutputs.ForEach(output.get(),
+                       [message, dueUs](MidiOutPort& port) { port.SendAt(message, Microseconds(dueUs)); });
 }
 
 void CMidiEngine::WithdrawAndResetEvery(bool reset) {
@@ -252,6 +251,7 @@ int64_t CMidiEngine::OutputLeadUs() const {
   // Every port that schedules holds what it gets until its time: the window handed over is the
   // widest any of them asks for.
   int64_t lead = 0;
-  trackOutputs.ForEach(output.get(), [&lead](MidiOutPort& port) { lead = std::max(lead, port.SchedulingLeadUs().count()); });
+  trackOutputs.ForEach(output.get(),
+                       [&lead](MidiOutPort& port) { lead = std::max(lead, port.SchedulingLeadUs().count()); });
   return lead;
 }

@@ -30,12 +30,12 @@ struct TrackOutputSet {
       if (p.port) f(*p.port);
   }
 
-  std::array<std::string, 16> chosen;   // per track, "" for the engine's own output
-  std::array<int, 16> route = [] {      // per track, the index in `open`, or -1
+  std::array<std::string, 16> chosen;  // per track, "" for the engine's own output
+  std::array<int, 16> route = [] {     // per track, the index in `open`, or -1
     std::array<int, 16> all{};
     all.fill(-1);
     return all;
   }();
-  std::array<bool, 16> missing{};       // the chosen port is not open: not listed, or lost
+  std::array<bool, 16> missing{};  // the chosen port is not open: not listed, or lost
   std::vector<Port> open;
 };

@@ -81,7 +81,8 @@ void CMidiEngine::ChaseAt(int32_t tick, int64_t dueUs, ChasePart part) {
         state.velocity[MessageData1(list.entries[i].message) & 0x7F] = 0;
     const uint32_t control = kStatusControlChange + static_cast<uint32_t>(c);
     auto sendController = [&](int number) {
-      if (state.controllers[number] >= 0) SendPlayMessage(t, PackMessage(control, number, state.controllers[number]), dueUs);
+      if (state.controllers[number] >= 0)
+        SendPlayMessage(t, PackMessage(control, number, state.controllers[number]), dueUs);
     };
     if (controllers) {
       // The bank comes before the program it selects from.

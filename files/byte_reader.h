@@ -34,8 +34,7 @@ public:
   bool ReadLe32(int32_t* out) {
     if (Remaining() < 4) return false;
     const uint8_t* p = data_ + pos_;
-    *out = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
+    *out = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
     pos_ += 4;
     return true;
   }

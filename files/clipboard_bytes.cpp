@@ -62,7 +62,8 @@ bool Decode(ByteReader& reader, ClipboardContent& out) {
   char magic[sizeof kMagic];
   if (!reader.ReadBytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) return false;
   int32_t kind = 0;
-  if (!reader.ReadLe32(&kind) || !reader.ReadLe32(&out.ticksPerQuarter) || !reader.ReadLe32(&out.firstTrack)) return false;
+  if (!reader.ReadLe32(&kind) || !reader.ReadLe32(&out.ticksPerQuarter) || !reader.ReadLe32(&out.firstTrack))
+    return false;
   if (kind != static_cast<int>(ClipKind::kSequences) && kind != static_cast<int>(ClipKind::kEvents)) return false;
   if (out.ticksPerQuarter <= 0 || out.ticksPerQuarter > kMaxTicksPerQuarter) return false;
   if (out.firstTrack < 0 || out.firstTrack >= kTrackCount) return false;
@@ -79,7 +80,8 @@ bool Decode(ByteReader& reader, ClipboardContent& out) {
       return false;
     }
     if (s.trackOffset <= -kTrackCount || s.trackOffset >= kTrackCount || s.start < 0 || s.end <= s.start) return false;
-    if (nameLength < 0 || nameLength > kMaxSequenceNameLength || static_cast<size_t>(nameLength) > reader.Remaining()) return false;
+    if (nameLength < 0 || nameLength > kMaxSequenceNameLength || static_cast<size_t>(nameLength) > reader.Remaining())
+      return false;
     s.name.assign(reinterpret_cast<const char*>(reader.Here()), static_cast<size_t>(nameLength));
     reader.Skip(static_cast<size_t>(nameLength));
     if (s.name.find('\0') != std::string::npos) return false;

@@ -1,15 +1,15 @@
 #include "files/file_bytes.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Reads up to `size` bytes at out + done; answers the bytes now there, or -1 with errno set.
@@ -31,7 +31,7 @@ bool ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why
 }
 
 bool ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
-                        FileFailure* why, size_t limit) {
+                         FileFailure* why, size_t limit) {
   out.clear();
   if (!path || (*path == 0)) return Refuse(why, FileFailure::FileMissing);
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
@@ -122,7 +122,8 @@ bool LooksRandom(std::string_view suffix) {
   bool mixed = false;
   for (char c : suffix) {
     if (std::isalnum(static_cast<unsigned char>(c)) == 0) return false;
-    mixed = mixed || (std::isdigit(static_cast<unsigned char>(c)) != 0) || (std::isupper(static_cast<unsigned char>(c)) != 0);
+    mixed = mixed || (std::isdigit(static_cast<unsigned char>(c)) != 0) ||
+            (std::isupper(static_cast<unsigned char>(c)) != 0);
   }
   return mixed;
 }

@@ -1,9 +1,9 @@
 #pragma once
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "files/file_failure.h"
@@ -20,7 +20,7 @@ constexpr size_t kMaxReadableFileBytes = size_t(256) << 20;
 // regular file (a pipe or device would block or never end), is larger than `limit`, or cannot
 // be read completely; `why`, when given, then says which.
 bool ReadFileBytes(const char* path, std::vector<uint8_t>& out, FileFailure* why = nullptr,
-                  size_t limit = kMaxReadableFileBytes);
+                   size_t limit = kMaxReadableFileBytes);
 
 // What a reader says of a file's first bytes (all of them when the file is shorter): None to
 // read it on, else why it is refused.
@@ -30,7 +30,7 @@ using FileHeadCheck = FileFailure (*)(const uint8_t* head, size_t size);
 // before anything else, so a file of another kind is refused after those few bytes however
 // large it is (and a file of the right kind only then for being too large).
 bool ReadFileBytesOfKind(const char* path, std::vector<uint8_t>& out, size_t headBytes, FileHeadCheck check,
-                        FileFailure* why = nullptr, size_t limit = kMaxReadableFileBytes);
+                         FileFailure* why = nullptr, size_t limit = kMaxReadableFileBytes);
 
 // Writes a file next to its target and puts it in place only when every write succeeded, so
 // a failed write (full disk, lost medium) leaves the previous file as it was. A target that is
@@ -63,8 +63,8 @@ private:
   void Abandon();
   std::FILE* file_ = nullptr;
   int fd_ = -1;
-  int writeError_ = 0;      // the first error a write met
-  size_t written_ = 0;      // bytes the stream handed down
+  int writeError_ = 0;  // the first error a write met
+  size_t written_ = 0;  // bytes the stream handed down
   bool inPlace_ = false;
   FileFailure failure_ = FileFailure::None;
   std::string target_;

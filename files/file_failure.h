@@ -5,26 +5,26 @@
 
 enum class FileFailure {
   None,
-  FileMissing,        // no file of that name
-  FolderMissing,      // a folder on the way does not exist (or is not a folder)
-  AccessDenied,       // permissions forbid reading or writing the file
-  ReadOnlyFolder,     // no file can be made in the folder
-  ReadOnlyMedium,     // the whole file system is mounted read-only
-  DiskFull,           // no space (or quota) left
-  FileTooLarge,       // beyond what the file system or the process may write, or the readers take
-  NameTooLong,        // the path or one of its names is too long
-  NotRegularFile,     // a folder, pipe, device…
-  ReadError,          // the medium failed while reading
-  WriteError,         // the medium failed while writing
+  FileMissing,     // no file of that name
+  FolderMissing,   // a folder on the way does not exist (or is not a folder)
+  AccessDenied,    // permissions forbid reading or writing the file
+  ReadOnlyFolder,  // no file can be made in the folder
+  ReadOnlyMedium,  // the whole file system is mounted read-only
+  DiskFull,        // no space (or quota) left
+  FileTooLarge,    // beyond what the file system or the process may write, or the readers take
+  NameTooLong,     // the path or one of its names is too long
+  NotRegularFile,  // a folder, pipe, device…
+  ReadError,       // the medium failed while reading
+  WriteError,      // the medium failed while writing
   OutOfMemory,
-  NotSongFile,        // no native song file magic
-  UnsupportedVersion, // a native song file of another version
-  DamagedFile,        // a song file whose content is out of range
-  NotMidiFile,        // no "MThd" header of length 6
+  NotSongFile,            // no native song file magic
+  UnsupportedVersion,     // a native song file of another version
+  DamagedFile,            // a song file whose content is out of range
+  NotMidiFile,            // no "MThd" header of length 6
   UnsupportedMidiFormat,  // format 2 (independent patterns)
   MidiFileWithoutTracks,  // a header announcing no track or a zero division
-  TruncatedFile,      // ends before the data it announces
-  ResolutionTooFine,  // the song's resolution does not fit a MIDI file's header
+  TruncatedFile,          // ends before the data it announces
+  ResolutionTooFine,      // the song's resolution does not fit a MIDI file's header
 };
 
 // The reason in French (UTF-8), short enough to follow a file name: "disque plein".

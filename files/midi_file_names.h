@@ -1,9 +1,9 @@
 #pragma once
 // The names of Standard MIDI Files: ".mid", ".midi", ".kar" (karaoke) and ".rmi" (RIFF
 // wrapped), in any case.
+#include <strings.h>
 #include <cstring>
 #include <initializer_list>
-#include <strings.h>
 
 inline bool EndsWithIgnoringCase(const char* path, const char* ending) {
   const size_t length = path ? std::strlen(path) : 0;

@@ -70,8 +70,7 @@ struct Place {
   size_t sectionEnd = 0;              // index one past the section's last non-blank line
 };
 
-Place Find(const std::vector<Line>& lines, std::string_view text, std::string_view section,
-           std::string_view key) {
+Place Find(const std::vector<Line>& lines, std::string_view text, std::string_view section, std::string_view key) {
   Place place;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = text.substr(lines[i].start, lines[i].length);
@@ -101,8 +100,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<std::string> GetProfileValue(std::string_view text, std::string_view section,
-                                           std::string_view key) {
+std::optional<std::string> GetProfileValue(std::string_view text, std::string_view section, std::string_view key) {
   const std::vector<Line> lines = SplitLines(text);
   const Place place = Find(lines, text, section, key);
   if (!place.keyLine) return std::nullopt;

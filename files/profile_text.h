@@ -11,14 +11,13 @@
 
 // The value of key in section, blanks around it removed; nothing when either is missing.
 // The first occurrence counts when a section or key is repeated.
-std::optional<std::string> GetProfileValue(std::string_view text, std::string_view section,
-                                           std::string_view key);
+std::optional<std::string> GetProfileValue(std::string_view text, std::string_view section, std::string_view key);
 
 // text with key of section set to value: the first such key is replaced in place, else the
 // key is added at the end of the section's first occurrence, else the section is appended.
 // Every other line is kept as it was.
-std::string SetProfileValue(std::string_view text, std::string_view section,
-                            std::string_view key, std::string_view value);
+std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value);
 
 // size bytes as 2 * size + 2 hexadecimal digits (checksum last).
 std::string EncodeProfileStruct(const void* bytes, size_t size);

@@ -7,11 +7,11 @@
 #include "files/qrl_lane_chunk.h"
 #include "files/qrl_own_chunks.h"
 #include "files/qrl_release_velocity_chunk.h"
-#include "files/qrl_track_outputs_chunk.h"
 #include "files/qrl_sysex_chunk.h"
 #include "files/qrl_tempo_chunk.h"
 #include "files/qrl_track_name_chunk.h"
 #include "files/qrl_track_order_chunk.h"
+#include "files/qrl_track_outputs_chunk.h"
 #include "model/song.h"
 
 void QrlChunkOut::Word(int32_t value) {

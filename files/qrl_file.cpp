@@ -1,8 +1,8 @@
 #include "files/qrl_file.h"
 
+#include <stdio_ext.h>
 #include <cstdio>
 #include <cstdlib>
-#include <stdio_ext.h>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -117,8 +117,8 @@ bool AcceptParameters(SongParameters& p) {
 }
 
 bool AcceptMetronome(MetronomeSettings& m) {
-  if (!IsDataByte(m.barNote) || !IsDataByte(m.beatNote) || !IsDataByte(m.barVelocity) ||
-      !IsDataByte(m.beatVelocity) || !IsChannel(m.barChannel) || !IsChannel(m.beatChannel)) {
+  if (!IsDataByte(m.barNote) || !IsDataByte(m.beatNote) || !IsDataByte(m.barVelocity) || !IsDataByte(m.beatVelocity) ||
+      !IsChannel(m.barChannel) || !IsChannel(m.beatChannel)) {
     return false;
   }
   m.barClickOn = AsFlag(m.barClickOn);
@@ -247,8 +247,7 @@ bool LoadSequenceEvent(ByteReader& in, CSong& song, CSequence* sequence, int32_t
       e->mark = w[3];
       return true;
     }
-    default:
-      return true;  // an unknown status is a lone word: skipped
+    default: return true;  // an unknown status is a lone word: skipped
   }
 }
 
@@ -358,7 +357,8 @@ bool LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* pa
   ByteReader in(data, size);
   char magic[8];
   int32_t version = 0;
-  if (!in.ReadBytes(magic, 8) || std::memcmp(magic, kSongFileMagic, 8) != 0) return Refuse(why, FileFailure::NotSongFile);
+  if (!in.ReadBytes(magic, 8) || std::memcmp(magic, kSongFileMagic, 8) != 0)
+    return Refuse(why, FileFailure::NotSongFile);
   if (!in.ReadLe32(&version)) return Refuse(why, FileFailure::TruncatedFile);
   if (version != kSongFileVersion) return Refuse(why, FileFailure::UnsupportedVersion);
   if (!LoadContent(in, song)) {

@@ -28,8 +28,7 @@ bool SaveSongBytes(const CSong& song, std::vector<uint8_t>& bytes);
 bool Load(CSong& song, const char* path, FileFailure* why = nullptr);
 
 // The same from bytes in memory; `path` (may be null) becomes the file path on success.
-bool LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path,
-                  FileFailure* why = nullptr);
+bool LoadSongBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why = nullptr);
 
 // The file's first bytes and its version word.
 constexpr char kSongFileMagic[9] = "QUORLA  ";

@@ -9,7 +9,8 @@ bool IsValue(int32_t word) { return word >= -1 && word <= 127; }
 
 bool SaveImportedStartChunk(const CSong& song, QrlChunkOut& out) {
   int32_t count = 0;
-  for (const CSong::ImportedStart& start : song.importedStart) if (Any(start)) ++count;
+  for (const CSong::ImportedStart& start : song.importedStart)
+    if (Any(start)) ++count;
   if (count == 0) return true;
   out.Word(count);
   for (int t = 0; t < kTrackCount; ++t) {
@@ -33,7 +34,8 @@ bool LoadImportedStartChunk(CSong& song, ByteReader& in) {
     if (!in.ReadLe32(&track) || !in.ReadLe32(&program) || !in.ReadLe32(&volume) || !in.ReadLe32(&pan) ||
         !in.ReadLe32(&played))
       return false;
-    if (track <= previous || track >= kTrackCount || !IsValue(program) || !IsValue(volume) || !IsValue(pan)) return false;
+    if (track <= previous || track >= kTrackCount || !IsValue(program) || !IsValue(volume) || !IsValue(pan))
+      return false;
     if (played != 0 && played != 1) return false;
     song.importedStart[track] = {static_cast<int8_t>(program), static_cast<int8_t>(volume), static_cast<int8_t>(pan),
                                  static_cast<int8_t>(played)};

@@ -47,7 +47,8 @@ bool LoadReleaseVelocityChunk(CSong& song, ByteReader& in) {
   for (int32_t i = 0; i < count; ++i) {
     int32_t sequence = 0, index = 0, velocity = 0;
     if (!in.ReadLe32(&sequence) || !in.ReadLe32(&index) || !in.ReadLe32(&velocity)) return false;
-    if (sequence < previousSequence || (sequence == previousSequence && index <= previousEvent) || index < 0) return false;
+    if (sequence < previousSequence || (sequence == previousSequence && index <= previousEvent) || index < 0)
+      return false;
     if (velocity < 1 || velocity > 127) return false;
     for (; s && sequenceAt < sequence; ++sequenceAt) {
       s = s->next;

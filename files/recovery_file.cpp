@@ -1,16 +1,16 @@
 #include "files/recovery_file.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "files/byte_reader.h"
 #include "files/file_bytes.h"
@@ -45,8 +45,7 @@ bool ReadLe64(ByteReader& in, uint64_t* out) {
 }
 bool ReadText(ByteReader& in, std::string* out) {
   int32_t length = 0;
-  if (!in.ReadLe32(&length) || length < 0 || uint32_t(length) > kMaxHeaderText ||
-      in.Remaining() < size_t(length))
+  if (!in.ReadLe32(&length) || length < 0 || uint32_t(length) > kMaxHeaderText || in.Remaining() < size_t(length))
     return false;
   out->assign(reinterpret_cast<const char*>(in.Here()), size_t(length));
   return in.Skip(size_t(length));
@@ -208,7 +207,7 @@ std::string RecoveryFileName(const ProcessIdentity& owner, unsigned serial) {
 }
 
 bool WriteRecoveryFile(const std::string& folder, const std::string& name, const RecoveryHeader& header,
-                      const uint8_t* song, size_t songSize, FileFailure* why) {
+                       const uint8_t* song, size_t songSize, FileFailure* why) {
   if (folder.empty() || name.empty() || name.find('/') != std::string::npos)
     return Refuse(why, FileFailure::FileMissing);
   std::vector<uint8_t> head;
@@ -259,7 +258,7 @@ bool WriteRecoveryFile(const std::string& folder, const std::string& name, const
 }
 
 bool ReadRecoveryFile(const std::string& path, RecoveryHeader& header, std::vector<uint8_t>& song,
-                     std::string* problem) {
+                      std::string* problem) {
   song.clear();
   auto refuse = [problem](const char* why) {
     if (problem) *problem = why;
@@ -300,7 +299,8 @@ bool ReadRecoveryFile(const std::string& path, RecoveryHeader& header, std::vect
 
   ByteReader in(bytes.data(), bytes.size());
   char magic[8];
-  if (!in.ReadBytes(magic, 8) || std::memcmp(magic, kRecoveryMagic, 8) != 0) return refuse("pas un fichier de récupération");
+  if (!in.ReadBytes(magic, 8) || std::memcmp(magic, kRecoveryMagic, 8) != 0)
+    return refuse("pas un fichier de récupération");
   int32_t version = 0, pid = 0;
   if (!in.ReadLe32(&version)) return refuse("tronqué");
   if (uint32_t(version) != kRecoveryFormatVersion) return refuse("d'une autre version");
@@ -378,9 +378,7 @@ bool MoveRecoveryFileAside(const std::string& path, std::string* newPath) {
   return true;
 }
 
-bool RemoveRecoveryFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
+bool RemoveRecoveryFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 std::string RecoverySongName(const RecoveryHeader& header) {
   const std::string& path = !header.filePath.empty() ? header.filePath : header.importPath;

@@ -54,8 +54,8 @@ uint64_t RecoveryHash(const uint8_t* data, size_t size);
 
 struct RecoveryHeader {
   ProcessIdentity owner;
-  std::string filePath;    // the song's file, empty for a song never saved
-  std::string importPath;  // the Standard MIDI File it was imported from, or empty
+  std::string filePath;     // the song's file, empty for a song never saved
+  std::string importPath;   // the Standard MIDI File it was imported from, or empty
   int64_t writtenAtMs = 0;  // milliseconds since the epoch
 };
 
@@ -63,14 +63,14 @@ struct RecoveryHeader {
 // folder (created exclusively, never through a link), synced, renamed over the target, and the
 // folder synced. A failed write answers false, removes the temporary and leaves the previous file.
 bool WriteRecoveryFile(const std::string& folder, const std::string& name, const RecoveryHeader& header,
-                      const uint8_t* song, size_t songSize, FileFailure* why = nullptr);
+                       const uint8_t* song, size_t songSize, FileFailure* why = nullptr);
 
 // Reads and checks a whole recovery file: a plain file (not a link, pipe or folder), of this
 // format version, of exactly the size its header gives, whose hash matches and whose content
 // starts as a native song file of this version. False when any of that fails, with the reason in
 // French in `problem` (when given).
 bool ReadRecoveryFile(const std::string& path, RecoveryHeader& header, std::vector<uint8_t>& song,
-                     std::string* problem = nullptr);
+                      std::string* problem = nullptr);
 
 enum class RecoveryState {
   Usable,   // left by a program no longer running, and sound

@@ -48,7 +48,7 @@ struct ExportList {
   int write = 0;
 };
 
-constexpr int kSharedList = kTrackCount;  // lists 0-15 are the tracks' in format 1
+constexpr int kSharedList = kTrackCount;        // lists 0-15 are the tracks' in format 1
 constexpr int kFirstOwnList = kTrackCount + 1;  // then the sequences of a chunk of their own
 constexpr size_t kMaxMetas = 0xFFFFFF;
 
@@ -105,8 +105,10 @@ bool LeftAsImported(const CSong& song, const CObjectEvent* e, int track, const i
     return start.program >= 0 && static_cast<const CObjectEventProgramChange*>(e)->program == start.program;
   if (e->GetStatus() != kStatusControlChange) return false;
   const auto* change = static_cast<const CObjectEventControlChange*>(e);
-  if (change->controller == 7) return start.volume >= 0 && change->value == start.volume && song.GetTrackVolume(track) == 100;
-  if (change->controller == 10) return start.pan >= 0 && change->value == start.pan && song.GetTrackBalanceOn(track) == 0;
+  if (change->controller == 7)
+    return start.volume >= 0 && change->value == start.volume && song.GetTrackVolume(track) == 100;
+  if (change->controller == 10)
+    return start.pan >= 0 && change->value == start.pan && song.GetTrackBalanceOn(track) == 0;
   return false;
 }
 
@@ -189,7 +191,8 @@ void Collect(const CSong& song, int kind, const OwnChunks& own, Sink& sink) {
     if (lists.trackNames[t]) sink.Add(destination(t), 0, lists.trackNames[t], song.GetTrackChannel(t), 0, 0);
   }
   for (size_t i = 0; i < own.sequences.size(); ++i) {
-    if (own.names[i]->data) sink.Add(kind == kExportFormat1 ? kFirstOwnList + int(i) : kSharedList, 0, own.names[i].get(), 0, 0, 0);
+    if (own.names[i]->data)
+      sink.Add(kind == kExportFormat1 ? kFirstOwnList + int(i) : kSharedList, 0, own.names[i].get(), 0, 0, 0);
   }
   int tracksOnChannel[kTrackCount] = {};
   for (int t = 0; t < trackCount; ++t) ++tracksOnChannel[song.GetTrackChannel(t) & 0x0F];
@@ -328,10 +331,20 @@ void BuildBytes(CSong& song, int kind, std::vector<uint8_t>& bytes) {
   bytes.clear();
   bytes.reserve(estimate);
   const int ticksPerQuarter = song.GetTicksPerQuarter();
-  const uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6,
-                              0, static_cast<uint8_t>(kind == kExportFormat1 ? 1 : 0),
-                              static_cast<uint8_t>(chunks >> 8), static_cast<uint8_t>(chunks),
-                              static_cast<uint8_t>(ticksPerQuarter >> 8), static_cast<uint8_t>(ticksPerQuarter)};
+  const uint8_t header[14] = {'M',
+                              'T',
+                              'h',
+                              'd',
+                              0,
+                              0,
+                              0,
+                              6,
+                              0,
+                              static_cast<uint8_t>(kind == kExportFormat1 ? 1 : 0),
+                              static_cast<uint8_t>(chunks >> 8),
+                              static_cast<uint8_t>(chunks),
+                              static_cast<uint8_t>(ticksPerQuarter >> 8),
+                              static_cast<uint8_t>(ticksPerQuarter)};
   bytes.insert(bytes.end(), header, header + sizeof header);
   ByteBuffer scratch;
   // The shared chunk first, then the tracks' in the song's export order (track order unless a
@@ -360,7 +373,8 @@ bool Export(CSong& song, const char* path, int kind, FileFailure* why) {
 bool Refusal(CSong& song, int kind, FileFailure* why) {
   if (kind != kExportFormat0 && kind != kExportFormat1) return Refuse(why, FileFailure::UnsupportedMidiFormat);
   // The header holds the resolution in 16 bits.
-  if (song.GetTicksPerQuarter() <= 0 || song.GetTicksPerQuarter() > 0xFFFF) return Refuse(why, FileFailure::ResolutionTooFine);
+  if (song.GetTicksPerQuarter() <= 0 || song.GetTicksPerQuarter() > 0xFFFF)
+    return Refuse(why, FileFailure::ResolutionTooFine);
   return true;
 }
 

@@ -27,7 +27,7 @@ struct ImportState {
   explicit ImportState(CSong& s) : song(s), lists(s) {}
 
   CSong& song;
-  SongListAppender lists;  // tempo map, signatures and track programs
+  SongListAppender lists;     // tempo map, signatures and track programs
   const char* fileName = "";  // the import path after its last folder separator
   int format = 1;
   int32_t quarterOver24 = 0;  // a note's default length, in the song's ticks
@@ -60,12 +60,12 @@ struct ImportState {
 
 // What the chunk parser keeps between events.
 struct ChunkState {
-  int64_t fileTick = 0;  // in the file's division
-  int64_t tick = 0;      // the same in the song's
+  int64_t fileTick = 0;   // in the file's division
+  int64_t tick = 0;       // the same in the song's
   int runningStatus = 0;  // 0x80..0xE0 after a channel message, 0xFF after a meta, 0 after SysEx
   int channelStatus = 0;  // the last channel message's kind, kept across meta and SysEx events
   CSequence* current = nullptr;
-  int index = 0;  // the chunk's number in the file, from 1
+  int index = 0;                     // the chunk's number in the file, from 1
   CSequence* own[kTrackCount] = {};  // sequences of this chunk's own on tracks another chunk uses
   char trackName[kMaxSequenceNameLength + 1] = {};
   // The chunk's track name as the file gave it: kept as a meta event when no sequence takes it.
@@ -140,8 +140,7 @@ void LowerStart(CSequence* sequence, int32_t tick) {
 }
 
 // One channel message for `sequence`; kind is the status without channel.
-void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int data1, int data2,
-                          int32_t tick) {
+void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int data1, int data2, int32_t tick) {
   CSong& song = state.song;
   const int track = sequence->track;
   if (track < 0 || track >= kTrackCount) return;
@@ -247,8 +246,7 @@ void HandleChannelMessage(ImportState& state, CSequence* sequence, int kind, int
       e->mark = 0;
       break;
     }
-    default:
-      return;
+    default: return;
   }
   RaiseEnd(state, sequence, tick);
 }
@@ -384,8 +382,9 @@ void ParseEvents(ImportState& state, ChunkState& chunk, const uint8_t* body, siz
     if (DataBytesOf(kind) == 2) data2 = body[pos++];
     // Data bytes are seven bits; one above 127 in a damaged file is taken as the nearest
     // value, not as its low bits (204 would become a soft 76).
-    if (sequence) HandleChannelMessage(state, sequence, kind, std::min(data1, 127), std::min(data2, 127),
-                                       static_cast<int32_t>(chunk.tick));
+    if (sequence)
+      HandleChannelMessage(state, sequence, kind, std::min(data1, 127), std::min(data2, 127),
+                           static_cast<int32_t>(chunk.tick));
   }
 }
 
@@ -474,7 +473,8 @@ bool ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* 
   if (!reader.ReadBytes(tag, 4) || std::memcmp(tag, "MThd", 4) != 0) return Refuse(why, FileFailure::NotMidiFile);
   if (!reader.ReadBe32(&headerLength)) return Refuse(why, FileFailure::TruncatedFile);
   if (headerLength < 6) return Refuse(why, FileFailure::NotMidiFile);
-  if (!reader.ReadBe16(&format) || !reader.ReadBe16(&trackCount) || !reader.ReadBe16(&division)) return Refuse(why, FileFailure::TruncatedFile);
+  if (!reader.ReadBe16(&format) || !reader.ReadBe16(&trackCount) || !reader.ReadBe16(&division))
+    return Refuse(why, FileFailure::TruncatedFile);
   if (format > 1) return Refuse(why, FileFailure::UnsupportedMidiFormat);
   if (trackCount == 0 || division == 0) return Refuse(why, FileFailure::MidiFileWithoutTracks);
   // A longer header's further fields are not ours.
@@ -547,7 +547,8 @@ namespace {
 // A Standard MIDI File starts with its header, or is one wrapped in a RIFF MIDI form.
 FileFailure MidiFileHead(const uint8_t* head, size_t size) {
   if (size >= 4 && std::memcmp(head, "MThd", 4) == 0) return FileFailure::None;
-  if (size >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0) return FileFailure::None;
+  if (size >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0)
+    return FileFailure::None;
   return FileFailure::NotMidiFile;
 }
 }  // namespace

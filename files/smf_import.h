@@ -17,5 +17,4 @@ bool ImportMidiFile(CSong& song, const char* path, FileFailure* why = nullptr);
 
 // The same from bytes in memory; `path` names the sequences and becomes the song's import
 // path (may be null). ImportMidiFile reads the file and calls this.
-bool ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path,
-                    FileFailure* why = nullptr);
+bool ImportMidiBytes(CSong& song, const uint8_t* data, size_t size, const char* path, FileFailure* why = nullptr);

@@ -194,7 +194,7 @@ int LaneSlot(const CObjectEvent& e) {
 // first note's start up to the last one's end, and for a key pressure lane the pressures inside
 // a selected note of their pitch (the ones deleting the note takes with it).
 class CarriedEvents {
- public:
+public:
   CarriedEvents(const CSequence& sequence, const std::vector<LaneChoice>& lanes) {
     for (const LaneChoice& lane : lanes) {
       if (!IsValidLane(lane)) continue;
@@ -239,7 +239,7 @@ class CarriedEvents {
     return shown[slot] && e.tick >= first && e.tick < end;
   }
 
- private:
+private:
   bool InsideNote(int pitch, int32_t tick) const {
     const auto& list = spans[pitch];
     const auto after = std::upper_bound(list.begin(), list.end(), std::make_pair(tick, INT32_MAX));
@@ -331,7 +331,7 @@ bool CopySelectedSequences(const CSong& song, ClipboardContent& out) {
 }
 
 bool CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
-                      const std::vector<LaneChoice>& lanes) {
+                       const std::vector<LaneChoice>& lanes) {
   out.Clear();
   if (sequence == nullptr) return false;
   int64_t origin = INT64_MAX;
@@ -362,8 +362,7 @@ bool CutSelectedSequences(CSong& song, ClipboardContent& out) {
   return step.History().DeleteSelectedSequences(song);
 }
 
-bool CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
-                     const std::vector<LaneChoice>& lanes) {
+bool CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out, const std::vector<LaneChoice>& lanes) {
   if (!CopySelectedNotes(song, sequence, out, lanes)) return false;
   EditStepScope step(song, "Couper");
   step.History().TouchSequence(sequence);

@@ -17,8 +17,8 @@ struct ClipEvent {
   int32_t endTick = 0;  // notes only
   int32_t data1 = 0;
   int32_t data2 = 0;
-  int32_t mark = 0;     // the stored word that the native file carries; a note's release velocity
-  uint8_t status = 0;   // kStatusNote … kStatusPitchBend
+  int32_t mark = 0;    // the stored word that the native file carries; a note's release velocity
+  uint8_t status = 0;  // kStatusNote … kStatusPitchBend
 };
 
 // A sequence of the clip: its track counted from the first copied sequence's, its span and
@@ -37,8 +37,8 @@ enum class ClipKind : int { kNothing = 0, kSequences = 1, kEvents = 2 };
 // notes) of one sequence. The origin is the earliest start among them.
 struct ClipboardContent {
   ClipKind kind = ClipKind::kNothing;
-  int32_t ticksPerQuarter = 0;  // resolution the ticks are counted in
-  int32_t firstTrack = 0;       // track the first copied sequence was on
+  int32_t ticksPerQuarter = 0;          // resolution the ticks are counted in
+  int32_t firstTrack = 0;               // track the first copied sequence was on
   std::vector<ClipSequence> sequences;  // kSequences
   std::vector<ClipEvent> events;        // kEvents
 
@@ -58,7 +58,7 @@ bool CopySelectedSequences(const CSong& song, ClipboardContent& out);
 // pressure lane brings the pressures inside the selected notes of their pitch. 1 when any note
 // was selected.
 bool CopySelectedNotes(const CSong& song, const CSequence* sequence, ClipboardContent& out,
-                      const std::vector<LaneChoice>& lanes = {});
+                       const std::vector<LaneChoice>& lanes = {});
 
 // ---- Editing, each one step of the song's history -----------------------------------------
 // Copies, then deletes the selected sequences ("Couper"). 1 when any was.
@@ -66,7 +66,7 @@ bool CutSelectedSequences(CSong& song, ClipboardContent& out);
 // Copies, then deletes the selected notes of the sequence and the lanes' events copied with
 // them. 1 when any note was selected.
 bool CutSelectedNotes(CSong& song, CSequence* sequence, ClipboardContent& out,
-                     const std::vector<LaneChoice>& lanes = {});
+                      const std::vector<LaneChoice>& lanes = {});
 // Deletes the selected notes of the sequence ("Supprimer"). 1 when any was.
 bool DeleteSelectedNotesStep(CSong& song, CSequence* sequence);
 // Adds the clip's sequences with their origin at `tick`: on their own tracks, or the first on

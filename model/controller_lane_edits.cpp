@@ -19,9 +19,7 @@ bool UsableLane(const CSequence* sequence, const LaneChoice& lane, int note) {
   return lane.kind != LaneKind::KeyPressure || (note >= 0 && note <= 127);
 }
 
-int Clamp(long long value, int low, int high) {
-  return static_cast<int>(std::clamp<long long>(value, low, high));
-}
+int Clamp(long long value, int low, int high) { return static_cast<int>(std::clamp<long long>(value, low, high)); }
 
 void SetValue(CObjectEvent* e, int value) {
   switch (e->GetStatus()) {
@@ -67,7 +65,8 @@ CObjectEvent* AddLaneEvent(CSong& song, CSequence* sequence, const LaneChoice& l
   if (e == nullptr) return nullptr;
   e->tick = tick;
   SetValue(e, value);
-  if (lane.kind == LaneKind::Controller || lane.kind == LaneKind::Program) song.IndexControllerEvent(e, sequence->track);
+  if (lane.kind == LaneKind::Controller || lane.kind == LaneKind::Program)
+    song.IndexControllerEvent(e, sequence->track);
   return e;
 }
 
@@ -78,7 +77,8 @@ std::vector<CObjectEvent*> SpanEvents(CSequence* sequence, const LaneChoice& lan
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
     if (e->tick >= first && e->tick <= last && LaneValueOf(e, lane, note) >= 0) events.push_back(e);
   }
-  std::stable_sort(events.begin(), events.end(), [](const CObjectEvent* a, const CObjectEvent* b) { return a->tick < b->tick; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const CObjectEvent* a, const CObjectEvent* b) { return a->tick < b->tick; });
   return events;
 }
 
@@ -110,7 +110,8 @@ int LaneValueOf(const CObjectEvent* e, const LaneChoice& lane, int note) {
       return ((bend->msb & 0x7F) << 7) | (bend->lsb & 0x7F);
     }
     case LaneKind::ChannelPressure:
-      return status == kStatusChannelPressure ? static_cast<const CObjectEventChannelPressure*>(e)->pressure & 0x7F : -1;
+      return status == kStatusChannelPressure ? static_cast<const CObjectEventChannelPressure*>(e)->pressure & 0x7F
+                                              : -1;
     case LaneKind::KeyPressure: {
       if (status != kStatusKeyPressure) return -1;
       const auto* pressure = static_cast<const CObjectEventKeyAfterTouch*>(e);
@@ -129,7 +130,8 @@ std::vector<LanePoint> LanePoints(const CSequence* sequence, const LaneChoice& l
     const int value = LaneValueOf(e, lane, note);
     if (value >= 0) points.push_back({e->tick, value});
   }
-  std::stable_sort(points.begin(), points.end(), [](const LanePoint& a, const LanePoint& b) { return a.tick < b.tick; });
+  std::stable_sort(points.begin(), points.end(),
+                   [](const LanePoint& a, const LanePoint& b) { return a.tick < b.tick; });
   return points;
 }
 
@@ -176,7 +178,7 @@ bool DeleteLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, in
 }
 
 bool MoveLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
-                 int deltaTicks, int deltaValue) {
+                  int deltaTicks, int deltaValue) {
   if (!UsableLane(sequence, lane, note)) return false;
   note = KeyOf(lane, note);
   const std::vector<CObjectEvent*> events = SpanEvents(sequence, lane, note, first, last);
@@ -205,7 +207,7 @@ bool MoveLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int 
 }
 
 bool ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
-                  int percent) {
+                   int percent) {
   if (!UsableLane(sequence, lane, note) || percent < 0) return false;
   note = KeyOf(lane, note);
   const int maximum = LaneMaximum(lane);
@@ -227,7 +229,7 @@ bool ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int
 }
 
 bool ThinLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
-                 int tolerance) {
+                  int tolerance) {
   if (!UsableLane(sequence, lane, note)) return false;
   note = KeyOf(lane, note);
   const std::vector<CObjectEvent*> events = SpanEvents(sequence, lane, note, first, last);

@@ -35,11 +35,11 @@ bool DeleteLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, in
 // moved by ticks and values (values kept in the lane's range; all or none when a tick would
 // leave the sequence);
 bool MoveLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
-                 int deltaTicks, int deltaValue);
+                  int deltaTicks, int deltaValue);
 // scaled to percent of their value (the pitch bend about its rest value 8192);
 bool ScaleLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
-                  int percent);
+                   int percent);
 // thinned: the first and last stay, and between them an event goes when its value is within
 // tolerance of the last one kept.
 bool ThinLaneSpan(CSong& song, CSequence* sequence, const LaneChoice& lane, int note, int first, int last,
-                 int tolerance);
+                  int tolerance);

@@ -28,8 +28,8 @@ public:
 class SequenceListChange final : public EditCommand {
 public:
   struct Record {
-    int beforeIndex = -1;   // −1: the sequence did not exist before the edit
-    int afterIndex = -1;    // −1: the edit removed it
+    int beforeIndex = -1;  // −1: the sequence did not exist before the edit
+    int afterIndex = -1;   // −1: the edit removed it
     // The content on the side that is not in the song (empty when the sequence is absent there).
     std::unique_ptr<SequenceContent> other;
   };
@@ -69,9 +69,9 @@ public:
 private:
   struct Record {
     int index = 0;
-    SequenceHeader other{};      // the header that is not in the song
+    SequenceHeader other{};  // the header that is not in the song
     CObjectEvent* last = nullptr;
-    SequenceContent appended;    // the appended events while undone
+    SequenceContent appended;  // the appended events while undone
   };
   CSequence* At(CSong& song, int index) const;
 

@@ -34,8 +34,8 @@ struct EditHistory::OpenStep {
   };
   std::unordered_map<const CSequence*, NoteEdit> noteEdits;
   std::vector<std::unique_ptr<EditCommand>> commands;  // made by the gesture itself
-  int marked = 0;  // the edits marked the song modified
-  bool failed = false;  // a copy could not be made: the step cannot be undone
+  int marked = 0;                                      // the edits marked the song modified
+  bool failed = false;                                 // a copy could not be made: the step cannot be undone
 };
 
 EditHistory::EditHistory() = default;
@@ -149,8 +149,8 @@ bool EditHistory::EndStep(CSong& song) {
 
   std::vector<const CSequence*> after;
   for (const CSequence* s = song.GetLists()->sequenceHead; s != nullptr; s = s->next) after.push_back(s);
-  auto list = std::make_unique<SequenceListChange>(static_cast<int>(open->before.size()),
-                                                   static_cast<int>(after.size()));
+  auto list =
+      std::make_unique<SequenceListChange>(static_cast<int>(open->before.size()), static_cast<int>(after.size()));
   auto appends = std::make_unique<SequenceAppendChange>();
   std::vector<std::unique_ptr<NoteValuesChange>> noteChanges;
   std::unordered_map<const CSequence*, int> stayed;
@@ -170,7 +170,8 @@ bool EditHistory::EndStep(CSong& song) {
     const auto tail = open->tails.find(s);
     if (tail != open->tails.end() && open->kept.count(s) == 0) {
       const SequenceHeader& was = tail->second.header;
-      if (s->lastEvent != tail->second.last || std::memcmp(&was, static_cast<const SequenceHeader*>(s), sizeof was) != 0) {
+      if (s->lastEvent != tail->second.last ||
+          std::memcmp(&was, static_cast<const SequenceHeader*>(s), sizeof was) != 0) {
         appends->AddRecord(before->second, was, tail->second.last);
         edited = true;
       }

@@ -67,8 +67,8 @@ public:
   std::string UndoName() const;
   std::string RedoName() const;
   // Takes back (or does again) one step and sets the song's modified flag: clear at the saved
-  // step, set when a step between it and here marked the song modified. 0 when there is none, or when the song was not in the state the step expects:
-  // the history is then dropped and the song left as it is.
+  // step, set when a step between it and here marked the song modified. 0 when there is none, or when the song was not
+  // in the state the step expects: the history is then dropped and the song left as it is.
   bool Undo(CSong& song);
   bool Redo(CSong& song);
   // Forgets the steps undo took back, as a new step would: a preview withdrawn is no step to

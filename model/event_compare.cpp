@@ -19,8 +19,7 @@ bool SameEventFields(const CObjectEvent& a, const CObjectEvent& b, SelectionMark
       const auto& x = As<CObjectEventNote>(a);
       const auto& y = As<CObjectEventNote>(b);
       return x.note == y.note && x.velocity == y.velocity && x.endTick == y.endTick && x.open == y.open &&
-             x.releaseVelocity == y.releaseVelocity &&
-             (!selection || x.selected == y.selected);
+             x.releaseVelocity == y.releaseVelocity && (!selection || x.selected == y.selected);
     }
     case kStatusKeyPressure: {
       const auto& x = As<CObjectEventKeyAfterTouch>(a);

@@ -27,7 +27,8 @@ long WholeNumber(const char* text) {
 
 void Changed(CSong& song, const CSequence* sequence, CObjectEvent* event) {
   const int status = event->GetStatus();
-  if (status == kStatusControlChange || status == kStatusProgramChange) song.IndexControllerEvent(event, sequence->track);
+  if (status == kStatusControlChange || status == kStatusProgramChange)
+    song.IndexControllerEvent(event, sequence->track);
   int64_t end = event->tick;
   if (status == kStatusNote) end = static_cast<CObjectEventNote*>(event)->endTick;
   if (end > song.GetSongEnd()) song.SetSongEnd(static_cast<int>(end));

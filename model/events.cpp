@@ -37,8 +37,8 @@ bool WriteWords(std::FILE* file, std::initializer_list<int32_t> words) {
 }
 
 // Appends status (or nothing under running status) and the data bytes of a channel event.
-int EncodeChannel(ByteBuffer& buffer, int classStatus, int channel, uint16_t* runningStatus,
-                  int data1, int data2, int dataCount) {
+int EncodeChannel(ByteBuffer& buffer, int classStatus, int channel, uint16_t* runningStatus, int data1, int data2,
+                  int dataCount) {
   const uint16_t status = static_cast<uint16_t>(classStatus | (channel & 0x0F));
   int count = 0;
   if (runningStatus == nullptr || *runningStatus != status) {
@@ -91,8 +91,7 @@ bool CObjectEventControlChange::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusControlChange, tick, controller, value, mark});
 }
 
-int CObjectEventControlChange::EncodeSmf(ByteBuffer& buffer, int arg, int channel,
-                                         uint16_t* runningStatus) const {
+int CObjectEventControlChange::EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const {
   int encoded = value;
   if (controller == 7) {
     // The mixer's volume fader scales the song's own volume events.
@@ -117,8 +116,7 @@ bool CObjectEventChannelPressure::WriteToFile(std::FILE* file) const {
   return WriteWords(file, {kStatusChannelPressure, tick, pressure, mark});
 }
 
-int CObjectEventChannelPressure::EncodeSmf(ByteBuffer& buffer, int, int channel,
-                                           uint16_t* runningStatus) const {
+int CObjectEventChannelPressure::EncodeSmf(ByteBuffer& buffer, int, int channel, uint16_t* runningStatus) const {
   return EncodeChannel(buffer, kStatusChannelPressure, channel, runningStatus, pressure, 0, 1);
 }
 
@@ -219,8 +217,8 @@ CObjectMetaEventTimeSignature::CObjectMetaEventTimeSignature() {
 
 CObjectMetaEventTimeSignature::~CObjectMetaEventTimeSignature() { delete[] data; }
 
-void CObjectMetaEventTimeSignature::SetSignature(uint8_t numerator, uint8_t denominatorPower,
-                                                 uint8_t clocksPerClick, uint8_t thirtySecondsPerQuarter) {
+void CObjectMetaEventTimeSignature::SetSignature(uint8_t numerator, uint8_t denominatorPower, uint8_t clocksPerClick,
+                                                 uint8_t thirtySecondsPerQuarter) {
   if (data == nullptr) {
     data = new (std::nothrow) uint8_t[4];
     if (data == nullptr) return;
@@ -298,35 +296,31 @@ CObjectEvent* CloneChannelEvent(const CObjectEvent* source) {
   if (source == nullptr) return nullptr;
   CObjectEvent* copy = nullptr;
   switch (source->GetStatus()) {
-    case kStatusNote:
-      copy = new (std::nothrow) CObjectEventNote(*static_cast<const CObjectEventNote*>(source));
-      break;
+    case kStatusNote: copy = new (std::nothrow) CObjectEventNote(*static_cast<const CObjectEventNote*>(source)); break;
     case kStatusKeyPressure:
       copy = new (std::nothrow) CObjectEventKeyAfterTouch(*static_cast<const CObjectEventKeyAfterTouch*>(source));
       break;
     case kStatusControlChange: {
-      auto* change = new (std::nothrow)
-          CObjectEventControlChange(*static_cast<const CObjectEventControlChange*>(source));
+      auto* change =
+          new (std::nothrow) CObjectEventControlChange(*static_cast<const CObjectEventControlChange*>(source));
       if (change != nullptr) change->indexEntry = nullptr;
       copy = change;
       break;
     }
     case kStatusProgramChange: {
-      auto* change = new (std::nothrow)
-          CObjectEventProgramChange(*static_cast<const CObjectEventProgramChange*>(source));
+      auto* change =
+          new (std::nothrow) CObjectEventProgramChange(*static_cast<const CObjectEventProgramChange*>(source));
       if (change != nullptr) change->indexEntry = nullptr;
       copy = change;
       break;
     }
     case kStatusChannelPressure:
-      copy = new (std::nothrow)
-          CObjectEventChannelPressure(*static_cast<const CObjectEventChannelPressure*>(source));
+      copy = new (std::nothrow) CObjectEventChannelPressure(*static_cast<const CObjectEventChannelPressure*>(source));
       break;
     case kStatusPitchBend:
       copy = new (std::nothrow) CObjectEventPitchBend(*static_cast<const CObjectEventPitchBend*>(source));
       break;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
   if (copy != nullptr) {
     copy->next = nullptr;
@@ -338,12 +332,8 @@ CObjectEvent* CloneChannelEvent(const CObjectEvent* source) {
 ControllerIndexEntry* IndexEntryOf(CObjectEvent* event) {
   if (event == nullptr) return nullptr;
   switch (event->GetStatus()) {
-    case kStatusControlChange:
-      return static_cast<CObjectEventControlChange*>(event)->indexEntry;
-    case kStatusProgramChange:
-      return static_cast<CObjectEventProgramChange*>(event)->indexEntry;
-    default:
-      return nullptr;
+    case kStatusControlChange: return static_cast<CObjectEventControlChange*>(event)->indexEntry;
+    case kStatusProgramChange: return static_cast<CObjectEventProgramChange*>(event)->indexEntry;
+    default: return nullptr;
   }
 }
-

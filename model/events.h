@@ -40,7 +40,7 @@ public:
   // bytes after the tick instead of padding (a note then takes 40 bytes).
   CObjectEvent* next = nullptr;  // links of the owning list
   CObjectEvent* prev = nullptr;
-  int32_t tick = 0;              // absolute tick from the start of the song
+  int32_t tick = 0;  // absolute tick from the start of the song
 
 protected:
   CObjectEvent() = default;
@@ -62,8 +62,8 @@ public:
   int32_t endTick = 0;
   uint8_t note = 0;
   uint8_t velocity = 80;
-  uint8_t open = 0;      // 1 while waiting for its note-off (recording, import)
-  uint8_t selected = 0;  // selected in the matrix editor
+  uint8_t open = 0;             // 1 while waiting for its note-off (recording, import)
+  uint8_t selected = 0;         // selected in the matrix editor
   uint8_t releaseVelocity = 0;  // its note-off's velocity (0–127); 0 when it had none
 };
 static_assert(sizeof(CObjectEventNote) <= 40, "a note stays within 40 bytes");
@@ -168,7 +168,7 @@ public:
   // event kept from a file has data of length 0 and is written).
   int EncodeSmf(ByteBuffer& buffer, int arg, int channel, uint16_t* runningStatus) const override;
 
-  int32_t length = 0;      // number of data bytes
+  int32_t length = 0;       // number of data bytes
   uint8_t* data = nullptr;  // owned by the subclass, or null
 
 protected:

@@ -28,13 +28,15 @@ std::vector<MarkerEntry> ListMarkers(const CSong& song) {
   for (CObjectMetaEventText* e = song.lists.infoTextHead; e != nullptr; e = Next(e)) {
     if (e->kind == kMetaMarker) markers.push_back({e, e->tick, NameOf(*e)});
   }
-  std::stable_sort(markers.begin(), markers.end(), [](const MarkerEntry& a, const MarkerEntry& b) { return a.tick < b.tick; });
+  std::stable_sort(markers.begin(), markers.end(),
+                   [](const MarkerEntry& a, const MarkerEntry& b) { return a.tick < b.tick; });
   return markers;
 }
 
 CObjectMetaEventText* AddMarker(CSong& song, int tick, const std::string& name) {
   if (tick < 0) return nullptr;
-  if (!song.AddKeptMetaEvent(kMetaMarker, tick, reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size())))
+  if (!song.AddKeptMetaEvent(kMetaMarker, tick, reinterpret_cast<const uint8_t*>(name.data()),
+                             static_cast<int>(name.size())))
     return nullptr;
   song.SetModified();
   return song.lists.infoTextTail;

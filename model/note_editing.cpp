@@ -126,9 +126,10 @@ bool CSong::SetVelocityOfSelected(CSequence* sequence, int velocity) {
 bool CSong::NudgeSelected(CSequence* sequence, int gridSteps, int semitones) {
   if (sequence == nullptr || (gridSteps == 0 && semitones == 0)) return false;
   // Keys step by the grid whatever the snap switch says: a tick would be no step to see.
-  const int64_t ticks = static_cast<int64_t>(gridSteps) *
-                        NoteGrid{GetNoteGrid(), static_cast<GridFeel>(noteGridFeel >= 0 && noteGridFeel <= 2 ? noteGridFeel : 0)}
-                            .Ticks(params.ticksPerQuarter);
+  const int64_t ticks =
+      static_cast<int64_t>(gridSteps) *
+      NoteGrid{GetNoteGrid(), static_cast<GridFeel>(noteGridFeel >= 0 && noteGridFeel <= 2 ? noteGridFeel : 0)}.Ticks(
+          params.ticksPerQuarter);
   // First check every note, so the selection keeps its shape at the edges.
   bool any = false;
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {

@@ -10,7 +10,9 @@
 namespace {
 
 // The kind-1 text of every new song (Windows-1252).
-constexpr char kMadeWith[] = "R\xE9" "alis\xE9 avec QUORLA 1.0";
+constexpr char kMadeWith[] =
+    "R\xE9"
+    "alis\xE9 avec QUORLA 1.0";
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
@@ -240,7 +242,9 @@ void CSong::SetNoteGrid(int value) { params.noteGrid = Clamp(value, 0, 6); }
 
 int CSong::GetLocatorStart() const { return LoadSharedWord(params.locatorStart); }
 int CSong::GetLocatorEnd() const { return LoadSharedWord(params.locatorEnd); }
-void CSong::ChangeLocatorStart(int delta) { StoreSharedWord(params.locatorStart, AddSaturated(params.locatorStart, delta)); }
+void CSong::ChangeLocatorStart(int delta) {
+  StoreSharedWord(params.locatorStart, AddSaturated(params.locatorStart, delta));
+}
 void CSong::ChangeLocatorEnd(int delta) { StoreSharedWord(params.locatorEnd, AddSaturated(params.locatorEnd, delta)); }
 
 void CSong::SetSongEnd(int tick) { params.songEnd = tick < 0 ? 0 : tick; }
@@ -264,8 +268,8 @@ int CSong::GetMetronomeOn() const { return LoadSharedWord(params.metronomeOn); }
 void CSong::SetMetronomeOn(int value) { StoreSharedWord(params.metronomeOn, value != 0 ? 1 : 0); }
 namespace {
 constexpr int32_t MetronomeSettings::*kMetronomeWords[8] = {
-    &MetronomeSettings::barClickOn, &MetronomeSettings::beatClickOn, &MetronomeSettings::barNote,
-    &MetronomeSettings::beatNote,   &MetronomeSettings::barChannel,  &MetronomeSettings::beatChannel,
+    &MetronomeSettings::barClickOn,  &MetronomeSettings::beatClickOn, &MetronomeSettings::barNote,
+    &MetronomeSettings::beatNote,    &MetronomeSettings::barChannel,  &MetronomeSettings::beatChannel,
     &MetronomeSettings::barVelocity, &MetronomeSettings::beatVelocity};
 }  // namespace
 
@@ -289,9 +293,7 @@ bool CSong::SetImportTargetTrack(int track) {
 
 // ---- Tracks and mixer ---------------------------------------------------------------
 
-int CSong::GetTrackVolume(int track) const {
-  return HasTrack(track) ? LoadSharedWord(params.trackVolume[track]) : 100;
-}
+int CSong::GetTrackVolume(int track) const { return HasTrack(track) ? LoadSharedWord(params.trackVolume[track]) : 100; }
 
 void CSong::ChangeTrackVolume(int track, int delta) {
   if (!HasTrack(track)) return;
@@ -342,7 +344,8 @@ void CSong::SetCurrentSequence(CSequence* sequence) { currentSequence = sequence
 // ---- Information texts ------------------------------------------------------------------
 
 bool CSong::AddKeptMetaEvent(int type, int32_t tick, const uint8_t* data, int length) {
-  if (type < 0 || type > 127 || type == kMetaTempo || type == kMetaTimeSignature || type == 0x2F || tick < 0) return false;
+  if (type < 0 || type > 127 || type == kMetaTempo || type == kMetaTimeSignature || type == 0x2F || tick < 0)
+    return false;
   CObjectMetaEventText* created = new (std::nothrow) CObjectMetaEventText(type);
   if (created == nullptr) return false;
   created->tick = tick;
@@ -387,8 +390,7 @@ void CSong::ClearInfoTexts() {
 
 bool CSong::SetInfoText(int kind, const char* text, int length) {
   if (kind < 1 || kind > 15) return false;
-  for (CObjectMetaEventText* e = lists.infoTextHead; e != nullptr;
-       e = static_cast<CObjectMetaEventText*>(e->next)) {
+  for (CObjectMetaEventText* e = lists.infoTextHead; e != nullptr; e = static_cast<CObjectMetaEventText*>(e->next)) {
     if (e->kind != kind) continue;
     if (text != nullptr && length > 0) {
       e->SetText(text, length);
@@ -562,9 +564,7 @@ void CSong::RemoveNoteActivity(int track, int note) {
   }
 }
 
-const NoteActivity* CSong::GetNoteActivity(int track) const {
-  return HasTrack(track) ? &noteActivity[track] : nullptr;
-}
+const NoteActivity* CSong::GetNoteActivity(int track) const { return HasTrack(track) ? &noteActivity[track] : nullptr; }
 
 int CSong::GetActivityLevel(int track) const {
   if (!HasTrack(track)) return 0;

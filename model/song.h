@@ -93,18 +93,18 @@ public:
   // Refuses (0) a resolution ≤ 0.
   bool SetTicksPerQuarter(int value);
   int GetZoom() const { return params.zoom; }
-  void ChangeZoom(int delta);          // kept in 1–25
+  void ChangeZoom(int delta);  // kept in 1–25
   int GetTrackHeight() const { return params.trackHeight; }
-  void ChangeTrackHeight(int delta);   // kept in 20–100
+  void ChangeTrackHeight(int delta);  // kept in 20–100
   int GetScrollX() const { return params.scrollX; }
   int GetScrollY() const { return params.scrollY; }
-  void SetScrollX(int value);          // a positive value becomes 0
+  void SetScrollX(int value);  // a positive value becomes 0
   void SetScrollY(int value);
   void ChangeScrollX(int delta);
   void ChangeScrollY(int delta);
   // The stored grid exponent, read as 0–6 whatever the file gave.
   int GetNoteGrid() const;
-  void SetNoteGrid(int value);         // clamped to 0–6
+  void SetNoteGrid(int value);  // clamped to 0–6
   // The locators and the loop switch are read by playback on its timer thread.
   int GetLocatorStart() const;
   int GetLocatorEnd() const;
@@ -112,10 +112,10 @@ public:
   void ChangeLocatorEnd(int delta);
   int GetStartPosition() const { return params.startPosition; }
   int GetSongEnd() const { return params.songEnd; }
-  void SetSongEnd(int tick);           // negative becomes 0
+  void SetSongEnd(int tick);  // negative becomes 0
   int GetTrackCount() const { return params.trackCount; }
   int GetSelectedTrack() const { return params.selectedTrack; }
-  bool SetSelectedTrack(int track);     // −1 or 0–15, else refused (0)
+  bool SetSelectedTrack(int track);  // −1 or 0–15, else refused (0)
   int GetGridVisible() const { return params.gridVisible; }
   void ToggleGridVisible();
   int GetWhiteBackground() const { return params.whiteBackground; }
@@ -124,7 +124,7 @@ public:
   void SetChildrenMaximized(int value);
   int GetTransportOption() const;
   void SetTransportOption(int value);
-  int GetMetronomeOn() const;          // read by playback on its timer thread
+  int GetMetronomeOn() const;  // read by playback on its timer thread
   void SetMetronomeOn(int value);
   // The click settings, word by word atomically: the metronome dialog writes them
   // while playback reads them.
@@ -133,17 +133,17 @@ public:
   int GetIncludeInfo() const { return params.includeInfo; }
   void SetIncludeInfo(int value);
   int GetImportTargetTrack() const { return importTargetTrack; }
-  bool SetImportTargetTrack(int track); // −1 or 0–15, else refused (0)
+  bool SetImportTargetTrack(int track);  // −1 or 0–15, else refused (0)
 
   // ---- Tracks and mixer (read by playback on its timer thread) ------------------
   // Out-of-range tracks answer the reset value (100, 63, 0, 0, the index) and are
   // not changed.
   int GetTrackVolume(int track) const;
-  void ChangeTrackVolume(int track, int delta);   // 0–127, raises volumeChanged
+  void ChangeTrackVolume(int track, int delta);  // 0–127, raises volumeChanged
   int GetTrackBalance(int track) const;
   void ChangeTrackBalance(int track, int delta);  // 0–127, raises balanceChanged
   int GetTrackBalanceOn(int track) const;
-  void ToggleTrackBalanceOn(int track);           // raises balanceChanged
+  void ToggleTrackBalanceOn(int track);  // raises balanceChanged
   int GetTrackMute(int track) const;
   void ToggleTrackMute(int track);
   // Solo: while any track is soloed the others are kept quiet as if muted, several solos at
@@ -165,7 +165,7 @@ public:
 
   // ---- Paths (Windows-1252, at most 259 characters) -----------------------------
   const char* GetFilePath() const { return filePath; }
-  void SetFilePath(const char* path);    // null empties it
+  void SetFilePath(const char* path);  // null empties it
   const char* GetImportPath() const { return importPath; }
   void SetImportPath(const char* path);
 
@@ -281,12 +281,12 @@ public:
   int GetActivityLevel(int track) const;
 
   // ---- Time base ----------------------------------------------------------------
-  int TickToBar(int tick) const;                 // zero-based bar index
+  int TickToBar(int tick) const;  // zero-based bar index
   // "%04i.%02i.%03i" (bar, beat, tick within the beat) into `out` (≥ 16 bytes).
   void FormatPosition(int tick, char* out) const;
-  void RecomputeSignatureTicks();                // signature ticks from their bars
-  int NextBarTick(int tick) const;               // start of the following bar
-  int PreviousBarTick(int tick) const;           // start of this bar, or the previous one on a bar start; ≥ 0
+  void RecomputeSignatureTicks();       // signature ticks from their bars
+  int NextBarTick(int tick) const;      // start of the following bar
+  int PreviousBarTick(int tick) const;  // start of this bar, or the previous one on a bar start; ≥ 0
   // 2 when a bar began since the last call, 1 a beat, else 0 (quarter-note boundaries).
   int CheckBeat(int tick);
   Milliseconds TickToMs(TickPosition tick) const;  // through the tempo list; 0 when Q is 0

@@ -24,8 +24,8 @@ struct SongParameters {
   int32_t metronomeOn;         // playback clicks while 1
   int32_t gridVisible;
   int32_t whiteBackground;
-  int32_t childrenMaximized;   // new child windows open maximised
-  int32_t includeInfo;         // export the information texts
+  int32_t childrenMaximized;  // new child windows open maximised
+  int32_t includeInfo;        // export the information texts
 };
 static_assert(sizeof(SongParameters) == 66 * sizeof(int32_t), "the parameter block is 66 words");
 

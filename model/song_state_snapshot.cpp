@@ -163,9 +163,9 @@ bool SongStateSnapshot::CopyFrom(const CSong& song) {
   words_ = ReadWords(song);
   const SongLists& from = *song.GetLists();
   bool ok = CopyList(from.tempoHead, lists_.tempoHead, lists_.tempoTail, bytes_) &&
-           CopyList(from.signatureHead, lists_.signatureHead, lists_.signatureTail, bytes_) &&
-           CopyList(from.infoTextHead, lists_.infoTextHead, lists_.infoTextTail, bytes_) &&
-           CopyList(from.sysExHead, lists_.sysExHead, lists_.sysExTail, bytes_);
+            CopyList(from.signatureHead, lists_.signatureHead, lists_.signatureTail, bytes_) &&
+            CopyList(from.infoTextHead, lists_.infoTextHead, lists_.infoTextTail, bytes_) &&
+            CopyList(from.sysExHead, lists_.sysExHead, lists_.sysExTail, bytes_);
   for (int t = 0; ok && t < kTrackCount; ++t) {
     ok = CopyList(from.trackEventHead[t], lists_.trackEventHead[t], lists_.trackEventTail[t], bytes_);
   }

@@ -19,7 +19,9 @@ bool InsertNote(CSong& song, CSequence* sequence, int tick, int length, int pitc
   note->tick = tick;
   note->endTick = static_cast<int32_t>(end);
   note->note = static_cast<uint8_t>(pitch);
-  note->velocity = static_cast<uint8_t>(song.newNoteVelocity < 1 ? 1 : song.newNoteVelocity > 127 ? 127 : song.newNoteVelocity);
+  note->velocity = static_cast<uint8_t>(song.newNoteVelocity < 1     ? 1
+                                        : song.newNoteVelocity > 127 ? 127
+                                                                     : song.newNoteVelocity);
   note->selected = 1;
   if (tick < sequence->startTick) sequence->startTick = tick;
   if (end > sequence->endTick) sequence->endTick = static_cast<int32_t>(end);

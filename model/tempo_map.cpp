@@ -18,8 +18,8 @@ TempoMap::TempoMap(const CObjectMetaEventTempo* head, int ticksPerQuarter) : qua
     reachTick = std::max(reachTick, e->tick);
     reachMs = std::max(reachMs, time);
     reachWholeMs = std::max(reachWholeMs, static_cast<int64_t>(time));
-    points_.push_back({e->tick, e->bpm, std::clamp(e->bpm, 30, 250), e->ExactMicroseconds(), reachTick, time,
-                       reachMs, reachWholeMs});
+    points_.push_back(
+        {e->tick, e->bpm, std::clamp(e->bpm, 30, 250), e->ExactMicroseconds(), reachTick, time, reachMs, reachWholeMs});
     rate = &points_.back();
   }
 }
@@ -42,8 +42,8 @@ double TempoMap::ExactMs(double tick) const {
   if (quarter_ <= 0) return 0.0;
   if (tick < 0) tick = 0;
   // The walk from the head takes every point before the first one at or after `tick`.
-  const auto end = std::partition_point(points_.begin(), points_.end(),
-                                        [tick](const Point& p) { return p.reachTick < tick; });
+  const auto end =
+      std::partition_point(points_.begin(), points_.end(), [tick](const Point& p) { return p.reachTick < tick; });
   if (end == points_.begin()) return SpanMs(tick, nullptr);
   const Point& p = *(end - 1);
   return p.startMs + SpanMs(tick - p.tick, &p);
@@ -81,8 +81,8 @@ TickPosition TempoMap::MsToTick(Milliseconds ms) const {
 double TempoMap::UsToFractionalTick(Microseconds us) const {
   if (quarter_ <= 0 || us.count() <= 0) return 0.0;
   const double wanted = static_cast<double>(us.count()) / 1000.0;
-  const auto end = std::partition_point(points_.begin(), points_.end(),
-                                        [wanted](const Point& p) { return wanted > p.reachMs; });
+  const auto end =
+      std::partition_point(points_.begin(), points_.end(), [wanted](const Point& p) { return wanted > p.reachMs; });
   double time = 0.0, previous = 0.0;
   const Point* rate = nullptr;
   if (end != points_.begin()) {
@@ -100,16 +100,16 @@ TickPosition TempoMap::UsToNearestTick(Microseconds us) const {
 
 int32_t TempoMap::TempoAt(TickPosition at) const {
   const int32_t tick = at.value();
-  const auto end = std::partition_point(points_.begin(), points_.end(),
-                                        [tick](const Point& p) { return p.reachTick <= tick; });
+  const auto end =
+      std::partition_point(points_.begin(), points_.end(), [tick](const Point& p) { return p.reachTick <= tick; });
   return end == points_.begin() ? 120 : (end - 1)->bpm;
 }
 
 std::chrono::duration<double, std::micro> TempoMap::MicrosecondsPerQuarterAt(TickPosition at) const {
   using Quarter = std::chrono::duration<double, std::micro>;
   const int32_t tick = at.value();
-  const auto end = std::partition_point(points_.begin(), points_.end(),
-                                        [tick](const Point& p) { return p.reachTick <= tick; });
+  const auto end =
+      std::partition_point(points_.begin(), points_.end(), [tick](const Point& p) { return p.reachTick <= tick; });
   if (end == points_.begin()) return Quarter(60000000.0 / 120);
   const Point& p = *(end - 1);
   return Quarter(p.exactUs > 0 ? p.exactUs : 60000000.0 / p.saneBpm);

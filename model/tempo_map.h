@@ -46,13 +46,13 @@ public:
 private:
   struct Point {
     int32_t tick;
-    int32_t bpm;          // as stored
-    int32_t saneBpm;      // the whole rate after the point (30–250)
-    int32_t exactUs;      // the exact rate after it, microseconds per quarter; 0 when whole
+    int32_t bpm;      // as stored
+    int32_t saneBpm;  // the whole rate after the point (30–250)
+    int32_t exactUs;  // the exact rate after it, microseconds per quarter; 0 when whole
     int32_t reachTick;
-    double startMs;       // time at which the point takes effect
-    double reachMs;       // largest startMs so far
-    int64_t reachWholeMs; // largest truncated startMs so far
+    double startMs;        // time at which the point takes effect
+    double reachMs;        // largest startMs so far
+    int64_t reachWholeMs;  // largest truncated startMs so far
   };
   double SpanMs(double ticks, const Point* rate) const;
   double TicksIn(double ms, const Point* rate) const;

@@ -31,9 +31,7 @@ Shape ShapeOf(const CObjectMetaEventTimeSignature* e) {
 }
 
 // Bar length scaled by 2^d: 4 × Q × n (the divisor of the bar arithmetic).
-int64_t ScaledBar(const SignatureInEffect& s, int ticksPerQuarter) {
-  return 4LL * ticksPerQuarter * s.numerator;
-}
+int64_t ScaledBar(const SignatureInEffect& s, int ticksPerQuarter) { return 4LL * ticksPerQuarter * s.numerator; }
 
 // A bar or beat need not last a whole number of ticks (25 per quarter in 1/8): each starts on
 // the first whole tick at or after its exact place, which is where TickToBar counts it from.

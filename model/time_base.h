@@ -9,10 +9,10 @@ constexpr int kMaxDenominatorPower = 6;
 
 // The time signature that applies at a tick, as the bar arithmetic uses it.
 struct SignatureInEffect {
-  int numerator = 4;         // ≥ 1
-  int denominatorPower = 2;  // 0–kMaxDenominatorPower
-  int32_t tick = 0;          // first tick of the signature
-  int32_t bar = 0;           // zero-based bar at which it starts
+  int numerator = 4;                                     // ≥ 1
+  int denominatorPower = 2;                              // 0–kMaxDenominatorPower
+  int32_t tick = 0;                                      // first tick of the signature
+  int32_t bar = 0;                                       // zero-based bar at which it starts
   const CObjectMetaEventTimeSignature* event = nullptr;  // null: the implicit 4/4
 };
 

@@ -94,8 +94,7 @@ void CSong::RebuildProgramTables() const {
     }
   }
   for (auto& table : programTables_) {
-    std::stable_sort(table.begin(), table.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }
 }
 
@@ -105,7 +104,7 @@ int CSong::GetProgramAt(int track, int tick) const {
   std::lock_guard<std::mutex> lock(lookupMutex_);
   if (programTablesStale_.exchange(0, std::memory_order_acq_rel) != 0) RebuildProgramTables();
   const auto& table = programTables_[track];
-  const auto after = std::upper_bound(table.begin(), table.end(), tick,
-                                      [](int t, const auto& entry) { return t < entry.first; });
+  const auto after =
+      std::upper_bound(table.begin(), table.end(), tick, [](int t, const auto& entry) { return t < entry.first; });
   return after == table.begin() ? 0 : (after - 1)->second;
 }

@@ -80,7 +80,8 @@ bool TransformGroup(NoteGroup& group, const TransformOptions& o, Random& random)
     case TransformKind::kVelocityRamp:
       for (CObjectEventNote* n : notes) {
         const int64_t span = lastStart - firstStart;
-        const int64_t value = span == 0 ? o.first : o.first + RoundedDivide(int64_t{o.second - o.first} * (n->tick - firstStart), span);
+        const int64_t value =
+            span == 0 ? o.first : o.first + RoundedDivide(int64_t{o.second - o.first} * (n->tick - firstStart), span);
         changed |= SetVelocity(n, value);
       }
       break;

@@ -36,8 +36,9 @@ test_packages=(
   # The accessibility test: a private session bus, the accessibility registry and its reader.
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
-  # The static checks of the core (.clang-tidy).
+  # The static checks of the core (.clang-format, .clang-tidy).
   clang-tidy
+  clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream dpkg-dev
   # The package's check by the distribution's rules, and the window's class read under Xvfb.

@@ -82,3 +82,31 @@ tidy_core() {
   rm -f "$log"
   echo "== clang-tidy: no finding in ${#units[@]} translation units of ${core_folders[*]}"
 }
+
+# format_core [SOURCE_DIR]: checks that every source and header of the core is laid out as the
+# tree's .clang-format says, printing what differs, and fails on any difference or when it
+# found no file to check.
+format_core() {
+  local src=${1:-$root}
+  local folders=() files=()
+  for folder in "${core_folders[@]}"; do [ -d "$src/$folder" ] && folders+=("$src/$folder"); done
+  if [ ${#folders[@]} -gt 0 ]; then
+    mapfile -t files < <(find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+  fi
+  if [ ${#files[@]} -eq 0 ]; then
+    echo "format: no source file of ${core_folders[*]} in $src" >&2
+    return 1
+  fi
+  local log
+  log=$(mktemp /tmp/quorla-format.XXXXXX)
+  local rc=0
+  (cd "$src" && clang-format --dry-run --Werror --style=file "${files[@]}") >"$log" 2>&1 || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "format: files of ${core_folders[*]} differ from .clang-format (clang-format exit $rc); git clang-format mends touched lines" >&2
+    return 1
+  fi
+  rm -f "$log"
+  echo "== clang-format: ${#files[@]} files of ${core_folders[*]} as .clang-format lays them out"
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite:
-#   1. a normal build, clang-tidy over the core (.clang-tidy; any finding fails) and every
+#   1. a normal build, the layout (.clang-format) and clang-tidy (.clang-tidy) checks of the core,
+#      any difference or finding failing, and every
 #      test (unit, Qt offscreen, integration against private JACK and PulseAudio servers,
 #      end-to-end under Xvfb);
 #   2. the same suite built with AddressSanitizer + UndefinedBehaviorSanitizer;
@@ -31,6 +32,7 @@ mkdir -p "$XDG_CONFIG_HOME"
 echo "== build"
 build_suite "$root/build-test"
 echo "== static checks of the core"
+format_core
 tidy_core "$root/build-test"
 echo "== tests"
 run_suite "$root/build-test"

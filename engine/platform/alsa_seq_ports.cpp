@@ -49,8 +49,8 @@ snd_seq_t* OpenSequencer(int mode, const std::string& name) {
 
 std::string PortName(snd_seq_client_info_t* client, snd_seq_port_info_t* port) {
   char text[256];
-  std::snprintf(text, sizeof text, "%s:%s %d:%d", snd_seq_client_info_get_name(client), snd_seq_port_info_get_name(port),
-                snd_seq_port_info_get_client(port), snd_seq_port_info_get_port(port));
+  std::snprintf(text, sizeof text, "%s:%s %d:%d", snd_seq_client_info_get_name(client),
+                snd_seq_port_info_get_name(port), snd_seq_port_info_get_client(port), snd_seq_port_info_get_port(port));
   return text;
 }
 
@@ -122,8 +122,9 @@ public:
     if (!self->seq) return nullptr;
     snd_seq_addr_t to;
     if (!FindPort(self->seq, target, to)) return nullptr;
-    self->port = snd_seq_create_simple_port(self->seq, portName.c_str(), SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    self->port =
+        snd_seq_create_simple_port(self->seq, portName.c_str(), SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (self->port < 0 || snd_seq_connect_to(self->seq, self->port, to.client, to.port) < 0) return nullptr;
     self->target = target;
     self->queue = snd_seq_alloc_named_queue(self->seq, clientName.c_str());
@@ -144,14 +145,16 @@ public:
   void SendAt(uint32_t message, Microseconds due) override {
     std::lock_guard<std::mutex> lock(mutex);
     const int64_t queueUs = std::max<int64_t>(0, due.count() - zeroUs);
-    snd_seq_real_time_t at{static_cast<unsigned int>(queueUs / 1000000), static_cast<unsigned int>(queueUs % 1000000 * 1000)};
+    snd_seq_real_time_t at{static_cast<unsigned int>(queueUs / 1000000),
+                           static_cast<unsigned int>(queueUs % 1000000 * 1000)};
     Output(message, &at);
   }
   void SendSysExAt(const uint8_t* bytes, size_t size, Microseconds due) override {
     if (!bytes || size == 0) return;
     std::lock_guard<std::mutex> lock(mutex);
     const int64_t queueUs = std::max<int64_t>(0, due.count() - zeroUs);
-    snd_seq_real_time_t at{static_cast<unsigned int>(queueUs / 1000000), static_cast<unsigned int>(queueUs % 1000000 * 1000)};
+    snd_seq_real_time_t at{static_cast<unsigned int>(queueUs / 1000000),
+                           static_cast<unsigned int>(queueUs % 1000000 * 1000)};
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);
     // The sequencer copies the bytes when the event is output.
@@ -190,7 +193,8 @@ private:
   // One message, at once or on the queue at a real time. Never waits: a full kernel buffer
   // drops the message.
   void Output(uint32_t message, const snd_seq_real_time_t* at) {
-    unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF), static_cast<unsigned char>((message >> 8) & 0x7F),
+    unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
+                              static_cast<unsigned char>((message >> 8) & 0x7F),
                               static_cast<unsigned char>((message >> 16) & 0x7F)};
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);
@@ -352,7 +356,8 @@ std::vector<std::string> ListAlsaMidiPorts(bool destinations) {
     while (snd_seq_query_next_port(seq, port) >= 0) {
       if ((snd_seq_port_info_get_capability(port) & wanted) != wanted) continue;
       const unsigned int type = snd_seq_port_info_get_type(port);
-      if ((type & (SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SYNTH | SND_SEQ_PORT_TYPE_APPLICATION)) == 0) continue;
+      if ((type & (SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SYNTH | SND_SEQ_PORT_TYPE_APPLICATION)) == 0)
+        continue;
       names.push_back(PortName(client, port));
     }
   }

@@ -19,5 +19,5 @@ SoundProblem AudioStreamWatch::Judge(int64_t nowUs) const {
   if (callbacks.load(std::memory_order_relaxed) < kRunningCallbacks)
     return nowUs - openedUs.load() > kStartUs ? SoundProblem::NoAudioServer : SoundProblem::Pending;
   return nowUs - lastCallbackUs.load(std::memory_order_relaxed) > kStallUs ? SoundProblem::NoAudioServer
-                                                                            : SoundProblem::None;
+                                                                           : SoundProblem::None;
 }

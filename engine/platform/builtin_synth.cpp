@@ -2,13 +2,13 @@
 
 #include <fluidsynth.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <vector>
 
 #include "engine/log.h"
@@ -42,8 +42,8 @@ std::atomic<int> soundFontsLoading{0};
 // FluidSynth may log from its audio thread: its lines are handed over without waiting.
 void FluidLog(int level, const char* text, void*) {
   const bool detail = retrying || StaggeredSynth::Echoing() || (level == FLUID_WARN && soundFontsLoading.load() > 0);
-  qlog::Level ours = detail ? qlog::Level::Debug
-                     : level <= FLUID_ERR ? qlog::Level::Error
+  qlog::Level ours = detail                ? qlog::Level::Debug
+                     : level <= FLUID_ERR  ? qlog::Level::Error
                      : level == FLUID_WARN ? qlog::Level::Warning
                      : level == FLUID_INFO ? qlog::Level::Info
                                            : qlog::Level::Debug;
@@ -114,7 +114,8 @@ BuiltinSynthPort::~BuiltinSynthPort() {
   pulse.reset();
   // A JACK stream whose server went away is given up, as in CloseStalledAudio; its callback
   // never runs again.
-  if (driver && !(driverName == "jack" && CannotSound() == SoundProblem::NoAudioServer)) delete_fluid_audio_driver(driver);
+  if (driver && !(driverName == "jack" && CannotSound() == SoundProblem::NoAudioServer))
+    delete_fluid_audio_driver(driver);
   synth.reset();
   if (fluidSettings) delete_fluid_settings(fluidSettings);
 }
@@ -134,12 +135,10 @@ void BuiltinSynthPort::Start(BuiltinSynthOptions options) {
     synth->LoadSoundFont(path);
     soundFontsLoading.fetch_sub(1);
   }
-  if (path.empty())
-    qlog::Write(qlog::Level::Warning, "synthétiseur", "aucune banque de sons General MIDI trouvée");
+  if (path.empty()) qlog::Write(qlog::Level::Warning, "synthétiseur", "aucune banque de sons General MIDI trouvée");
   else if (!synth->HasSoundFont())
     qlog::Printf(qlog::Level::Warning, "synthétiseur", "la banque de sons « %s » ne se charge pas", path.c_str());
-  else
-    qlog::Printf(qlog::Level::Info, "synthétiseur", "banque de sons « %s »", path.c_str());
+  else qlog::Printf(qlog::Level::Info, "synthétiseur", "banque de sons « %s »", path.c_str());
   OpenAudio();
   // Reading the soundfont and opening the audio output left megabytes of freed heap behind:
   // they go back to the system.
@@ -185,8 +184,9 @@ bool BuiltinSynthPort::OpenPulse() {
   streamPaused = false;
   quietFrames = 0;
   stream.Opened(NowUs());  // its first block may be asked for before the stream is returned
-  auto opened = PulseOutput::Open("Quorla", kSampleRate, kPeriodFrames, 2,
-                                  [this](float* left, float* right, int frames) { return StreamBlock(left, right, frames); });
+  auto opened =
+      PulseOutput::Open("Quorla", kSampleRate, kPeriodFrames, 2,
+                        [this](float* left, float* right, int frames) { return StreamBlock(left, right, frames); });
   // The pointer is set apart from the rendering lock: resuming takes the stream's lock and then,
   // rendering, the rendering lock, so the two are never held the other way round.
   const bool playing = opened != nullptr;
@@ -393,7 +393,8 @@ bool BuiltinSynthPort::StreamBlock(float* left, float* right, int frames) {
   RenderBlock(left, right, frames, static_cast<int64_t>(start));
   // Silence: the synthesizer skipped every whole block of it, and nothing waits for a later one.
   const int64_t skipped = synth->SkippedFrames() - skippedBefore;
-  const bool silent = skipped > 0 && skipped == int64_t{frames / kFluidBlockFrames} * kFluidBlockFrames && queue.Scheduled() == 0;
+  const bool silent =
+      skipped > 0 && skipped == int64_t{frames / kFluidBlockFrames} * kFluidBlockFrames && queue.Scheduled() == 0;
   quietFrames = silent ? quietFrames + frames : 0;
   if (!pausable.load() || quietFrames * 1000000 < kQuietBeforePauseUs * kSampleRate) return false;
   // A message posted since this block began may have missed the pause: the stream plays on.

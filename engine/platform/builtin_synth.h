@@ -113,9 +113,9 @@ private:
   fluid_audio_driver_t* driver = nullptr;
   std::string driverName;
   BuiltinSynthOptions chosen;
-  std::atomic<bool> tried{false};        // the loader went through the soundfont and the drivers
-  std::atomic<bool> audioOpen{false};    // an audio driver is open
-  AudioStreamWatch stream;  // whether the open stream's callbacks come
+  std::atomic<bool> tried{false};      // the loader went through the soundfont and the drivers
+  std::atomic<bool> audioOpen{false};  // an audio driver is open
+  AudioStreamWatch stream;             // whether the open stream's callbacks come
   std::atomic<int64_t> lastRetryUs{0};
   std::thread loader;
   std::mutex mutex;
@@ -134,6 +134,6 @@ private:
   std::mutex pulseMutex;  // the pointer, between the loader and the senders resuming it
   std::atomic<bool> streamPaused{false};
   std::atomic<bool> pausable{false};  // the open stream is PulseAudio's
-  std::atomic<uint64_t> posted{0};  // messages posted to the queue so far
-  int64_t quietFrames = 0;          // silent frames rendered in a row (audio thread)
+  std::atomic<uint64_t> posted{0};    // messages posted to the queue so far
+  int64_t quietFrames = 0;            // silent frames rendered in a row (audio thread)
 };

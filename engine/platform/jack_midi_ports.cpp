@@ -22,7 +22,8 @@ namespace {
 // Looking for a server that is not running is how every listing starts without JACK: those lines
 // are details, the rest warnings.
 void JackError(const char* text) {
-  const bool probing = (std::strstr(text, "connect to server") != nullptr) || (std::strstr(text, "server is not running") != nullptr) ||
+  const bool probing = (std::strstr(text, "connect to server") != nullptr) ||
+                       (std::strstr(text, "server is not running") != nullptr) ||
                        (std::strstr(text, "JackShmReadWritePtr") != nullptr);
   qlog::WriteFromCallback(probing ? qlog::Level::Debug : qlog::Level::Warning, "jack", text);
 }
@@ -37,7 +38,8 @@ void SilenceJackLog() {
 }
 
 struct OutputTotals {
-  std::atomic<uint64_t> cycles{0}, missedCycles{0}, repeatedCycles{0}, shiftedCycles{0}, lateForServer{0}, handedOverLate{0};
+  std::atomic<uint64_t> cycles{0}, missedCycles{0}, repeatedCycles{0}, shiftedCycles{0}, lateForServer{0},
+      handedOverLate{0};
 };
 OutputTotals outputTotals;
 
@@ -186,7 +188,8 @@ private:
       int64_t at = item.dueUs + shift;
       if (at > 0) {
         int32_t into = static_cast<int32_t>(jack_time_to_frames(client, static_cast<jack_time_t>(at)) - first);
-        if (into > static_cast<int32_t>(offset)) offset = std::min<jack_nframes_t>(static_cast<jack_nframes_t>(into), frames - 1);
+        if (into > static_cast<int32_t>(offset))
+          offset = std::min<jack_nframes_t>(static_cast<jack_nframes_t>(into), frames - 1);
       }
       if (item.kind == TimedQueue::Kind::Reset) {
         notes.EndAll(write);

@@ -28,14 +28,13 @@ TimerId ManualTimerService::Add(uint32_t delayMs, uint32_t period, TimerCallback
   if (failCountdown > 0 && --failCountdown == 0) return 0;
   uint32_t base = inCallback ? runningDeadline : now.load();
   TimerId id = nextId++;
-  timers.push_back(Timer{id, base + delayMs, nextOrder++, period,
-                         std::make_shared<TimerCallback>(std::move(callback))});
+  timers.push_back(
+      Timer{id, base + delayMs, nextOrder++, period, std::make_shared<TimerCallback>(std::move(callback))});
   return id;
 }
 
 void ManualTimerService::Kill(TimerId id) {
-  timers.erase(std::remove_if(timers.begin(), timers.end(), [id](const Timer& t) { return t.id == id; }),
-               timers.end());
+  timers.erase(std::remove_if(timers.begin(), timers.end(), [id](const Timer& t) { return t.id == id; }), timers.end());
 }
 
 void ManualTimerService::Advance(Milliseconds by) {

@@ -3,8 +3,8 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/platform/builtin_synth.h"
@@ -109,9 +109,8 @@ FrameIndex OfflineSynthPort::FrameAt(Microseconds clockTime) const {
 void OfflineSynthPort::Enqueue(uint32_t message, int64_t timeUs) {
   if (released || !synth) return;
   queue.push_back(Queued{FrameAt(Microseconds(timeUs)).value(), timeUs, nextOrder++, message});
-  std::push_heap(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
-    return Earlier(b.timeUs, b.order, a.timeUs, a.order);
-  });
+  std::push_heap(queue.begin(), queue.end(),
+                 [](const Queued& a, const Queued& b) { return Earlier(b.timeUs, b.order, a.timeUs, a.order); });
 }
 
 void OfflineSynthPort::Send(uint32_t message) {
@@ -139,9 +138,8 @@ void OfflineSynthPort::Withdraw() {
   const int64_t now = clock ? clock->NowUs().count() : origin;
   auto later = [now](const Queued& q) { return q.timeUs > now && q.message != StaggeredSynth::kReset; };
   queue.erase(std::remove_if(queue.begin(), queue.end(), later), queue.end());
-  std::make_heap(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
-    return Earlier(b.timeUs, b.order, a.timeUs, a.order);
-  });
+  std::make_heap(queue.begin(), queue.end(),
+                 [](const Queued& a, const Queued& b) { return Earlier(b.timeUs, b.order, a.timeUs, a.order); });
 }
 
 void OfflineSynthPort::ReleaseAt(Microseconds end) {
@@ -150,9 +148,8 @@ void OfflineSynthPort::ReleaseAt(Microseconds end) {
   const int64_t endUs = end.count();
   queue.erase(std::remove_if(queue.begin(), queue.end(), [endUs](const Queued& q) { return q.timeUs >= endUs; }),
               queue.end());
-  std::make_heap(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
-    return Earlier(b.timeUs, b.order, a.timeUs, a.order);
-  });
+  std::make_heap(queue.begin(), queue.end(),
+                 [](const Queued& a, const Queued& b) { return Earlier(b.timeUs, b.order, a.timeUs, a.order); });
   Enqueue(StaggeredSynth::kRelease, endUs);
   released = true;
 }

@@ -10,12 +10,12 @@
 
 // One thing an output of RecordingMidiPorts was asked to do.
 struct SentMessage {
-  uint32_t timeMs;   // the clock's time when it was sent
-  uint32_t message;  // the packed message; for a reset marker 0
-  int device;        // output device it went to
-  bool reset;        // true: the marker of a Reset (its note-offs and silence follow it)
-  bool byReset;      // true: sent by a Reset of the port, not by its user
-  int64_t dueUs = -1;  // the due time given to SendAt (clock microseconds); -1 for Send
+  uint32_t timeMs;                  // the clock's time when it was sent
+  uint32_t message;                 // the packed message; for a reset marker 0
+  int device;                       // output device it went to
+  bool reset;                       // true: the marker of a Reset (its note-offs and silence follow it)
+  bool byReset;                     // true: sent by a Reset of the port, not by its user
+  int64_t dueUs = -1;               // the due time given to SendAt (clock microseconds); -1 for Send
   std::vector<uint8_t> sysEx = {};  // a system-exclusive message's bytes (message 0xF0); else empty
 };
 

@@ -12,10 +12,8 @@ std::vector<std::string> SoundFontFolders() {
   std::vector<std::string> folders = {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts"};
   const char* data = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
-  if (data && data[0] == '/')
-    folders.push_back(std::string(data) + "/soundfonts");
-  else if (home && home[0] == '/')
-    folders.push_back(std::string(home) + "/.local/share/soundfonts");
+  if (data && data[0] == '/') folders.push_back(std::string(data) + "/soundfonts");
+  else if (home && home[0] == '/') folders.push_back(std::string(home) + "/.local/share/soundfonts");
   if (home && home[0] == '/') folders.push_back(std::string(home) + "/.sounds/sf2");
   return folders;
 }

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,7 +93,8 @@ const char* SoundFontProblem(const std::string& path) {
   const ssize_t got = regular ? read(fd, head, sizeof head) : 0;
   close(fd);
   if (!regular) return "ce n'est pas un fichier ordinaire";
-  if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0)
+  if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "sfbk", 4) != 0)
     return "ce n'est pas une banque de sons SoundFont 2 (.sf2)";
   return nullptr;
 }
@@ -429,7 +430,8 @@ int StaggeredSynth::ExclusiveClass(uint32_t channel, uint32_t key) {
   fluid_voice_t* voices[kVoiceListSize];
   fluid_synth_get_voicelist(probe->synth, voices, kVoiceListSize, -1);
   for (int i = 0; i < kVoiceListSize && voices[i]; ++i)
-    if (fluid_voice_get_channel(voices[i]) == static_cast<int>(channel) && fluid_voice_get_key(voices[i]) == static_cast<int>(key))
+    if (fluid_voice_get_channel(voices[i]) == static_cast<int>(channel) &&
+        fluid_voice_get_key(voices[i]) == static_cast<int>(key))
       found = std::max(found, static_cast<int>(fluid_voice_gen_get(voices[i], GEN_EXCLUSIVECLASS)));
   fluid_synth_all_sounds_off(probe->synth, static_cast<int>(channel));
   float scratch[kBlockFrames];

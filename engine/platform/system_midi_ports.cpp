@@ -13,9 +13,7 @@ struct SystemPort {
   std::string name;
 };
 
-bool IsOwnPort(const std::string& name) {
-  return name.rfind(SystemMidiPorts::kClientName, 0) == 0;
-}
+bool IsOwnPort(const std::string& name) { return name.rfind(SystemMidiPorts::kClientName, 0) == 0; }
 
 // Every port of one direction, ALSA first, then JACK. A system without the sequencer device or
 // without a JACK server contributes nothing from it.

@@ -6,8 +6,8 @@
 
 // The program's devices: output -1 is the built-in synthesizer; outputs and inputs from 0 are the
 // ports of the ALSA sequencer, then those of JACK, in that order, named as the system names them;
-// both deliver each message on its due time (see alsa_seq_ports.h, jack_midi_ports.h). Quorla's own ports are left out, so opening a device never shifts the
-// numbers of the others.
+// both deliver each message on its due time (see alsa_seq_ports.h, jack_midi_ports.h). Quorla's own ports are left out,
+// so opening a device never shifts the numbers of the others.
 class SystemMidiPorts : public MidiPortFactory {
 public:
   explicit SystemMidiPorts(BuiltinSynthOptions synthOptions = {});

@@ -64,8 +64,8 @@ TimerId ThreadTimerService::Add(uint32_t delayMs, bool periodic, TimerCallback c
   Clock::time_point deadline = std::max(base + delay, now);
   TimerId id = nextId++;
   if (nextId == 0) nextId = 1;
-  pending.push_back(Timer{id, deadline, nextOrder++, periodic ? delay : std::chrono::milliseconds(0),
-                          std::move(shared)});
+  pending.push_back(
+      Timer{id, deadline, nextOrder++, periodic ? delay : std::chrono::milliseconds(0), std::move(shared)});
   wake.notify_all();
   return id;
 }
@@ -73,8 +73,7 @@ TimerId ThreadTimerService::Add(uint32_t delayMs, bool periodic, TimerCallback c
 void ThreadTimerService::Kill(TimerId id) {
   if (id == 0) return;
   std::unique_lock<std::mutex> lock(mutex);
-  pending.erase(std::remove_if(pending.begin(), pending.end(),
-                               [id](const Timer& t) { return t.id == id; }),
+  pending.erase(std::remove_if(pending.begin(), pending.end(), [id](const Timer& t) { return t.id == id; }),
                 pending.end());
   if (std::this_thread::get_id() == threadId) return;
   done.wait(lock, [&] { return running != id; });

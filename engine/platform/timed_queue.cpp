@@ -33,9 +33,8 @@ void TimedQueue::Drain() {
   while (t != h) {
     const Slot& slot = ring[t];
     if (slot.command == Command::Withdraw) {
-      auto kept = std::remove_if(heap.begin(), heap.end(), [&](const Item& i) {
-        return i.kind == Kind::Message && i.dueUs >= slot.dueUs;
-      });
+      auto kept = std::remove_if(heap.begin(), heap.end(),
+                                 [&](const Item& i) { return i.kind == Kind::Message && i.dueUs >= slot.dueUs; });
       if (kept != heap.end()) {
         heap.erase(kept, heap.end());
         std::make_heap(heap.begin(), heap.end(), Later);
@@ -44,8 +43,8 @@ void TimedQueue::Drain() {
       if (slot.command == Command::Message) dropped.fetch_add(1);
       else resetsDelivered.fetch_add(1);  // never waited for: it cannot happen
     } else {
-      heap.push_back(Item{slot.dueUs, nextOrder++, slot.message,
-                          slot.command == Command::Reset ? Kind::Reset : Kind::Message});
+      heap.push_back(
+          Item{slot.dueUs, nextOrder++, slot.message, slot.command == Command::Reset ? Kind::Reset : Kind::Message});
       std::push_heap(heap.begin(), heap.end(), Later);
     }
     t = (t + 1) % ring.size();

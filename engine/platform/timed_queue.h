@@ -56,9 +56,7 @@ private:
     Command command;
   };
   bool Push(const Slot& slot);
-  static bool Later(const Item& a, const Item& b) {
-    return a.dueUs != b.dueUs ? a.dueUs > b.dueUs : a.order > b.order;
-  }
+  static bool Later(const Item& a, const Item& b) { return a.dueUs != b.dueUs ? a.dueUs > b.dueUs : a.order > b.order; }
 
   // Single-consumer ring; producers take a short lock among themselves only.
   std::mutex producerMutex;

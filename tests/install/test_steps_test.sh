@@ -54,4 +54,20 @@ out=$(tidy_core "$scratch/planted/b" "$scratch/planted" 2>&1) && fail "a finding
 grep -q "engine/unit.cpp:1:.*readability-implicit-bool-conversion" <<<"$out" || fail "the finding is not shown: $out"
 out=$(tidy_core "$scratch/outside/b" "$scratch/outside" 2>&1) && fail "a build without core units passed the static checks: $out"
 grep -q "no translation unit" <<<"$out" || fail "the failure does not say why: $out"
+# The layout check: a core file as .clang-format lays it out passes, one that is not fails and is
+# named, and a tree without the core's folders fails instead of passing unchecked.
+laid() { # dir folder source
+  mkdir -p "$1/$2"
+  cp "$root/.clang-format" "$1/"
+  printf '%s\n' "$3" >"$1/$2/unit.cpp"
+}
+laid "$scratch/laid" files 'int Twice(int value) { return 2 * value; }'
+laid "$scratch/unlaid" capture 'int  Twice( int value ){return 2*value;}'
+laid "$scratch/elsewhere" shell 'int Twice(int value) { return 2 * value; }'
+out=$(format_core "$scratch/laid" 2>&1) || fail "a laid-out core file failed the layout check: $out"
+grep -q "1 files of" <<<"$out" || fail "the layout check does not say what it checked: $out"
+out=$(format_core "$scratch/unlaid" 2>&1) && fail "a file off the layout passed the check: $out"
+grep -q "capture/unit.cpp" <<<"$out" || fail "the file off the layout is not named: $out"
+out=$(format_core "$scratch/elsewhere" 2>&1) && fail "a tree without core files passed the layout check: $out"
+grep -q "no source file" <<<"$out" || fail "the failure does not say why: $out"
 [ "$failures" -eq 0 ]
