@@ -348,8 +348,9 @@ TEST_F(CliTest, InterruptedPlayStopsAndExitsWith130) {
     _exit(127);
   }
   close(output[1]);
-  // The handler goes in once the output is open and playing starts.
-  for (int i = 0; i < 200 && !CatchesSignal(pid, SIGINT); ++i) usleep(50000);
+  // The handler goes in once the output is open and playing starts; on a loaded machine (a
+  // sanitizer build beside other work) loading the soundfont alone can take many seconds.
+  for (int i = 0; i < 1200 && !CatchesSignal(pid, SIGINT); ++i) usleep(50000);
   EXPECT_TRUE(CatchesSignal(pid, SIGINT));
   usleep(300000);
   kill(pid, SIGINT);
