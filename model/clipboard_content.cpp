@@ -5,9 +5,11 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "model/edit_history.h"
+#include "model/selected_note_spans.h"
 #include "model/song.h"
 
 namespace {
@@ -214,44 +216,25 @@ public:
       if (note->selected == 0) continue;
       first = std::min<int64_t>(first, note->tick);
       end = std::max<int64_t>(end, note->endTick);
-      if (keyPressures) spans[note->note & 127].emplace_back(note->tick, note->endTick);
     }
-    // Overlapping notes of a pitch merged, so one search finds the span a tick falls in.
-    for (auto& list : spans) {
-      std::sort(list.begin(), list.end());
-      size_t kept = 0;
-      for (const auto& span : list) {
-        if (kept > 0 && span.first <= list[kept - 1].second) {
-          list[kept - 1].second = std::max(list[kept - 1].second, span.second);
-        } else {
-          list[kept++] = span;
-        }
-      }
-      list.resize(kept);
-    }
+    if (keyPressures) notes.emplace(sequence);
   }
 
   bool Takes(const CObjectEvent& e) const {
     if (!any) return false;
     const int slot = LaneSlot(e);
     if (slot < 0) return false;
-    if (slot >= kKeyPressureSlot) return keyPressures && InsideNote(slot - kKeyPressureSlot, e.tick);
+    if (slot >= kKeyPressureSlot) return notes && notes->Covers(slot - kKeyPressureSlot, e.tick);
     return shown[slot] && e.tick >= first && e.tick < end;
   }
 
 private:
-  bool InsideNote(int pitch, int32_t tick) const {
-    const auto& list = spans[pitch];
-    const auto after = std::upper_bound(list.begin(), list.end(), std::make_pair(tick, INT32_MAX));
-    return after != list.begin() && tick <= std::prev(after)->second;
-  }
-
   std::array<bool, kKeyPressureSlot> shown{};
   bool keyPressures = false;
   bool any = false;
   int64_t first = INT64_MAX;
   int64_t end = INT64_MIN;
-  std::vector<std::pair<int32_t, int32_t>> spans[128];
+  std::optional<SelectedNoteSpans> notes;  // only for a key pressure lane
 };
 
 // Removes the sequence's events of the lanes the clip's controller events belong to, with

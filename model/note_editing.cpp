@@ -9,6 +9,7 @@
 #include "model/drag_step.h"
 #include "model/intrusive_list.h"
 #include "model/note_grid.h"
+#include "model/selected_note_spans.h"
 #include "model/song.h"
 
 namespace {
@@ -251,35 +252,12 @@ bool CSong::DeleteNote(CObjectEventNote* note, CSequence* sequence) {
 
 bool CSong::DeleteSelectedNotes(CSequence* sequence) {
   if (sequence == nullptr) return false;
-  // The spans of the selected notes per pitch, merged: a key pressure inside one goes with it.
-  // One pass to find them and one to delete keeps a large selection linear in the sequence.
-  std::vector<std::pair<int32_t, int32_t>> spans[128];
-  bool any = false;
-  for (const CObjectEvent* e = sequence->firstEvent; e != nullptr; e = e->next) {
-    if (e->GetStatus() != kStatusNote) continue;
-    const auto* note = static_cast<const CObjectEventNote*>(e);
-    if (note->selected == 0) continue;
-    spans[note->note & 127].emplace_back(note->tick, note->endTick);
-    any = true;
-  }
-  if (!any) return false;
-  for (auto& list : spans) {
-    std::sort(list.begin(), list.end());
-    size_t kept = 0;
-    for (const auto& span : list) {
-      if (kept > 0 && span.first <= list[kept - 1].second) {
-        list[kept - 1].second = std::max(list[kept - 1].second, span.second);
-      } else {
-        list[kept++] = span;
-      }
-    }
-    list.resize(kept);
-  }
-  const auto covered = [&spans](const CObjectEventKeyAfterTouch* pressure) {
-    if (pressure->note < 0 || pressure->note > 127) return false;
-    const auto& list = spans[pressure->note];
-    auto after = std::upper_bound(list.begin(), list.end(), std::make_pair(pressure->tick, INT32_MAX));
-    return after != list.begin() && pressure->tick <= std::prev(after)->second;
+  // A key pressure inside a selected note of its pitch goes with it. One pass to find the notes'
+  // spans and one to delete keeps a large selection linear in the sequence.
+  const SelectedNoteSpans selected(*sequence);
+  if (selected.Empty()) return false;
+  const auto covered = [&selected](const CObjectEventKeyAfterTouch* pressure) {
+    return selected.Covers(pressure->note, pressure->tick);
   };
   for (CObjectEvent* e = sequence->firstEvent; e != nullptr;) {
     CObjectEvent* following = e->next;
