@@ -46,6 +46,49 @@ long NoteCount() {
   return v ? std::max(16L, std::atol(v)) : 4000;
 }
 
+// The playback benches' song: note i on track i % 16, key 36 + i % 48, 14 ticks after the one
+// before (the first after the first playback tick, the earliest a note can leave), over a tempo
+// change every two bars.
+constexpr int kNoteSpacing = 14;
+int32_t NoteTick(long i) { return static_cast<int32_t>((i + 4) * kNoteSpacing); }
+
+void FillNotesOverTempos(CSong& song, long notes) {
+  const int bpm[] = {120, 133, 97, 151, 110};
+  for (int bar = 0; bar * 1920 < notes * kNoteSpacing; bar += 2) song.SetTempo(bar * 1920, bpm[(bar / 2) % 5]);
+  CSequence* tracks[16];
+  for (int t = 0; t < 16; ++t) {
+    SequenceHeader h;
+    h.track = t;
+    h.endTick = static_cast<int32_t>((notes + 16) * kNoteSpacing);
+    tracks[t] = song.AddSequence(h);
+  }
+  for (long i = 0; i < notes; ++i) {
+    CObjectEventNote* n = song.AddNote(tracks[i % 16]);
+    n->tick = NoteTick(i);
+    n->endTick = n->tick + 10;
+    n->note = static_cast<int>(36 + i % 48);
+    n->velocity = 90;
+  }
+  song.SetSongEnd(static_cast<int>((notes + 8) * kNoteSpacing));
+}
+
+// The note of an arrived note-on's key whose ideal time lies nearest to its arrival (µs from the
+// song's start): its index (−1: none), ideal time and the arrival's offset from it.
+struct NearestNote {
+  long index = -1;
+  double idealUs = 0;
+  double offsetUs = 1e18;
+};
+NearestNote NearestNoteOf(const TempoMap& map, uint32_t message, long notes, double arrivedUs) {
+  NearestNote near;
+  for (long i = static_cast<long>(MessageData1(message)) - 36; i < notes; i += 48) {
+    const double us = static_cast<double>(map.TickToUs(TickPosition(NoteTick(i))).count());
+    const double d = arrivedUs - us;
+    if (std::abs(d) < std::abs(near.offsetUs)) near = {i, us, d};
+  }
+  return near;
+}
+
 struct Engine {
   Settings settings{};
   CSong song;
@@ -138,24 +181,7 @@ void BM_JackTwoOutputsByFrame(benchmark::State& state) {
       break;
     }
     const long notes = NoteCount();
-    const int spacing = 14;
-    const int bpm[] = {120, 133, 97, 151, 110};
-    for (int bar = 0; bar * 1920 < notes * spacing; bar += 2) e.song.SetTempo(bar * 1920, bpm[(bar / 2) % 5]);
-    CSequence* tracks[16];
-    for (int t = 0; t < 16; ++t) {
-      SequenceHeader h;
-      h.track = t;
-      h.endTick = static_cast<int32_t>((notes + 16) * spacing);
-      tracks[t] = e.song.AddSequence(h);
-    }
-    for (long i = 0; i < notes; ++i) {
-      CObjectEventNote* n = e.song.AddNote(tracks[i % 16]);
-      n->tick = static_cast<int32_t>((i + 4) * spacing);
-      n->endTick = n->tick + 10;
-      n->note = static_cast<int>(36 + i % 48);
-      n->velocity = 90;
-    }
-    e.song.SetSongEnd(static_cast<int>((notes + 8) * spacing));
+    FillNotesOverTempos(e.song, notes);
     const TempoMap map = e.song.BuildTempoMap();
     e.PlayToEnd();
     const int64_t start = e.engine->songStartUs.load();
@@ -169,15 +195,9 @@ void BM_JackTwoOutputsByFrame(benchmark::State& state) {
         if ((a.message & 0xF0) != 0x90 || MessageData2(a.message) == 0) continue;
         ++arrived;
         if (static_cast<int>(MessageChannel(a.message) % 2) != parity) ++wrongPort;
-        const long key = static_cast<long>(MessageData1(a.message)) - 36;
-        double best = 1e18, ideal = 0;
-        for (long i = key; i < notes; i += 48) {
-          const double us = static_cast<double>(map.TickToUs(TickPosition(static_cast<int32_t>((i + 4) * spacing))).count());
-          const double d = static_cast<double>(a.timeUs - start) - us;
-          if (std::abs(d) < std::abs(best)) best = d, ideal = us;
-        }
-        points.push_back({ideal / 1000.0, best / 1000.0});
-        (parity == 0 ? evenPoints : oddPoints).push_back({ideal / 1000.0, best / 1000.0});
+        const NearestNote near = NearestNoteOf(map, a.message, notes, static_cast<double>(a.timeUs - start));
+        points.push_back({near.idealUs / 1000.0, near.offsetUs / 1000.0});
+        (parity == 0 ? evenPoints : oddPoints).push_back({near.idealUs / 1000.0, near.offsetUs / 1000.0});
       }
     }
     auto p99 = [](const std::vector<std::pair<double, double>>& pts) {
@@ -212,25 +232,7 @@ void BM_JackPlaybackByFrame(benchmark::State& state) {
       break;
     }
     const long notes = NoteCount();
-    const int spacing = 14;
-    const int bpm[] = {120, 133, 97, 151, 110};
-    for (int bar = 0; bar * 1920 < notes * spacing; bar += 2) e.song.SetTempo(bar * 1920, bpm[(bar / 2) % 5]);
-    CSequence* tracks[16];
-    for (int t = 0; t < 16; ++t) {
-      SequenceHeader h;
-      h.track = t;
-      h.endTick = static_cast<int32_t>((notes + 16) * spacing);
-      tracks[t] = e.song.AddSequence(h);
-    }
-    // The first note after the first playback tick, the earliest a note can leave.
-    for (long i = 0; i < notes; ++i) {
-      CObjectEventNote* n = e.song.AddNote(tracks[i % 16]);
-      n->tick = static_cast<int32_t>((i + 4) * spacing);
-      n->endTick = n->tick + 10;
-      n->note = static_cast<int>(36 + i % 48);
-      n->velocity = 90;
-    }
-    e.song.SetSongEnd(static_cast<int>((notes + 8) * spacing));
+    FillNotesOverTempos(e.song, notes);
     const TempoMap map = e.song.BuildTempoMap();
     const JackOutputCounts before = JackOutputTotals();
     e.PlayToEnd();
@@ -241,16 +243,9 @@ void BM_JackPlaybackByFrame(benchmark::State& state) {
     for (const auto& a : probe.Arrivals()) {
       if ((a.message & 0xF0) != 0x90 || MessageData2(a.message) == 0) continue;
       ++arrived;
-      const long key = static_cast<long>(MessageData1(a.message)) - 36;
-      double best = 1e18, ideal = 0;
-      long which = -1;
-      for (long i = key; i < notes; i += 48) {
-        const double us = static_cast<double>(map.TickToUs(TickPosition(static_cast<int32_t>((i + 4) * spacing))).count());
-        const double d = static_cast<double>(a.timeUs - start) - us;
-        if (std::abs(d) < std::abs(best)) best = d, ideal = us, which = i;
-      }
-      if (which >= 0) matched[which] = 1;
-      points.push_back({ideal / 1000.0, best / 1000.0});
+      const NearestNote near = NearestNoteOf(map, a.message, notes, static_cast<double>(a.timeUs - start));
+      if (near.index >= 0) matched[near.index] = 1;
+      points.push_back({near.idealUs / 1000.0, near.offsetUs / 1000.0});
     }
     // Stretches where a client missed a cycle: each of the probe's own gaps, and the periods
     // before each xrun notice (it comes on a thread of its own, a little after the cycle).
@@ -265,7 +260,7 @@ void BM_JackPlaybackByFrame(benchmark::State& state) {
     };
     long lostNear = 0, lateNear = 0;
     for (long i = 0; i < notes; ++i)
-      if (!matched[i] && nearXrun(start + map.TickToUs(TickPosition(static_cast<int32_t>((i + 4) * spacing))).count())) ++lostNear;
+      if (!matched[i] && nearXrun(start + map.TickToUs(TickPosition(NoteTick(i))).count())) ++lostNear;
     {
       std::vector<double> offsets;
       for (const auto& p : points) offsets.push_back(p.second);
