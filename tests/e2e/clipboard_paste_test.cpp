@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s QUORLA OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
-  const char* pulse = std::getenv("QUORLA_TEST_PULSE");
-  if (!std::getenv("DISPLAY") || !HasProgram("xdotool") || !HasProgram("import") || !pulse || !*pulse) {
+  if (!std::getenv("DISPLAY") || !HasProgram("xdotool") || !HasProgram("import") || !PulseTestServerUp()) {
     std::printf("skipped: needs DISPLAY, xdotool, ImageMagick and the PulseAudio test server\n");
     return kSkipped;
   }
@@ -94,10 +93,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path outputFolder = argv[2];
   std::filesystem::create_directories(outputFolder);
 
-  char folderTemplate[] = "/tmp/quorla-paste.XXXXXX";
-  const char* madeFolder = mkdtemp(folderTemplate);
-  if (madeFolder == nullptr) return 1;
-  const std::filesystem::path folder = madeFolder;
+  const std::filesystem::path folder = MakeTestFolder("paste");
+  if (folder.empty()) return 1;
   const std::filesystem::path song = folder / "motif.qrl";
   if (!WriteSong(song)) return 1;
 

@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s QUORLA OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
-  const char* pulse = std::getenv("QUORLA_TEST_PULSE");
-  if (!std::getenv("DISPLAY") || !HasProgram("xdotool") || !pulse || !*pulse) {
+  if (!std::getenv("DISPLAY") || !HasProgram("xdotool") || !PulseTestServerUp()) {
     std::printf("skipped: needs DISPLAY, xdotool and the PulseAudio test server\n");
     return kSkipped;
   }
@@ -89,10 +88,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path outputFolder = argv[2];
   std::filesystem::create_directories(outputFolder);
 
-  char folderTemplate[] = "/tmp/quorla-recovery.XXXXXX";
-  const char* madeFolder = mkdtemp(folderTemplate);
-  if (madeFolder == nullptr) return 1;
-  const std::filesystem::path folder = madeFolder;
+  const std::filesystem::path folder = MakeTestFolder("recovery");
+  if (folder.empty()) return 1;
   const std::string songPath = (folder / "chanson.qrl").string();
   const std::string recoveryFolder = (folder / "state/quorla/recovery").string();
 

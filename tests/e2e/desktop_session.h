@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,20 @@ inline std::string Output(const std::string& command) {
   }
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
+}
+
+// The test's own folder under /tmp ("/tmp/quorla-NAME.XXXXXX", made afresh); empty when it
+// cannot be made.
+inline std::filesystem::path MakeTestFolder(const std::string& name) {
+  std::string pattern = "/tmp/quorla-" + name + ".XXXXXX";
+  const char* made = mkdtemp(pattern.data());
+  return made != nullptr ? std::filesystem::path(made) : std::filesystem::path();
+}
+
+// The private PulseAudio server of scripts/test-servers.sh is up (its env is sourced).
+inline bool PulseTestServerUp() {
+  const char* pulse = std::getenv("QUORLA_TEST_PULSE");
+  return pulse != nullptr && *pulse != 0;
 }
 
 inline bool HasProgram(const char* name) {

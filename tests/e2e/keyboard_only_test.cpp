@@ -63,10 +63,8 @@ int main(int argc, char** argv) {
   const std::string quorla = argv[1];
   const std::filesystem::path outputFolder = argv[2];
   std::filesystem::create_directories(outputFolder);
-  char folderTemplate[] = "/tmp/quorla-keyboard.XXXXXX";
-  const char* madeFolder = mkdtemp(folderTemplate);
-  if (madeFolder == nullptr) return 1;
-  const std::filesystem::path folder = madeFolder;
+  const std::filesystem::path folder = MakeTestFolder("keyboard");
+  if (folder.empty()) return 1;
   const std::filesystem::path saved = folder / "clavier.qrl";
 
   setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);

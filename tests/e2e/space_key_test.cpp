@@ -73,9 +73,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s QUORLA OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
-  const char* pulse = std::getenv("QUORLA_TEST_PULSE");
   if (!std::getenv("DISPLAY") || !HasProgram("xdotool") || !HasProgram("import") || !HasProgram("convert") ||
-      !pulse || !*pulse) {
+      !PulseTestServerUp()) {
     std::printf("skipped: needs DISPLAY, xdotool, ImageMagick and the PulseAudio test server\n");
     return kSkipped;
   }
@@ -83,10 +82,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path outputFolder = argv[2];
   std::filesystem::create_directories(outputFolder);
 
-  char folderTemplate[] = "/tmp/quorla-space.XXXXXX";
-  const char* madeFolder = mkdtemp(folderTemplate);
-  if (madeFolder == nullptr) return 1;
-  const std::filesystem::path folder = madeFolder;
+  const std::filesystem::path folder = MakeTestFolder("space");
+  if (folder.empty()) return 1;
   const std::filesystem::path song = folder / "scale.mid";
   std::ofstream(song, std::ios::binary) << SongFile();
 
